@@ -1,0 +1,81 @@
+#include "Core/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+
+namespace VodudAde::Files {
+
+std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data)
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(info.absolutePath()));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return std::unexpected(file.errorString());
+    if (file.write(data) != data.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return std::unexpected(why);
+    }
+    if (!file.commit())
+        return std::unexpected(file.errorString());
+    return {};
+}
+
+std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (file.size() > maxBytes)
+        return std::nullopt;
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return data;
+}
+
+bool moveAside(const QString& path)
+{
+    if (!QFile::exists(path))
+        return true;
+    const QString aside = path + QStringLiteral(".bad");
+    QFile::remove(aside);
+    return QFile::rename(path, aside);
+}
+
+bool isSafeComponent(const QString& name)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        return false;
+    if (name.contains(u'/') || name.contains(QChar(0)) || name.contains(QStringLiteral("..")))
+        return false;
+    return true;
+}
+
+static QDateTime reference2001()
+{
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+double secondsSince2001(const QDateTime& time)
+{
+    return double(reference2001().msecsTo(time)) / 1000.0;
+}
+
+QDateTime dateFromSecondsSince2001(double seconds)
+{
+    if (!std::isfinite(seconds))
+        return reference2001();
+    // Keep millisecond precision; clamp to a range QDateTime can hold.
+    const double ms = std::clamp(seconds * 1000.0, -1.0e15, 1.0e15);
+    return reference2001().addMSecs(static_cast<qint64>(std::llround(ms)));
+}
+
+} // namespace VodudAde::Files

@@ -1,0 +1,93 @@
+#include "Core/Files.h"
+#include "Core/Json.h"
+#include "Core/Text.h"
+
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+
+TEST(Text, TrimsAndLines)
+{
+    EXPECT_EQ(Text::trimSpacesTabs(QStringLiteral(" \tab \n\t ")), QStringLiteral("ab \n"));
+    EXPECT_EQ(Text::trimWhitespace(QStringLiteral(" \r\nab\n ")), QStringLiteral("ab"));
+    EXPECT_EQ(Text::lines(QStringLiteral("a\r\nb\rc\nd")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(Text::lines(QStringLiteral("a\r\n")), (QStringList{"a", ""}));
+}
+
+TEST(Text, Graphemes)
+{
+    const QString family = QString::fromUtf8("e\u0301x\U0001F469\u200D\U0001F467");
+    EXPECT_EQ(Text::graphemeCount(family), 3);
+    EXPECT_EQ(Text::graphemePrefix(family, 1), QString::fromUtf8("e\u0301"));
+    EXPECT_EQ(Text::graphemePrefix(family, 9), family);
+    EXPECT_EQ(Text::nfc(QString::fromUtf8("e\u0301")), QString::fromUtf8("\u00e9"));
+}
+
+TEST(Json, IntegersAreWholeAndWithin64Bits)
+{
+    struct Case { QJsonValue value; std::optional<std::int64_t> expected; };
+    const Case cases[] = {
+        {QJsonValue(1.0), 1},
+        {QJsonValue(1.5), std::nullopt},
+        {QJsonValue(qint64(-9223372036854775807LL - 1)), INT64_MIN},
+        {QJsonValue(1e300), std::nullopt},
+        {QJsonValue(9223372036854775808.0), std::nullopt},
+        {QJsonValue(QStringLiteral("1")), std::nullopt},
+        {QJsonValue(true), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Json::toInt64(c.value), c.expected);
+    const auto parsed = Json::parse("[9223372036854775807, 1e19]");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(Json::toInt64(parsed->toArray()[0]), INT64_MAX);
+    EXPECT_EQ(Json::toInt64(parsed->toArray()[1]), std::nullopt);
+}
+
+TEST(Json, WritingRefusesNonFiniteNumbers)
+{
+    QJsonObject object{{"a", QJsonArray{1.0, std::nan("")}}};
+    EXPECT_FALSE(Json::write(object, true));
+    object["a"] = 2.5;
+    EXPECT_TRUE(Json::write(object, false));
+}
+
+TEST(Json, UuidTextIsUpperCaseAndReadStrictly)
+{
+    const QUuid id = QUuid::fromString(QStringLiteral("1abe1000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(Json::uuidText(id), QStringLiteral("1ABE1000-0000-4000-8000-000000000001"));
+    EXPECT_EQ(Json::parseUuid(QStringLiteral("1abe1000-0000-4000-8000-000000000001")), id);
+    EXPECT_FALSE(Json::parseUuid(QStringLiteral("{1abe1000-0000-4000-8000-000000000001}")));
+    EXPECT_FALSE(Json::parseUuid(QStringLiteral("1abe1000x0000-4000-8000-000000000001")));
+    EXPECT_FALSE(Json::parseUuid(QStringLiteral("not a uuid")));
+}
+
+TEST(Files, AtomicWriteAndMoveAside)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sub/name.json");
+    ASSERT_TRUE(Files::writeAtomically(path, "{}"));
+    EXPECT_EQ(Files::read(path), QByteArray("{}"));
+    EXPECT_TRUE(Files::moveAside(path));
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Files::read(path + ".bad"), QByteArray("{}"));
+    EXPECT_FALSE(Files::read(dir.filePath("missing")));
+}
+
+TEST(Files, SafeComponents)
+{
+    for (const char* bad : {"", ".", "..", "a/b", "../x", "a..b"})
+        EXPECT_FALSE(Files::isSafeComponent(QString::fromUtf8(bad))) << bad;
+    EXPECT_FALSE(Files::isSafeComponent(QString(QChar(0))));
+    EXPECT_TRUE(Files::isSafeComponent(QStringLiteral("1ABE1000-0000-4000-8000-000000000001.png")));
+}
+
+TEST(Files, Seconds2001RoundTrip)
+{
+    const QDateTime t(QDate(2026, 12, 16), QTime(6, 30, 15, 250), Qt::UTC);
+    const double s = Files::secondsSince2001(t);
+    EXPECT_DOUBLE_EQ(s, 819095415.25);
+    EXPECT_EQ(Files::dateFromSecondsSince2001(s), t);
+}
