@@ -1,0 +1,265 @@
+#include "Import/SpreadsheetTable.h"
+
+#include "Core/Json.h"
+#include "Core/Text.h"
+
+#include <QJsonArray>
+#include <QSet>
+#include <algorithm>
+
+namespace VodudAde {
+
+namespace {
+
+bool isSpaceOrTab(QChar c)
+{
+    return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// Blank: no cells, or every cell empty once Unicode spaces (the no-break
+// space included) and tabs are trimmed; line breaks count as content.
+bool isBlank(const QStringList& record)
+{
+    for (const QString& cell : record) {
+        for (QChar c : cell) {
+            if (!isSpaceOrTab(c))
+                return false;
+        }
+    }
+    return true;
+}
+
+void normaliseRows(SpreadsheetTable& table)
+{
+    const qsizetype count = table.headers.size();
+    for (QStringList& row : table.rows) {
+        if (row.size() < count) {
+            row.reserve(count);
+            while (row.size() < count)
+                row.append(QString());
+        } else if (row.size() > count) {
+            row.resize(count);
+        }
+    }
+}
+
+QList<std::int64_t> defaultNumbers(qsizetype count)
+{
+    QList<std::int64_t> numbers;
+    numbers.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        numbers.append(std::int64_t(i) + 2);
+    return numbers;
+}
+
+} // namespace
+
+SpreadsheetTable::SpreadsheetTable(QStringList headers_, QList<QStringList> rows_, QString sourceName_,
+                                   std::optional<QList<std::int64_t>> rowNumbers_)
+    : headers(std::move(headers_))
+    , rows(std::move(rows_))
+    , sourceName(std::move(sourceName_))
+{
+    normaliseRows(*this);
+    if (rowNumbers_ && rowNumbers_->size() == rows.size())
+        rowNumbers = std::move(*rowNumbers_);
+    else
+        rowNumbers = defaultNumbers(rows.size());
+}
+
+SpreadsheetTable SpreadsheetTable::fromGrid(const QList<QStringList>& grid, const QString& sourceName)
+{
+    QList<Record> records;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        if (!isBlank(grid[i]))
+            records.append(Record{std::int64_t(i), grid[i]});
+    }
+    return fromRecords(records, 0, sourceName);
+}
+
+SpreadsheetTable SpreadsheetTable::fromRecords(const QList<Record>& records, qsizetype width,
+                                               const QString& sourceName)
+{
+    // Blank records carry nothing; the caller may list them or not.
+    qsizetype first = 0;
+    while (first < records.size() && isBlank(records[first].cells))
+        ++first;
+    if (first == records.size())
+        return SpreadsheetTable({}, {}, sourceName, QList<std::int64_t>{});
+
+    qsizetype columns = width;
+    for (qsizetype i = first; i < records.size(); ++i) {
+        if (!isBlank(records[i].cells))
+            columns = std::max(columns, records[i].cells.size());
+    }
+
+    const QStringList& headerRecord = records[first].cells;
+    QStringList headers;
+    headers.reserve(columns);
+    QSet<QString> taken;
+    // The next suffix worth trying for a lower-cased title. Taken titles are
+    // never released, so every smaller suffix stays taken: this keeps many
+    // equal titles from costing quadratic time.
+    QHash<QString, std::int64_t> nextSuffix;
+    for (qsizetype c = 0; c < columns; ++c) {
+        QString title = c < headerRecord.size() ? Text::trimWhitespace(headerRecord[c]) : QString();
+        if (title.isEmpty())
+            title = QStringLiteral("Column ") + QString::number(c + 1);
+        QString lower = title.toLower();
+        if (taken.contains(lower)) {
+            std::int64_t suffix = nextSuffix.value(lower, 2);
+            QString candidate;
+            while (true) {
+                candidate = title + u' ' + QString::number(suffix);
+                if (!taken.contains(candidate.toLower()))
+                    break;
+                ++suffix;
+            }
+            nextSuffix.insert(lower, suffix + 1);
+            title = candidate;
+            lower = title.toLower();
+        }
+        taken.insert(lower);
+        headers.append(title);
+    }
+
+    QList<QStringList> rows;
+    QList<std::int64_t> numbers;
+    for (qsizetype i = first + 1; i < records.size(); ++i) {
+        if (isBlank(records[i].cells))
+            continue;
+        rows.append(records[i].cells);
+        numbers.append(records[i].position + 1);
+    }
+    return SpreadsheetTable(std::move(headers), std::move(rows), sourceName, std::move(numbers));
+}
+
+std::optional<qsizetype> SpreadsheetTable::columnIndex(const QString& title) const
+{
+    const QString wanted = Text::nfc(title);
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (headers[i] == title || Text::nfc(headers[i]) == wanted)
+            return i;
+    }
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (Text::nfc(headers[i]).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> SpreadsheetTable::value(qsizetype row, const QString& column) const
+{
+    if (row < 0 || row >= rows.size())
+        return std::nullopt;
+    const auto index = columnIndex(column);
+    if (!index || *index >= rows[row].size())
+        return std::nullopt;
+    return rows[row][*index];
+}
+
+std::int64_t SpreadsheetTable::rowNumber(qsizetype index) const
+{
+    if (index >= 0 && index < rowNumbers.size())
+        return rowNumbers[index];
+    return std::int64_t(index) + 2;
+}
+
+QJsonObject SpreadsheetTable::toJson() const
+{
+    QJsonArray rowArray;
+    for (const QStringList& row : rows)
+        rowArray.append(QJsonArray::fromStringList(row));
+    QJsonArray numberArray;
+    for (std::int64_t n : rowNumbers)
+        numberArray.append(qint64(n));
+    QJsonObject object;
+    object.insert(QStringLiteral("headers"), QJsonArray::fromStringList(headers));
+    object.insert(QStringLiteral("rows"), rowArray);
+    object.insert(QStringLiteral("sourceName"), sourceName);
+    object.insert(QStringLiteral("rowNumbers"), numberArray);
+    return object;
+}
+
+namespace {
+
+std::optional<QStringList> stringList(const QJsonValue& value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    QStringList list;
+    list.reserve(array.size());
+    for (const QJsonValue& item : array) {
+        if (!item.isString())
+            return std::nullopt;
+        list.append(item.toString());
+    }
+    return list;
+}
+
+} // namespace
+
+std::expected<SpreadsheetTable, QString> SpreadsheetTable::fromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::unexpected(QStringLiteral("The table isn’t a JSON object."));
+    const QJsonObject object = value.toObject();
+
+    auto headers = stringList(object.value(QStringLiteral("headers")));
+    if (!headers)
+        return std::unexpected(QStringLiteral("The table’s “headers” are missing or aren’t a list of texts."));
+
+    const QJsonValue rowsValue = object.value(QStringLiteral("rows"));
+    if (!rowsValue.isArray())
+        return std::unexpected(QStringLiteral("The table’s “rows” are missing or aren’t a list."));
+    QList<QStringList> rows;
+    const QJsonArray rowArray = rowsValue.toArray();
+    rows.reserve(rowArray.size());
+    for (const QJsonValue& row : rowArray) {
+        auto cells = stringList(row);
+        if (!cells)
+            return std::unexpected(QStringLiteral("A row of the table isn’t a list of texts."));
+        rows.append(std::move(*cells));
+    }
+
+    QString sourceName;
+    const QJsonValue nameValue = object.value(QStringLiteral("sourceName"));
+    if (!nameValue.isUndefined() && !nameValue.isNull()) {
+        const auto name = Json::toString(nameValue);
+        if (!name)
+            return std::unexpected(QStringLiteral("The table’s “sourceName” isn’t a text."));
+        sourceName = *name;
+    }
+
+    std::optional<QList<std::int64_t>> numbers;
+    const QJsonValue numbersValue = object.value(QStringLiteral("rowNumbers"));
+    if (!numbersValue.isUndefined() && !numbersValue.isNull()) {
+        if (!numbersValue.isArray())
+            return std::unexpected(QStringLiteral("The table’s “rowNumbers” aren’t a list."));
+        QList<std::int64_t> list;
+        for (const QJsonValue& item : numbersValue.toArray()) {
+            const auto n = Json::toInt64(item);
+            if (!n)
+                return std::unexpected(QStringLiteral("The table’s “rowNumbers” aren’t all whole numbers."));
+            list.append(*n);
+        }
+        numbers = std::move(list);
+    }
+
+    return SpreadsheetTable(std::move(*headers), std::move(rows), std::move(sourceName), std::move(numbers));
+}
+
+size_t qHash(const SpreadsheetTable& table, size_t seed)
+{
+    QtPrivate::QHashCombine combine;
+    seed = combine(seed, table.headers);
+    for (const QStringList& row : table.rows)
+        seed = combine(seed, row);
+    seed = combine(seed, table.sourceName);
+    for (std::int64_t n : table.rowNumbers)
+        seed = combine(seed, qint64(n));
+    return seed;
+}
+
+} // namespace VodudAde

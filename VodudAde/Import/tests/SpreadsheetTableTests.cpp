@@ -1,0 +1,141 @@
+#include "Import/HeaderKey.h"
+#include "Import/SpreadsheetTable.h"
+
+#include "Core/Json.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+
+namespace {
+
+QList<std::int64_t> numbers(std::initializer_list<std::int64_t> list)
+{
+    return QList<std::int64_t>(list);
+}
+
+} // namespace
+
+TEST(SpreadsheetTable, GridFindsHeaderDropsBlanksAndKeepsSourceNumbers)
+{
+    struct Case {
+        const char* name;
+        QList<QStringList> grid;
+        QStringList headers;
+        QList<QStringList> rows;
+        QList<std::int64_t> rowNumbers;
+    };
+    const QString nbsp = QString(QChar(0x00A0));
+    const QList<Case> cases = {
+        {"two blank records first", {{}, {"", " \t"}, {"A", "B"}, {"1", "2"}}, {"A", "B"}, {{"1", "2"}}, numbers({4})},
+        {"blank record between rows", {{"A"}, {"1"}, {nbsp + "\t "}, {"2"}}, {"A"}, {{"1"}, {"2"}}, numbers({2, 4})},
+        {"empty third header", {{"A", "B", ""}, {"1", "2", "3"}}, {"A", "B", "Column 3"}, {{"1", "2", "3"}}, numbers({2})},
+        {"longer data record", {{"A"}, {"1", "2", "3"}, {"4"}}, {"A", "Column 2", "Column 3"},
+         {{"1", "2", "3"}, {"4", "", ""}}, numbers({2, 3})},
+        {"repeated titles", {{"Price", "price", "Price"}}, {"Price", "price 2", "Price 3"}, {}, numbers({})},
+        {"generated title clashes", {{"Column 2", ""}}, {"Column 2", "Column 2 2"}, {}, numbers({})},
+        {"line break is content", {{"A", "B"}, {" ", "\n"}}, {"A", "B"}, {{" ", "\n"}}, numbers({2})},
+        {"headers trimmed, cells not", {{" Title\n"}, {" 12 "}}, {"Title"}, {{" 12 "}}, numbers({2})},
+        {"all blank", {{" "}, {}}, {}, {}, numbers({})},
+        {"empty", {}, {}, {}, numbers({})},
+    };
+    for (const Case& c : cases) {
+        const SpreadsheetTable table = SpreadsheetTable::fromGrid(c.grid, "src.csv");
+        EXPECT_EQ(table.headers, c.headers) << c.name;
+        EXPECT_EQ(table.rows, c.rows) << c.name;
+        EXPECT_EQ(table.rowNumbers, c.rowNumbers) << c.name;
+        EXPECT_EQ(table.sourceName, QStringLiteral("src.csv")) << c.name;
+    }
+}
+
+TEST(SpreadsheetTable, ManyEqualTitlesStayUniqueAndCheap)
+{
+    QStringList header;
+    for (int i = 0; i < 20000; ++i)
+        header.append(i % 2 ? QStringLiteral("x") : QStringLiteral("X"));
+    const SpreadsheetTable table = SpreadsheetTable::fromGrid({header}, {});
+    ASSERT_EQ(table.headers.size(), 20000);
+    EXPECT_EQ(table.headers[0], QStringLiteral("X"));
+    EXPECT_EQ(table.headers[1], QStringLiteral("x 2"));
+    EXPECT_EQ(table.headers[19999], QStringLiteral("x 20000"));
+    EXPECT_EQ(QSet<QString>(table.headers.begin(), table.headers.end()).size(), 20000);
+}
+
+TEST(SpreadsheetTable, RowsArePaddedOrCutAndNumbered)
+{
+    const SpreadsheetTable cut({"A", "B"}, {{"1", "2", "3"}, {"4"}}, "s", numbers({7}));
+    EXPECT_EQ(cut.rows, (QList<QStringList>{{"1", "2"}, {"4", ""}}));
+    EXPECT_EQ(cut.rowNumbers, numbers({2, 3})); // wrong length: replaced
+    const SpreadsheetTable three({"A"}, {{"1"}, {"2"}, {"3"}}, "s", numbers({10, 11, 12}));
+    EXPECT_EQ(three.rowNumber(1), 11);
+    EXPECT_EQ(three.rowNumber(5), 7);
+    EXPECT_FALSE(three.isEmpty());
+    EXPECT_TRUE(SpreadsheetTable({"A"}, {}).isEmpty());
+}
+
+TEST(SpreadsheetTable, ColumnLookup)
+{
+    const SpreadsheetTable onlyLower({"name", "sku"}, {{"n", "s"}});
+    EXPECT_EQ(onlyLower.columnIndex("SKU"), 1);
+    EXPECT_EQ(onlyLower.value(0, "SKU"), QStringLiteral("s"));
+    EXPECT_EQ(onlyLower.value(1, "SKU"), std::nullopt);
+    EXPECT_EQ(onlyLower.value(-1, "SKU"), std::nullopt);
+    EXPECT_EQ(onlyLower.value(0, "Price"), std::nullopt);
+
+    const SpreadsheetTable both({"Sku", "SKU"}, {});
+    EXPECT_EQ(both.columnIndex("SKU"), 1);
+    EXPECT_EQ(both.columnIndex("sKu"), 0);
+
+    // Canonically equal titles match exactly: é precomposed and decomposed.
+    const SpreadsheetTable accents({"CAFE\u0301", "cafe\u0301"}, {});
+    EXPECT_EQ(accents.columnIndex(QString::fromUtf8("caf\u00e9")), 1);
+    EXPECT_EQ(accents.columnIndex(QString::fromUtf8("CAF\u00c9")), 0);
+}
+
+TEST(SpreadsheetTable, JsonRoundTripAndLenientReading)
+{
+    const SpreadsheetTable table({"A", "B"}, {{"1", "2"}, {"3", ""}}, "file.csv", numbers({2, 5}));
+    const QJsonObject json = table.toJson();
+    EXPECT_EQ(json.keys(), (QStringList{"headers", "rowNumbers", "rows", "sourceName"}));
+    const auto back = SpreadsheetTable::fromJson(json);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, table);
+    EXPECT_EQ(qHash(*back), qHash(table));
+
+    const auto minimal = SpreadsheetTable::fromJson(
+        QJsonDocument::fromJson(R"({"headers":["A","B"],"rows":[["1"],["2","3","4"]],"extra":1})").object());
+    ASSERT_TRUE(minimal);
+    EXPECT_EQ(minimal->rows, (QList<QStringList>{{"1", ""}, {"2", "3"}}));
+    EXPECT_EQ(minimal->rowNumbers, numbers({2, 3}));
+    EXPECT_EQ(minimal->sourceName, QString());
+
+    const auto nulls = SpreadsheetTable::fromJson(QJsonDocument::fromJson(
+        R"({"headers":[],"rows":[],"sourceName":null,"rowNumbers":null})").object());
+    ASSERT_TRUE(nulls);
+    EXPECT_TRUE(nulls->isEmpty());
+    EXPECT_EQ(nulls->toJson().value("rows").toArray().size(), 0);
+
+    for (const char* bad : {R"({"rows":[]})", R"({"headers":[]})", R"({"headers":[1],"rows":[]})",
+                            R"({"headers":[],"rows":[[1]]})", R"({"headers":[],"rows":{}})",
+                            R"({"headers":[],"rows":[],"sourceName":3})",
+                            R"({"headers":[],"rows":[],"rowNumbers":[1.5]})",
+                            R"({"headers":[],"rows":[],"rowNumbers":"2"})"}) {
+        EXPECT_FALSE(SpreadsheetTable::fromJson(QJsonDocument::fromJson(bad).object())) << bad;
+    }
+}
+
+TEST(HeaderKey, KeepsLettersMarksAndNumbers)
+{
+    const QList<std::pair<QString, QString>> cases = {
+        {"Sale Price ($)", "saleprice"}, {"Item #", "item"},        {"SKU-2", "sku2"},
+        {"Qty.", "qty"},                 {"Ship To: ZIP", "shiptozip"}, {"Mfr Part #", "mfrpart"},
+        {QString::fromUtf8("Größe"), QString::fromUtf8("größe")},
+        {QString::fromUtf8("Gro\u0308\u00dfe"), QString::fromUtf8("größe")},
+        {QString::fromUtf8("\U0001D7D9 Ⅻ ½"), QString::fromUtf8("\U0001D7D9ⅻ½")},
+        {"", ""},
+    };
+    for (const auto& [text, key] : cases)
+        EXPECT_EQ(FieldMapping::normalize(text), key) << text.toStdString();
+}
