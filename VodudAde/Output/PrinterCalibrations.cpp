@@ -1,0 +1,110 @@
+#include "Output/PrinterCalibrations.h"
+
+#include "Core/Files.h"
+#include "Core/Json.h"
+#include "Output/PrinterNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace VodudAde {
+
+Calibration PrinterCalibrations::calibration(const QString& printer) const
+{
+    if (const auto it = byPrinter.constFind(printer); it != byPrinter.cend())
+        return *it;
+    if (const auto stored = PrinterNames::match(printer, byPrinter.keys()))
+        return byPrinter.value(*stored);
+    return Calibration::none();
+}
+
+void PrinterCalibrations::setCalibration(const QString& printer, const Calibration& calibration)
+{
+    if (const auto stored = PrinterNames::match(printer, byPrinter.keys()); stored && *stored != printer)
+        byPrinter.remove(*stored);
+    if (calibration.isNone())
+        byPrinter.remove(printer);
+    else
+        byPrinter.insert(printer, calibration);
+}
+
+namespace {
+
+std::optional<Calibration> decodeEntry(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto offsetX = Json::toDouble(object.value(u"offsetX"));
+    const auto offsetY = Json::toDouble(object.value(u"offsetY"));
+    const auto scaleX = Json::toDouble(object.value(u"scaleX"));
+    const auto scaleY = Json::toDouble(object.value(u"scaleY"));
+    if (!offsetX || !offsetY || !scaleX || !scaleY)
+        return std::nullopt;
+    // A scale outside the range the measurements allow is brought back into it.
+    auto clamp = [](double s) { return std::clamp(s, Calibration::scaleMin, Calibration::scaleMax); };
+    return Calibration{*offsetX, *offsetY, clamp(*scaleX), clamp(*scaleY)};
+}
+
+} // namespace
+
+std::optional<PrinterCalibrations> PrinterCalibrations::decode(const QByteArray& data)
+{
+    const auto parsed = Json::parse(data);
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const QJsonValue printers = parsed->toObject().value(u"byPrinter");
+    if (!printers.isObject())
+        return std::nullopt;
+    PrinterCalibrations store;
+    const QJsonObject object = printers.toObject();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (const auto entry = decodeEntry(it.value()))
+            store.byPrinter.insert(it.key(), *entry);
+    }
+    return store;
+}
+
+QByteArray PrinterCalibrations::encoded() const
+{
+    QJsonObject printers;
+    for (auto it = byPrinter.cbegin(); it != byPrinter.cend(); ++it) {
+        printers.insert(it.key(), QJsonObject{{"offsetX", it->offsetX},
+                                              {"offsetY", it->offsetY},
+                                              {"scaleX", it->scaleX},
+                                              {"scaleY", it->scaleY}});
+    }
+    return Json::write(QJsonObject{{"byPrinter", printers}}, true).value_or(QByteArray());
+}
+
+PrinterCalibrations PrinterCalibrations::load(const QString& path)
+{
+    const auto data = Files::read(path, 16 << 20);
+    if (!data)
+        return {};
+    if (auto store = decode(*data))
+        return std::move(*store);
+    Files::moveAside(path);
+    return {};
+}
+
+std::expected<void, QString> PrinterCalibrations::save(const QString& path) const
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(folder));
+    const QByteArray data = encoded();
+    if (data.isEmpty())
+        return std::unexpected(QStringLiteral("The printer calibrations couldn’t be encoded."));
+    // A file that exists but is no store of ours is kept aside, not buried.
+    if (QFile::exists(path)) {
+        const auto old = Files::read(path, 16 << 20);
+        if (old && !decode(*old))
+            Files::moveAside(path);
+    }
+    return Files::writeAtomically(path, data);
+}
+
+} // namespace VodudAde
