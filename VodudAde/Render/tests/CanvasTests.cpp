@@ -1,0 +1,227 @@
+// The drawing layer: y-up points on every device, upright text and pictures,
+// device-independent text measurement, dashes in points.
+#include "Render/Canvas.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPageSize>
+#include <gtest/gtest.h>
+#include <poppler-qt6.h>
+
+using namespace VodudAde;
+
+namespace {
+
+QImage blankImage(QSizeF points, qreal dpi)
+{
+    QImage image(qCeil(points.width() * dpi / 72), qCeil(points.height() * dpi / 72), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    return image;
+}
+
+// Ink bounds of dark pixels, in image pixels.
+QRect inkBounds(const QImage& image)
+{
+    int x0 = image.width(), y0 = image.height(), x1 = -1, y1 = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) {
+                x0 = std::min(x0, x); x1 = std::max(x1, x);
+                y0 = std::min(y0, y); y1 = std::max(y1, y);
+            }
+    return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+const QString sample = QStringLiteral("Sphinx of black quartz, judge my vow 0123456789 — Œuvre");
+constexpr qreal sampleSize = 13.7;
+const QSizeF samplePage(620, 40);
+
+void drawSample(QPainter& painter, QSizeF page)
+{
+    Canvas canvas(painter, page);
+    canvas.drawLine(Fonts::line(sample, TextFont(QString(), sampleSize)), QPointF(10, 15));
+}
+
+} // namespace
+
+TEST(Canvas, PointsAreYUpOnEveryScale)
+{
+    for (qreal dpi : {72.0, 203.0, 300.0}) {
+        QImage image = blankImage(QSizeF(100, 100), dpi);
+        {
+            QPainter painter(&image);
+            Canvas canvas(painter, QSizeF(100, 100));
+            canvas.fillRect(QRectF(10, 20, 30, 40)); // x 10…40, y 20…60 from the bottom
+        }
+        const QRect ink = inkBounds(image);
+        const qreal k = dpi / 72;
+        EXPECT_NEAR(ink.left(), 10 * k, 1) << dpi;
+        EXPECT_NEAR(ink.right() + 1, 40 * k, 1) << dpi;
+        EXPECT_NEAR(ink.top(), (100 - 60) * k, 1) << dpi;
+        EXPECT_NEAR(ink.bottom() + 1, (100 - 20) * k, 1) << dpi;
+    }
+}
+
+TEST(Canvas, TextAndPicturesStayUpright)
+{
+    QImage image = blankImage(QSizeF(100, 100), 144);
+    QImage picture(1, 2, QImage::Format_RGB32);
+    picture.setPixel(0, 0, qRgb(255, 0, 0)); // top row red
+    picture.setPixel(0, 1, qRgb(0, 0, 255));
+    TextFont font(QString(), 40);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter, QSizeF(100, 100));
+        canvas.setSmoothImages(false);
+        canvas.drawImage(picture, QRectF(60, 60, 20, 20)); // y 60…80
+        canvas.drawLine(Fonts::line(QStringLiteral("T"), font), QPointF(10, 20));
+    }
+    // Picture: red on top (smaller image row).
+    EXPECT_EQ(image.pixel(70 * 2, (100 - 78) * 2), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(70 * 2, (100 - 62) * 2), qRgb(0, 0, 255));
+    // "T": ink stands on the baseline and reaches up to the cap height; its
+    // bar (the widest row) is at the top.
+    QImage textOnly = image.copy(0, 0, 100, 200);
+    const QRect ink = inkBounds(textOnly);
+    EXPECT_NEAR(ink.bottom() + 1, (100 - 20) * 2, 1.5);
+    EXPECT_NEAR(ink.top(), (100 - 20 - font.capHeight()) * 2, 1.5);
+    auto rowInk = [&](int y) { int n = 0; for (int x = 0; x < 100; ++x) n += qGray(textOnly.pixel(x, y)) < 128; return n; };
+    EXPECT_GT(rowInk(ink.top() + 2), 3 * rowInk(ink.bottom() - 2));
+}
+
+TEST(Canvas, FontMetricsScaleLinearlyWithFractionalSizes)
+{
+    const TextFont ten(QString(), 10);
+    EXPECT_EQ(ten.family(), QStringLiteral("DejaVu Sans"));
+    for (qreal size : {3.0, 5.3, 10.7, 37.25}) {
+        const TextFont font = ten.withSize(size);
+        const qreal k = size / 10;
+        EXPECT_NEAR(font.width(sample), ten.width(sample) * k, 1e-6 * size) << size;
+        EXPECT_NEAR(font.ascent(), ten.ascent() * k, 1e-9) << size;
+        EXPECT_NEAR(font.descent(), ten.descent() * k, 1e-9) << size;
+        EXPECT_NEAR(font.capHeight(), ten.capHeight() * k, 1e-9) << size;
+    }
+    // DejaVu Sans: cap height 0.729 em, ascent 0.928 em, descent 0.236 em.
+    EXPECT_NEAR(ten.capHeight(), 7.29, 0.02);
+    EXPECT_NEAR(ten.ascent(), 9.28, 0.02);
+    EXPECT_NEAR(ten.descent(), 2.36, 0.02);
+    EXPECT_GT(TextFont(QString(), 10, QFont::Bold).width(sample), ten.width(sample));
+}
+
+TEST(Canvas, FontNamesMapToInstalledFamilies)
+{
+    EXPECT_EQ(Fonts::family(QString()), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(Fonts::family(QStringLiteral("Helvetica")), QStringLiteral("Liberation Sans"));
+    EXPECT_EQ(Fonts::family(QStringLiteral("DejaVu Serif")), QStringLiteral("DejaVu Serif"));
+    for (const QString& name : {QString(), QStringLiteral("Helvetica"), QStringLiteral("Times"), QStringLiteral("Courier")})
+        EXPECT_TRUE(Fonts::isInstalled(Fonts::family(name))) << name.toStdString();
+    EXPECT_EQ(TextFont(QStringLiteral("Helvetica"), 10).family(), QStringLiteral("Liberation Sans"));
+}
+
+TEST(Canvas, TextDrawsTheSameWidthOnImagesAndPdf)
+{
+    const qreal expected = Fonts::line(sample, TextFont(QString(), sampleSize)).width();
+    QList<qreal> widths;
+    for (qreal dpi : {203.0, 300.0}) {
+        QImage image = blankImage(samplePage, dpi);
+        {
+            QPainter painter(&image);
+            drawSample(painter, samplePage);
+        }
+        widths.append(inkBounds(image).width() * 72 / dpi);
+    }
+    QByteArray pdf;
+    {
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(samplePage, QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(1200);
+        QPainter painter(&writer);
+        drawSample(painter, samplePage);
+    }
+    auto document = Poppler::Document::loadFromData(pdf);
+    ASSERT_TRUE(document);
+    document->setRenderHint(Poppler::Document::Antialiasing, true);
+    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+    const QImage rendered = document->page(0)->renderToImage(600, 600);
+    widths.append(inkBounds(rendered).width() * 72 / 600.0);
+
+    // Ink is a little narrower than the advance (side bearings), the same everywhere.
+    EXPECT_NEAR(widths[0], expected, expected * 0.02);
+    for (qreal w : widths)
+        EXPECT_NEAR(w, widths[0], widths[0] * 0.001) << widths[0] << " " << w;
+}
+
+TEST(Canvas, LinesBreakAtWordsAndTrailingSpaceHangs)
+{
+    const TextFont font(QString(), 10);
+    const qreal word = font.width(QStringLiteral("alpha"));
+    const qreal width = font.width(QStringLiteral("gamma")) + 1; // no two words fit
+    ASSERT_LT(width, font.width(QStringLiteral("alpha beta")));
+    const auto lines = Fonts::breakParagraph(QStringLiteral("alpha beta gamma"), font, width);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].text(), QStringLiteral("alpha "));
+    EXPECT_NEAR(lines[0].naturalWidth(), word, 1e-6);
+    EXPECT_GT(lines[0].width(), lines[0].naturalWidth());
+    EXPECT_NEAR(lines[0].penOffset(1, 100), 100 - word, 1e-6);
+    EXPECT_NEAR(lines[0].penOffset(0.5, 100), (100 - word) / 2, 1e-6);
+    // A word wider than the width breaks inside, at least one character a line.
+    const auto narrow = Fonts::breakParagraph(QStringLiteral("WWW"), font, 1);
+    ASSERT_EQ(narrow.size(), 3);
+    EXPECT_EQ(narrow[0].text(), QStringLiteral("W"));
+    // Breaking measures the same at every size.
+    const auto big = Fonts::breakParagraph(QStringLiteral("alpha beta gamma"), font.withSize(31.3), width * 3.13);
+    EXPECT_EQ(big.size(), 3);
+}
+
+TEST(Canvas, DashesAreInPointsWithFlatCaps)
+{
+    QImage image = blankImage(QSizeF(100, 20), 72);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter, QSizeF(100, 20));
+        canvas.setLineWidth(2);
+        canvas.setDash(0, {4, 3});
+        canvas.strokeLine(QPointF(10, 10), QPointF(38, 10));
+        canvas.setDash(0, {});
+        canvas.strokeLine(QPointF(50, 10), QPointF(60, 10));
+    }
+    // Row at y = 10 from the bottom: on 10…14, off 14…17, on 17…21, …; nothing before 10.
+    const int row = 10;
+    auto dark = [&](int x) { return qGray(image.pixel(x, row)) < 128; };
+    EXPECT_FALSE(dark(9));
+    EXPECT_TRUE(dark(10));
+    EXPECT_TRUE(dark(13));
+    EXPECT_FALSE(dark(14));
+    EXPECT_FALSE(dark(16));
+    EXPECT_TRUE(dark(17));
+    EXPECT_TRUE(dark(34));
+    EXPECT_FALSE(dark(36));
+    // Flat caps: a solid line from 50 to 60 covers exactly those points.
+    EXPECT_FALSE(dark(49));
+    EXPECT_TRUE(dark(50));
+    EXPECT_TRUE(dark(59));
+    EXPECT_FALSE(dark(60));
+}
+
+TEST(Canvas, StateSavesAndRestoresColoursAndTransform)
+{
+    QImage image = blankImage(QSizeF(10, 10), 72);
+    QPainter painter(&image);
+    Canvas canvas(painter, QSizeF(10, 10));
+    const QTransform before = canvas.transform();
+    canvas.save();
+    canvas.setFill(Qt::red);
+    canvas.setLineWidth(3);
+    canvas.translate(2, 3);
+    canvas.restore();
+    EXPECT_EQ(canvas.fill(), QColor(Qt::black));
+    EXPECT_EQ(canvas.lineWidth(), 1);
+    EXPECT_EQ(canvas.transform(), before);
+}
