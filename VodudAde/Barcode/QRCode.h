@@ -1,0 +1,19 @@
+#pragma once
+// QR codes of a text's UTF-8 bytes, one cell per module, without margin.
+#include "Barcode/BarcodeError.h"
+#include "Barcode/MatrixBarcode.h"
+
+#include <QString>
+#include <expected>
+
+namespace VodudAde::QRCode {
+
+// The bytes the largest symbol (version 40) holds at level M.
+inline constexpr int maxBytes = 2331;
+
+// `correction` is one of "L", "M", "Q", "H"; the barcode front end passes "M".
+// The bytes go in unchanged, in byte mode or a denser mode that reads back the
+// same bytes, with no ECI header.
+std::expected<MatrixBarcode, BarcodeError> encode(const QString& text, const QString& correction);
+
+} // namespace VodudAde::QRCode
