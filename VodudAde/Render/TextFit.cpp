@@ -1,0 +1,94 @@
+#include "Render/TextFit.h"
+
+#include "Core/Text.h"
+
+namespace VodudAde::TextFit {
+
+namespace {
+
+int qtWeight(FontWeight weight)
+{
+    switch (weight) {
+    case FontWeight::regular: return QFont::Normal;
+    case FontWeight::bold: return QFont::Bold;
+    case FontWeight::heavy: return QFont::Black;
+    }
+    return QFont::Normal;
+}
+
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
+}
+
+} // namespace
+
+TextFont font(double size, FontWeight weight)
+{
+    return TextFont(QString(), size, qtWeight(weight));
+}
+
+double lineHeight(const TextFont& font)
+{
+    return font.ascent() + font.descent();
+}
+
+QList<TextLine> lines(const QString& text, const TextFont& font, double width)
+{
+    QList<TextLine> result;
+    for (QString paragraph : Text::lines(text)) {
+        if (paragraph.isEmpty())
+            paragraph = QStringLiteral(" "); // a blank line still takes a line
+        result += Fonts::breakParagraph(paragraph, font, std::max(width, 1.0));
+    }
+    return result;
+}
+
+double widestWord(const QString& text, const TextFont& font)
+{
+    double widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u' ' || isLineBreak(text[i])) {
+            if (i > start)
+                widest = std::max(widest, font.width(text.mid(start, i - start)));
+            start = i + 1;
+        }
+    }
+    return widest;
+}
+
+bool fits(const QString& text, double size, FontWeight weight, QSizeF box, qint64 maxLines)
+{
+    const TextFont f = font(size, weight);
+    if (widestWord(text, f) > box.width())
+        return false;
+    const qsizetype count = lines(text, f, box.width()).size();
+    if (maxLines >= 1 ? count > maxLines : count > 1)
+        return false;
+    return box.height() + 0.01 >= lineHeight(f) * double(count);
+}
+
+double size(const QString& text, QSizeF box, FontWeight weight, qint64 maxLines, double maxSize)
+{
+    if (text.isEmpty() || box.width() <= 1 || box.height() <= 1)
+        return minimumSize;
+    const double reference = lineHeight(font(100, weight));
+    const double heightLimit = box.height() / (reference / 100);
+    double hi = std::min(heightLimit, maxSize);
+    if (!(hi > minimumSize)) // NaN too
+        return minimumSize;
+    if (fits(text, hi, weight, box, maxLines))
+        return hi;
+    double lo = minimumSize;
+    for (int step = 0; step < 14; ++step) {
+        const double mid = (lo + hi) / 2;
+        if (fits(text, mid, weight, box, maxLines))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+} // namespace VodudAde::TextFit

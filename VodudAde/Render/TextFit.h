@@ -1,0 +1,37 @@
+#pragma once
+// Fonts of label text and the largest size at which a text fits a box.
+#include "Model/FieldStyles.h"
+#include "Render/Canvas.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+
+namespace VodudAde::TextFit {
+
+// The smallest size any fitting returns, in points.
+inline constexpr double minimumSize = 3;
+
+// The system font at `size` points in `weight`.
+TextFont font(double size, FontWeight weight);
+
+// Ascent plus descent, no leading.
+double lineHeight(const TextFont& font);
+
+// The typeset lines of `text`: paragraphs split at line breaks ("\r\n" is one),
+// an empty paragraph taking one line; each line no wider than `width` where
+// the word breaks allow.
+QList<TextLine> lines(const QString& text, const TextFont& font, double width);
+
+// The typographic width of the widest word (words split at spaces and line breaks).
+double widestWord(const QString& text, const TextFont& font);
+
+// Whether `text` fits `box` at `size`: no word wider than the box, no more
+// lines than `maxLines` (one when it is 0 or less), and the lines' height within it.
+bool fits(const QString& text, double size, FontWeight weight, QSizeF box, qint64 maxLines);
+
+// The largest size found at which `text` fits `box`, at most `maxSize`; 3
+// when nothing larger fits. Bisects 14 times below the first try.
+double size(const QString& text, QSizeF box, FontWeight weight, qint64 maxLines, double maxSize);
+
+} // namespace VodudAde::TextFit
