@@ -2,11 +2,14 @@
 #include "Model/BuiltIns.h"
 #include "Model/TemplateJson.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QSet>
 #include <QHash>
+#include <QProcess>
 #include <bit>
+#include <cstdio>
 #include <functional>
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -361,6 +364,51 @@ TEST(BuiltIns, LineIdsAreUniqueApartFromTheFnskuLines)
     for (auto it = seen.cbegin(); it != seen.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << it.key().toString().toStdString();
     EXPECT_FALSE(seen.contains(BuiltIns::blank().fields.first().id));
+}
+
+// Template ids and the FNSKU line ids are the same in every process; every
+// other line id is new in each. The test runs itself once more as a child
+// process that prints its ids.
+TEST(BuiltIns, OnlyFixedIdsSurviveARestart)
+{
+    const char* printVariable = "TAGSMITH_TEST_PRINT_BUILTIN_IDS";
+    QStringList mine;
+    for (const LabelTemplate& tmpl : BuiltIns::templates()) {
+        mine.append(u("T ") + Json::uuidText(tmpl.id));
+        for (const LabelField& line : tmpl.fields)
+            mine.append(u("L ") + Json::uuidText(line.id));
+    }
+    if (qEnvironmentVariableIsSet(printVariable)) {
+        for (const QString& id : mine)
+            std::printf("ID %s\n", qPrintable(id));
+        return;
+    }
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(printVariable), u("1"));
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {u("--gtest_filter=BuiltIns.OnlyFixedIdsSurviveARestart")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0);
+    QStringList theirs;
+    for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.startsWith(u("ID ")))
+            theirs.append(line.mid(3));
+    }
+    ASSERT_EQ(theirs.size(), mine.size());
+
+    QSet<QString> fixed;
+    for (const LabelField& line : BuiltIns::fnskuFields())
+        fixed.insert(u("L ") + Json::uuidText(line.id));
+    for (qsizetype i = 0; i < mine.size(); ++i) {
+        if (mine[i].startsWith(u("T ")) || fixed.contains(mine[i])) {
+            EXPECT_EQ(theirs[i], mine[i]);
+        } else {
+            EXPECT_NE(theirs[i], mine[i]);
+        }
+    }
 }
 
 TEST(BuiltIns, FileFolderLabelMatchesTheSheetBitForBit)
