@@ -7,7 +7,9 @@
 #include <QHash>
 #include <QtGlobal>
 #include <array>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace VodudAde {
 
