@@ -1,0 +1,196 @@
+#include "Output/PrintHistory.h"
+
+#include "Core/Files.h"
+#include "Core/Json.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QJsonArray>
+#include <QMutex>
+#include <algorithm>
+#include <memory>
+
+namespace VodudAde {
+
+namespace {
+
+constexpr qint64 maxIndexBytes = qint64(64) << 20;
+constexpr qint64 maxJobBytes = qint64(512) << 20;
+
+// One lock per history folder, shared by every store value in the process.
+std::shared_ptr<QMutex> lockFor(const QString& folder)
+{
+    static QMutex guard;
+    static QHash<QString, std::shared_ptr<QMutex>> locks;
+    const QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QMutexLocker lock(&guard);
+    auto& entry = locks[key];
+    if (!entry)
+        entry = std::make_shared<QMutex>();
+    return entry;
+}
+
+struct Index {
+    QList<PrintRecord> records;
+    bool damaged = false; // the file exists but is no list at all
+};
+
+Index readIndex(const QString& path)
+{
+    Index index;
+    const auto data = Files::read(path, maxIndexBytes);
+    if (!data)
+        return index;
+    const auto parsed = Json::parse(*data);
+    if (!parsed || !parsed->isArray()) {
+        index.damaged = true;
+        return index;
+    }
+    for (const QJsonValue& value : parsed->toArray()) {
+        if (auto record = PrintRecord::fromJson(value))
+            index.records.append(std::move(*record));
+    }
+    std::stable_sort(index.records.begin(), index.records.end(),
+                     [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
+    return index;
+}
+
+std::expected<void, QString> writeIndex(const QString& path, const Index& before, const QList<PrintRecord>& records)
+{
+    QJsonArray array;
+    for (const PrintRecord& record : records)
+        array.append(record.toJson());
+    const auto bytes = Json::write(array, false);
+    if (!bytes)
+        return std::unexpected(QStringLiteral("The print history holds a number that isn’t finite."));
+    // An index that could not be read at all is kept beside the new one.
+    if (before.damaged)
+        Files::moveAside(path);
+    return Files::writeAtomically(path, *bytes);
+}
+
+void removeIfPresent(const QString& path)
+{
+    if (QFile::exists(path))
+        QFile::remove(path);
+}
+
+} // namespace
+
+QString PrintHistory::indexPath() const
+{
+    return QDir(m_folder).filePath(QStringLiteral("index.json"));
+}
+
+QString PrintHistory::jobPath(const QUuid& id) const
+{
+    return QDir(m_folder).filePath(QStringLiteral("Jobs/") + Json::uuidText(id) + QStringLiteral(".json"));
+}
+
+QString PrintHistory::pdfPath(const QUuid& id) const
+{
+    return QDir(m_folder).filePath(QStringLiteral("PDFs/") + Json::uuidText(id) + QStringLiteral(".pdf"));
+}
+
+QList<PrintRecord> PrintHistory::load() const
+{
+    return readIndex(indexPath()).records;
+}
+
+std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job, const std::optional<QByteArray>& pdf,
+                                                             int limit) const
+{
+    const auto encoded = job.encode();
+    if (!encoded)
+        return std::unexpected(encoded.error());
+    const auto lock = lockFor(m_folder);
+    QMutexLocker locker(lock.get());
+
+    const QUuid id = job.record.id;
+    if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("Jobs"))))
+        return std::unexpected(QStringLiteral("The folder for saved jobs couldn’t be made."));
+    if (auto written = Files::writeAtomically(jobPath(id), *encoded); !written)
+        return std::unexpected(written.error());
+    if (pdf) {
+        if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("PDFs"))))
+            return std::unexpected(QStringLiteral("The folder for saved PDFs couldn’t be made."));
+        if (auto written = Files::writeAtomically(pdfPath(id), *pdf); !written)
+            return std::unexpected(written.error());
+    }
+
+    const Index index = readIndex(indexPath());
+    QList<PrintRecord> records;
+    records.reserve(index.records.size() + 1);
+    records.append(job.record);
+    for (const PrintRecord& record : index.records) {
+        if (record.id != id)
+            records.append(record);
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
+    const qsizetype keep = std::min<qsizetype>(std::max(limit, 0), records.size());
+    const QList<PrintRecord> trimmed = records.mid(keep);
+    records.resize(keep);
+
+    if (auto written = writeIndex(indexPath(), index, records); !written)
+        return std::unexpected(written.error());
+    for (const PrintRecord& record : trimmed) {
+        removeIfPresent(jobPath(record.id));
+        removeIfPresent(pdfPath(record.id));
+    }
+    return trimmed;
+}
+
+std::optional<PrintJob> PrintHistory::job(const QUuid& id) const
+{
+    const auto data = Files::read(jobPath(id), maxJobBytes);
+    if (!data)
+        return std::nullopt;
+    auto decoded = PrintJob::decode(*data);
+    if (!decoded)
+        return std::nullopt;
+    return std::move(*decoded);
+}
+
+std::optional<QByteArray> PrintHistory::pdf(const QUuid& id) const
+{
+    return Files::read(pdfPath(id), maxJobBytes);
+}
+
+std::expected<std::optional<PrintHistory::Removed>, QString> PrintHistory::delete_(const QUuid& id) const
+{
+    const auto lock = lockFor(m_folder);
+    QMutexLocker locker(lock.get());
+
+    std::optional<Removed> removed;
+    if (auto stored = job(id))
+        removed = Removed{std::move(*stored), pdf(id)};
+
+    const Index index = readIndex(indexPath());
+    QList<PrintRecord> records;
+    for (const PrintRecord& record : index.records) {
+        if (record.id != id)
+            records.append(record);
+    }
+    if (auto written = writeIndex(indexPath(), index, records); !written)
+        return std::unexpected(written.error());
+    removeIfPresent(jobPath(id));
+    removeIfPresent(pdfPath(id));
+    return removed;
+}
+
+std::optional<std::pair<std::int64_t, std::int64_t>> PrintHistory::range(std::int64_t from, std::int64_t to,
+                                                                          std::int64_t count)
+{
+    if (count <= 0)
+        return std::nullopt;
+    const std::int64_t lower = std::min(std::max<std::int64_t>(from, 1), count);
+    const std::int64_t top = std::max<std::int64_t>(to, 1);
+    if (top < lower)
+        return std::nullopt;
+    return std::pair{lower, std::min(top, count)};
+}
+
+} // namespace VodudAde

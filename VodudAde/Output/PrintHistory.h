@@ -1,0 +1,64 @@
+#pragma once
+// The store of recent print jobs: "index.json" (the list, newest first), one
+// JSON file per job in "Jobs" and the source PDFs in "PDFs", each named by
+// the job's id.
+//
+// Every add and delete runs under one lock per folder inside the process, so
+// an add from a background task and a delete from the main thread never lose
+// each other's change to the index.
+#include "Output/PrintJob.h"
+#include "Output/PrintRecord.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <utility>
+
+namespace VodudAde {
+
+class PrintHistory {
+public:
+    static constexpr int limit = 200;
+
+    explicit PrintHistory(QString folder) : m_folder(std::move(folder)) {}
+    const QString& folder() const { return m_folder; }
+
+    // The listed jobs, newest first; never fails. A record that cannot be
+    // read is left out alone; an unreadable index reads as empty.
+    QList<PrintRecord> load() const;
+
+    // Stores the job (and its source PDF), lists it by date and trims the
+    // list to `limit` (negative as 0). Returns the trimmed records, whose
+    // files are deleted after the new index is written.
+    std::expected<QList<PrintRecord>, QString> add(const PrintJob& job, const std::optional<QByteArray>& pdf,
+                                                   int limit) const;
+
+    std::optional<PrintJob> job(const QUuid& id) const;
+    std::optional<QByteArray> pdf(const QUuid& id) const;
+
+    struct Removed {
+        PrintJob job;
+        std::optional<QByteArray> pdf;
+        bool operator==(const Removed&) const = default;
+    };
+    // Removes the job from the index and deletes its files. Gives the
+    // removed job and PDF, or none when the job file could not be read.
+    std::expected<std::optional<Removed>, QString> delete_(const QUuid& id) const;
+
+    // A 1-based label range clamped to a count of labels; none when empty.
+    static std::optional<std::pair<std::int64_t, std::int64_t>> range(std::int64_t from, std::int64_t to,
+                                                                       std::int64_t count);
+
+    QString indexPath() const;
+    QString jobPath(const QUuid& id) const;
+    QString pdfPath(const QUuid& id) const;
+
+private:
+    QString m_folder;
+};
+
+} // namespace VodudAde
