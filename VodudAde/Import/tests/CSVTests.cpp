@@ -1,5 +1,7 @@
 #include "Import/CSV.h"
 
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace VodudAde;

@@ -5,6 +5,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include "QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 using namespace VodudAde;

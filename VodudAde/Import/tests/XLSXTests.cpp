@@ -1,0 +1,390 @@
+#include "Import/XLSX.h"
+
+#include "QtPrinters.h"
+#include "ZipBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+using Testing::buildZip;
+using Testing::ZipMember;
+using Grid = QList<QStringList>;
+using K = XLSX::NumberFormat::Kind;
+
+namespace {
+
+const char* const sheetsHead = R"(<?xml version="1.0" encoding="UTF-8"?>)";
+
+// A workbook with one sheet (or the sheets given) and optional parts.
+struct Book {
+    QByteArray sheetData; // the content of <sheetData>
+    QByteArray sharedStrings;
+    QByteArray styles;
+    QByteArray workbookPr;
+    QList<ZipMember> extra;
+
+    QByteArray zip() const
+    {
+        QList<ZipMember> members;
+        members.append(ZipMember("xl/workbook.xml",
+                                 QByteArray(sheetsHead) + R"(<workbook xmlns="x" xmlns:r="rel">)" + workbookPr
+                                     + R"(<sheets><sheet name="Data" sheetId="1" r:id="rId1"/></sheets></workbook>)"));
+        members.append(ZipMember("xl/_rels/workbook.xml.rels",
+                                 R"(<Relationships><Relationship Id="rId1" Target="worksheets/data.xml"/></Relationships>)"));
+        members.append(ZipMember("xl/worksheets/data.xml",
+                                 QByteArray(sheetsHead) + "<worksheet><sheetData>" + sheetData + "</sheetData></worksheet>"));
+        if (!sharedStrings.isEmpty())
+            members.append(ZipMember("xl/sharedStrings.xml", "<sst>" + sharedStrings + "</sst>"));
+        if (!styles.isEmpty())
+            members.append(ZipMember("xl/styles.xml", "<styleSheet>" + styles + "</styleSheet>"));
+        members.append(extra);
+        return buildZip(members);
+    }
+};
+
+Grid gridOf(const Book& book)
+{
+    const auto grid = XLSX::grid(book.zip(), 0);
+    if (!grid) {
+        ADD_FAILURE() << XLSX::message(grid.error()).toStdString();
+        return {};
+    }
+    return *grid;
+}
+
+QString errorOf(const QByteArray& zip, qsizetype sheet = 0)
+{
+    const auto grid = XLSX::grid(zip, sheet);
+    return grid ? QStringLiteral("(no failure)") : XLSX::message(grid.error());
+}
+
+// The one cell of a one-cell sheet.
+QString cell(const QByteArray& c, const QByteArray& styles = {}, const QByteArray& workbookPr = {})
+{
+    Book book;
+    book.sheetData = "<row>" + c + "</row>";
+    book.styles = styles;
+    book.workbookPr = workbookPr;
+    book.sharedStrings = "<si><t>zero</t></si><si><t>one</t></si>";
+    const Grid grid = gridOf(book);
+    return grid.isEmpty() ? QString() : grid[0][0];
+}
+
+QByteArray stylesWith(const QByteArray& numFmts, const QList<int>& cellFormatIds)
+{
+    QByteArray xfs;
+    for (int id : cellFormatIds)
+        xfs += "<xf numFmtId=\"" + QByteArray::number(id) + "\"/>";
+    return "<numFmts>" + numFmts + "</numFmts><cellStyleXfs><xf numFmtId=\"14\"/></cellStyleXfs><cellXfs>" + xfs
+           + "</cellXfs>";
+}
+
+} // namespace
+
+TEST(XLSXFormat, ClassifiesCustomCodes)
+{
+    const QList<std::pair<QString, XLSX::NumberFormat>> cases = {
+        {"mm/dd/yyyy", XLSX::NumberFormat::of(K::date)},
+        {"d-mmm", XLSX::NumberFormat::of(K::date)},
+        {"mmmm", XLSX::NumberFormat::of(K::date)},
+        {"h:mm AM/PM", XLSX::NumberFormat::of(K::time)},
+        {"[h]:mm:ss", XLSX::NumberFormat::of(K::time)},
+        {"mm:ss", XLSX::NumberFormat::of(K::time)},
+        {"yyyy-mm-dd hh:mm", XLSX::NumberFormat::of(K::dateTime)},
+        {"dd.mm.yyyy ss", XLSX::NumberFormat::of(K::dateTime)},
+        {"0.0%", XLSX::NumberFormat::of(K::percent)},
+        {"00000", XLSX::NumberFormat::zeroPadded(5)},
+        {"\"SKU-\"0000", XLSX::NumberFormat::zeroPadded(4)},
+        {"[Red][$-409]000000", XLSX::NumberFormat::zeroPadded(6)},
+        {"\\d000", XLSX::NumberFormat::zeroPadded(3)},
+        {"#,##0.00", XLSX::NumberFormat::of(K::general)},
+        {"0", XLSX::NumberFormat::of(K::general)},
+        {"General", XLSX::NumberFormat::of(K::general)},
+        {"#,##0 \"m\"", XLSX::NumberFormat::of(K::general)},
+        {QString(256, '0'), XLSX::NumberFormat::of(K::general)},
+    };
+    for (const auto& [code, format] : cases)
+        EXPECT_EQ(XLSX::NumberFormat::classify(code), format) << code.toStdString();
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(14, QStringLiteral("0%")), XLSX::NumberFormat::of(K::date));
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(9, std::nullopt), XLSX::NumberFormat::of(K::percent));
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(22, std::nullopt), XLSX::NumberFormat::of(K::dateTime));
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(46, std::nullopt), XLSX::NumberFormat::of(K::time));
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(164, QStringLiteral("000")), XLSX::NumberFormat::zeroPadded(3));
+    EXPECT_EQ(XLSX::NumberFormat::builtIn(164, std::nullopt), XLSX::NumberFormat::of(K::general));
+}
+
+TEST(XLSXFormat, NumbersDatesAndCodes)
+{
+    struct Case {
+        const char* value;
+        XLSX::NumberFormat format;
+        bool date1904;
+        const char* text;
+    };
+    const auto general = XLSX::NumberFormat::of(K::general);
+    const auto date = XLSX::NumberFormat::of(K::date);
+    const auto time = XLSX::NumberFormat::of(K::time);
+    const auto dateTime = XLSX::NumberFormat::of(K::dateTime);
+    const auto percent = XLSX::NumberFormat::of(K::percent);
+    const QList<Case> cases = {
+        {"42", general, false, "42"},
+        {"-7", general, false, "-7"},
+        {"-0", general, false, "0"},
+        {"0.1", general, false, "0.1"},
+        {"0.30000000000000004", general, false, "0.3"},
+        {"0.3333333333333333", general, false, "0.333333333333333"},
+        {"1E15", general, false, "1e+15"},
+        {"999999999999999", general, false, "999999999999999"},
+        {"1.5e-7", general, false, "1.5e-07"},
+        {"0.0001", general, false, "0.0001"},
+        {"+12.50", general, false, "12.5"},
+        {" 12\t", general, false, "12"},
+        {"\n12", general, false, "\n12"},
+        {"12abc", general, false, "12abc"},
+        {"inf", general, false, "inf"},
+        {"nan", general, false, "nan"},
+        {"0x10", general, false, "0x10"},
+        {"1e999", general, false, "1e999"},
+        {".5", general, false, "0.5"},
+        {"0.25", percent, false, "25%"},
+        {"0.125", percent, false, "12.5%"},
+        {"0.07", percent, false, "7%"},
+        {"1234", XLSX::NumberFormat::zeroPadded(6), false, "001234"},
+        {"-123", XLSX::NumberFormat::zeroPadded(5), false, "-00123"},
+        {"123456", XLSX::NumberFormat::zeroPadded(5), false, "123456"},
+        {"12.5", XLSX::NumberFormat::zeroPadded(5), false, "12.5"},
+        {"1e15", XLSX::NumberFormat::zeroPadded(20), false, "1e+15"},
+        {"0.5", time, false, "12:00"},
+        {"45000", date, false, "2023-03-15"},
+        {"45000.25", dateTime, false, "2023-03-15 06:00"},
+        {"45000", dateTime, false, "2023-03-15"},
+        {"45000.5", dateTime, false, "2023-03-15 12:00"},
+        {"0.99999999", time, false, "00:00"},
+        {"1", date, false, "1900-01-01"},
+        {"59", date, false, "1900-02-28"},
+        {"60", date, false, "1900-03-01"},
+        {"61", date, false, "1900-03-01"},
+        {"0", date, false, "1899-12-31"},
+        {"0", date, true, "1904-01-01"},
+        {"2958465", date, false, "9999-12-31"},
+        {"2958466", date, false, "2958466"},
+        {"-1", date, false, "-1"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(XLSX::cellText(c.value, c.format, c.date1904), QString(c.text)) << c.value;
+}
+
+TEST(XLSXFormat, PartPathsAndEscapes)
+{
+    EXPECT_EQ(XLSX::partPath("worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(XLSX::partPath("/xl/worksheets/sheet1.xml"), QStringLiteral("xl/worksheets/sheet1.xml"));
+    EXPECT_EQ(XLSX::partPath("../extra/s.xml"), QStringLiteral("extra/s.xml"));
+    EXPECT_EQ(XLSX::partPath("../../.././/a//b.xml"), QStringLiteral("a/b.xml"));
+
+    EXPECT_EQ(XLSX::decodeEscapes("line1_x000D_\nline2"), QStringLiteral("line1\r\nline2"));
+    EXPECT_EQ(XLSX::decodeEscapes("_x005F_x000D_ and _x0041__x00e9_"), QString::fromUtf8("_x000D_ and Aé"));
+    EXPECT_EQ(XLSX::decodeEscapes("_x12_ _xGGGG_ _x0041 _x"), QStringLiteral("_x12_ _xGGGG_ _x0041 _x"));
+}
+
+TEST(XLSXSheet, PlacesCells)
+{
+    Book stray;
+    stray.sheetData = R"(<row r="3"><c r="C3"><v>1</v></c></row>)";
+    EXPECT_EQ(gridOf(stray), (Grid{{"", "", ""}, {"", "", ""}, {"", "", "1"}}));
+
+    Book running;
+    running.sheetData = "<row><c><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>";
+    EXPECT_EQ(gridOf(running), (Grid{{"1", "2"}, {"3", ""}}));
+
+    Book referenceWins;
+    referenceWins.sheetData = R"(<row r="5"><c r="B9"><v>1</v></c><c><v>2</v></c></row><row><c><v>3</v></c></row>)";
+    const Grid grid = gridOf(referenceWins);
+    ASSERT_EQ(grid.size(), 10);
+    EXPECT_EQ(grid[8], (QStringList{"", "1", "2"}));
+    EXPECT_EQ(grid[9], (QStringList{"3", "", ""}));
+
+    Book limits;
+    limits.sheetData = R"(<row r="100001"><c><v>1</v></c></row><row r="1"><c r="SG1"><v>2</v></c>)"
+                       R"(<c r="$SF$1"><v>3</v></c><c r="A1"><v>4</v></c><c r="A1"><v>5</v></c></row>)";
+    const Grid limited = gridOf(limits);
+    ASSERT_EQ(limited.size(), 1);
+    ASSERT_EQ(limited[0].size(), 500);
+    EXPECT_EQ(limited[0][0], QStringLiteral("5"));
+    EXPECT_EQ(limited[0][499], QStringLiteral("3"));
+
+    // Out-of-range numbers saturate instead of wrapping into the sheet.
+    Book huge;
+    huge.sheetData = R"(<row r="-9223372036854775808"><c><v>1</v></c></row><row r="9223372036854775807"><c><v>2</v></c></row>)"
+                     R"(<row><c><v>3</v></c></row><row r="99999999999999999999"><c><v>4</v></c></row>)"
+                     R"(<row r="2"><c r="A99999999999999999999"><v>5</v></c><c r="ZZZZZZZZZZZZZZZZZ2"><v>6</v></c></row>)";
+    // Unusable references fall back to the running column of row 2.
+    EXPECT_EQ(gridOf(huge), (Grid{{"", ""}, {"5", "6"}}));
+}
+
+TEST(XLSXSheet, StrayFarCellKeepsTheTableSmall)
+{
+    Book book;
+    book.sheetData = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c></row>)"
+                     R"(<row r="100000"><c r="SF100000"><v>7</v></c></row>)";
+    const auto table = XLSX::table(book.zip(), 0, "far.xlsx");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->headers.size(), 500);
+    EXPECT_EQ(table->headers[0], QStringLiteral("Name"));
+    EXPECT_EQ(table->headers[499], QStringLiteral("Column 500"));
+    ASSERT_EQ(table->rows.size(), 1);
+    EXPECT_EQ(table->rows[0][499], QStringLiteral("7"));
+    EXPECT_EQ(table->rowNumbers, (QList<std::int64_t>{100000}));
+    EXPECT_EQ(table->sourceName, QStringLiteral("far.xlsx"));
+
+    // The grid has every row, the empty ones sharing one list.
+    const auto grid = XLSX::grid(book.zip(), 0);
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->size(), 100000);
+    EXPECT_EQ(*table, SpreadsheetTable::fromGrid(*grid, "far.xlsx"));
+
+    // A far cell of white space only still widens the table, as the grid would.
+    Book blankFar;
+    blankFar.sheetData = R"(<row><c t="inlineStr"><is><t>A</t></is></c></row><row><c><v>1</v></c></row>)"
+                         R"(<row r="50"><c r="E50" t="inlineStr"><is><t xml:space="preserve"> </t></is></c></row>)";
+    const auto wide = XLSX::table(blankFar.zip(), 0, {});
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(*wide, SpreadsheetTable::fromGrid(XLSX::grid(blankFar.zip(), 0).value(), {}));
+    EXPECT_EQ(wide->headers.size(), 5);
+    EXPECT_EQ(wide->rows.size(), 1);
+}
+
+TEST(XLSXSheet, CellTypes)
+{
+    const QByteArray styles = stylesWith(R"(<numFmt numFmtId="164" formatCode="000000"/><numFmt numFmtId="165" formatCode="0"/>)",
+                                         {0, 164, 165, 14, 18, 22, 10});
+    const QList<std::pair<QByteArray, QString>> cases = {
+        {R"(<c t="s"><v>1</v></c>)", "one"},
+        {R"(<c t="s"><v>+0</v></c>)", "zero"},
+        {R"(<c t="s"><v>2</v></c>)", ""},
+        {R"(<c t="s"><v>-1</v></c>)", ""},
+        {R"(<c t="s"><v>1.0</v></c>)", ""},
+        {R"(<c t="inlineStr"><is><r><t>a</t></r><r><t xml:space="preserve"> b</t></r></is></c>)", "a b"},
+        {R"(<c t="inlineStr"><is><t>x_x000D_y</t></is></c>)", "x\ry"},
+        {R"(<c t="d"><v>2024-03-15T00:00:00</v></c>)", "2024-03-15"},
+        {R"(<c t="d"><v>2024-03-15T10:30:00</v></c>)", "2024-03-15T10:30:00"},
+        {R"(<c t="str"><f>A1&amp;"x"</f><v>ax</v></c>)", "ax"},
+        {R"(<c t="e"><v>#N/A</v></c>)", "#N/A"},
+        {R"(<c t="b"><v>1</v></c>)", "TRUE"},
+        {R"(<c t="b"><v>0</v></c>)", "FALSE"},
+        {R"(<c t="b"/>)", "FALSE"},
+        {R"(<c s="1"><v>1234</v></c>)", "001234"},
+        {R"(<c s="2"><v>1234</v></c>)", "1234"},
+        {R"(<c s="3"><v>45000</v></c>)", "2023-03-15"},
+        {R"(<c s="4"><v>0.5</v></c>)", "12:00"},
+        {R"(<c s="5"><v>45000.25</v></c>)", "2023-03-15 06:00"},
+        {R"(<c s="6"><v>0.07</v></c>)", "7%"},
+        {R"(<c s="99"><v>0.5</v></c>)", "0.5"},
+        {R"(<c s="x"><v>0.5</v></c>)", "0.5"},
+        {R"(<c><f>1+1</f><v>2</v></c>)", "2"},
+        {R"(<c t="n"><v>abc</v></c>)", "abc"},
+    };
+    for (const auto& [xml, text] : cases)
+        EXPECT_EQ(cell(xml, styles), text) << xml.toStdString();
+
+    const QByteArray date14 = stylesWith({}, {14});
+    EXPECT_EQ(cell(R"(<c s="0"><v>0</v></c>)", date14, R"(<workbookPr date1904="1"/>)"), QStringLiteral("1904-01-01"));
+    EXPECT_EQ(cell(R"(<c s="0"><v>0</v></c>)", date14, R"(<workbookPr date1904="true"/>)"), QStringLiteral("1904-01-01"));
+    EXPECT_EQ(cell(R"(<c s="0"><v>0</v></c>)", date14, R"(<workbookPr date1904="false"/>)"), QStringLiteral("1899-12-31"));
+    EXPECT_EQ(cell(R"(<c s="0"><v>0</v></c>)", date14), QStringLiteral("1899-12-31"));
+}
+
+TEST(XLSXSheet, SharedStringsJoinRunsWithoutPhonetics)
+{
+    Book book;
+    book.sharedStrings = R"(<si><r><t>東京</t></r><rPh sb="0" eb="2"><t>トウキョウ</t></rPh><r><t>都</t></r></si>)"
+                         R"(<si><t>line1_x000D_
+line2</t></si><si><t xml:space="preserve">  </t></si>)";
+    book.sheetData = R"(<row><c t="s"><v>0</v></c><c t="s"><v>1</v></c><c t="s"><v>2</v></c></row>)";
+    EXPECT_EQ(gridOf(book), (Grid{{QString::fromUtf8("東京都"), "line1\r\nline2", "  "}}));
+}
+
+TEST(XLSXSheet, PrefixedNamesAndSheetTargets)
+{
+    const QByteArray workbook = R"(<x:workbook xmlns:x="main" xmlns:r="rel"><x:sheets>)"
+                                R"(<x:sheet name="First" r:id="rId7"/><x:sheet name="Hidden" state="hidden" id="nope"/>)"
+                                R"(<x:sheet sheetId="9"/><x:sheet name="Third" r:id="rId8"/></x:sheets></x:workbook>)";
+    const QByteArray zip = buildZip({
+        ZipMember("xl/workbook.xml", workbook),
+        ZipMember("xl/_rels/workbook.xml.rels",
+                  R"(<Relationships><Relationship Id="rId7" Target="/xl/worksheets/first.xml"/>)"
+                  R"(<Relationship Id="rId8" Target="../third.xml"/></Relationships>)"),
+        ZipMember("xl/worksheets/first.xml",
+                  R"(<x:worksheet xmlns:x="m"><x:sheetData><x:row r="1"><x:c r="A1" t="inlineStr"><x:is><x:t>first</x:t></x:is></x:c></x:row></x:sheetData></x:worksheet>)"),
+        ZipMember("xl/worksheets/sheet2.xml", R"(<worksheet><sheetData><row><c><v>2</v></c></row></sheetData></worksheet>)"),
+        ZipMember("THIRD.XML", R"(<worksheet><sheetData><row><c><v>3</v></c></row></sheetData></worksheet>)"),
+    });
+    EXPECT_EQ(XLSX::sheetNames(zip).value(), (QStringList{"First", "Hidden", "Third"}));
+    EXPECT_EQ(XLSX::grid(zip, 0).value(), (Grid{{"first"}}));
+    EXPECT_EQ(XLSX::grid(zip, 1).value(), (Grid{{"2"}}));
+    EXPECT_EQ(XLSX::grid(zip, 2).value(), (Grid{{"3"}}));
+    EXPECT_EQ(errorOf(zip, 3), QStringLiteral("The workbook has no sheet 4."));
+    EXPECT_EQ(errorOf(zip, -1), QStringLiteral("The workbook has no sheet 0."));
+}
+
+TEST(XLSXSheet, RefusesWhatItCannotRead)
+{
+    const QString notXlsx = QStringLiteral("It isn’t an Excel workbook (.xlsx).");
+    Book missingSheet;
+    missingSheet.extra = {};
+    QByteArray noSheetPart = buildZip({ZipMember("xl/workbook.xml",
+                                                 R"(<workbook><sheets><sheet name="Gone"/></sheets></workbook>)")});
+    Book badXml;
+    badXml.sheetData = "<row><c></row>";
+    Book dtd;
+    dtd.sharedStrings = "<si><t>&lol;</t></si>";
+    QByteArray withDtd = buildZip({
+        ZipMember("xl/workbook.xml", R"(<!DOCTYPE workbook [<!ENTITY lol "lol">]><workbook><sheets><sheet name="A"/></sheets></workbook>)"),
+    });
+    QByteArray external = buildZip({
+        ZipMember("xl/workbook.xml", R"(<!DOCTYPE w [<!ENTITY x SYSTEM "file:///etc/passwd">]><w><sheets><sheet name="&x;"/></sheets></w>)"),
+    });
+    QByteArray stored = buildZip({ZipMember("xl/workbook.xml", "<workbook/>", 99)});
+
+    const QList<std::pair<QByteArray, QString>> cases = {
+        {"PK\x03\x04 not really", QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV first.")},
+        {QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1", 8) + QByteArray(600, '\0'),
+         QStringLiteral("It isn’t an Excel workbook (.xlsx). Older .xls files need saving as .xlsx or CSV first.")},
+        {buildZip({ZipMember("word/document.xml", "<w:document/>")}), notXlsx},
+        {buildZip({ZipMember("xl/workbook.xml", "<workbook><sheets/></workbook>")}), QStringLiteral("The workbook has no sheets.")},
+        {noSheetPart, QStringLiteral("The sheet “Gone” is missing from the file.")},
+        {badXml.zip(), QStringLiteral("Part of the workbook couldn’t be read (Opening and ending tag mismatch.).")},
+        {buildZip({ZipMember("xl/workbook.xml", "")}), QStringLiteral("Part of the workbook couldn’t be read (Premature end of document.).")},
+        {withDtd, QStringLiteral("Part of the workbook couldn’t be read (document type declarations aren’t allowed).")},
+        {external, QStringLiteral("Part of the workbook couldn’t be read (document type declarations aren’t allowed).")},
+        {stored, QStringLiteral("“xl/workbook.xml” uses a kind of compression that can’t be read.")},
+        {buildZip({ZipMember("xl/workbook.xml", "<workbook/>").withCrc(7)}),
+         QStringLiteral("“xl/workbook.xml” didn’t check out (the file may be damaged).")},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(errorOf(cases[i].first), cases[i].second) << "case " << i;
+    // An undeclared entity is malformed XML.
+    EXPECT_TRUE(errorOf(dtd.zip()).startsWith(QStringLiteral("Part of the workbook couldn’t be read (")));
+    EXPECT_TRUE(std::holds_alternative<ZipReader::Failure>(XLSX::grid(stored, 0).error()));
+    EXPECT_TRUE(std::holds_alternative<XLSX::Failure>(XLSX::grid(noSheetPart, 0).error()));
+}
+
+TEST(XLSXSheet, OneReadHasOneInflateBudget)
+{
+    // Every member read while opening a workbook is taken from one budget;
+    // the member that would exceed it is refused before it is inflated.
+    Book book;
+    book.sheetData = "<row><c><v>1</v></c></row>";
+    book.sharedStrings = QByteArray("<si><t>a</t></si>").repeated(100);
+    book.styles = stylesWith({}, {0});
+    const QByteArray zip = book.zip();
+    std::uint64_t plenty = XLSX::inflateBudget;
+    const auto opened = XLSX::open(zip, &plenty);
+    ASSERT_TRUE(opened);
+    const std::uint64_t used = XLSX::inflateBudget - plenty;
+    EXPECT_GT(used, 1700u);
+
+    std::uint64_t tight = used - 1;
+    const auto refused = XLSX::open(zip, &tight);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(XLSX::message(refused.error()), QStringLiteral("“xl/styles.xml” is damaged."));
+}
