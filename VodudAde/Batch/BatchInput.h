@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QTimeZone>
+#include <cstdint>
 #include <optional>
 
 namespace VodudAde {
@@ -22,7 +23,7 @@ struct BatchInput {
     // Header of the column whose cells say how many labels each row makes.
     std::optional<QString> quantityColumn;
     // Labels per row (or in all, without a sheet) before the quantity.
-    int copies = 1;
+    std::int64_t copies = 1;
     // The print date, shown by date lines whose source is typed.
     QDateTime date;
     QLocale locale;

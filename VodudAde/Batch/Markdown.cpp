@@ -1,6 +1,7 @@
 #include "Batch/Markdown.h"
 
 #include "Core/Json.h"
+#include "Format/PriceFormat.h"
 
 #include <QHashFunctions>
 #include <cmath>
@@ -59,6 +60,56 @@ QString Markdown::title(const QString& currency) const
     if (kind == Kind::percent)
         return number + QStringLiteral("% off");
     return currency + number + QStringLiteral(" off");
+}
+
+std::optional<Decimal> Markdown::apply(const Decimal& price) const
+{
+    if (!(price > Decimal(0)) || !(value > 0))
+        return std::nullopt;
+    Decimal reduced;
+    if (kind == Kind::amount) {
+        reduced = price - Decimal::fromDouble(value);
+    } else {
+        if (!(value < 100))
+            return std::nullopt;
+        reduced = price * Decimal::fromDouble(100.0 - value) / Decimal(100);
+    }
+    if (!(reduced > Decimal(0)))
+        return std::nullopt;
+
+    const Decimal cents = reduced.rounded(2);
+    const Decimal cent = Decimal::fromParts(1, 2);
+    Decimal result = cents;
+    switch (rounding) {
+    case Rounding::exact:
+        break;
+    case Rounding::ninetyNine: {
+        const Decimal whole = (cents + cent).rounded(0, Decimal::Rounding::down);
+        if (!(whole < Decimal(1)))
+            result = whole - cent;
+        break;
+    }
+    case Rounding::whole: {
+        const Decimal whole = cents.rounded(0, Decimal::Rounding::down);
+        if (!(whole < Decimal(1)))
+            result = whole;
+        break;
+    }
+    }
+    if (!(result < price))
+        return std::nullopt;
+    return result;
+}
+
+std::optional<QString> Markdown::apply(const QString& text, bool decimalComma) const
+{
+    const auto price = PriceFormat::parse(text, decimalComma);
+    if (!price)
+        return std::nullopt;
+    const auto reduced = apply(*price);
+    if (!reduced)
+        return std::nullopt;
+    return reduced->toString(2);
 }
 
 QJsonObject Markdown::toJson() const

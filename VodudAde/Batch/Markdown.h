@@ -1,6 +1,8 @@
 #pragma once
 // A sale-price reduction: a percentage or an amount off, optionally rounded
 // down to a price ending in .99 or to whole units.
+#include "Format/Decimal.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -8,8 +10,6 @@
 #include <optional>
 
 namespace VodudAde {
-
-class Decimal;
 
 struct Markdown {
     enum class Kind { percent, amount };

@@ -1,8 +1,8 @@
 #pragma once
 // One label of a batch, ready to draw: every line's text already written out.
+#include "Batch/LineMap.h"
 #include "Format/DayColors.h"
 
-#include <QHash>
 #include <QString>
 #include <QUuid>
 #include <cstdint>
@@ -20,10 +20,10 @@ struct ResolvedLabel {
     // Present only when the design uses serial numbers.
     std::optional<std::int64_t> serial;
     // Keyed by LabelField id.
-    QHash<QUuid, QString> values; // the text of every line (possibly empty)
-    QHash<QUuid, QString> notes;  // lines the batch changed on its own, and why
-    QHash<QUuid, QString> was;    // marked-down price lines: the price before
-    QHash<QUuid, FieldPaint> paints; // date lines painted by day colours
+    LineMap<QString> values;     // the text of every line (possibly empty)
+    LineMap<QString> notes;      // lines the batch changed on its own, and why
+    LineMap<QString> was;        // marked-down price lines: the price before
+    LineMap<FieldPaint> paints;  // date lines painted by day colours
 
     // The text of one line, or "" when the line has no entry.
     QString value(const QUuid& field) const { return values.value(field); }

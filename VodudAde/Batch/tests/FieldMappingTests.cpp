@@ -9,7 +9,10 @@ namespace {
 LabelField line(const QString& name, FieldKind kind, FieldSource source = FieldSource::typed(),
                 Symbology symbology = Symbology::code128)
 {
-    LabelField field{.id = QUuid::createUuid(), .name = name, .kind = kind};
+    LabelField field;
+    field.id = QUuid::createUuid();
+    field.name = name;
+    field.kind = kind;
     field.source = source;
     field.symbology = symbology;
     return field;
@@ -17,7 +20,10 @@ LabelField line(const QString& name, FieldKind kind, FieldSource source = FieldS
 
 LabelTemplate design(QList<LabelField> fields)
 {
-    LabelTemplate t{.id = QUuid::createUuid(), .name = "Test", .size = LabelSize::inches(2, 1)};
+    LabelTemplate t;
+    t.id = QUuid::createUuid();
+    t.name = "Test";
+    t.size = LabelSize::inches(2, 1);
     t.fields = std::move(fields);
     return t;
 }

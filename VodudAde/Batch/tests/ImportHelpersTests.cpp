@@ -105,8 +105,9 @@ TEST(AddressColumns, LeavesTablesWithoutTheirPartsAlone)
         const SpreadsheetTable table(c.headers, {QStringList(c.headers.size(), "x")});
         const SpreadsheetTable result = AddressColumns::adding(table);
         EXPECT_EQ(result.headers.mid(c.headers.size()), c.added) << c.headers.join(", ").toStdString();
-        if (c.added.isEmpty())
+        if (c.added.isEmpty()) {
             EXPECT_EQ(result, table);
+        }
     }
     // Street comes before Mailing Address in the street list.
     const SpreadsheetTable mailing({"Mailing Address", "Street", "Suite"}, {{"PO Box 1", "1 Main St", "Ste 2"}});
