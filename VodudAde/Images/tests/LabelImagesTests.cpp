@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -144,6 +146,8 @@ TEST(LabelImages, RefusesFilesThatAreNotPictures)
         ASSERT_FALSE(result.has_value()) << c.file;
         EXPECT_EQ(result.error(), ImageError::unreadable) << c.file;
     }
+    // A header promising 100,000 × 100,000 pixels is refused before decoding.
+    EXPECT_EQ(store.add(QStringLiteral(TEST_DATA_DIR "/huge-header.png")).error(), ImageError::unreadable);
     EXPECT_EQ(store.add(folder.path(QStringLiteral("missing.png"))).error(), ImageError::unreadable);
     EXPECT_EQ(store.add(folder.dir.path()).error(), ImageError::unreadable); // a folder
     EXPECT_EQ(errorDescription(ImageError::unreadable),
@@ -279,6 +283,37 @@ TEST(LabelImages, CleanUpWithoutAFolderDoesNothing)
     LabelImages missing(QStringLiteral("/nonexistent/Images"));
     missing.removeUnused({}, QDateTime::currentDateTimeUtc());
     SUCCEED();
+}
+
+TEST(LabelImages, ServesManyThreadsWhileTheFolderChangesAndCleansUp)
+{
+    Folder folder;
+    LabelImages store(folder.dir.path());
+    QStringList names;
+    for (int i = 0; i < 4; ++i)
+        names.append(store.add(marked(30 + i, 20)).value_or(QString()));
+    std::atomic<bool> stop = false;
+    std::atomic<int> converted = 0;
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&, t] {
+            for (int i = 0; i < 200 && !stop; ++i) {
+                const QString& name = names[(t + i) % names.size()];
+                if (store.rendered(name, ImageStyle::dots, 10 + i % 7, 10).has_value())
+                    ++converted;
+                store.image(name);
+            }
+        });
+    for (int i = 0; i < 20; ++i) {
+        store.setFolder(folder.dir.path());
+        store.removeUnused(QSet<QString>(names.begin(), names.end()), QDateTime::currentDateTimeUtc());
+    }
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_GT(converted.load(), 0);
+    for (const QString& name : names)
+        EXPECT_TRUE(QFile::exists(folder.path(name)));
 }
 
 TEST(LabelImages, TheSharedStoreStartsWithoutAFolder)
