@@ -46,13 +46,9 @@ bool looksLikePdf(const QString& path)
     return file.read(1024).contains("%PDF-");
 }
 
-void quietPoppler(const QString&, const QVariant&) {}
-
 // The first page, drawn on white so that its longer side is maxPixels.
 std::expected<QImage, ImageError> readPdf(const QString& path)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Poppler::setDebugErrorFunction(quietPoppler, QVariant()); });
     auto document = Poppler::Document::load(path);
     if (!document || document->isLocked() || document->numPages() < 1)
         return std::unexpected(ImageError::unreadable);

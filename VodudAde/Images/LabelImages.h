@@ -41,9 +41,10 @@ public:
     // Sets the folder and empties both caches (even for the same folder).
     void setFolder(std::optional<QString> folder);
 
-    // Imports a picture file (PNG, JPEG, GIF, TIFF, WebP, BMP, …, or the
-    // first page of a PDF): upright, scaled down to at most maxPixels on its
-    // longest side, stored as a PNG copy. Gives the copy's name.
+    // Imports a picture file (PNG, JPEG, GIF, TIFF, WebP, BMP, …): upright,
+    // scaled down to at most maxPixels on its longest side, stored as a PNG
+    // copy. A PDF gives its first page drawn on white with its longer side
+    // maxPixels long. Gives the copy's name.
     std::expected<QString, ImageError> add(const QString& filePath);
     // Stores a picture as a PNG under a new name ("<UUID>.png", upper case).
     std::expected<QString, ImageError> add(const QImage& picture);
