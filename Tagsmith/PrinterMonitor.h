@@ -1,0 +1,97 @@
+#pragma once
+// The application's one view of the machine's printers: the print queues,
+// the system default, the printer the user chose and the user's colour
+// answers per printer. Kept fresh every 3 s while the application is in
+// front, and on every activation and window focus change.
+#include "Model/InkMode.h"
+#include "Output/PrinterStatus.h"
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QSettings>
+#include <QString>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace Tagsmith {
+
+// What the printing system tells: queue names in its order, each queue's
+// make and model (empty when unknown), and the default queue.
+struct PrinterQueues {
+    struct Queue {
+        QString name;
+        QString model;
+    };
+    QList<Queue> queues;
+    std::optional<QString> defaultQueue;
+
+    // Reads the CUPS queues through Qt's printing support.
+    static PrinterQueues fromSystem();
+};
+
+// The colour answers carried into a print job, where the printer is only
+// known at spool time.
+struct PrinterInkTable {
+    QMap<QString, bool> overrides;
+    VodudAde::InkMode mode(const QString& name, const QString& model) const;
+    bool operator==(const PrinterInkTable&) const = default;
+};
+
+class PrinterMonitor : public QObject {
+    Q_OBJECT
+public:
+    struct Printer {
+        QString name;
+        QString model;
+        QString displayName() const;
+        bool operator==(const Printer&) const = default;
+    };
+
+    using Source = std::function<PrinterQueues()>;
+
+    // `source` and `settings` are for tests; by default the system's queues
+    // and the application's settings are used.
+    explicit PrinterMonitor(Source source = {}, std::shared_ptr<QSettings> settings = {}, QObject* parent = nullptr);
+
+    const QList<Printer>& printers() const { return m_printers; }
+    const std::optional<QString>& systemDefault() const { return m_systemDefault; }
+    const std::optional<QString>& chosen() const { return m_chosen; }
+    const QMap<QString, bool>& colorOverrides() const { return m_colorOverrides; }
+
+    void refresh();
+    VodudAde::PrinterStatus status() const;
+    std::optional<Printer> currentPrinter() const;
+    std::optional<Printer> printerNamed(const QString& name) const;
+    std::optional<bool> colorOverride(const QString& name) const;
+    VodudAde::InkMode inkMode(const QString& name) const;
+    PrinterInkTable inkTable() const { return {m_colorOverrides}; }
+
+    void setChosen(const std::optional<QString>& name);
+    void setPrintsInColor(bool color, const QString& name);
+
+    // Called by the timer; public so tests can tick it.
+    void tick();
+
+signals:
+    void printersChanged();
+    void systemDefaultChanged();
+    void chosenChanged();
+    void colorOverridesChanged();
+
+private:
+    void setOverrides(QMap<QString, bool> overrides);
+
+    Source m_source;
+    std::shared_ptr<QSettings> m_settings;
+    QList<Printer> m_printers;
+    std::optional<QString> m_systemDefault;
+    std::optional<QString> m_chosen;
+    QMap<QString, bool> m_colorOverrides;
+    QTimer m_timer;
+};
+
+} // namespace Tagsmith
