@@ -1,5 +1,6 @@
 #include "Output/PrintJob.h"
 
+#include "Batch/Batch.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Model/TemplateJson.h"
@@ -105,6 +106,14 @@ BatchInput LabelJobData::input() const
     in.markdown = markdown;
     in.markdownRows = markdownRows;
     return in;
+}
+
+QList<ResolvedLabel> LabelJobData::labels() const
+{
+    std::optional<int> cap;
+    if (limit)
+        cap = int(std::clamp<std::int64_t>(*limit, -1, std::int64_t(Batch::maxLabels) + 1));
+    return Batch::expand(input(), cap);
 }
 
 std::expected<QJsonObject, QString> LabelJobData::toJson() const

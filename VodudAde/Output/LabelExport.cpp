@@ -1,0 +1,221 @@
+#include "Output/LabelExport.h"
+
+#include "Core/Text.h"
+#include "Output/LabelPages.h"
+#include "Output/SheetPages.h"
+#include "Render/LabelRenderer.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+#include <cmath>
+
+namespace VodudAde::LabelExport {
+
+namespace {
+
+// Room kept for " <number>.png" after a base name: a blank, up to 19 digits
+// and the extension.
+constexpr qsizetype numberingBytes = 1 + 19 + 4;
+constexpr qsizetype maxFileNameBytes = 255;
+
+QSizeF sizeOf(const LabelTemplate& tmpl)
+{
+    return QSizeF(tmpl.size.width, tmpl.size.height);
+}
+
+PdfPages::AfterPage pagesDone(const Progress& progress)
+{
+    if (!progress)
+        return {};
+    return [progress](std::int64_t finished) { return progress(finished); };
+}
+
+std::optional<QByteArray> value(std::expected<QByteArray, PdfPages::Error> result)
+{
+    if (!result)
+        return std::nullopt;
+    return std::move(*result);
+}
+
+struct SheetJob {
+    QList<QList<SheetPages::Slot>> pages;
+    std::vector<std::int64_t> placedAfter; // pageSlots placed up to and including each page
+};
+
+SheetJob paginate(const QList<ResolvedLabel>& labels, const SheetLayout& layout, int start)
+{
+    SheetJob job;
+    job.pages = SheetPages::pages(labels.size(), layout, start);
+    std::int64_t placed = 0;
+    for (const auto& page : job.pages) {
+        placed += page.size();
+        job.placedAfter.push_back(placed);
+    }
+    return job;
+}
+
+void drawSheetPage(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots,
+                   const LabelTemplate& tmpl, const SheetLayout& layout, Canvas& canvas)
+{
+    LabelRenderer::drawSheet(labels, pageSlots, tmpl, layout, canvas, Calibration::none(), false, InkMode::color);
+}
+
+} // namespace
+
+std::optional<QByteArray> pdf(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl)
+{
+    return pdf(labels, tmpl, Progress());
+}
+
+std::optional<QByteArray> pdf(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, const Progress& progress)
+{
+    return value(PdfPages::make(
+        sizeOf(tmpl), labels.size(),
+        [&](std::int64_t i, Canvas& canvas) { LabelRenderer::draw(labels[i], tmpl, canvas, InkMode::color); },
+        pagesDone(progress)));
+}
+
+std::expected<void, PdfPages::Error> writePDF(QIODevice& out, const QList<ResolvedLabel>& labels,
+                                              const LabelTemplate& tmpl, const Progress& progress)
+{
+    return PdfPages::write(
+        out, sizeOf(tmpl), labels.size(),
+        [&](std::int64_t i, Canvas& canvas) { LabelRenderer::draw(labels[i], tmpl, canvas, InkMode::color); },
+        pagesDone(progress));
+}
+
+std::optional<QByteArray> sheetPDF(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl,
+                                   const SheetLayout& layout, int start, const Progress& progress)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeSheetPDF(buffer, labels, tmpl, layout, start, progress))
+        return std::nullopt;
+    return bytes;
+}
+
+std::expected<void, PdfPages::Error> writeSheetPDF(QIODevice& out, const QList<ResolvedLabel>& labels,
+                                                   const LabelTemplate& tmpl, const SheetLayout& layout, int start,
+                                                   const Progress& progress)
+{
+    if (layout.columns <= 0 || layout.rows <= 0)
+        return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, QStringLiteral("The sheet has no labels.")});
+    const SheetJob job = paginate(labels, layout, start);
+    PdfPages::AfterPage after;
+    if (progress)
+        after = [&](std::int64_t pagesFinished) { return progress(job.placedAfter[pagesFinished - 1]); };
+    return PdfPages::write(
+        out, PaperInfo::size(layout.paper), job.pages.size(),
+        [&](std::int64_t i, Canvas& canvas) { drawSheetPage(labels, job.pages[i], tmpl, layout, canvas); }, after);
+}
+
+std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& tmpl, int dpi)
+{
+    const auto bitmap = LabelRenderer::image(label, tmpl, dpi / 72.0, InkMode::color);
+    if (!bitmap)
+        return std::nullopt;
+    QImage picture = *bitmap;
+    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    picture.setDotsPerMeterX(dotsPerMeter);
+    picture.setDotsPerMeterY(dotsPerMeter);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(picture))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw)
+{
+    return value(PdfPages::make(size, 1, [&](std::int64_t, Canvas& canvas) { draw(canvas); }));
+}
+
+QString safeName(const QString& name)
+{
+    QString text = name;
+    text.replace(u'/', u'-');
+    text.replace(u':', u'-');
+    text = Text::trimWhitespace(text);
+    qsizetype dots = 0;
+    while (dots < text.size() && text[dots] == u'.')
+        ++dots;
+    text.remove(0, dots);
+    if (text.isEmpty())
+        return QStringLiteral("Labels");
+    text = Text::graphemePrefix(text, 200);
+    // Keep whole characters while the UTF-8 bytes leave room for numbering.
+    const qsizetype budget = maxFileNameBytes - numberingBytes;
+    if (text.toUtf8().size() > budget) {
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        qsizetype cut = 0;
+        qsizetype bytes = 0;
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next < 0)
+                break;
+            const qsizetype length = text.mid(from, next - from).toUtf8().size();
+            if (bytes + length > budget)
+                break;
+            bytes += length;
+            cut = next;
+            from = next;
+        }
+        text.truncate(cut);
+        if (text.isEmpty())
+            return QStringLiteral("Labels");
+    }
+    return text;
+}
+
+QString fileName(std::int64_t index, std::int64_t count, const QString& base)
+{
+    int width = 1;
+    for (std::int64_t n = count; n >= 10; n /= 10)
+        ++width;
+    width = std::max(width, 3);
+    const QString number = QString::number(index + 1);
+    return base + u' ' + number.rightJustified(width, u'0') + QStringLiteral(".png");
+}
+
+std::expected<QString, QString> writeNewFile(const QString& folder, const QString& name, const QByteArray& data)
+{
+    if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)) || name == u"." || name == u"..")
+        return std::unexpected(QStringLiteral("“%1” can’t be used as a file name.").arg(name));
+    if (!QDir().mkpath(folder))
+        return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(folder));
+    const QFileInfo info(name);
+    const QString suffix = info.suffix();
+    const QString stem = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);
+    for (int attempt = 1; attempt <= 10000; ++attempt) {
+        const QString candidate = attempt == 1 ? name
+                                               : stem + u' ' + QString::number(attempt)
+                                                     + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        const QString path = QDir(folder).filePath(candidate);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            return std::unexpected(file.errorString());
+        }
+        const bool written = file.write(data) == data.size() && file.flush();
+        const QString why = file.errorString();
+        file.close();
+        if (!written || file.error() != QFileDevice::NoError) {
+            QFile::remove(path);
+            return std::unexpected(why);
+        }
+        return path;
+    }
+    return std::unexpected(QStringLiteral("Every name for “%1” is taken.").arg(name));
+}
+
+} // namespace VodudAde::LabelExport

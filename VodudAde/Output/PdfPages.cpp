@@ -1,0 +1,162 @@
+#include "Output/PdfPages.h"
+
+#include <QBuffer>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryFile>
+#include <charconv>
+#include <cmath>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace VodudAde::PdfPages {
+
+namespace {
+
+std::unexpected<Error> failed(const QString& message)
+{
+    return std::unexpected(Error{Failure::failed, message});
+}
+
+// The shortest text that reads back as the same double, never through the C locale.
+std::string number(double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+class DevicePipeline final : public Pipeline {
+public:
+    explicit DevicePipeline(QIODevice& device) : Pipeline("device", nullptr), m_device(device) {}
+    void write(unsigned char const* data, size_t length) override
+    {
+        if (m_ok && m_device.write(reinterpret_cast<const char*>(data), qint64(length)) != qint64(length))
+            m_ok = false;
+    }
+    void finish() override {}
+    bool ok() const { return m_ok; }
+
+private:
+    QIODevice& m_device;
+    bool m_ok = true;
+};
+
+// Draws every page with QPdfWriter into `device`.
+std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::int64_t pageCount,
+                                     const DrawPage& draw, const AfterPage& afterPage)
+{
+    QPdfWriter writer(&device);
+    writer.setCreator(QString::fromLatin1(creator));
+    const QPageSize size(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
+        return failed(QStringLiteral("The page size couldn’t be set."));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return failed(QStringLiteral("The PDF couldn’t be started."));
+    for (std::int64_t i = 0; i < pageCount; ++i) {
+        if (i > 0 && !writer.newPage()) {
+            painter.end();
+            return failed(QStringLiteral("A new page couldn’t be started."));
+        }
+        {
+            Canvas canvas(painter, pageSize);
+            draw(i, canvas);
+        }
+        if (afterPage && !afterPage(i + 1)) {
+            painter.end();
+            return std::unexpected(Error{Failure::cancelled, QStringLiteral("The export was cancelled.")});
+        }
+    }
+    if (!painter.end())
+        return failed(QStringLiteral("The PDF couldn’t be finished."));
+    return {};
+}
+
+// The qpdf pass: exact page boxes, no pages for an empty document.
+std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, QIODevice& out)
+{
+    QPDFPageDocumentHelper document(pdf);
+    for (QPDFPageObjectHelper& page : document.getAllPages()) {
+        if (empty) {
+            document.removePage(page);
+            continue;
+        }
+        QPDFObjectHandle object = page.getObjectHandle();
+        const QPDFObjectHandle::Rectangle written = page.getMediaBox().getArrayAsRectangle();
+        // Qt placed the content from the top of its rounded page: move it to
+        // the top of the exact one.
+        const double dy = pageSize.height() - (written.ury - written.lly) + written.lly;
+        const double dx = written.llx;
+        if (dx != 0 || dy != 0) {
+            const std::string shift = "1 0 0 1 " + number(dx) + " " + number(dy) + " cm\n";
+            page.addPageContents(QPDFObjectHandle::newStream(&pdf, shift), true);
+        }
+        QPDFObjectHandle box = QPDFObjectHandle::newArray();
+        box.appendItem(QPDFObjectHandle::newInteger(0));
+        box.appendItem(QPDFObjectHandle::newInteger(0));
+        box.appendItem(QPDFObjectHandle::newReal(number(pageSize.width())));
+        box.appendItem(QPDFObjectHandle::newReal(number(pageSize.height())));
+        object.replaceKey("/MediaBox", box);
+        for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
+            object.removeKey(key);
+    }
+    DevicePipeline pipeline(out);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&pipeline);
+    writer.setDecodeLevel(qpdf_dl_none);
+    writer.setObjectStreamMode(qpdf_o_preserve);
+    writer.write();
+    if (!pipeline.ok())
+        return failed(QStringLiteral("The PDF couldn’t be written."));
+    return {};
+}
+
+} // namespace
+
+std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
+                                 const AfterPage& afterPage)
+{
+    if (!(pageSize.width() > 0 && pageSize.height() > 0) || !std::isfinite(pageSize.width())
+        || !std::isfinite(pageSize.height()) || pageCount < 0)
+        return failed(QStringLiteral("The page size isn’t usable."));
+    if (!out.isWritable())
+        return failed(QStringLiteral("The PDF has nowhere to go."));
+    QTemporaryFile pages;
+    if (!pages.open())
+        return failed(pages.errorString());
+    if (auto drawn = drawPages(pages, pageSize, std::max<std::int64_t>(pageCount, 1),
+                               pageCount > 0 ? draw : DrawPage([](std::int64_t, Canvas&) {}),
+                               pageCount > 0 ? afterPage : AfterPage());
+        !drawn)
+        return drawn;
+    if (!pages.flush())
+        return failed(pages.errorString());
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(pages.fileName().toLocal8Bit().constData());
+        return finish(pdf, pageSize, pageCount == 0, out);
+    } catch (const std::exception& e) {
+        return failed(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
+                                      const AfterPage& afterPage)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (auto written = write(buffer, pageSize, pageCount, draw, afterPage); !written)
+        return std::unexpected(written.error());
+    buffer.close();
+    return bytes;
+}
+
+} // namespace VodudAde::PdfPages

@@ -1,0 +1,45 @@
+#pragma once
+// Writing PDF pages whose boxes are exact to the fraction of a point.
+//
+// QPdfWriter rounds page boxes to whole points and cannot write a document
+// without pages. Pages are drawn with QPdfWriter, then one qpdf pass sets
+// each page's MediaBox to the exact size (moving the content by the rounding
+// so nothing shifts), drops the pages of an empty document, and writes the
+// result.
+#include "Render/Canvas.h"
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QSizeF>
+#include <QString>
+#include <cstdint>
+#include <expected>
+#include <functional>
+
+namespace VodudAde::PdfPages {
+
+// Draws page `index` on a canvas of the page size, origin bottom-left.
+using DrawPage = std::function<void(std::int64_t index, Canvas& canvas)>;
+// Told the number of pages finished; false stops the export.
+using AfterPage = std::function<bool(std::int64_t finished)>;
+
+enum class Failure { cancelled, failed };
+
+struct Error {
+    Failure kind = Failure::failed;
+    QString message;
+};
+
+inline constexpr const char* creator = "Tagsmith";
+
+// Writes `pageCount` pages of one size (0: a valid PDF with no pages) to
+// `out`, which must be open for writing. The pages are first written to a
+// temporary file, so memory does not grow with the number of pages.
+std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
+                                 const AfterPage& afterPage = {});
+
+// The same, into memory.
+std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
+                                      const AfterPage& afterPage = {});
+
+} // namespace VodudAde::PdfPages

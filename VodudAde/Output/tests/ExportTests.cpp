@@ -1,0 +1,303 @@
+#include "OutputTestSupport.h"
+
+#include "Output/LabelExport.h"
+#include "Output/LabelPages.h"
+#include "Output/SheetLayout.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+using namespace VodudAde::OutputTest;
+
+namespace {
+
+LabelTemplate plainTemplate(double w, double h)
+{
+    LabelTemplate t = BuiltIns::blank();
+    t.size = LabelSize{w, h, LengthUnit::inches};
+    return t;
+}
+
+QList<double> box(double w, double h)
+{
+    return {0, 0, w, h};
+}
+
+} // namespace
+
+TEST(LabelExport, LabelPdfOnePageALabel)
+{
+    const LabelTemplate t = fnskuSheet();
+    const auto labels = labelsFor(t, 3);
+    QList<std::int64_t> seen;
+    const auto bytes = LabelExport::pdf(labels, t, [&](std::int64_t n) {
+        seen << n;
+        return true;
+    });
+    ASSERT_TRUE(bytes);
+    const PdfFacts facts = inspect(*bytes);
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    EXPECT_EQ(facts.pages, 3);
+    for (const auto& b : facts.mediaBoxes)
+        EXPECT_EQ(b, box(189, 72));
+    EXPECT_EQ(facts.creator, "Tagsmith");
+    EXPECT_EQ(seen, (QList<std::int64_t>{1, 2, 3}));
+    // Each page carries its own label's barcode.
+    for (int page = 1; page <= 3; ++page) {
+        EXPECT_EQ(decodeOne(renderPage(*bytes, page, 600)), fnskuCode(page - 1)) << page;
+    }
+    EXPECT_EQ(LabelExport::pdf(labels, t, [](std::int64_t n) { return n < 1; }), std::nullopt);
+}
+
+TEST(LabelExport, PageBoxesExactToTheFraction)
+{
+    const struct { QSizeF size; } cases[] = {
+        {{595.276, 841.89}}, {{millimetersToPoints(62), millimetersToPoints(100)}}, {{162, 90}}, {{247.5, 0.6667 * 72}},
+        {{432, 288}},
+    };
+    for (const auto& c : cases) {
+        const auto bytes = LabelExport::page(c.size, [&](Canvas& canvas) {
+            canvas.setFill(Qt::black);
+            canvas.fillRect(QRectF(0, 0, 20, 20)); // bottom-left corner
+        });
+        ASSERT_TRUE(bytes);
+        const PdfFacts facts = inspect(*bytes);
+        EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+        ASSERT_EQ(facts.pages, 1);
+        EXPECT_EQ(facts.mediaBoxes[0], box(c.size.width(), c.size.height()));
+        // The drawing sits on the exact page, not on Qt's rounded one.
+        const QImage page = renderPage(*bytes, 1, 288); // 4 pixels a point
+        ASSERT_FALSE(page.isNull());
+        const int bottom = page.height() - 1;
+        EXPECT_LT(qGray(page.pixel(4, bottom - 4)), 60);
+        EXPECT_LT(qGray(page.pixel(4, bottom - 76)), 60);  // 19 pt up
+        EXPECT_GT(qGray(page.pixel(4, bottom - 84)), 200); // 21 pt up
+        EXPECT_GT(qGray(page.pixel(84, bottom - 4)), 200); // 21 pt right
+    }
+}
+
+TEST(LabelExport, EmptyDocumentsAreValid)
+{
+    const LabelTemplate t = fnskuSheet();
+    const auto sheet = *SheetLayout::layout("5160");
+    const auto a = LabelExport::pdf({}, t);
+    const auto b = LabelExport::sheetPDF({}, t, sheet, 1, {});
+    for (const auto& bytes : {a, b}) {
+        ASSERT_TRUE(bytes);
+        EXPECT_FALSE(bytes->isEmpty());
+        const PdfFacts facts = inspect(*bytes);
+        EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+        EXPECT_EQ(facts.pages, 0);
+        EXPECT_EQ(facts.creator, "Tagsmith");
+    }
+}
+
+TEST(LabelExport, SheetPdfProgressAndCancel)
+{
+    const LabelTemplate t = fnskuSheet();
+    const auto sheet = *SheetLayout::layout("5160");
+    const auto labels = labelsFor(t, 3);
+    QList<std::int64_t> seen;
+    const auto bytes = LabelExport::sheetPDF(labels, t, sheet, 29, [&](std::int64_t n) {
+        seen << n;
+        return true;
+    });
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(seen, (QList<std::int64_t>{2, 3}));
+    const PdfFacts facts = inspect(*bytes);
+    EXPECT_TRUE(facts.checked);
+    EXPECT_EQ(facts.pages, 2);
+    for (const auto& b : facts.mediaBoxes)
+        EXPECT_EQ(b, box(612, 792));
+
+    const auto many = labelsFor(t, 70);
+    int calls = 0;
+    EXPECT_EQ(LabelExport::sheetPDF(many, t, sheet, 1, [&](std::int64_t) { return ++calls < 1; }), std::nullopt);
+    EXPECT_EQ(calls, 1);
+
+    const auto a4 = LabelExport::sheetPDF(labels, t, *SheetLayout::layout("L7160"), 1, {});
+    ASSERT_TRUE(a4);
+    const PdfFacts a4Facts = inspect(*a4);
+    EXPECT_TRUE(a4Facts.checked);
+    ASSERT_EQ(a4Facts.pages, 1);
+    EXPECT_EQ(a4Facts.mediaBoxes[0], box(595.276, 841.89));
+
+    SheetLayout broken = sheet;
+    broken.columns = 0;
+    EXPECT_EQ(LabelExport::sheetPDF(labels, t, broken, 1, {}), std::nullopt);
+}
+
+TEST(LabelExport, EveryBarcodeOfA5160SheetDecodesInItsSlot)
+{
+    const LabelTemplate t = fnskuSheet();
+    const auto sheet = *SheetLayout::layout("5160");
+    const int count = 33;
+    const int start = 4;
+    const auto labels = labelsFor(t, count);
+    const auto bytes = LabelExport::sheetPDF(labels, t, sheet, start, {});
+    ASSERT_TRUE(bytes);
+    const PdfFacts facts = inspect(*bytes);
+    EXPECT_TRUE(facts.checked);
+    ASSERT_EQ(facts.pages, 2);
+    const int dpi = 300;
+    const double px = dpi / 72.0;
+    const auto pages = SheetPages::pages(count, sheet, start);
+    int decoded = 0;
+    for (int p = 0; p < pages.size(); ++p) {
+        const QImage image = renderPage(*bytes, p + 1, dpi);
+        ASSERT_FALSE(image.isNull());
+        for (const auto& slot : pages[p]) {
+            const QRectF cell = *sheet.cell(slot.position);
+            const QRect crop(int(cell.x() * px), int((792 - cell.y() - cell.height()) * px), int(cell.width() * px),
+                             int(cell.height() * px));
+            EXPECT_EQ(decodeOne(image.copy(crop)), fnskuCode(slot.label))
+                << "page " << p + 1 << " position " << slot.position;
+            ++decoded;
+        }
+        // Positions before the start stay empty.
+        if (p == 0) {
+            for (int position = 1; position < start; ++position) {
+                const QRectF cell = *sheet.cell(position);
+                const QRect crop(int(cell.x() * px), int((792 - cell.y() - cell.height()) * px),
+                                 int(cell.width() * px), int(cell.height() * px));
+                EXPECT_EQ(decodeOne(image.copy(crop)), QString());
+            }
+        }
+    }
+    EXPECT_EQ(decoded, count);
+}
+
+TEST(LabelExport, PngPictures)
+{
+    LabelTemplate t = plainTemplate(162, 90);
+    ResolvedLabel label;
+    for (const auto& field : t.fields)
+        label.values.insert(field.id, "Jam");
+    ASSERT_FALSE(t.usesColor());
+    const auto grey = LabelExport::png(label, t, 203);
+    ASSERT_TRUE(grey);
+    QBuffer buffer(const_cast<QByteArray*>(&*grey));
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    const QImage back = reader.read();
+    EXPECT_EQ(back.size(), QSize(457, 254));
+    EXPECT_EQ(back.format(), QImage::Format_Grayscale8);
+    EXPECT_NEAR(back.dotsPerMeterX() * 0.0254, 203, 0.02);
+    EXPECT_NEAR(back.dotsPerMeterY() * 0.0254, 203, 0.02);
+    // PNG colour type 0 (grey) in the header.
+    EXPECT_EQ(quint8(grey->at(25)), 0);
+
+    t.background = LabelColor(0.9, 0.2, 0.2);
+    ASSERT_TRUE(t.usesColor());
+    const auto colour = LabelExport::png(label, t, 300);
+    ASSERT_TRUE(colour);
+    const QImage rgb = QImage::fromData(*colour, "png");
+    EXPECT_TRUE(rgb.format() == QImage::Format_RGB32 || rgb.format() == QImage::Format_RGB888) << rgb.format();
+    EXPECT_EQ(quint8(colour->at(25)), 2); // truecolour, no alpha
+    EXPECT_NEAR(rgb.dotsPerMeterX() * 0.0254, 300, 0.02);
+
+    // A 4 × 6 in label passes at 1,200 dpi and is refused at 2,000 dpi.
+    LabelTemplate big = plainTemplate(288, 432);
+    EXPECT_FALSE(LabelExport::png(label, big, 2000));
+    EXPECT_FALSE(LabelExport::png(label, big, 0));
+    EXPECT_FALSE(LabelExport::png(label, big, -5));
+}
+
+TEST(LabelExport, BitmapSizes)
+{
+    using LabelRenderer::bitmapSize;
+    EXPECT_EQ(bitmapSize({162, 90}, 2), QSize(324, 180));
+    EXPECT_EQ(bitmapSize({162, 90}, 203 / 72.0), QSize(457, 254));
+    EXPECT_EQ(bitmapSize({162, 90}, 0.001), std::nullopt);
+    EXPECT_EQ(bitmapSize({612, 792}, 12), std::nullopt); // 69,797,376 pixels
+    EXPECT_EQ(bitmapSize({288, 432}, 1200 / 72.0), QSize(4800, 7200));
+    EXPECT_EQ(bitmapSize({1e9, 1e9}, 1e9), std::nullopt); // far beyond int, refused before converting
+    EXPECT_EQ(bitmapSize({10, 10}, std::numeric_limits<double>::infinity()), std::nullopt);
+    EXPECT_EQ(bitmapSize({10, 10}, std::numeric_limits<double>::quiet_NaN()), std::nullopt);
+}
+
+TEST(LabelExport, SafeNames)
+{
+    const QString long250 = QString(250, u'a');
+    const struct { QString in; QString out; } cases[] = {
+        {"  a/b:c  ", "a-b-c"},
+        {"..hidden", "hidden"},
+        {"///", "---"},
+        {" \t\n ", "Labels"},
+        {"", "Labels"},
+        {"...", "Labels"},
+        {". . x", " . x"},
+        {long250, QString(200, u'a')},
+        {"Jam 🍓 Jars", "Jam 🍓 Jars"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelExport::safeName(c.in), c.out) << c.in.toStdString();
+
+    // 200 characters of three UTF-8 bytes each would overflow a file name:
+    // the name is cut on a character boundary, leaving room for numbering.
+    const QString wide = QString(200, QChar(0x4E2D));
+    const QString cut = LabelExport::safeName(wide);
+    EXPECT_LE(cut.toUtf8().size(), 231);
+    EXPECT_EQ(cut, QString(77, QChar(0x4E2D)));
+    EXPECT_LE(LabelExport::fileName(19999, 20000, cut).toUtf8().size(), 255);
+    // Combining marks stay with their letter.
+    QString accented;
+    for (int i = 0; i < 200; ++i)
+        accented += QString::fromUtf8("e\u0301");
+    const QString accentCut = LabelExport::safeName(accented);
+    EXPECT_LE(accentCut.toUtf8().size(), 231);
+    EXPECT_EQ(accentCut.size() % 2, 0);
+    EXPECT_TRUE(accentCut.endsWith(QChar(0x0301)));
+}
+
+TEST(LabelExport, FileNames)
+{
+    const struct { std::int64_t index, count; const char* out; } cases[] = {
+        {0, 12, "Labels 001.png"}, {9, 1500, "Labels 0010.png"}, {999, 1000, "Labels 1000.png"},
+        {0, 5, "Labels 001.png"},  {0, 0, "Labels 001.png"},    {19999, 20000, "Labels 20000.png"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LabelExport::fileName(c.index, c.count, "Labels"), c.out);
+}
+
+TEST(LabelExport, NewFilesNeverReplace)
+{
+    QTemporaryDir dir;
+    const auto first = LabelExport::writeNewFile(dir.path(), "Labels 001.png", "one");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(QFileInfo(*first).fileName(), "Labels 001.png");
+    const auto second = LabelExport::writeNewFile(dir.path(), "Labels 001.png", "two");
+    ASSERT_TRUE(second);
+    EXPECT_EQ(QFileInfo(*second).fileName(), "Labels 001 2.png");
+    const auto third = LabelExport::writeNewFile(dir.path(), "Labels 001.png", "three");
+    EXPECT_EQ(QFileInfo(*third).fileName(), "Labels 001 3.png");
+    QFile file(*first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "one");
+    EXPECT_FALSE(LabelExport::writeNewFile(dir.path(), "../escape.png", "x"));
+    EXPECT_FALSE(LabelExport::writeNewFile(dir.path(), "", "x"));
+    // A dangling link is not followed.
+    ASSERT_TRUE(QFile::link(dir.filePath("nowhere/target"), dir.filePath("link.pdf")));
+    const auto linked = LabelExport::writeNewFile(dir.path(), "link.pdf", "x");
+    ASSERT_TRUE(linked);
+    EXPECT_EQ(QFileInfo(*linked).fileName(), "link 2.pdf");
+}
+
+TEST(LabelExport, StreamsToAFile)
+{
+    QTemporaryDir dir;
+    const LabelTemplate t = fnskuSheet();
+    const auto labels = labelsFor(t, 61);
+    QFile file(dir.filePath("sheets.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(LabelExport::writeSheetPDF(file, labels, t, *SheetLayout::layout("5160"), 1));
+    file.close();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const PdfFacts facts = inspect(file.readAll());
+    EXPECT_TRUE(facts.checked);
+    EXPECT_EQ(facts.pages, 3);
+}
