@@ -1,7 +1,9 @@
 #include "Barcode/Barcode.h"
 #include "Model/LabelField.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -159,4 +161,31 @@ TEST(Barcode, CheckOfQrMeasuresUtf8Bytes)
               BarcodeError::tooLong());
     // Where check accepts a text of bytes, make does too.
     EXPECT_TRUE(Barcode::make(Symbology::qr, QString(777, QChar(0x20AC)), false, false, true).has_value());
+}
+
+TEST(Barcode, SameSymbolsOnManyThreads)
+{
+    const std::pair<Symbology, QString> values[] = {
+        {Symbology::code128, "A1234"},          {Symbology::code39, "CODE39"},
+        {Symbology::gs1128, "(01)09501101530003(10)AB12"}, {Symbology::upcA, "03600029145"},
+        {Symbology::ean13, "400638133393"},     {Symbology::itf14, "1501234567890"},
+        {Symbology::qr, "https://example.com"}, {Symbology::dataMatrix, "Data Matrix 123456"},
+    };
+    QList<Barcode> expected;
+    for (const auto& [symbology, value] : values)
+        expected.append(*Barcode::make(symbology, value, true, true, true));
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round)
+                for (int i = 0; i < 8; ++i) {
+                    auto made = Barcode::make(values[i].first, values[i].second, true, true, true);
+                    if (!made || !(*made == expected[i]))
+                        ++mismatches;
+                }
+        });
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }

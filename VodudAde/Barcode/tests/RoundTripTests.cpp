@@ -189,3 +189,28 @@ TEST(RoundTrip, QrCarriesTheUtf8BytesAtLevelMWithoutEci)
     EXPECT_EQ(found[0].bytes, QString(10, QChar(0xE9)).toUtf8());
     EXPECT_EQ(found[0].bytes.size(), 20);
 }
+
+TEST(RoundTrip, DecoderReadsTurnedAndColouredPictures)
+{
+    auto code128 = Barcode::make(Symbology::code128, "Turn 90", false, false, true);
+    ASSERT_TRUE(code128.has_value());
+    const QImage upright = TestDraw::linear(*code128->linear(), 2, 60, QImage::Format_RGB888);
+    for (int angle : {90, 180, 270}) {
+        SCOPED_TRACE(angle);
+        const QImage turned = upright.transformed(QTransform().rotate(angle));
+        const auto found = TestSupport::decodeAll(turned);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found[0].text, "Turn 90");
+    }
+    // Transparent where light: the background counts as white.
+    QImage clear(upright.size(), QImage::Format_ARGB32);
+    clear.fill(Qt::transparent);
+    for (int y = 0; y < upright.height(); ++y)
+        for (int x = 0; x < upright.width(); ++x)
+            if (upright.pixelColor(x, y) == Qt::black)
+                clear.setPixelColor(x, y, Qt::black);
+    const auto found = TestSupport::decodeAll(clear);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].text, "Turn 90");
+    EXPECT_TRUE(TestSupport::decodeAll(QImage()).isEmpty());
+}
