@@ -195,7 +195,7 @@ public:
                 break;
             case FieldKind::price:
                 if (marksDown) {
-                    if (const auto reduced = m_input.markdown->apply(value, plan.decimalComma)) {
+                    if (const auto reduced = markedDown(value, plan.decimalComma)) {
                         label.was.insert(field.id, value);
                         value = *reduced;
                     }
@@ -224,6 +224,16 @@ public:
     }
 
 private:
+    // Marked-down price texts, worked out once per distinct price.
+    std::optional<QString> markedDown(const QString& price, bool decimalComma)
+    {
+        QHash<QString, std::optional<QString>>& memo = m_prices[decimalComma ? 1 : 0];
+        auto found = memo.constFind(price);
+        if (found == memo.constEnd())
+            found = memo.insert(price, m_input.markdown->apply(price, decimalComma));
+        return *found;
+    }
+
     // Fixed-length digit codes: lost leading zeros are restored for sheet
     // values, check digits completed or verified for the rest.
     void resolveDigits(const LabelField& field, bool fromSheet, QString& value, ResolvedLabel& label)
@@ -282,6 +292,7 @@ private:
     bool m_usesSerial = false;
     QList<LinePlan> m_plans;
     Batch::Cache m_cache;
+    QHash<QString, std::optional<QString>> m_prices[2];
 };
 
 QString flag(bool on)

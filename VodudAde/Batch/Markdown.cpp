@@ -72,7 +72,8 @@ std::optional<Decimal> Markdown::apply(const Decimal& price) const
     } else {
         if (!(value < 100))
             return std::nullopt;
-        reduced = price * Decimal::fromDouble(100.0 - value) / Decimal(100);
+        // Dividing by 100 is exact in base 10: a shift of two places.
+        reduced = price * Decimal::fromDouble(100.0 - value) * Decimal::fromParts(1, 2);
     }
     if (!(reduced > Decimal(0)))
         return std::nullopt;

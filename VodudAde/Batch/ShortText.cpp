@@ -6,24 +6,50 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+#include <algorithm>
+#include <numeric>
 
 namespace VodudAde {
 
 namespace {
 
-// Positions (in UTF-16 units) of every grapheme boundary, 0 and the end included.
-QList<qsizetype> graphemeBoundaries(const QString& text)
-{
-    QList<qsizetype> bounds{0};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    while (finder.toNextBoundary() != -1)
-        bounds.append(finder.position());
-    if (bounds.last() != text.size())
-        bounds.append(text.size());
-    return bounds;
-}
+// The grapheme clusters of a text, as positions in UTF-16 units.
+class Clusters {
+public:
+    explicit Clusters(const QString& text)
+    {
+        // Printable ASCII: every character is a cluster, no table needed.
+        m_simple = std::all_of(text.cbegin(), text.cend(),
+                               [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+        if (m_simple) {
+            m_count = text.size();
+            return;
+        }
+        m_bounds.append(0);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+        while (finder.toNextBoundary() != -1)
+            m_bounds.append(finder.position());
+        if (m_bounds.last() != text.size())
+            m_bounds.append(text.size());
+        m_count = m_bounds.size() - 1;
+    }
 
-QString trimChars(QString text, QStringView chars)
+    qsizetype count() const { return m_count; }
+    // Where cluster i starts (i = count: the end of the text).
+    qsizetype position(qsizetype i) const { return m_simple ? i : m_bounds.at(i); }
+    // Whether cluster i is a lone space.
+    bool isSpace(const QString& text, qsizetype i) const
+    {
+        return position(i + 1) - position(i) == 1 && text.at(position(i)) == u' ';
+    }
+
+private:
+    bool m_simple = false;
+    qsizetype m_count = 0;
+    QList<qsizetype> m_bounds;
+};
+
+QStringView trimChars(QStringView text, QStringView chars)
 {
     qsizetype from = 0, to = text.size();
     while (from < to && chars.contains(text.at(from)))
@@ -33,46 +59,54 @@ QString trimChars(QString text, QStringView chars)
     return text.mid(from, to - from);
 }
 
+QStringView trimSpacesTabs(QStringView text)
+{
+    return trimChars(text, u" \t");
+}
+
 } // namespace
 
 QString ShortText::middle(const QString& original, int limit)
 {
     const QString text = Text::trimWhitespace(original);
-    const QList<qsizetype> bounds = graphemeBoundaries(text);
-    const qsizetype count = bounds.size() - 1;
-    if (limit <= 0 || count <= limit)
+    if (limit <= 0 || text.size() <= limit)
+        return text; // never more clusters than UTF-16 units
+    const Clusters clusters(text);
+    const qsizetype count = clusters.count();
+    if (count <= limit)
         return text;
 
-    const QString ellipsis = QStringLiteral("…");
     if (limit < 8)
-        return text.left(bounds[std::max(limit - 1, 1)]) + ellipsis;
+        return text.left(clusters.position(std::max(limit - 1, 1))) + QStringLiteral("…");
 
-    const int headCount = (2 * limit - 6) / 3;
-    const int tailCount = limit - 3 - headCount;
-    QString head = text.left(bounds[headCount]);
-    QString tail = text.mid(bounds[count - tailCount]);
+    const qsizetype headCount = (2 * limit - 6) / 3;
+    const qsizetype tailCount = limit - 3 - headCount;
+    const qsizetype tailStart = count - tailCount;
 
     // The head ends before its last space when that space lies in its last third.
-    const QList<qsizetype> headBounds = graphemeBoundaries(head);
-    for (qsizetype i = headBounds.size() - 2; i >= 0; --i) {
-        if (headBounds[i + 1] - headBounds[i] == 1 && head.at(headBounds[i]) == u' ') {
+    qsizetype headEnd = headCount;
+    for (qsizetype i = headCount - 1; i >= 0; --i) {
+        if (clusters.isSpace(text, i)) {
             if (i >= (2 * headCount) / 3)
-                head.truncate(headBounds[i]);
+                headEnd = i;
             break;
         }
     }
     // The tail starts after its first space when that space lies in its first third.
-    const QList<qsizetype> tailBounds = graphemeBoundaries(tail);
-    for (qsizetype i = 0; i + 1 < tailBounds.size(); ++i) {
-        if (tailBounds[i + 1] - tailBounds[i] == 1 && tail.at(tailBounds[i]) == u' ') {
-            if (i <= tailCount / 3)
-                tail.remove(0, tailBounds[i + 1]);
+    qsizetype tailFrom = tailStart;
+    for (qsizetype i = tailStart; i < count; ++i) {
+        if (clusters.isSpace(text, i)) {
+            if (i - tailStart <= tailCount / 3)
+                tailFrom = i + 1;
             break;
         }
     }
-    head = trimChars(head, u" ,;:-\u2013");
-    tail = Text::trimSpacesTabs(tail);
-    return head + QStringLiteral(" … ") + tail;
+    const QStringView head = trimChars(QStringView(text).left(clusters.position(headEnd)), u" ,;:-\u2013");
+    const QStringView tail = trimSpacesTabs(QStringView(text).mid(clusters.position(tailFrom)));
+    QString result;
+    result.reserve(head.size() + tail.size() + 3);
+    result.append(head).append(QStringLiteral(" … ")).append(tail);
+    return result;
 }
 
 QString StackedText::lines(const QString& text)
