@@ -8,6 +8,10 @@
 namespace VodudAde::QRCode {
 namespace {
 
+// No symbol holds more: 7089 digits at level L. Longer texts are refused
+// without running the writer.
+constexpr qsizetype writerLimit = 7089;
+
 // zxing's writer levels (0–8) that give L, M, Q and H for QR codes.
 int writerLevel(const QString& correction)
 {
@@ -27,6 +31,8 @@ std::expected<MatrixBarcode, BarcodeError> encode(const QString& text, const QSt
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return std::unexpected(BarcodeError::empty());
+    if (bytes.size() > writerLimit)
+        return std::unexpected(BarcodeError::tooLong());
 
     // The writer converts its text to a character set. Left at its default
     // (ISO-8859-1, announced by no ECI), one code point per byte carries the
