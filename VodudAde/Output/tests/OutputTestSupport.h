@@ -130,12 +130,13 @@ inline QString decodeOne(const QImage& image)
     return result.isValid() ? QString::fromStdWString(result.text()) : QString();
 }
 
+// The text of a PDF in the order it was drawn.
 inline QString pdfText(const QByteArray& data)
 {
     QTemporaryDir dir;
     const QString path = writeTemp(dir, data);
     QProcess text;
-    text.start("pdftotext", {"-layout", path, "-"});
+    text.start("pdftotext", {"-raw", path, "-"});
     text.waitForFinished(60000);
     return QString::fromUtf8(text.readAllStandardOutput());
 }
