@@ -5,6 +5,8 @@
 #include "Core/Text.h"
 
 #include <QHash>
+#include <array>
+#include <string_view>
 
 namespace VodudAde::GS1 {
 namespace {
@@ -75,11 +77,17 @@ bool isMeasure(QStringView code)
     return prefix >= 31 && prefix <= 36;
 }
 
+// The 82 characters a GS1 value may use.
 bool inCharacterSet(QChar c)
 {
-    static const QString set = QStringLiteral(
-        "!\"%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz");
-    return set.contains(c);
+    static const std::array<bool, 128> set = [] {
+        std::array<bool, 128> t{};
+        for (char allowed : std::string_view(
+                 "!\"%&'()*+,-./0123456789:;<=>?ABCDEFGHIJKLMNOPQRSTUVWXYZ_abcdefghijklmnopqrstuvwxyz"))
+            t[static_cast<unsigned char>(allowed)] = true;
+        return t;
+    }();
+    return c.unicode() < 128 && set[c.unicode()];
 }
 
 BarcodeError invalid(const QString& message) { return BarcodeError::invalidCharacters(message); }
@@ -146,32 +154,32 @@ std::expected<QList<Element>, BarcodeError> parsePlain(const QString& text)
 
 std::expected<QString, BarcodeError> checkValue(const QString& value, const AI& ai, bool addsCheckDigit)
 {
-    const QString name = QStringLiteral("(%1) %2").arg(ai.code, ai.title);
+    const auto name = [&ai] { return QStringLiteral("(%1) %2").arg(ai.code, ai.title); };
     if (value.isEmpty())
-        return std::unexpected(BarcodeError::wrongLength(name + QStringLiteral(" is empty.")));
+        return std::unexpected(BarcodeError::wrongLength(name() + QStringLiteral(" is empty.")));
     for (QChar c : value)
         if (!inCharacterSet(c) || c == QLatin1Char('(') || c == QLatin1Char(')'))
             return std::unexpected(invalid(
-                name + QStringLiteral(" has a character GS1 doesn’t allow (letters, digits and common symbols only).")));
+                name() + QStringLiteral(" has a character GS1 doesn’t allow (letters, digits and common symbols only).")));
     if (ai.numeric && !allAsciiDigits(value))
-        return std::unexpected(invalid(name + QStringLiteral(" takes digits only.")));
+        return std::unexpected(invalid(name() + QStringLiteral(" takes digits only.")));
     if (ai.check && ai.fixed) {
-        auto digits = EAN::complete(value, *ai.fixed, name, addsCheckDigit);
+        auto digits = EAN::complete(value, *ai.fixed, name(), addsCheckDigit);
         if (!digits)
             return std::unexpected(digits.error());
         return EAN::text(*digits);
     }
     if (ai.fixed && value.size() != *ai.fixed)
         return std::unexpected(BarcodeError::wrongLength(
-            QStringLiteral("%1 needs %2 digits; this has %3.").arg(name).arg(*ai.fixed).arg(value.size())));
+            QStringLiteral("%1 needs %2 digits; this has %3.").arg(name()).arg(*ai.fixed).arg(value.size())));
     if (value.size() > ai.maxLength)
         return std::unexpected(BarcodeError::wrongLength(
-            QStringLiteral("%1 holds up to %2 characters; this has %3.").arg(name).arg(ai.maxLength).arg(value.size())));
+            QStringLiteral("%1 holds up to %2 characters; this has %3.").arg(name()).arg(ai.maxLength).arg(value.size())));
     if (ai.date) {
         const int month = (value[2].unicode() - '0') * 10 + (value[3].unicode() - '0');
         const int day = (value[4].unicode() - '0') * 10 + (value[5].unicode() - '0');
         if (month < 1 || month > 12 || day > 31)
-            return std::unexpected(invalid(name + QStringLiteral(" is a date written YYMMDD.")));
+            return std::unexpected(invalid(name() + QStringLiteral(" is a date written YYMMDD.")));
     }
     return value;
 }
