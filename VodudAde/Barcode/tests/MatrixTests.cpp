@@ -101,7 +101,7 @@ TEST(DataMatrix, FinderAndTimingEdges)
         for (int row = 0; row < n; ++row)
             EXPECT_TRUE((*symbol)(0, row));
     }
-    // The ISO example's symbol, row by row.
+    // The example symbol of 123456, row by row (zint draws the same).
     auto iso = DataMatrix::encode("123456");
     ASSERT_TRUE(iso.has_value());
     QStringList rows;
@@ -111,8 +111,8 @@ TEST(DataMatrix, FinderAndTimingEdges)
             line += (*iso)(column, row) ? '1' : '0';
         rows << line;
     }
-    EXPECT_EQ(rows.first(), "1010101010");
-    EXPECT_EQ(rows.last(), "1111111111");
+    EXPECT_EQ(rows, (QStringList{"1010101010", "1100101101", "1100000100", "1100011101", "1100001000",
+                                 "1000001111", "1110110000", "1111011001", "1001110100", "1111111111"}));
 }
 
 TEST(QRCode, SymbolShapeAndLimits)
