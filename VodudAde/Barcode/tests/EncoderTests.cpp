@@ -262,3 +262,27 @@ TEST(EAN, SymbolsCaptionsAndGuards)
     // An EAN-13 with leading 0 draws the bars of the UPC-A of its last 12 digits.
     EXPECT_EQ(EAN::ean13("0036000291452", false)->modules, upc->modules);
 }
+
+TEST(Linear, SameModulesAsAReferenceEncoder)
+{
+    // Drawn by zint for the same values (its Code 39 widened from 2 to 3 modules per wide element).
+    struct Case { std::expected<LinearBarcode, BarcodeError> symbol; const char* bits; };
+    const Case cases[] = {
+        {EAN::ean13("4006381333931", false),
+         "10100011010100111010111101111010001001011001101010100001010000101000010111010010000101100110101"},
+        {EAN::ean13("712345678901", true),
+         "10100110010011011011110100111010110001000010101010100010010010001110100111001011001101001110101"},
+        {EAN::upcA("036000291452", false),
+         "10100011010111101010111100011010001101000110101010110110011101001100110101110010011101101100101"},
+        {ITF14::encode("15012345678907", false, true),
+         "101011100010100010111010001011101110100010001110001010111010001011100010111010111011101000100011101000101"
+         "110001010101110111000100011101"},
+        {Code39::encode("CODE39", true),
+         "100010111011101011101110100010101110101110100010101011100010111011101011100010101110111000101010101110001"
+         "01110101110001110101010100010111011101"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.symbol.has_value());
+        EXPECT_EQ(c.symbol->bits(), c.bits);
+    }
+}
