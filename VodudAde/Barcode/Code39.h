@@ -4,12 +4,13 @@
 #include "Barcode/LinearBarcode.h"
 
 #include <QString>
+#include <QStringView>
 #include <expected>
 
 namespace VodudAde::Code39 {
 
 // A character's position is its value; the asterisk is only start and stop.
-inline const QString alphabet = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*");
+inline constexpr QStringView alphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%*";
 inline constexpr int wide = 3;
 
 std::expected<LinearBarcode, BarcodeError> encode(const QString& value, bool check);
