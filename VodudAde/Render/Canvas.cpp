@@ -8,8 +8,11 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPen>
+#include <QRawFont>
 #include <QTextLayout>
 #include <QTextOption>
+
+#include <unordered_map>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
 
@@ -20,7 +23,7 @@ namespace {
 // Every font is laid out at this pixel size and scaled to its point size, so
 // that metrics and advances scale linearly (font engines round pixel sizes
 // and metrics to whole pixels).
-constexpr qreal referencePixels = 1000;
+constexpr qreal referencePixels = 200;
 
 // Design font names and the installed families that stand in for them.
 const QHash<QString, QString>& familyTable()
@@ -56,6 +59,22 @@ struct ReferenceMetrics {
     qreal ascent, descent, capHeight;
 };
 
+// The cap height from the font's OS/2 table (font engines round it to whole
+// pixels), else as the engine reports it.
+qreal capHeightOf(const QFont& font, qreal fallback)
+{
+    const QRawFont raw = QRawFont::fromFont(font);
+    const QByteArray os2 = raw.fontTable("OS/2");
+    if (os2.size() >= 90 && raw.unitsPerEm() > 0) {
+        const auto* bytes = reinterpret_cast<const uchar*>(os2.constData());
+        const int version = (bytes[0] << 8) | bytes[1];
+        const auto capHeight = qint16((bytes[88] << 8) | bytes[89]);
+        if (version >= 2 && capHeight > 0)
+            return capHeight * raw.pixelSize() / raw.unitsPerEm();
+    }
+    return fallback;
+}
+
 ReferenceMetrics metricsOf(const QFont& font)
 {
     static thread_local QHash<QString, ReferenceMetrics> cache;
@@ -63,9 +82,29 @@ ReferenceMetrics metricsOf(const QFont& font)
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     QFontMetricsF m(font);
-    ReferenceMetrics r{m.ascent(), m.descent(), m.capHeight()};
+    ReferenceMetrics r{m.ascent(), m.descent(), capHeightOf(font, m.capHeight())};
     cache.insert(key, r);
     return r;
+}
+
+// Widths of texts set as one line in a reference font, kept per thread:
+// fitting measures the same words at many sizes, and labels repeat texts.
+qreal cachedReferenceWidth(const TextFont& font, const QString& text)
+{
+    static thread_local QHash<QString, QHash<QString, qreal>> cache;
+    static thread_local qsizetype entries = 0;
+    QHash<QString, qreal>& widths = cache[font.reference().key()];
+    if (auto it = widths.constFind(text); it != widths.constEnd())
+        return *it;
+    if (entries > 20000) {
+        cache.clear();
+        entries = 0;
+        return cachedReferenceWidth(font, text);
+    }
+    const qreal width = Fonts::line(text, font).width() / font.scale();
+    widths.insert(text, width);
+    ++entries;
+    return width;
 }
 
 std::shared_ptr<QTextLayout> makeLayout(const QString& text, const TextFont& font)
@@ -104,7 +143,12 @@ qreal TextFont::ascent() const { return metricsOf(m_reference).ascent * scale();
 qreal TextFont::descent() const { return metricsOf(m_reference).descent * scale(); }
 qreal TextFont::capHeight() const { return metricsOf(m_reference).capHeight * scale(); }
 
-qreal TextFont::width(const QString& text) const { return Fonts::line(text, *this).width(); }
+qreal TextFont::width(const QString& text) const
+{
+    if (text.isEmpty() || !(m_size > 0))
+        return 0;
+    return cachedReferenceWidth(*this, text) * scale();
+}
 
 // --- TextLine ---
 
@@ -361,25 +405,61 @@ void Canvas::drawImage(const QImage& image, const QRectF& target)
     m_painter.restore();
 }
 
+namespace {
+
+// The reference font's glyphs at `pixelSize`, kept per thread so that the
+// font engines, and the glyphs their caches hold, are reused label after label.
+QRawFont sizedFont(const QRawFont& reference, qreal pixelSize)
+{
+    struct Key {
+        QString family, style;
+        int weight;
+        qreal size;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const { return qHashMulti(0, key.family, key.style, key.weight, key.size); }
+    };
+    static thread_local std::unordered_map<Key, QRawFont, KeyHash> fonts;
+    const Key key{reference.familyName(), reference.styleName(), reference.weight(), pixelSize};
+    if (auto it = fonts.find(key); it != fonts.end())
+        return it->second;
+    if (fonts.size() > 512)
+        fonts.clear();
+    QRawFont sized = reference;
+    sized.setPixelSize(pixelSize);
+    fonts.emplace(key, sized);
+    return sized;
+}
+
+} // namespace
+
 void Canvas::drawLine(const TextLine& line, QPointF origin)
 {
     if (!line.m_layout)
         return;
     const QTextLine textLine = line.m_layout->lineAt(line.m_index);
     const qreal k = line.m_font.scale();
-    if (k <= 0)
+    if (!(k > 0))
         return;
     const QList<QGlyphRun> runs = textLine.glyphRuns();
     if (runs.isEmpty())
         return;
     m_painter.save();
     m_painter.setPen(QPen(m_state.fill));
-    // Glyphs are laid out y-down in reference pixels; stand them upright at the origin.
-    const QTransform local(k, 0, 0, -k, origin.x(), origin.y());
-    m_painter.setWorldTransform(local * m_painter.worldTransform());
-    const QPointF shift(-textLine.x(), -(textLine.y() + textLine.ascent()));
-    for (const QGlyphRun& run : runs)
-        m_painter.drawGlyphRun(shift, run);
+    // Glyphs are laid out y-down in reference pixels: scale their positions to
+    // points, draw them with the font at the line's size, upright at the origin.
+    m_painter.setWorldTransform(QTransform(1, 0, 0, -1, origin.x(), origin.y()) * m_painter.worldTransform());
+    const QPointF start(textLine.x(), textLine.y() + textLine.ascent());
+    for (const QGlyphRun& run : runs) {
+        QGlyphRun sized = run;
+        sized.setRawFont(sizedFont(run.rawFont(), run.rawFont().pixelSize() * k));
+        QList<QPointF> positions = run.positions();
+        for (QPointF& p : positions)
+            p = (p - start) * k;
+        sized.setPositions(positions);
+        m_painter.drawGlyphRun(QPointF(0, 0), sized);
+    }
     m_painter.restore();
 }
 

@@ -61,11 +61,27 @@ double widestWord(const QString& text, const TextFont& font)
 bool fits(const QString& text, double size, FontWeight weight, QSizeF box, qint64 maxLines)
 {
     const TextFont f = font(size, weight);
-    if (widestWord(text, f) > box.width())
+    const double width = box.width();
+    if (widestWord(text, f) > width)
         return false;
-    const qsizetype count = lines(text, f, box.width()).size();
-    if (maxLines >= 1 ? count > maxLines : count > 1)
-        return false;
+    const qint64 limit = maxLines >= 1 ? maxLines : 1;
+    const double lineWidth = std::max(width, 1.0);
+    qsizetype count = 0;
+    for (QString paragraph : Text::lines(text)) {
+        if (paragraph.isEmpty())
+            paragraph = QStringLiteral(" ");
+        // A paragraph clearly narrower than the width is one line; only the
+        // others are typeset (the same breaking as `lines`).
+        qsizetype end = paragraph.size();
+        while (end > 0 && paragraph[end - 1].isSpace())
+            --end;
+        if (f.width(paragraph.left(end)) < lineWidth - 1e-6)
+            count += 1;
+        else
+            count += Fonts::breakParagraph(paragraph, f, lineWidth).size();
+        if (count > limit)
+            return false;
+    }
     return box.height() + 0.01 >= lineHeight(f) * double(count);
 }
 

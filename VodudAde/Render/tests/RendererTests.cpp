@@ -315,7 +315,7 @@ TEST(PriceDrawing, RaisedCentsLineUpWithTheWholeNumber)
         ASSERT_EQ(glyphs.size(), 4) << rawValue(c.notation).toStdString(); // "$ 4 5 0" or "4 5 0 €"
         const int whole = symbolLeads(c.notation) ? 1 : 0;
         const QRectF four = glyphs[whole], five = glyphs[whole + 1], zero = glyphs[whole + 2];
-        EXPECT_NEAR(maxY(five), maxY(four), 0.1);
+        EXPECT_NEAR(maxY(five), maxY(four), 0.13); // a pixel
         EXPECT_GT(maxY(zero), maxY(four) - 0.1); // round glyphs overshoot a little
         EXPECT_NEAR(five.height() / four.height(), 0.5, 0.03);
         // No decimal mark between the whole number and the cents: nothing below the cents' baseline.
