@@ -1,0 +1,35 @@
+#pragma once
+// What the editor model asks of the two feature models it owns: the
+// PDF to 4×6 converter and the envelope card list. The editor model holds
+// them only through these interfaces.
+#include <QString>
+
+namespace Tagsmith {
+
+class ShippingFeature {
+public:
+    virtual ~ShippingFeature() = default;
+
+    // True while a PDF is open in the converter.
+    virtual bool hasPDF() const = 0;
+    // The open PDF's file name; empty when none is open.
+    virtual QString fileName() const = 0;
+    // Reads a label PDF, checks it and loads it as one undoable step,
+    // bringing the PDF to 4×6 tab forward. Failures become the editor
+    // model's message.
+    virtual void open(const QString& path) = 0;
+    // Starts or stops watching the saved folder for new label PDFs.
+    virtual void setWatching(bool on) = 0;
+    // The Print (false) or Save as PDF (true) request of the PDF to 4×6 tab.
+    virtual void start(bool save) = 0;
+};
+
+class EnvelopeFeature {
+public:
+    virtual ~EnvelopeFeature() = default;
+
+    // The Print (false) or Save as PDF (true) request of the Envelopes tab.
+    virtual void request(bool pdf) = 0;
+};
+
+} // namespace Tagsmith
