@@ -3,10 +3,13 @@
 #include "Render/Canvas.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPageSize>
+#include <QPrinter>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
 
@@ -122,7 +125,7 @@ TEST(Canvas, FontNamesMapToInstalledFamilies)
     EXPECT_EQ(TextFont(QStringLiteral("Helvetica"), 10).family(), QStringLiteral("Liberation Sans"));
 }
 
-TEST(Canvas, TextDrawsTheSameWidthOnImagesAndPdf)
+TEST(Canvas, TextDrawsTheSameWidthOnImagesPdfAndPrinterPages)
 {
     const qreal expected = Fonts::line(sample, TextFont(QString(), sampleSize)).width();
     QList<qreal> widths;
@@ -145,12 +148,30 @@ TEST(Canvas, TextDrawsTheSameWidthOnImagesAndPdf)
         QPainter painter(&writer);
         drawSample(painter, samplePage);
     }
-    auto document = Poppler::Document::loadFromData(pdf);
-    ASSERT_TRUE(document);
-    document->setRenderHint(Poppler::Document::Antialiasing, true);
-    document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    const QImage rendered = document->page(0)->renderToImage(600, 600);
-    widths.append(inkBounds(rendered).width() * 72 / 600.0);
+    // A printer page at 600 dpi, printed to a PDF file.
+    QTemporaryDir dir;
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed);
+        printer.setResolution(600);
+        printer.setFullPage(true);
+        printer.setPageSize(QPageSize(samplePage, QPageSize::Point));
+        printer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter painter(&printer);
+        drawSample(painter, samplePage);
+    }
+    QFile printedFile(printed);
+    ASSERT_TRUE(printedFile.open(QIODevice::ReadOnly));
+    for (const QByteArray& bytes : {pdf, printedFile.readAll()}) {
+        auto document = Poppler::Document::loadFromData(bytes);
+        ASSERT_TRUE(document);
+        document->setRenderHint(Poppler::Document::Antialiasing, true);
+        document->setRenderHint(Poppler::Document::TextAntialiasing, true);
+        const QImage rendered = document->page(0)->renderToImage(600, 600);
+        widths.append(inkBounds(rendered).width() * 72 / 600.0);
+    }
 
     // Ink is a little narrower than the advance (side bearings), the same everywhere.
     EXPECT_NEAR(widths[0], expected, expected * 0.02);
