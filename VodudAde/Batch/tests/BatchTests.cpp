@@ -39,9 +39,12 @@ BatchInput inputWith(QList<LabelField> fields, std::optional<SpreadsheetTable> t
 SpreadsheetTable quantities(const QStringList& cells)
 {
     QList<QStringList> rows;
-    for (const QString& cell : cells)
-        rows.append({QStringLiteral("Item %1").arg(rows.size()), cell});
-    return SpreadsheetTable({"Name", "Qty"}, rows);
+    for (const QString& cell : cells) {
+        const bool even = rows.size() % 2 == 0;
+        rows.append({QStringLiteral("Item %1").arg(rows.size()), cell, even ? "10.00" : "7.99",
+                     even ? "36000291452" : "036000291452"});
+    }
+    return SpreadsheetTable({"Name", "Qty", "Price", "UPC"}, rows);
 }
 
 QStringList valuesOf(const QList<ResolvedLabel>& labels, const QUuid& field)
@@ -184,7 +187,11 @@ TEST(BatchSample, EqualsTheSameLabelOfTheFullExpansion)
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     const LabelField serialLine = line("Serial", FieldKind::serial);
     const LabelField name = line("Name", FieldKind::text, FieldSource::column("Name"), "fallback");
-    const LabelField date = line("Date", FieldKind::date);
+    LabelField date = line("Date", FieldKind::date);
+    date.dayColors = true;
+    const LabelField price = line("Price", FieldKind::price, FieldSource::column("Price"), "5.00");
+    LabelField upc = line("UPC", FieldKind::barcode, FieldSource::column("UPC"), "03600029145");
+    upc.symbology = Symbology::upcA;
     struct Case {
         QStringList quantities; // empty: no table
         int copies;
@@ -201,12 +208,15 @@ TEST(BatchSample, EqualsTheSameLabelOfTheFullExpansion)
         {{"3", "1", "2"}, 1, {-10, max, 1, false}},
         {{"1000", "1000", "0", "7"}, 9, {0, 3, 6, true}},
     };
+    int markedDown = 0, noted = 0; // the property covers marked-down and restored values too
     for (const Case& c : cases) {
         std::optional<SpreadsheetTable> table;
         if (!c.quantities.isEmpty())
             table = quantities(c.quantities);
-        BatchInput input = inputWith({serialLine, name, date}, table);
+        BatchInput input = inputWith({serialLine, name, date, price, upc}, table);
         input.quantityColumn = "Qty";
+        input.markdown = Markdown{Markdown::Kind::amount, 1, Markdown::Rounding::ninetyNine};
+        input.markdownRows = QSet<int>{1, 3};
         input.copies = c.copies;
         input.template_.serial = c.serial;
         const QList<int> counts = Batch::rowCounts(input);
@@ -218,6 +228,8 @@ TEST(BatchSample, EqualsTheSameLabelOfTheFullExpansion)
             });
             if (first == labels.end())
                 continue; // the row makes no labels
+            markedDown += first->was.isEmpty() ? 0 : 1;
+            noted += first->notes.isEmpty() ? 0 : 1;
             EXPECT_EQ(Batch::sample(input, row, counts), *first) << "row " << row;
             EXPECT_EQ(Batch::sample(input, row), *first) << "row " << row;
         }
@@ -227,6 +239,8 @@ TEST(BatchSample, EqualsTheSameLabelOfTheFullExpansion)
             EXPECT_EQ(Batch::sample(input, 99).row, rowCount - 1);
         }
     }
+    EXPECT_GT(markedDown, 0);
+    EXPECT_GT(noted, 0);
 }
 
 TEST(BatchExpand, CountsOfTheWrongLengthAreWorkedOutAgain)
