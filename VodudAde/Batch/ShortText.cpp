@@ -4,7 +4,6 @@
 #include "Core/Text.h"
 
 #include <QList>
-#include <QRegularExpression>
 #include <QTextBoundaryFinder>
 #include <algorithm>
 #include <numeric>
@@ -111,8 +110,20 @@ QString ShortText::middle(const QString& original, int limit)
 
 QString StackedText::lines(const QString& text)
 {
-    static const QRegularExpression separators(QStringLiteral("[ \\n\\t\\r]+"));
-    return text.split(separators, Qt::SkipEmptyParts).join(u'\n');
+    QString result;
+    result.reserve(text.size());
+    bool inWord = false;
+    for (QChar c : text) {
+        if (c == u' ' || c == u'\n' || c == u'\t' || c == u'\r') {
+            inWord = false;
+            continue;
+        }
+        if (!inWord && !result.isEmpty())
+            result.append(u'\n');
+        inWord = true;
+        result.append(c);
+    }
+    return result;
 }
 
 int StackedText::count(const QString& text)
