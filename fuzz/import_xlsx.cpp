@@ -1,9 +1,12 @@
 // Excel workbooks. An input that starts with "PK" is read as a whole
 // workbook; any other input is cut at NUL bytes into the workbook, shared
 // strings, styles and sheet parts of a stored archive, so that the XML
-// readers see the mutations instead of a checksum failure.
+// readers see the mutations instead of a checksum failure. Each part is
+// also read by QXmlStreamReader: whatever it accepts, the workbook's own XML
+// reader must accept with the same events.
 #include "Import/XLSX.h"
 
+#include "Import/tests/XmlOracle.h"
 #include "Import/tests/ZipBuilder.h"
 
 #include <cstddef>
@@ -49,8 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const char* const names[] = {"xl/workbook.xml", "xl/worksheets/sheet1.xml", "xl/sharedStrings.xml",
                                         "xl/styles.xml", "xl/_rels/workbook.xml.rels"};
     QList<ZipMember> members;
-    for (qsizetype i = 0; i < parts.size() && i < 5; ++i)
+    for (qsizetype i = 0; i < parts.size() && i < 5; ++i) {
         members.append(ZipMember(names[i], parts[i], 0));
+        if (const auto expected = qtEvents(parts[i])) {
+            const auto events = scannerEvents(parts[i]);
+            if (!events || *events != *expected)
+                __builtin_trap();
+        }
+    }
     readAll(buildZip(members));
     return 0;
 }

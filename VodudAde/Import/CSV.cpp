@@ -1,5 +1,7 @@
 #include "Import/CSV.h"
 
+#include "Import/Utf8.h"
+
 #include <QStringDecoder>
 #include <array>
 
@@ -79,7 +81,7 @@ QString decode(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     if (data.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
-        return QString::fromUtf8(QByteArrayView(data).sliced(3));
+        return Utf8::toString(QByteArrayView(data).sliced(3));
     if (data.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE)
         return decodeUtf16(data, false).value_or(QString());
     if (data.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF)

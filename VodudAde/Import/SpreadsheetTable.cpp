@@ -74,10 +74,10 @@ SpreadsheetTable SpreadsheetTable::fromGrid(const QList<QStringList>& grid, cons
         if (!isBlank(grid[i]))
             records.append(Record{std::int64_t(i), grid[i]});
     }
-    return fromRecords(records, 0, sourceName);
+    return fromRecords(std::move(records), 0, sourceName);
 }
 
-SpreadsheetTable SpreadsheetTable::fromRecords(const QList<Record>& records, qsizetype width,
+SpreadsheetTable SpreadsheetTable::fromRecords(QList<Record> records, qsizetype width,
                                                const QString& sourceName)
 {
     // Blank records carry nothing; the caller may list them or not.
@@ -125,10 +125,12 @@ SpreadsheetTable SpreadsheetTable::fromRecords(const QList<Record>& records, qsi
 
     QList<QStringList> rows;
     QList<std::int64_t> numbers;
+    rows.reserve(records.size() - first - 1);
+    numbers.reserve(records.size() - first - 1);
     for (qsizetype i = first + 1; i < records.size(); ++i) {
         if (isBlank(records[i].cells))
             continue;
-        rows.append(records[i].cells);
+        rows.append(std::move(records[i].cells));
         numbers.append(records[i].position + 1);
     }
     return SpreadsheetTable(std::move(headers), std::move(rows), sourceName, std::move(numbers));

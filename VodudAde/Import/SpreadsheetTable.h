@@ -47,7 +47,7 @@ struct SpreadsheetTable {
     // As fromGrid, for a grid given by its listed records in ascending order
     // of position and a width that every record of the full grid has at
     // least (0 for none).
-    static SpreadsheetTable fromRecords(const QList<Record>& records, qsizetype width,
+    static SpreadsheetTable fromRecords(QList<Record> records, qsizetype width,
                                         const QString& sourceName);
 
     // The column with this title: the first exact (canonically equal) match,

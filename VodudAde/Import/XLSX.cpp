@@ -1,90 +1,68 @@
 #include "Import/XLSX.h"
 
+#include "Import/XmlScanner.h"
+
 #include <QDate>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <map>
 
 namespace VodudAde::XLSX {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// XML events: element starts with their attributes, element ends with the
-// text collected since the last start or end. Prefixes are cut from element
-// names; attribute names keep theirs. External entities are never loaded,
-// and a document that declares a document type is refused, so no entity of
-// its own can expand.
+// XML events through the workbook's own XML reader: element starts with
+// their attributes, element ends with the text collected since the last
+// start or end. Prefixes are cut from element names; attribute names keep
+// theirs.
 
-using StartHandler = std::function<void(QStringView name, const QXmlStreamAttributes& attributes)>;
-using EndHandler = std::function<void(QStringView name, const QString& text)>;
-
-QStringView localName(QStringView qualified)
-{
-    const qsizetype colon = qualified.indexOf(u':');
-    return colon < 0 ? qualified : qualified.sliced(colon + 1);
-}
+using StartHandler = std::function<void(QByteArrayView name, const Xml::Attributes& attributes)>;
+using EndHandler = std::function<void(QByteArrayView name, const QString& text)>;
 
 std::expected<void, Error> parseXml(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd)
 {
-    QXmlStreamReader xml(data);
-    xml.setNamespaceProcessing(false);
-    QString text;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            text.clear();
-            onStart(localName(xml.qualifiedName()), xml.attributes());
-            break;
-        case QXmlStreamReader::EndElement:
-            onEnd(localName(xml.qualifiedName()), text);
-            text.clear();
-            break;
-        case QXmlStreamReader::Characters:
-            text.append(xml.text());
-            break;
-        case QXmlStreamReader::DTD:
-            xml.raiseError(QStringLiteral("document type declarations aren’t allowed"));
-            break;
-        default:
-            break;
-        }
-    }
-    if (xml.hasError()) {
-        QString description = xml.errorString();
-        if (description.isEmpty())
-            description = QStringLiteral("bad XML");
-        return std::unexpected(Failure{QStringLiteral("Part of the workbook couldn’t be read (") + description
-                                       + QStringLiteral(").")});
+    auto scanned = Xml::scan(
+        data, [&](QByteArrayView name, const Xml::Attributes& attributes) { onStart(Xml::localName(name), attributes); },
+        [&](QByteArrayView name, const QString& text) { onEnd(Xml::localName(name), text); });
+    if (!scanned) {
+        const QString description = scanned.error().isEmpty() ? QStringLiteral("bad XML") : scanned.error();
+        return std::unexpected(
+            Failure{QStringLiteral("Part of the workbook couldn’t be read (") + description + QStringLiteral(").")});
     }
     return {};
 }
 
-std::optional<QStringView> attribute(const QXmlStreamAttributes& attributes, QStringView name)
+// An attribute's value as UTF-8: a view of the document when it holds no
+// reference, else its decoded copy.
+struct AttributeValue {
+    QByteArray decoded;
+    QByteArrayView view;
+};
+
+std::optional<AttributeValue> attribute(const Xml::Attributes& attributes, QByteArrayView name)
 {
-    for (const QXmlStreamAttribute& a : attributes) {
-        if (a.qualifiedName() == name)
-            return a.value();
+    for (const Xml::Attribute& a : attributes.list) {
+        if (a.name != name)
+            continue;
+        if (const auto plain = attributes.plain(name))
+            return AttributeValue{{}, *plain};
+        AttributeValue value;
+        value.decoded = Xml::Attributes::decode(a.raw).toUtf8();
+        value.view = value.decoded;
+        return value;
     }
     return std::nullopt;
 }
 
 // A decimal integer with an optional sign; nothing on overflow.
-std::optional<std::int64_t> parseInteger(std::optional<QStringView> text)
+std::optional<std::int64_t> parseInteger(QByteArrayView text)
 {
-    if (!text || text->isEmpty() || text->size() > 40)
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin == end)
         return std::nullopt;
-    char buffer[48] = {};
-    qsizetype n = 0;
-    for (QChar c : *text) {
-        if (c.unicode() > 0x7F)
-            return std::nullopt;
-        buffer[n++] = char(c.unicode());
-    }
-    const char* begin = buffer;
-    const char* end = buffer + n;
     if (*begin == '+') {
         ++begin;
         if (begin == end || *begin == '-')
@@ -95,6 +73,25 @@ std::optional<std::int64_t> parseInteger(std::optional<QStringView> text)
     if (ec != std::errc() || ptr != end)
         return std::nullopt;
     return value;
+}
+
+std::optional<std::int64_t> parseInteger(const std::optional<AttributeValue>& value)
+{
+    return value ? parseInteger(value->view) : std::nullopt;
+}
+
+std::optional<std::int64_t> parseInteger(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 32)
+        return std::nullopt;
+    char ascii[32];
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        ascii[i] = char(c);
+    }
+    return parseInteger(QByteArrayView(ascii, text.size()));
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
@@ -178,29 +175,28 @@ struct CellRef {
     std::int64_t row;
 };
 
-std::optional<CellRef> parseReference(std::optional<QStringView> text)
+std::optional<CellRef> parseReference(const std::optional<AttributeValue>& value)
 {
-    if (!text || text->isEmpty())
+    if (!value || value->view.isEmpty())
         return std::nullopt;
     std::int64_t column = 0;
     std::int64_t row = 0;
     bool letters = false;
     bool digits = false;
-    for (QChar ch : *text) {
-        const char16_t c = ch.unicode();
-        if (c == u'$')
+    for (char c : value->view) {
+        if (c == '$')
             continue;
-        if ((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z')) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
             if (digits)
                 return std::nullopt; // letters after digits
             letters = true;
             // Past the limit the reference is unusable; stop counting there.
             if (column <= 20000)
-                column = column * 26 + ((c | 0x20) - u'a' + 1);
-        } else if (c >= u'0' && c <= u'9') {
+                column = column * 26 + ((c | 0x20) - 'a' + 1);
+        } else if (c >= '0' && c <= '9') {
             digits = true;
             if (row <= 2000000)
-                row = row * 10 + (c - u'0');
+                row = row * 10 + (c - '0');
         } else {
             return std::nullopt;
         }
@@ -213,17 +209,11 @@ std::optional<CellRef> parseReference(std::optional<QStringView> text)
 constexpr std::int64_t maximumRows = 100000;
 constexpr std::int64_t maximumColumns = 500;
 
-struct StoredCell {
-    std::int64_t row;
-    std::int64_t column;
-    QString text;
-};
-
-// The stored cells of a sheet, sorted by row and column, one per place.
+// The stored cells of a sheet: for each row index that has cells, its
+// cells up to the last stored column (places without a cell are empty).
 struct SparseSheet {
-    QList<StoredCell> cells;
-    std::int64_t rows = 0;    // largest row index + 1
-    std::int64_t columns = 0; // largest column index + 1
+    std::map<std::int64_t, QStringList> rows;
+    std::int64_t columns = 0; // largest stored column index + 1
 };
 
 std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbook& workbook)
@@ -231,30 +221,38 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     std::int64_t rowIndex = -1;
     std::int64_t nextColumn = 0;
     std::int64_t column = 0;
-    QString type;
+    enum class CellType { shared, inlineString, date, string, error, boolean, other };
+    CellType type = CellType::other;
     std::int64_t style = 0;
     QString value;
     QString inlineText;
     bool insideInline = false;
-    QList<StoredCell> cells;
+    SparseSheet sheet;
+    // The row of the previous cell: sheets list cells row by row.
+    std::int64_t lastRowIndex = -1;
+    QStringList* lastRow = nullptr;
 
     auto cellText = [&]() -> QString {
-        if (type == u"s") {
-            const auto index = parseInteger(QStringView(value));
+        switch (type) {
+        case CellType::shared: {
+            const auto index = parseInteger(value);
             if (!index || *index < 0 || *index >= workbook.sharedStrings.size())
                 return {};
             return workbook.sharedStrings[qsizetype(*index)];
         }
-        if (type == u"inlineStr")
+        case CellType::inlineString:
             return decodeEscapes(inlineText);
-        if (type == u"d")
+        case CellType::date:
             return value.endsWith(u"T00:00:00") ? value.chopped(9) : value;
-        if (type == u"str")
+        case CellType::string:
             return decodeEscapes(value);
-        if (type == u"e")
+        case CellType::error:
             return value;
-        if (type == u"b")
+        case CellType::boolean:
             return value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+        case CellType::other:
+            break;
+        }
         if (value.isEmpty())
             return {};
         const NumberFormat format = style >= 0 && style < workbook.cellFormats.size()
@@ -263,74 +261,67 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
         return XLSX::cellText(value, format, workbook.date1904);
     };
 
-    auto onStart = [&](QStringView name, const QXmlStreamAttributes& attributes) {
-        if (name == u"row") {
-            if (const auto r = parseInteger(attribute(attributes, u"r")))
+    auto onStart = [&](QByteArrayView name, const Xml::Attributes& attributes) {
+        if (name == "row") {
+            if (const auto r = parseInteger(attribute(attributes, "r")))
                 rowIndex = saturatingAdd(*r, -1);
             else
                 rowIndex = saturatingAdd(rowIndex, 1);
             nextColumn = 0;
-        } else if (name == u"c") {
-            if (const auto ref = parseReference(attribute(attributes, u"r"))) {
+        } else if (name == "c") {
+            if (const auto ref = parseReference(attribute(attributes, "r"))) {
                 column = ref->column;
                 rowIndex = ref->row;
             } else {
                 column = nextColumn;
             }
             nextColumn = saturatingAdd(column, 1);
-            const auto t = attribute(attributes, u"t");
-            type = t ? t->toString() : QStringLiteral("n");
-            style = parseInteger(attribute(attributes, u"s")).value_or(0);
+            type = CellType::other;
+            if (const auto t = attribute(attributes, "t")) {
+                const QByteArrayView v = t->view;
+                type = v == "s"           ? CellType::shared
+                       : v == "inlineStr" ? CellType::inlineString
+                       : v == "d"         ? CellType::date
+                       : v == "str"       ? CellType::string
+                       : v == "e"         ? CellType::error
+                       : v == "b"         ? CellType::boolean
+                                          : CellType::other;
+            }
+            style = parseInteger(attribute(attributes, "s")).value_or(0);
             value.clear();
             inlineText.clear();
-        } else if (name == u"is") {
+        } else if (name == "is") {
             insideInline = true;
         }
     };
-    auto onEnd = [&](QStringView name, const QString& text) {
-        if (name == u"v") {
+    auto onEnd = [&](QByteArrayView name, const QString& text) {
+        if (name == "v") {
             value = text;
-        } else if (name == u"t") {
+        } else if (name == "t") {
             if (insideInline)
                 inlineText += text;
-        } else if (name == u"is") {
+        } else if (name == "is") {
             insideInline = false;
-        } else if (name == u"c") {
+        } else if (name == "c") {
             if (rowIndex < 0 || rowIndex >= maximumRows || column >= maximumColumns)
                 return;
             QString cell = cellText();
-            if (!cell.isEmpty())
-                cells.append(StoredCell{rowIndex, column, std::move(cell)});
+            if (!cell.isEmpty()) {
+                // A later cell at the same place replaces an earlier one.
+                if (!lastRow || lastRowIndex != rowIndex) {
+                    lastRow = &sheet.rows[rowIndex];
+                    lastRowIndex = rowIndex;
+                }
+                if (lastRow->size() <= column)
+                    lastRow->resize(qsizetype(column) + 1);
+                (*lastRow)[qsizetype(column)] = std::move(cell);
+                sheet.columns = std::max(sheet.columns, column + 1);
+            }
         }
     };
     if (auto parsed = parseXml(xml, onStart, onEnd); !parsed)
         return std::unexpected(parsed.error());
 
-    // Later cells at the same place replace earlier ones. Sheets list their
-    // cells in order, so sorting is rarely needed.
-    auto before = [](const StoredCell& a, const StoredCell& b) {
-        return a.row != b.row ? a.row < b.row : a.column < b.column;
-    };
-    bool ordered = true;
-    for (qsizetype i = 1; i < cells.size() && ordered; ++i)
-        ordered = before(cells[i - 1], cells[i]);
-    if (!ordered) {
-        std::stable_sort(cells.begin(), cells.end(), before);
-        QList<StoredCell> unique;
-        unique.reserve(cells.size());
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i + 1 < cells.size() && !before(cells[i], cells[i + 1]))
-                continue; // the next one is at the same place and came later
-            unique.append(std::move(cells[i]));
-        }
-        cells = std::move(unique);
-    }
-    SparseSheet sheet;
-    for (const StoredCell& cell : cells) {
-        sheet.rows = std::max(sheet.rows, cell.row + 1);
-        sheet.columns = std::max(sheet.columns, cell.column + 1);
-    }
-    sheet.cells = std::move(cells);
     return sheet;
 }
 
@@ -351,22 +342,6 @@ std::expected<SparseSheet, Error> readSheet(const QByteArray& data, qsizetype in
         return std::unexpected(
             Failure{QStringLiteral("The sheet “") + sheet.name + QStringLiteral("” is missing from the file.")});
     return sheetCells(**xml, *workbook);
-}
-
-// Calls `row` for every row that has stored cells, with its index and its
-// cells spread over `columns` places.
-template <typename RowHandler>
-void forEachStoredRow(const SparseSheet& sheet, RowHandler row)
-{
-    const qsizetype width = qsizetype(sheet.columns);
-    qsizetype i = 0;
-    while (i < sheet.cells.size()) {
-        const std::int64_t index = sheet.cells[i].row;
-        QStringList cells(width);
-        for (; i < sheet.cells.size() && sheet.cells[i].row == index; ++i)
-            cells[qsizetype(sheet.cells[i].column)] = sheet.cells[i].text;
-        row(index, std::move(cells));
-    }
 }
 
 } // namespace
@@ -623,34 +598,33 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
     if (*rels) {
         auto parsed = parseXml(
             **rels,
-            [&](QStringView name, const QXmlStreamAttributes& attributes) {
-                if (name != u"Relationship")
+            [&](QByteArrayView name, const Xml::Attributes& attributes) {
+                if (name != "Relationship")
                     return;
-                const auto id = attribute(attributes, u"Id");
-                const auto target = attribute(attributes, u"Target");
+                const auto id = attributes.value("Id");
+                const auto target = attributes.value("Target");
                 if (id && target)
-                    relationships.insert(id->toString(), target->toString());
+                    relationships.insert(*id, *target);
             },
-            [](QStringView, const QString&) {});
+            [](QByteArrayView, const QString&) {});
         if (!parsed)
             return std::unexpected(parsed.error());
     }
 
     auto parsedWorkbook = parseXml(
         **workbookXml,
-        [&](QStringView name, const QXmlStreamAttributes& attributes) {
-            if (name == u"workbookPr") {
-                if (const auto value = attribute(attributes, u"date1904"))
+        [&](QByteArrayView name, const Xml::Attributes& attributes) {
+            if (name == "workbookPr") {
+                if (const auto value = attributes.value("date1904"))
                     workbook.date1904 = *value == u"1" || *value == u"true";
-            } else if (name == u"sheet") {
-                const auto sheetName = attribute(attributes, u"name");
+            } else if (name == "sheet") {
+                const auto sheetName = attributes.value("name");
                 if (!sheetName)
                     return;
                 std::optional<QString> target;
-                for (const QXmlStreamAttribute& a : attributes) {
-                    const QStringView qualified = a.qualifiedName();
-                    if (qualified == u"id" || qualified.endsWith(u":id")) {
-                        const auto it = relationships.constFind(a.value().toString());
+                for (const Xml::Attribute& a : attributes.all()) {
+                    if (a.name == "id" || a.name.endsWith(":id")) {
+                        const auto it = relationships.constFind(Xml::Attributes::decode(a.raw));
                         if (it != relationships.constEnd())
                             target = *it;
                         break;
@@ -659,10 +633,10 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                 if (!target)
                     target = QStringLiteral("worksheets/sheet") + QString::number(workbook.sheets.size() + 1)
                              + QStringLiteral(".xml");
-                workbook.sheets.append(Sheet{sheetName->toString(), partPath(*target)});
+                workbook.sheets.append(Sheet{*sheetName, partPath(*target)});
             }
         },
-        [](QStringView, const QString&) {});
+        [](QByteArrayView, const QString&) {});
     if (!parsedWorkbook)
         return std::unexpected(parsedWorkbook.error());
 
@@ -674,19 +648,19 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
         int phoneticDepth = 0;
         auto parsed = parseXml(
             **shared,
-            [&](QStringView name, const QXmlStreamAttributes&) {
-                if (name == u"si")
+            [&](QByteArrayView name, const Xml::Attributes&) {
+                if (name == "si")
                     current.clear();
-                else if (name == u"rPh")
+                else if (name == "rPh")
                     ++phoneticDepth;
             },
-            [&](QStringView name, const QString& text) {
-                if (name == u"t") {
+            [&](QByteArrayView name, const QString& text) {
+                if (name == "t") {
                     if (phoneticDepth == 0)
                         current += text;
-                } else if (name == u"rPh") {
+                } else if (name == "rPh") {
                     --phoneticDepth;
-                } else if (name == u"si") {
+                } else if (name == "si") {
                     workbook.sharedStrings.append(decodeEscapes(current));
                 }
             });
@@ -702,23 +676,23 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
         bool inCellFormats = false;
         auto parsed = parseXml(
             **styles,
-            [&](QStringView name, const QXmlStreamAttributes& attributes) {
-                if (name == u"numFmt") {
-                    const auto id = parseInteger(attribute(attributes, u"numFmtId"));
-                    const auto code = attribute(attributes, u"formatCode");
+            [&](QByteArrayView name, const Xml::Attributes& attributes) {
+                if (name == "numFmt") {
+                    const auto id = parseInteger(attribute(attributes, "numFmtId"));
+                    const auto code = attributes.value("formatCode");
                     if (id && code)
-                        codes.insert(*id, code->toString());
-                } else if (name == u"cellXfs") {
+                        codes.insert(*id, *code);
+                } else if (name == "cellXfs") {
                     inCellFormats = true;
-                } else if (name == u"xf" && inCellFormats) {
-                    const std::int64_t id = parseInteger(attribute(attributes, u"numFmtId")).value_or(0);
+                } else if (name == "xf" && inCellFormats) {
+                    const std::int64_t id = parseInteger(attribute(attributes, "numFmtId")).value_or(0);
                     const auto it = codes.constFind(id);
                     workbook.cellFormats.append(NumberFormat::builtIn(
                         id, it == codes.constEnd() ? std::nullopt : std::optional<QString>(*it)));
                 }
             },
-            [&](QStringView name, const QString&) {
-                if (name == u"cellXfs")
+            [&](QByteArrayView name, const QString&) {
+                if (name == "cellXfs")
                     inCellFormats = false;
             });
         if (!parsed)
@@ -748,16 +722,18 @@ std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype 
     if (!sparse)
         return std::unexpected(sparse.error());
     QList<QStringList> rows;
-    if (sparse->cells.isEmpty())
+    if (sparse->rows.empty())
         return rows;
     // Rows without cells all share one list of empty texts.
-    const QStringList emptyRow(qsizetype(sparse->columns));
-    rows.reserve(qsizetype(sparse->rows));
-    forEachStoredRow(*sparse, [&](std::int64_t index, QStringList cells) {
+    const qsizetype width = qsizetype(sparse->columns);
+    const QStringList emptyRow(width);
+    rows.reserve(qsizetype(sparse->rows.rbegin()->first) + 1);
+    for (auto& [index, cells] : sparse->rows) {
         while (rows.size() < index)
             rows.append(emptyRow);
+        cells.resize(width);
         rows.append(std::move(cells));
-    });
+    }
     return rows;
 }
 
@@ -767,10 +743,11 @@ std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype s
     if (!sparse)
         return std::unexpected(sparse.error());
     QList<SpreadsheetTable::Record> records;
-    forEachStoredRow(*sparse, [&](std::int64_t index, QStringList cells) {
+    records.reserve(qsizetype(sparse->rows.size()));
+    for (auto& [index, cells] : sparse->rows)
         records.append(SpreadsheetTable::Record{index, std::move(cells)});
-    });
-    return SpreadsheetTable::fromRecords(records, qsizetype(sparse->columns), sourceName);
+    sparse->rows.clear();
+    return SpreadsheetTable::fromRecords(std::move(records), qsizetype(sparse->columns), sourceName);
 }
 
 } // namespace VodudAde::XLSX

@@ -1,6 +1,7 @@
 #include "Import/ZipReader.h"
 
 #include "Core/Text.h"
+#include "Import/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -167,7 +168,7 @@ std::expected<QList<Entry>, Failure> entries(const QByteArray& data)
 
         Entry entry;
         const char* name = reinterpret_cast<const char*>(h + 46);
-        entry.path = (flags & 0x0800) ? QString::fromUtf8(name, qsizetype(n)) : QString::fromLatin1(name, qsizetype(n));
+        entry.path = (flags & 0x0800) ? Utf8::toString(QByteArrayView(name, qsizetype(n))) : QString::fromLatin1(name, qsizetype(n));
         entry.method = std::uint16_t(le(h + 10, 2));
         entry.crc32 = std::uint32_t(le(h + 16, 4));
         entry.compressedSize = le(h + 20, 4);

@@ -29,6 +29,7 @@ TEST(CSVDecode, ByteOrderMarksAndFallbacks)
     };
     const QList<Case> cases = {
         {"UTF-8 BOM dropped", bytes({0xEF, 0xBB, 0xBF, 'a', ',', 'b'}), "a,b"},
+        {"second UTF-8 BOM kept", bytes({0xEF, 0xBB, 0xBF, 0xEF, 0xBB, 0xBF, 'a'}), QString(QChar(0xFEFF)) + "a"},
         {"UTF-8 BOM, bad bytes replaced", bytes({0xEF, 0xBB, 0xBF, 'a', 0xFF}), QString("a") + QChar(0xFFFD)},
         {"UTF-16 LE", bytes({0xFF, 0xFE, 'a', 0, ',', 0, 0xE9, 0}), QString::fromUtf8("a,é")},
         {"UTF-16 LE, repeated BOMs", bytes({0xFF, 0xFE, 0xFF, 0xFE, 'a', 0}), "a"},
