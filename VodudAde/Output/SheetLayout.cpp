@@ -140,13 +140,8 @@ std::optional<QRectF> SheetLayout::cell(int position) const
     if (columns <= 0)
         return std::nullopt;
     const int i = position - 1;
-    // Floor division keeps positions below 1 on the grid's arithmetic.
-    int row = i / columns;
-    int column = i % columns;
-    if (column < 0) {
-        column += columns;
-        row -= 1;
-    }
+    const int row = i / columns;
+    const int column = i % columns;
     const double x = column * pitchX + left;
     const double y = PaperInfo::size(paper).height() - (row * pitchY + top) - label.height;
     return QRectF(x, y, label.width, label.height);

@@ -144,18 +144,24 @@ TEST(ProtectedPrint, Run)
     {
         FakeSettings s;
         s.dest = queue("Q");
-        FakeOperation* op = nullptr;
+        bool made = false;
+        bool ran = false;
         const auto outcome = ProtectedPrint::run(
             s, "Job", [](auto&) { return true; },
             [&](auto&) {
-                auto o = std::make_unique<FakeOperation>();
+                struct Op : FakeOperation {
+                    bool* r;
+                    ~Op() override { *r = ran; }
+                };
+                auto o = std::make_unique<Op>();
                 o->own.dest = {true, true, "/tmp/file", "Q"};
-                op = o.get();
+                o->r = &ran;
+                made = true;
                 return std::unique_ptr<ProtectedPrint::Operation>(std::move(o));
             });
         EXPECT_EQ(outcome, ProtectedPrint::Outcome::notAPrinter);
-        ASSERT_NE(op, nullptr);
-        EXPECT_FALSE(op->ran);
+        EXPECT_TRUE(made);
+        EXPECT_FALSE(ran);
     }
     // A real queue prints with the title, no second panel and a progress panel; a failing run fails.
     for (const bool ok : {true, false}) {

@@ -129,3 +129,19 @@ TEST(SheetLayout, OfTemplate)
     t.sheet = "9999";
     EXPECT_EQ(sheetLayout(t), std::nullopt);
 }
+
+#include "Model/BuiltIns.h"
+
+TEST(SheetLayout, BuiltInSheetTemplatesMatchTheirSheets)
+{
+    for (const int number : {20, 23, 24}) {
+        const auto tmpl = BuiltIns::templateWithId(BuiltIns::templateId(number));
+        ASSERT_TRUE(tmpl) << number;
+        const auto sheet = sheetLayout(*tmpl);
+        ASSERT_TRUE(sheet) << number;
+        // Bit for bit: the same helper made both sizes.
+        EXPECT_EQ(tmpl->size.width, sheet->label.width) << number;
+        EXPECT_EQ(tmpl->size.height, sheet->label.height) << number;
+    }
+    EXPECT_EQ(BuiltIns::templateWithId(BuiltIns::templateId(24))->sheet, QString("5366"));
+}
