@@ -105,7 +105,7 @@ void BM_PriceTags20000IntoOnePdf(benchmark::State& state)
 {
     PriceTag tag = priceTag();
     const QSizeF size(tag.tmpl.size.width, tag.tmpl.size.height);
-    const int count = 20000;
+    const int count = int(state.range(0));
     QTemporaryDir dir;
     double early = 0, late = 0, bytes = 0, seconds = 0;
     for (auto _ : state) {
@@ -126,7 +126,7 @@ void BM_PriceTags20000IntoOnePdf(benchmark::State& state)
                 tag.label.values[tag.barcode] = QStringLiteral("MM-%1").arg(i + 1, 5, 10, QChar(u'0'));
                 Canvas canvas(painter, size);
                 LabelRenderer::draw(tag.label, tag.tmpl, canvas, InkMode::color);
-                if (i + 1 == 2000)
+                if (i + 1 == count / 10)
                     early = residentMiB();
             }
             painter.end();
@@ -138,11 +138,11 @@ void BM_PriceTags20000IntoOnePdf(benchmark::State& state)
     }
     state.counters["labels"] = count;
     state.counters["per_label_us"] = seconds * 1e6 / count;
-    state.counters["rss_MiB_at_2000"] = early;
-    state.counters["rss_MiB_at_20000"] = late;
+    state.counters["rss_MiB_at_tenth"] = early;
+    state.counters["rss_MiB_at_end"] = late;
     state.counters["pdf_MiB"] = bytes / (1024.0 * 1024.0);
 }
-BENCHMARK(BM_PriceTags20000IntoOnePdf)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceTags20000IntoOnePdf)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

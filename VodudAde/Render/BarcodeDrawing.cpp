@@ -30,6 +30,7 @@ void drawMatrix(const MatrixBarcode& symbol, const QString& value, const LabelFi
     const double y1 = y0 - symbol.quiet * module;
     const double x1 = x0 + symbol.quiet * module;
     if (module > 0) {
+        QList<QRectF> cells;
         for (int r = 0; r < symbol.size; ++r) {
             const double bottom = y1 - (r + 1) * module;
             int j = 0;
@@ -41,10 +42,11 @@ void drawMatrix(const MatrixBarcode& symbol, const QString& value, const LabelFi
                 int end = j;
                 while (end < symbol.size && symbol(end, r))
                     ++end;
-                canvas.fillRect(QRectF(x1 + j * module, bottom, (end - j) * module, module));
+                cells.append(QRectF(x1 + j * module, bottom, (end - j) * module, module));
                 j = end;
             }
         }
+        canvas.fillRects(cells);
     }
     if (caption > 0) {
         LabelField text = field;
@@ -91,6 +93,7 @@ void drawLinear(const LinearBarcode& symbol, const LabelField& field, qint64 dpi
 
     const double x1 = x0 + (symbol.quietLeft + b) * g;
     if (g > 0) {
+        QList<QRectF> bars;
         int i = 0;
         while (i < n) {
             if (!symbol.modules[i]) {
@@ -101,9 +104,10 @@ void drawLinear(const LinearBarcode& symbol, const LabelField& field, qint64 dpi
             while (end < n && symbol.modules[end])
                 ++end;
             const double bottom = (caption > 0 && inLongBars(symbol, i)) ? minY(rect) + 0.45 * caption : barBottom;
-            canvas.fillRect(QRectF(x1 + i * g, bottom, (end - i) * g, barTop - bottom));
+            bars.append(QRectF(x1 + i * g, bottom, (end - i) * g, barTop - bottom));
             i = end;
         }
+        canvas.fillRects(bars);
     }
 
     if (caption <= 0)

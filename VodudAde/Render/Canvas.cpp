@@ -44,7 +44,7 @@ const QHash<QString, QString>& familyTable()
     return table;
 }
 
-QFont makeReference(const QString& family, int weight)
+QFont newReference(const QString& family, int weight)
 {
     QFont font(family);
     font.setPointSizeF(referencePixels * 72.0 / qt_defaultDpiY());
@@ -53,6 +53,17 @@ QFont makeReference(const QString& family, int weight)
     font.setStyleStrategy(QFont::PreferOutline);
     font.setKerning(true);
     return font;
+}
+
+// Reference fonts are made once per family and weight, per thread.
+const QFont& makeReference(const QString& family, int weight, QString* key)
+{
+    static thread_local QHash<QString, QFont> fonts;
+    *key = family + u'|' + QString::number(weight);
+    auto it = fonts.find(*key);
+    if (it == fonts.end())
+        it = fonts.insert(*key, newReference(family, weight));
+    return *it;
 }
 
 struct ReferenceMetrics {
@@ -75,10 +86,9 @@ qreal capHeightOf(const QFont& font, qreal fallback)
     return fallback;
 }
 
-ReferenceMetrics metricsOf(const QFont& font)
+ReferenceMetrics metricsOf(const QFont& font, const QString& key)
 {
     static thread_local QHash<QString, ReferenceMetrics> cache;
-    const QString key = font.key();
     if (auto it = cache.constFind(key); it != cache.constEnd())
         return *it;
     QFontMetricsF m(font);
@@ -93,7 +103,7 @@ qreal cachedReferenceWidth(const TextFont& font, const QString& text)
 {
     static thread_local QHash<QString, QHash<QString, qreal>> cache;
     static thread_local qsizetype entries = 0;
-    QHash<QString, qreal>& widths = cache[font.reference().key()];
+    QHash<QString, qreal>& widths = cache[font.key()];
     if (auto it = widths.constFind(text); it != widths.constEnd())
         return *it;
     if (entries > 20000) {
@@ -125,8 +135,9 @@ std::shared_ptr<QTextLayout> makeLayout(const QString& text, const TextFont& fon
 TextFont::TextFont() : TextFont(QString(), 12) {}
 
 TextFont::TextFont(const QString& family, qreal size, int weight)
-    : m_reference(makeReference(Fonts::family(family), weight)), m_size(size), m_weight(weight)
+    : m_size(size), m_weight(weight)
 {
+    m_reference = makeReference(Fonts::family(family), weight, &m_key);
 }
 
 QString TextFont::family() const { return m_reference.family(); }
@@ -139,9 +150,9 @@ TextFont TextFont::withSize(qreal size) const
 }
 
 qreal TextFont::scale() const { return m_size / referencePixels; }
-qreal TextFont::ascent() const { return metricsOf(m_reference).ascent * scale(); }
-qreal TextFont::descent() const { return metricsOf(m_reference).descent * scale(); }
-qreal TextFont::capHeight() const { return metricsOf(m_reference).capHeight * scale(); }
+qreal TextFont::ascent() const { return metricsOf(m_reference, m_key).ascent * scale(); }
+qreal TextFont::descent() const { return metricsOf(m_reference, m_key).descent * scale(); }
+qreal TextFont::capHeight() const { return metricsOf(m_reference, m_key).capHeight * scale(); }
 
 qreal TextFont::width(const QString& text) const
 {
@@ -364,6 +375,17 @@ void Canvas::applyPen()
 void Canvas::fillRect(const QRectF& rect)
 {
     m_painter.fillRect(rect, m_state.fill);
+}
+
+void Canvas::fillRects(const QList<QRectF>& rects)
+{
+    if (rects.isEmpty())
+        return;
+    m_painter.save();
+    m_painter.setPen(Qt::NoPen);
+    m_painter.setBrush(m_state.fill);
+    m_painter.drawRects(rects.constData(), int(rects.size()));
+    m_painter.restore();
 }
 
 void Canvas::fillPath(const QPainterPath& path)

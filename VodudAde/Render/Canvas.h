@@ -58,9 +58,12 @@ public:
     // The reference font and the factor from its pixels to points.
     const QFont& reference() const { return m_reference; }
     qreal scale() const;
+    // Identifies the reference font (family and weight).
+    const QString& key() const { return m_key; }
 
 private:
     QFont m_reference;
+    QString m_key;
     qreal m_size = 12;
     int m_weight = QFont::Normal;
 };
@@ -139,6 +142,7 @@ public:
     void setSmoothImages(bool smooth);
 
     void fillRect(const QRectF& rect);
+    void fillRects(const QList<QRectF>& rects); // one fill for many rectangles
     void fillPath(const QPainterPath& path);
     void strokeRect(const QRectF& rect);
     void strokePath(const QPainterPath& path);
