@@ -58,13 +58,13 @@ inline std::optional<QStringList> scannerEvents(const QByteArray& data, QString*
     const auto result = Xml::scan(
         data,
         [&](QByteArrayView name, const Xml::Attributes& attributes) {
-            QString line = QStringLiteral("<") + QString::fromUtf8(name);
+            QString line = QStringLiteral("<") + Utf8::toString(name);
             for (const Xml::Attribute& a : attributes.all())
-                line += u' ' + QString::fromUtf8(a.name) + u'=' + Xml::Attributes::decode(a.raw);
+                line += u' ' + Utf8::toString(a.name) + u'=' + Xml::Attributes::decode(a.raw);
             events.append(line);
         },
         [&](QByteArrayView name, const QString& text) {
-            events.append(QStringLiteral(">") + QString::fromUtf8(name) + u'|' + text);
+            events.append(QStringLiteral(">") + Utf8::toString(name) + u'|' + text);
         });
     if (!result) {
         if (error)
