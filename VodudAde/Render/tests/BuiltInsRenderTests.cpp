@@ -167,6 +167,9 @@ TEST(BuiltInsRender, EveryTemplateDrawsAndItsBarcodesRead)
         // Black-only printers get black and white.
         const QImage black = RenderTest::label(s.label, s.tmpl, 203, InkMode::blackOnly);
         expectAllRead(black, 203, s, s.tmpl.name + QStringLiteral(" black only"));
+        if (!outDir.isEmpty())
+            black.save(QDir(outDir).filePath(QStringLiteral("%1-%2-black-203.png")
+                .arg(n + 1, 2, 10, QChar(u'0')).arg(s.tmpl.name).replace(u'/', u'-').replace(u' ', u'_')));
     }
     EXPECT_GE(symbols, 10); // the catalogue has a dozen barcode lines
 
