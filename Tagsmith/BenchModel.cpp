@@ -348,8 +348,9 @@ void BenchModel::documentChanged()
 
 void BenchModel::inputsChanged()
 {
-    setSize(Batch::size(makeBatchInput()));
-    const int rows = makeBatchInput().usesSheet() ? int(m_table->rows.size()) : 0;
+    const BatchInput input = makeBatchInput();
+    setSize(Batch::size(input));
+    const int rows = input.usesSheet() ? int(m_table->rows.size()) : 0;
     const int clamped = rows > 0 ? std::min(m_previewRow, rows - 1) : 0;
     if (clamped != m_previewRow)
         setPreviewRow(clamped);

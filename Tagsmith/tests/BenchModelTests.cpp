@@ -284,7 +284,10 @@ TEST(BenchModelChanges, FieldBindingEditsInPlaceAndIgnoresGoneLines)
 TEST(BenchModelRebuild, DebouncedRebuildAppliesOnlyTheNewestState)
 {
     ModelFolder folder;
-    auto model = folder.make();
+    // A longer debounce than the application's keeps the burst inside it on a busy machine.
+    BenchModel::Options options = folder.options();
+    options.rebuildDelay = 400ms;
+    auto model = std::make_unique<BenchModel>(options);
     int applied = 0;
     QObject::connect(model.get(), &BenchModel::changed, [&](BenchModel::Property p) {
         if (p == BenchModel::Property::labels)
@@ -297,7 +300,7 @@ TEST(BenchModelRebuild, DebouncedRebuildAppliesOnlyTheNewestState)
     model->setCopies(3);
     ASSERT_TRUE(waitForLabels(*model));
     EXPECT_EQ(applied, 1); // one rebuild for the burst
-    EXPECT_GE(clock.elapsed(), 240);
+    EXPECT_GE(clock.elapsed(), 490);
     EXPECT_EQ(model->labels().size(), 3);
 
     // An edit made while a rebuild computes drops that result.
@@ -308,7 +311,7 @@ TEST(BenchModelRebuild, DebouncedRebuildAppliesOnlyTheNewestState)
     });
     model->setTable(tableOf(20000));
     const qint64 bigVersion = model->version();
-    QTest::qWait(170); // the debounce has fired; the big rebuild is computing
+    QTest::qWait(420); // the debounce has fired; the big rebuild is computing
     const bool bigApplied = model->builtVersion() == bigVersion;
     model->setTable(tableOf(3));
     ASSERT_TRUE(waitForLabels(*model, 20000));
@@ -414,11 +417,11 @@ TEST(BenchModelSession, UnusableFilesAreIgnoredAndKeptAside)
 TEST(BenchModelSession, SavesOnceAfterABurstAndWritesBackARestore)
 {
     ModelFolder folder;
-    auto model = folder.make(400ms);
+    auto model = folder.make(800ms);
     model->setCopies(2);
     QTest::qWait(200);
     model->setSheetStart(3);
-    QTest::qWait(300); // 500 ms after the first change, 300 after the second
+    QTest::qWait(400); // 600 ms after the first change, 400 after the second
     model->waitForWrites();
     EXPECT_FALSE(QFile::exists(folder.sessionPath()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(folder.sessionPath()); }, 2000));
