@@ -11,9 +11,11 @@ namespace VodudAde::QRCode {
 // The bytes the largest symbol (version 40) holds at level M.
 inline constexpr int maxBytes = 2331;
 
-// `correction` is one of "L", "M", "Q", "H"; the barcode front end passes "M".
-// The bytes go in unchanged, in byte mode or a denser mode that reads back the
-// same bytes, with no ECI header.
+// `correction` is one of "L", "M", "Q", "H" (anything else counts as "M"); the
+// barcode front end passes "M". The bytes go in unchanged, with no ECI header:
+// digits only in numeric mode, digits, capitals and " $%*+-./:" only in
+// alphanumeric mode, anything else in byte mode. The smallest version that
+// holds them is used; none holding them gives tooLong.
 std::expected<MatrixBarcode, BarcodeError> encode(const QString& text, const QString& correction);
 
 } // namespace VodudAde::QRCode
