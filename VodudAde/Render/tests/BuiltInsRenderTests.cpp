@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -213,4 +214,27 @@ TEST(BuiltInsRender, EveryTemplateDrawsAndItsBarcodesRead)
         expectAllRead(page->renderToImage(300, 300), 300, samples[n], samples[n].tmpl.name + QStringLiteral(" in the PDF"));
     }
     store.setFolder(previousFolder);
+}
+
+TEST(BuiltInsRender, DrawingOnSeveralThreadsGivesTheSamePictures)
+{
+    const auto& templates = BuiltIns::templates();
+    QList<Sample> samples;
+    for (qsizetype n = 0; n < 8; ++n)
+        samples.append(sampleOf(templates[n], QString()));
+    QList<QImage> expected;
+    for (const Sample& s : samples)
+        expected.append(RenderTest::label(s.label, s.tmpl, 203));
+
+    QList<QImage> results(samples.size() * 4);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (qsizetype n = 0; n < samples.size(); ++n)
+                results[t * samples.size() + n] = RenderTest::label(samples[n].label, samples[n].tmpl, 203);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    for (qsizetype i = 0; i < results.size(); ++i)
+        EXPECT_EQ(results[i], expected[i % samples.size()]) << samples[i % samples.size()].tmpl.name.toStdString();
 }
