@@ -1,10 +1,12 @@
 #pragma once
 // Label stock presets of the common label-printer brands.
+#include "Model/Enumeration.h"
 #include "Model/LabelSize.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 namespace VodudAde {
@@ -40,5 +42,16 @@ struct PrinterPreset {
 };
 
 size_t qHash(const PrinterPreset& preset, size_t seed = 0);
+
+template <>
+struct EnumCases<PrinterPreset::Brand> {
+    static constexpr std::array cases{PrinterPreset::Brand::rollo, PrinterPreset::Brand::dymo,
+                                      PrinterPreset::Brand::zebra, PrinterPreset::Brand::brother};
+};
+// "rollo", "dymo", "zebra", "brother"; fromRawValue<PrinterPreset::Brand> reads them.
+inline QString rawValue(PrinterPreset::Brand brand)
+{
+    return PrinterPreset::BrandInfo::rawValue(brand);
+}
 
 } // namespace VodudAde

@@ -8,11 +8,16 @@
 
 namespace VodudAde {
 
+QString rawValue(Paper paper)
+{
+    return paper == Paper::a4 ? QStringLiteral("a4") : QStringLiteral("letter");
+}
+
 namespace PaperInfo {
 
 QString rawValue(Paper paper)
 {
-    return paper == Paper::a4 ? QStringLiteral("a4") : QStringLiteral("letter");
+    return VodudAde::rawValue(paper);
 }
 
 std::optional<Paper> fromRawValue(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 // Label sheets: the built-in table of sheets, lookup by product number and
 // the rectangle of each label position on the page.
+#include "Model/Enumeration.h"
 #include "Model/LabelSize.h"
 
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
 namespace VodudAde {
@@ -15,6 +17,14 @@ namespace VodudAde {
 struct LabelTemplate;
 
 enum class Paper { letter, a4 };
+
+template <>
+struct EnumCases<Paper> {
+    static constexpr std::array cases{Paper::letter, Paper::a4};
+};
+
+// "letter", "a4" (also the stored JSON values); fromRawValue<Paper> reads them.
+QString rawValue(Paper paper);
 
 namespace PaperInfo {
 QString rawValue(Paper paper);

@@ -1,5 +1,6 @@
 #pragma once
 // The shipping-label converter's settings, as stored with a print job.
+#include "Model/Enumeration.h"
 #include "Model/LabelSize.h"
 #include "Model/PrintSettings.h"
 
@@ -7,12 +8,20 @@
 #include <QJsonValue>
 #include <QString>
 #include <QUuid>
+#include <array>
 #include <expected>
 #include <optional>
 
 namespace VodudAde {
 
 enum class ShippingPreset { automatic, topHalf, topHalfSideways, leftHalfSideways, topLeftQuarter, wholePage };
+
+template <>
+struct EnumCases<ShippingPreset> {
+    static constexpr std::array cases{ShippingPreset::automatic,        ShippingPreset::topHalf,
+                                      ShippingPreset::topHalfSideways,  ShippingPreset::leftHalfSideways,
+                                      ShippingPreset::topLeftQuarter,   ShippingPreset::wholePage};
+};
 
 QString rawValue(ShippingPreset preset);
 std::optional<ShippingPreset> shippingPresetFromRaw(const QString& text);

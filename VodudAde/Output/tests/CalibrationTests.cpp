@@ -174,6 +174,8 @@ TEST(PrinterPreset, Table)
     EXPECT_EQ(I::fromRawValue("Zebra"), std::nullopt);
     EXPECT_EQ(I::title(B::dymo), "DYMO LabelWriter");
     EXPECT_EQ(I::dpi(B::zebra), 203);
+    EXPECT_EQ(fromRawValue<B>(u"brother"), B::brother);
+    EXPECT_EQ(allCases<B>()[0], B::rollo);
 }
 
 TEST(PrinterPreset, Guess)

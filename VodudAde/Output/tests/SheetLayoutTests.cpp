@@ -36,6 +36,9 @@ TEST(SheetLayout, Table)
     EXPECT_EQ(PaperInfo::title(Paper::letter), "US Letter");
     EXPECT_EQ(PaperInfo::fromRawValue("A4"), std::nullopt);
     EXPECT_EQ(PaperInfo::fromRawValue("a4"), Paper::a4);
+    EXPECT_EQ(fromRawValue<Paper>(u"letter"), Paper::letter);
+    EXPECT_EQ(fromRawValue<Paper>(u"Letter"), std::nullopt);
+    EXPECT_EQ(allCases<Paper>().size(), 2u);
 
     // Ids and product numbers are unique across the table.
     QStringList seen;
