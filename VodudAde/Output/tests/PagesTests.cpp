@@ -215,3 +215,57 @@ TEST(LabelJobData, Labels)
     job.limit = std::int64_t(1) << 40; // beyond int: still the batch maximum
     EXPECT_EQ(job.labels().size(), 20000);
 }
+
+TEST(LabelPages, SheetPagesMoveWithCalibrationAndPrintOffsets)
+{
+    LabelTemplate t = BuiltIns::blank();
+    t.fields.clear();
+    t.size = LabelSize{189, 72, LengthUnit::inches};
+    t.background = LabelColor::black;
+    const auto sheet = *SheetLayout::layout("5160");
+    const QList<ResolvedLabel> labels(1);
+    auto render = [&](const LabelTemplate& tmpl, const Calibration& calibration) {
+        QImage page(612, 792, QImage::Format_Grayscale8);
+        page.fill(Qt::gray);
+        QPainter painter(&page);
+        {
+            Canvas canvas(painter, QSizeF(612, 792), 1.0);
+            LabelRenderer::drawSheet(labels, {{0, 1}}, tmpl, sheet, canvas, calibration, false, InkMode::blackOnly);
+        }
+        painter.end();
+        return page;
+    };
+    // Position 1 is x 13.5 … 202.5, y 36 … 108 from the top.
+    const QImage plain = render(t, Calibration::none());
+    EXPECT_EQ(darkest(plain, QRect(0, 0, 13, 792)), 255);
+    EXPECT_LT(darkest(plain, QRect(15, 38, 185, 68)), 10);
+    const QImage moved = render(t, Calibration{10, 20, 1, 1});
+    EXPECT_EQ(darkest(moved, QRect(0, 0, 23, 792)), 255);
+    EXPECT_EQ(darkest(moved, QRect(0, 0, 612, 55)), 255);
+    EXPECT_LT(darkest(moved, QRect(25, 58, 185, 68)), 10);
+    LabelTemplate offset = t;
+    offset.print.offsetX = 10;
+    offset.print.offsetY = 20;
+    EXPECT_EQ(render(offset, Calibration::none()), moved);
+}
+
+TEST(LabelPages, AlignmentPageNudge)
+{
+    const auto sheet = *SheetLayout::layout("5160");
+    auto render = [&](QPointF nudge) {
+        QImage page(612, 792, QImage::Format_Grayscale8);
+        QPainter painter(&page);
+        {
+            Canvas canvas(painter, QSizeF(612, 792), 1.0);
+            LabelRenderer::drawAlignmentPage(sheet, canvas, Calibration::none(), nudge);
+        }
+        painter.end();
+        return page;
+    };
+    // The left edge of the first column's boxes, halfway down a box.
+    const QImage plain = render({});
+    const QImage nudged = render({6, 0});
+    EXPECT_LT(darkest(plain, QRect(13, 70, 1, 1)), 160);
+    EXPECT_EQ(darkest(nudged, QRect(12, 60, 3, 20)), 255);
+    EXPECT_LT(darkest(nudged, QRect(19, 70, 1, 1)), 160);
+}
