@@ -1,13 +1,6 @@
-#include "MainWindow.h"
-
-#include <QApplication>
+#include "TagsmithApp.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
-    QCoreApplication::setApplicationName(QStringLiteral("Tagsmith"));
-    Tagsmith::MainWindow window;
-    window.show();
-    return app.exec();
+    return Tagsmith::TagsmithApp::main(argc, argv);
 }

@@ -1,0 +1,38 @@
+#pragma once
+// The few text styles the application's own views share.
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QPalette>
+
+namespace Tagsmith::ViewStyle {
+
+// The colour of secondary text: the text colour faded towards the window.
+inline QColor secondary(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    return QColor::fromRgbF(text.redF() * 0.55 + window.redF() * 0.45, text.greenF() * 0.55 + window.greenF() * 0.45,
+                            text.blueF() * 0.55 + window.blueF() * 0.45);
+}
+
+inline void makeSecondary(QLabel* label)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, secondary(palette));
+    label->setPalette(palette);
+}
+
+// A font `factor` times the label's own, optionally bold.
+inline void scaleFont(QWidget* widget, qreal factor, bool bold = false, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = widget->font();
+    font.setPointSizeF(font.pointSizeF() * factor);
+    if (bold)
+        font.setBold(true);
+    else if (weight != QFont::Normal)
+        font.setWeight(weight);
+    widget->setFont(font);
+}
+
+} // namespace Tagsmith::ViewStyle
