@@ -639,10 +639,12 @@ public:
         for (int row = 0; row < side; ++row)
             for (int column = 0; column < side; ++column) {
                 const std::size_t at = std::size_t(row) * side + column;
-                rows[std::size_t(row)].set(column, symbol.dark[at]);
-                columns[std::size_t(column)].set(row, symbol.dark[at]);
-                dataRows[std::size_t(row)].set(column, !symbol.reserved[at]);
-                dataColumns[std::size_t(column)].set(row, !symbol.reserved[at]);
+                const std::uint64_t dark = symbol.dark[at], data = !symbol.reserved[at];
+                const int x = column + margin, y = row + margin;
+                rows[std::size_t(row)].w[std::size_t(x >> 6)] |= dark << (x & 63);
+                dataRows[std::size_t(row)].w[std::size_t(x >> 6)] |= data << (x & 63);
+                columns[std::size_t(column)].w[std::size_t(y >> 6)] |= dark << (y & 63);
+                dataColumns[std::size_t(column)].w[std::size_t(y >> 6)] |= data << (y & 63);
             }
     }
 
@@ -671,9 +673,10 @@ public:
             }
         }
         cells.resize(qsizetype(side) * side);
+        bool* out = cells.data();
         for (int row = 0; row < side; ++row)
             for (int column = 0; column < side; ++column)
-                cells[qsizetype(row) * side + column] = best[std::size_t(row)].get(column);
+                *out++ = best[std::size_t(row)].get(column);
     }
 
 private:
