@@ -83,10 +83,10 @@ void drawLinear(const LinearBarcode& symbol, const LabelField& field, qint64 dpi
     if (b > 0) {
         const double t = 3 * g;
         const QRectF frame(x0, minY(rect) + caption, W, maxY(rect) - minY(rect) - caption);
-        canvas.fillRect(QRectF(minX(frame), minY(frame), W, t));           // bottom
-        canvas.fillRect(QRectF(minX(frame), maxY(frame) - t, W, t));       // top
-        canvas.fillRect(QRectF(minX(frame), minY(frame), t, frame.height()));      // left
-        canvas.fillRect(QRectF(maxX(frame) - t, minY(frame), t, frame.height()));  // right
+        canvas.fillRects({QRectF(minX(frame), minY(frame), W, t),                   // bottom
+                          QRectF(minX(frame), maxY(frame) - t, W, t),               // top
+                          QRectF(minX(frame), minY(frame), t, frame.height()),      // left
+                          QRectF(maxX(frame) - t, minY(frame), t, frame.height())}); // right
         barBottom += t;
         barTop -= t;
     }

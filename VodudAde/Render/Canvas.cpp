@@ -381,11 +381,13 @@ void Canvas::fillRects(const QList<QRectF>& rects)
 {
     if (rects.isEmpty())
         return;
-    m_painter.save();
-    m_painter.setPen(Qt::NoPen);
-    m_painter.setBrush(m_state.fill);
-    m_painter.drawRects(rects.constData(), int(rects.size()));
-    m_painter.restore();
+    // One path with nonzero winding: abutting rectangles are filled as one
+    // shape, so no seams show where their edges fall between pixels.
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (const QRectF& rect : rects)
+        path.addRect(rect);
+    m_painter.fillPath(path, m_state.fill);
 }
 
 void Canvas::fillPath(const QPainterPath& path)

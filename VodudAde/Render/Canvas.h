@@ -142,7 +142,8 @@ public:
     void setSmoothImages(bool smooth);
 
     void fillRect(const QRectF& rect);
-    void fillRects(const QList<QRectF>& rects); // one fill for many rectangles
+    // Fills the union of the rectangles as one shape (no seams between neighbours).
+    void fillRects(const QList<QRectF>& rects);
     void fillPath(const QPainterPath& path);
     void strokeRect(const QRectF& rect);
     void strokePath(const QPainterPath& path);

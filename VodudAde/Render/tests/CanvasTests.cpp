@@ -246,3 +246,16 @@ TEST(Canvas, StateSavesAndRestoresColoursAndTransform)
     EXPECT_EQ(canvas.lineWidth(), 1);
     EXPECT_EQ(canvas.transform(), before);
 }
+
+TEST(Canvas, AbuttingRectanglesFillWithoutSeams)
+{
+    QImage image = blankImage(QSizeF(30, 10), 72);
+    {
+        QPainter painter(&image);
+        Canvas canvas(painter, QSizeF(30, 10));
+        // Edges between pixels, as when symbols snapped for 203 dpi land on a 72-dpi picture.
+        canvas.fillRects({QRectF(2, 2.5, 10.3, 3.3), QRectF(12.3, 2.5, 10.4, 3.3), QRectF(2, 5.8, 20.7, 2.2)});
+    }
+    EXPECT_EQ(qGray(image.pixel(12, 10 - 4)), 0);  // across the vertical edge at 12.3
+    EXPECT_EQ(qGray(image.pixel(10, 10 - 6)), 0);  // across the horizontal edge at 5.8
+}
