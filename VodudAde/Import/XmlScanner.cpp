@@ -284,6 +284,7 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 continue;
             }
             if (s.startsWith("<!--")) {
+                s.p += 4; // "<!-->" does not close itself
                 if (!s.skipPast("-->"))
                     return s.fail("an unterminated comment");
                 continue;
@@ -312,6 +313,7 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
             if (s.startsWith("<!"))
                 return s.fail("a malformed declaration");
             if (s.startsWith("<?")) {
+                s.p += 2;
                 if (!s.skipPast("?>"))
                     return s.fail("an unterminated processing instruction");
                 continue;

@@ -15,6 +15,7 @@ TEST(XmlScanner, SameEventsAsQtForWellFormedParts)
         "<!-- comment --><?pi data?><x:si><x:r><x:t>r1</x:t></x:r><x:r><x:t>r2</x:t></x:r></x:si></x:sst>\n",
         "\xEF\xBB\xBF<a b='1' c=\"&#65;&#x42;&#x1F600;\">line1\r\nline2\rline3&#13;&#10;<![CDATA[<raw> & \r\n]]></a>",
         "<a v=\"tab\there\nnew&#9;kept&#10;\"/>",
+        "<a><!--><b/><!-->x<?pi?>y</a>", // a comment runs to the first "-->" after its start
         "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c/><c   r = \"B1\" ><v>1.5</v>\n</c>\n</row>",
         R"(<a>Größe “quoted” é €</a>)",
         "<a b=\"\xEF\xBB\xBFx\"><r>\xEF\xBB\xBF</r></a>", // U+FEFF inside is content
