@@ -189,7 +189,9 @@ qreal TextLine::naturalWidth() const
 
 qreal TextLine::penOffset(qreal flush, qreal boxWidth) const
 {
-    return (boxWidth - naturalWidth()) * flush;
+    // 0 or less is flush left, 1 or more flush right. A line wider than the
+    // box overflows by the same factor (centred text spills on both sides).
+    return (boxWidth - naturalWidth()) * std::clamp<qreal>(flush, 0, 1);
 }
 
 // --- Fonts ---
