@@ -240,7 +240,8 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
 QAction* BenchCommands::add(QMenu* menu, const QString& id, const QString& title, const QKeySequence& shortcut,
                             std::function<void()> run)
 {
-    auto* item = new QAction(title, menu);
+    // "&" marks a mnemonic in a menu title; a title's own ampersand is doubled.
+    auto* item = new QAction(QString(title).replace(u'&', QStringLiteral("&&")), menu);
     item->setObjectName(id);
     if (!shortcut.isEmpty())
         item->setShortcut(shortcut);
@@ -302,8 +303,9 @@ void BenchCommands::refresh()
     update->setVisible(base.has_value());
     remove->setVisible(base.has_value());
     if (base) {
-        update->setText(QStringLiteral("Update “%1”…").arg(base->name));
-        remove->setText(QStringLiteral("Delete “%1”…").arg(base->name));
+        const QString name = QString(base->name).replace(u'&', QStringLiteral("&&"));
+        update->setText(QStringLiteral("Update “%1”…").arg(name));
+        remove->setText(QStringLiteral("Delete “%1”…").arg(name));
     }
     update->setEnabled(bool(m_ops.updateBaseTemplate));
 

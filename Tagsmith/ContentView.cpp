@@ -140,9 +140,6 @@ QWidget* ContentView::emptyState(Tab tab)
     ViewStyle::scaleFont(title, 1.4, true);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* help = new QLabel(tabHelp(tab), page);
-    help->setWordWrap(true);
-    help->setAlignment(Qt::AlignHCenter);
-    help->setMaximumWidth(460);
     column->addWidget(help, 0, Qt::AlignHCenter);
     auto* note = new QLabel(QStringLiteral("This tab isn’t available in this version."), page);
     ViewStyle::makeSecondary(note);

@@ -2,7 +2,6 @@
 
 #include "ViewStyle.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -36,10 +35,8 @@ ExportProgressView::ExportProgressView(BenchModel& model, std::function<void()> 
 
     auto* row = new QHBoxLayout;
     m_count = new QLabel(this);
-    // Digits of one width, so the count does not jitter as it grows.
-    QFont digits = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    digits.setPointSizeF(m_count->font().pointSizeF());
-    m_count->setFont(digits);
+    // The interface font's digits are all of one width, so the count does not
+    // jitter as it grows.
     ViewStyle::makeSecondary(m_count);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace Tagsmith {
@@ -181,6 +182,9 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
     rows->setContentsMargins(0, 0, 8, 0);
     rows->setSpacing(14);
     const QColor accent = palette().color(QPalette::Highlight);
+    // The sheet has a fixed size, so the paragraphs' width is known: giving it
+    // to them lets each take exactly the height its wrapped lines need.
+    const int textWidth = 580 - 2 * 28 - 8 - style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 28 - 12 - 4;
     for (const HelpTopic& topic : topics) {
         auto* row = new QWidget(list);
         row->setObjectName(QStringLiteral("helpTopic"));
@@ -202,6 +206,8 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
         title->setFont(titleFont);
         texts->addWidget(title);
         auto* body = wrapped(topic.body, row);
+        body->setFixedWidth(textWidth);
+        body->setMinimumHeight(body->heightForWidth(textWidth));
         ViewStyle::makeSecondary(body);
         texts->addWidget(body);
         rowLayout->addLayout(texts, 1);

@@ -148,7 +148,7 @@ void MainWindow::buildToolbar()
     for (int i = 0; i < tabs.size(); ++i) {
         auto* segment = new QToolButton(picker);
         segment->setObjectName(QStringLiteral("segment-") + BenchModel::rawValue(tabs[i]));
-        segment->setText(ContentView::tabTitle(tabs[i]));
+        segment->setText(ContentView::tabTitle(tabs[i]).replace(u'&', QStringLiteral("&&")));
         segment->setToolTip(ContentView::tabHelp(tabs[i]));
         segment->setCheckable(true);
         segment->setAutoRaise(false);
@@ -452,6 +452,8 @@ QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title,
     box->setText(title);
     box->setInformativeText(text);
     box->setTextFormat(Qt::PlainText);
+    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        ViewStyle::scaleFont(heading, 1.0, true);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_alerts.insert(name, box);

@@ -3,6 +3,8 @@
 // first and ends), the one editor model made before any window, the one
 // main window, files given on the command line, and clearing text focus
 // shortly after launch.
+#include "MainWindow.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +14,6 @@ class QLocalServer;
 namespace Tagsmith {
 
 class BenchModel;
-class MainWindow;
 
 class TagsmithApp : public QObject {
     Q_OBJECT

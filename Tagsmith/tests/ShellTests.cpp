@@ -196,7 +196,7 @@ TEST_F(MenuFixture, TabCommandsAndTheTitlesThatFollowThem)
         EXPECT_EQ(item(c.id)->shortcut().toString(), QString::fromLatin1(c.shortcut));
     }
     EXPECT_EQ(item("tab.shipping")->text(), QString::fromUtf8("PDF to 4×6"));
-    EXPECT_EQ(item("tab.preview")->text(), "Preview & Print");
+    EXPECT_EQ(item("tab.preview")->text(), "Preview && Print"); // not a mnemonic
 }
 
 TEST_F(MenuFixture, TableAndRowCommandsFollowTheSpreadsheet)
