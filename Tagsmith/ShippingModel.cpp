@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrent>
 #include <memory>
 #include <poppler-qt6.h>
 
@@ -15,27 +17,62 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
 {
 }
 
-void ShippingModel::open(const QString& path)
+namespace {
+
+struct Checked {
+    QByteArray data;
+    QString title;  // empty when the PDF can be used
+    QString detail;
+};
+
+// Reads and checks a label PDF; runs off the GUI thread.
+Checked readPDF(const QString& path, qint64 maxBytes)
 {
     const QString name = QFileInfo(path).fileName();
     QFile file(path);
     QByteArray data;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxPDFBytes)
+    if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
         data = file.readAll();
-    if (!file.isOpen() || file.size() > maxPDFBytes || file.error() != QFileDevice::NoError) {
-        m_bench->post(QStringLiteral("“") + name + QStringLiteral("” couldn’t be opened"),
-                      QStringLiteral("Check that the file is still there and try again."));
-        return;
-    }
+    if (!file.isOpen() || file.size() > maxBytes || file.error() != QFileDevice::NoError)
+        return {{}, QStringLiteral("“") + name + QStringLiteral("” couldn’t be opened"),
+                QStringLiteral("Check that the file is still there and try again.")};
     // A document poppler can open, unlocked, with at least one page.
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
-    if (!document || document->isLocked() || document->numPages() < 1) {
-        m_bench->post(QStringLiteral("“") + name + QStringLiteral("” couldn’t be read"),
-                      QStringLiteral("It doesn’t look like a PDF that can be read. Download the label again and "
-                                     "open the new file."));
+    if (!document || document->isLocked() || document->numPages() < 1)
+        return {{}, QStringLiteral("“") + name + QStringLiteral("” couldn’t be read"),
+                QStringLiteral("It doesn’t look like a PDF that can be read. Download the label again and open "
+                               "the new file.")};
+    return {data, {}, {}};
+}
+
+} // namespace
+
+void ShippingModel::open(const QString& path)
+{
+    const QString name = QFileInfo(path).fileName();
+    const quint64 generation = ++m_openGeneration;
+    setOpening(true);
+    auto* watcher = new QFutureWatcher<Checked>(this);
+    connect(watcher, &QFutureWatcher<Checked>::finished, this, [this, watcher, generation, name] {
+        watcher->deleteLater();
+        if (generation != m_openGeneration || watcher->future().resultCount() == 0)
+            return; // a newer open replaces this one
+        setOpening(false);
+        const Checked checked = watcher->future().result();
+        if (!checked.title.isEmpty())
+            m_bench->post(checked.title, checked.detail);
+        else
+            load(checked.data, name);
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return readPDF(path, maxPDFBytes); }));
+}
+
+void ShippingModel::setOpening(bool opening)
+{
+    if (m_opening == opening)
         return;
-    }
-    load(data, name);
+    m_opening = opening;
+    emit openingChanged();
 }
 
 void ShippingModel::load(const QByteArray& pdf, const QString& fileName)
