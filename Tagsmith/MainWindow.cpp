@@ -72,6 +72,7 @@ QDialog* unavailableSheet(const QString& title, QWidget* parent)
     column->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
     buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Done"));
+    buttons->button(QDialogButtonBox::Ok)->setIcon(QIcon());
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     column->addWidget(buttons);
     dialog->setMinimumWidth(400);

@@ -767,3 +767,17 @@ TEST(TagsmithApp, ASecondLaunchHandsItsFileToTheFirst)
     model->waitForWrites();
     qunsetenv("TAGSMITH_INSTANCE");
 }
+
+TEST(TagsmithApp, LaunchFocusTaskLeavesNoTextFieldFocused)
+{
+    QMainWindow window;
+    auto* field = new QLineEdit(&window);
+    window.setCentralWidget(field);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    ASSERT_TRUE(field->hasFocus());
+    Tagsmith::TagsmithApp::clearTextFocus();
+    EXPECT_FALSE(field->hasFocus());
+}
