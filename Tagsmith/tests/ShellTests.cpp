@@ -781,3 +781,31 @@ TEST(TagsmithApp, LaunchFocusTaskLeavesNoTextFieldFocused)
     Tagsmith::TagsmithApp::clearTextFocus();
     EXPECT_FALSE(field->hasFocus());
 }
+
+TEST(WelcomeView, PrinterPickerOnlyWithTwoOrMoreQueues)
+{
+    for (int queues : {0, 1, 2}) {
+        ModelFolder folder;
+        auto options = folder.options();
+        options.printerSource = [queues] {
+            Tagsmith::PrinterQueues result;
+            for (int i = 0; i < queues; ++i)
+                result.queues << Tagsmith::PrinterQueues::Queue{QStringLiteral("Queue_%1").arg(i), QString()};
+            if (queues > 0)
+                result.defaultQueue = QStringLiteral("Queue_0");
+            return result;
+        };
+        BenchModel model(options);
+        Tagsmith::WelcomeView view(model, {});
+        view.show();
+        EXPECT_EQ(view.printerPicker()->isVisibleTo(&view), queues >= 2) << queues;
+        if (queues >= 2) {
+            EXPECT_EQ(view.printerPicker()->currentData().toString(), "Queue_0"); // the ready one
+            view.printerPicker()->setCurrentIndex(1);
+            emit view.printerPicker()->activated(1);
+            EXPECT_EQ(model.printers().chosen(), std::optional<QString>("Queue_1"));
+            EXPECT_EQ(view.printerPicker()->currentData().toString(), "Queue_1");
+        }
+        model.waitForWrites();
+    }
+}
