@@ -16,14 +16,20 @@
 #include "Batch/ResolvedLabel.h"
 #include "FeatureModels.h"
 #include "Import/SpreadsheetTable.h"
+#include "Model/ColorTheme.h"
+#include "Model/FieldKind.h"
 #include "Model/LabelTemplate.h"
 #include "Model/TemplateLibrary.h"
+#include "Output/Calibration.h"
+#include "Output/LabelJobData.h"
 #include "Output/PrintHistory.h"
+#include "Output/PrintJob.h"
 #include "Output/PrintRecord.h"
 #include "Output/PrinterCalibrations.h"
 #include "PrinterMonitor.h"
 
 #include <QByteArray>
+#include <atomic>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFuture>
@@ -151,7 +157,8 @@ public:
         printDate, markdown, markdownRows, workbook, sheetNames, sheetIndex, baseTemplateID, savedTemplates,
         tab, selectedField, previewRow, showImporter, showHelp, showPrinterSetup, message, pendingProblems,
         askingTemplateName, newTemplateName, templateToDelete, importing, exportProgress, history,
-        showHistory, showFNSKUPaste, showPackingSlips, size, labels, issues
+        showHistory, showFNSKUPaste, showPackingSlips, size, labels, issues,
+        shipping, envelopes // what the feature models show changed (their open document, their list)
     };
     Q_ENUM(Property)
 
@@ -169,6 +176,9 @@ public:
     const QString& sessionPath() const { return m_sessionPath; }
     const QString& calibrationsPath() const { return m_calibrationsPath; }
     ShippingFeature& shipping() { return *m_shipping; }
+    // Called by a feature model when what it shows changed, so that views
+    // bound to the editor model hear of it (`shipping` or `envelopes`).
+    void featureChanged(Property property) { notify(property); }
     EnvelopeFeature& envelopes() { return *m_envelopes; }
     QSettings& settings() { return *m_settings; }
 
@@ -322,6 +332,68 @@ public:
     // The start-up picture clean-up (tests wait on it).
     QFuture<void> pictureCleanup() const { return m_pictureCleanup; }
 
+    // ---- Output requests (BenchModelOutput.cpp) ----
+    // Print, save as PDF or save as PNG for the current tab.
+    void output(Output kind);
+    // Goes on after the barcode-problem question (or at once without one).
+    void continueOutput(Output kind);
+    // Takes the user to where the barcode problems can be fixed.
+    void showProblems();
+    VodudAde::LabelJobData makeLabelJobData() const;
+    // The base of every suggested file name.
+    QString exportBaseName() const;
+    // Runs one export off the GUI thread with progress; `work` gets a
+    // callback (items done; false: stop) and gives a message to show. A
+    // second export is refused while one runs.
+    void runExport(const QString& title, int total,
+                   std::function<std::optional<Message>(std::function<bool(int)> progress)> work);
+    void cancelExport();
+    bool exportRunning() const { return m_exportRunning; }
+    // Waits for a running export and its result (tests).
+    void waitForExport();
+    std::optional<qint64> sheetCount() const;
+    std::optional<QString> capMessage() const;
+    bool printsBlackOnly() const;
+    QString spokenDescription(const VodudAde::ResolvedLabel& label) const;
+    void savePNG(const QList<VodudAde::ResolvedLabel>& labels, const VodudAde::LabelTemplate& tmpl,
+                 const QString& baseName);
+    void savePNGs(const QString& folder, const QList<VodudAde::ResolvedLabel>& labels,
+                  const VodudAde::LabelTemplate& tmpl, int dpi, const QString& baseName);
+
+    // ---- Template, sheet and line actions (BenchModelActions.cpp) ----
+    void applyColorTheme(const VodudAde::ColorTheme& theme);
+    void chooseTemplate(const VodudAde::LabelTemplate& tmpl);
+    void beginSaveAsTemplate();
+    void saveAsTemplate(const QString& name);
+    void updateBaseTemplate();
+    void saveTemplate(const VodudAde::LabelTemplate& tmpl);
+    bool isBasedOnSavedTemplate() const;
+    std::optional<VodudAde::LabelTemplate> baseTemplate() const;
+    void deleteTemplate(const QUuid& id);
+    void restoreDeletedTemplate(const VodudAde::LabelTemplate& tmpl, bool wasBase);
+    void chooseSheet(const std::optional<QString>& sheet);
+    void printAlignmentPage();
+    VodudAde::CalibrationPage setupTarget() const;
+    void savePrinterSetup(const QString& printer, const VodudAde::Calibration& calibration);
+    void addField(VodudAde::FieldKind kind);
+    bool canMoveField(int offset) const;
+    void moveField(int offset);
+    void removeField();
+    void selectAdjacentField(int offset);
+    QString uniqueFieldName(const QString& base) const;
+
+    // ---- Print history and jobs (BenchModelActions.cpp) ----
+    // Records a printed label job in the history off the GUI thread.
+    void recordJob(const VodudAde::LabelJobData& job, qint64 count, const std::optional<QString>& note);
+    void recordShippingJob(const VodudAde::PrintJob& job, const std::optional<QByteArray>& pdf);
+    // Waits for the history writes under way (tests).
+    void waitForHistoryWrites();
+    // Prints a history job again: labels first … last (1-based) unless `all`.
+    void reprint(const VodudAde::PrintRecord& record, qint64 first, qint64 last, bool all);
+    void openJob(const VodudAde::PrintRecord& record);
+    void deleteJob(const VodudAde::PrintRecord& record);
+    void restoreJob(const VodudAde::PrintJob& job, const std::optional<QByteArray>& pdf);
+
 signals:
     void changed(Tagsmith::BenchModel::Property property);
 
@@ -402,6 +474,16 @@ private:
     bool m_sessionToMoveAside = false; // an unreadable file waits to be moved aside
     quint64 m_readGeneration = 0;
     QFuture<void> m_pictureCleanup;
+
+    // Output and history (BenchModelOutput.cpp, BenchModelActions.cpp).
+    void perform(Output kind);
+    void printLabels(const VodudAde::LabelJobData& job, QList<VodudAde::ResolvedLabel> labels,
+                     const std::optional<QString>& note, bool fromStart);
+    void savePDF(const QList<VodudAde::ResolvedLabel>& labels);
+    bool m_exportRunning = false;
+    std::shared_ptr<std::atomic_bool> m_exportCancel;
+    QFuture<void> m_exportTask;
+    QThreadPool m_historyWorker; // one thread: history writes run in order
 };
 
 } // namespace Tagsmith

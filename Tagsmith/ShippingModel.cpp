@@ -103,6 +103,7 @@ void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName)
     m_pdf = pdf;
     m_fileName = fileName;
     emit documentChanged();
+    m_bench->featureChanged(BenchModel::Property::shipping);
 }
 
 } // namespace Tagsmith
