@@ -1,5 +1,6 @@
 #include "Import/XLSX.h"
 
+#include "Import/Utf8.h"
 #include "Import/XmlScanner.h"
 
 #include <QDate>
@@ -19,13 +20,13 @@ namespace {
 // theirs.
 
 using StartHandler = std::function<void(QByteArrayView name, const Xml::Attributes& attributes)>;
-using EndHandler = std::function<void(QByteArrayView name, const QString& text)>;
+using EndHandler = std::function<void(QByteArrayView name, QByteArrayView text)>;
 
 std::expected<void, Error> parseXml(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd)
 {
     auto scanned = Xml::scan(
         data, [&](QByteArrayView name, const Xml::Attributes& attributes) { onStart(Xml::localName(name), attributes); },
-        [&](QByteArrayView name, const QString& text) { onEnd(Xml::localName(name), text); });
+        [&](QByteArrayView name, QByteArrayView text) { onEnd(Xml::localName(name), text); });
     if (!scanned) {
         const QString description = scanned.error().isEmpty() ? QStringLiteral("bad XML") : scanned.error();
         return std::unexpected(
@@ -78,20 +79,6 @@ std::optional<std::int64_t> parseInteger(QByteArrayView text)
 std::optional<std::int64_t> parseInteger(const std::optional<AttributeValue>& value)
 {
     return value ? parseInteger(value->view) : std::nullopt;
-}
-
-std::optional<std::int64_t> parseInteger(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 32)
-        return std::nullopt;
-    char ascii[32];
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c > 0x7F)
-            return std::nullopt;
-        ascii[i] = char(c);
-    }
-    return parseInteger(QByteArrayView(ascii, text.size()));
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
@@ -224,8 +211,8 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     enum class CellType { shared, inlineString, date, string, error, boolean, other };
     CellType type = CellType::other;
     std::int64_t style = 0;
-    QString value;
-    QString inlineText;
+    QByteArray value; // UTF-8, reused from cell to cell
+    QByteArray inlineText;
     bool insideInline = false;
     SparseSheet sheet;
     // The row of the previous cell: sheets list cells row by row.
@@ -235,21 +222,25 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     auto cellText = [&]() -> QString {
         switch (type) {
         case CellType::shared: {
-            const auto index = parseInteger(value);
+            const auto index = parseInteger(QByteArrayView(value));
             if (!index || *index < 0 || *index >= workbook.sharedStrings.size())
                 return {};
             return workbook.sharedStrings[qsizetype(*index)];
         }
         case CellType::inlineString:
-            return decodeEscapes(inlineText);
-        case CellType::date:
-            return value.endsWith(u"T00:00:00") ? value.chopped(9) : value;
+            return decodeEscapes(Utf8::toString(inlineText));
+        case CellType::date: {
+            QByteArrayView date(value);
+            if (date.endsWith("T00:00:00"))
+                date.chop(9);
+            return Utf8::toString(date);
+        }
         case CellType::string:
-            return decodeEscapes(value);
+            return decodeEscapes(Utf8::toString(value));
         case CellType::error:
-            return value;
+            return Utf8::toString(value);
         case CellType::boolean:
-            return value == u"1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            return value == "1" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
         case CellType::other:
             break;
         }
@@ -258,7 +249,7 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
         const NumberFormat format = style >= 0 && style < workbook.cellFormats.size()
                                         ? workbook.cellFormats[qsizetype(style)]
                                         : NumberFormat::of(NumberFormat::Kind::general);
-        return XLSX::cellText(value, format, workbook.date1904);
+        return XLSX::cellText(Utf8::toString(value), format, workbook.date1904);
     };
 
     auto onStart = [&](QByteArrayView name, const Xml::Attributes& attributes) {
@@ -288,18 +279,19 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
                                           : CellType::other;
             }
             style = parseInteger(attribute(attributes, "s")).value_or(0);
-            value.clear();
-            inlineText.clear();
+            value.resize(0);
+            inlineText.resize(0);
         } else if (name == "is") {
             insideInline = true;
         }
     };
-    auto onEnd = [&](QByteArrayView name, const QString& text) {
+    auto onEnd = [&](QByteArrayView name, QByteArrayView text) {
         if (name == "v") {
-            value = text;
+            value.resize(0);
+            value.append(text);
         } else if (name == "t") {
             if (insideInline)
-                inlineText += text;
+                inlineText.append(text);
         } else if (name == "is") {
             insideInline = false;
         } else if (name == "c") {
@@ -606,7 +598,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                 if (id && target)
                     relationships.insert(*id, *target);
             },
-            [](QByteArrayView, const QString&) {});
+            [](QByteArrayView, QByteArrayView) {});
         if (!parsed)
             return std::unexpected(parsed.error());
     }
@@ -636,7 +628,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                 workbook.sheets.append(Sheet{*sheetName, partPath(*target)});
             }
         },
-        [](QByteArrayView, const QString&) {});
+        [](QByteArrayView, QByteArrayView) {});
     if (!parsedWorkbook)
         return std::unexpected(parsedWorkbook.error());
 
@@ -654,10 +646,10 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                 else if (name == "rPh")
                     ++phoneticDepth;
             },
-            [&](QByteArrayView name, const QString& text) {
+            [&](QByteArrayView name, QByteArrayView text) {
                 if (name == "t") {
                     if (phoneticDepth == 0)
-                        current += text;
+                        current += Utf8::toString(text);
                 } else if (name == "rPh") {
                     --phoneticDepth;
                 } else if (name == "si") {
@@ -691,7 +683,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                         id, it == codes.constEnd() ? std::nullopt : std::optional<QString>(*it)));
                 }
             },
-            [&](QByteArrayView name, const QString&) {
+            [&](QByteArrayView name, QByteArrayView) {
                 if (name == "cellXfs")
                     inCellFormats = false;
             });

@@ -240,9 +240,10 @@ std::optional<QByteArrayView> Attributes::plain(QByteArrayView name) const
 {
     for (const Attribute& a : list) {
         if (a.name == name) {
-            if (a.raw.indexOf('&') >= 0 || a.raw.indexOf('\r') >= 0 || a.raw.indexOf('\n') >= 0
-                || a.raw.indexOf('\t') >= 0)
-                return std::nullopt;
+            for (char c : a.raw) {
+                if (c == '&' || c == '\r' || c == '\n' || c == '\t')
+                    return std::nullopt;
+            }
             return a.raw;
         }
     }
@@ -283,13 +284,14 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 }
                 continue;
             }
-            if (s.startsWith("<!--")) {
+            const char next = s.p + 1 < s.end ? s.p[1] : '\0';
+            if (next == '!' && s.startsWith("<!--")) {
                 s.p += 4; // "<!-->" does not close itself
                 if (!s.skipPast("-->"))
                     return s.fail("an unterminated comment");
                 continue;
             }
-            if (s.startsWith("<![CDATA[")) {
+            if (next == '!' && s.startsWith("<![CDATA[")) {
                 if (open.isEmpty())
                     return s.fail("character data outside the root element");
                 s.p += 9;
@@ -308,17 +310,18 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 }
                 continue;
             }
-            if (s.startsWith("<!DOCTYPE"))
-                return s.fail("document type declarations aren’t allowed");
-            if (s.startsWith("<!"))
+            if (next == '!') {
+                if (s.startsWith("<!DOCTYPE"))
+                    return s.fail("document type declarations aren’t allowed");
                 return s.fail("a malformed declaration");
-            if (s.startsWith("<?")) {
+            }
+            if (next == '?') {
                 s.p += 2;
                 if (!s.skipPast("?>"))
                     return s.fail("an unterminated processing instruction");
                 continue;
             }
-            if (s.startsWith("</")) {
+            if (next == '/') {
                 s.p += 2;
                 const QByteArrayView name = s.name();
                 s.skipSpace();
@@ -328,8 +331,8 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 if (open.isEmpty() || open.last() != name)
                     return s.fail("an end tag that doesn’t match its start tag");
                 open.removeLast();
-                onEnd(name, text.isEmpty() ? QString() : Utf8::toString(text));
-                text.clear();
+                onEnd(name, QByteArrayView(text));
+                text.resize(0);
                 continue;
             }
             // Start tag.
@@ -394,10 +397,10 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 attributes.list.append(Attribute{attributeName, raw});
             }
             rootSeen = true;
-            text.clear();
+            text.resize(0);
             onStart(name, attributes);
             if (selfClosing) {
-                onEnd(name, QString());
+                onEnd(name, QByteArrayView());
             } else {
                 open.append(name);
             }

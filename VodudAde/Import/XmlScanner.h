@@ -40,7 +40,8 @@ public:
 };
 
 using StartHandler = std::function<void(QByteArrayView name, const Attributes& attributes)>;
-using EndHandler = std::function<void(QByteArrayView name, const QString& text)>;
+// The text is UTF-8, references resolved; it is valid during the call only.
+using EndHandler = std::function<void(QByteArrayView name, QByteArrayView text)>;
 
 // Reads the document (UTF-8, or UTF-16 with a byte-order mark, or another
 // encoding named in its declaration that Qt can decode). On malformed input

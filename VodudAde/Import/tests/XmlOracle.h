@@ -63,8 +63,8 @@ inline std::optional<QStringList> scannerEvents(const QByteArray& data, QString*
                 line += u' ' + Utf8::toString(a.name) + u'=' + Xml::Attributes::decode(a.raw);
             events.append(line);
         },
-        [&](QByteArrayView name, const QString& text) {
-            events.append(QStringLiteral(">") + Utf8::toString(name) + u'|' + text);
+        [&](QByteArrayView name, QByteArrayView text) {
+            events.append(QStringLiteral(">") + Utf8::toString(name) + u'|' + Utf8::toString(text));
         });
     if (!result) {
         if (error)

@@ -78,7 +78,7 @@ TEST(XmlScanner, DeepNestingNeedsNoRecursion)
     const QByteArray document = QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
     int ends = 0;
     const auto result = Xml::scan(document, [](QByteArrayView, const Xml::Attributes&) {},
-                                  [&](QByteArrayView, const QString&) { ++ends; });
+                                  [&](QByteArrayView, QByteArrayView) { ++ends; });
     EXPECT_TRUE(result);
     EXPECT_EQ(ends, depth);
 }
