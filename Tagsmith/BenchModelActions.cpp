@@ -359,11 +359,15 @@ void BenchModel::reprint(const PrintRecord& record, qint64 first, qint64 last, b
 {
     const auto job = m_printHistory.job(record.id);
     if (!job) {
-        post(QStringLiteral("That job can’t be printed again"),
-             QStringLiteral("Its saved copy is missing. It’s removed from the list."));
-        QList<PrintRecord> kept = m_history;
-        kept.removeIf([&](const PrintRecord& r) { return r.id == record.id; });
-        setHistory(kept);
+        // The record is taken out of the store too, so that the message's
+        // "removed" stays true after the next reload of the list.
+        if (const auto removed = m_printHistory.delete_(record.id); removed) {
+            post(QStringLiteral("That job can’t be printed again"),
+                 QStringLiteral("Its saved copy is missing. It’s removed from the list."));
+            setHistory(m_printHistory.load());
+        } else {
+            post(QStringLiteral("That job can’t be printed again"), QStringLiteral("Its saved copy is missing."));
+        }
         return;
     }
     const QString note = all ? QStringLiteral("reprint")

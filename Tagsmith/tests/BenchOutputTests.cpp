@@ -137,13 +137,16 @@ TEST(BenchOutput, APrintIsRecordedAndARangePrintsAgain)
     f.model->waitForHistoryWrites();
     EXPECT_EQ(f.model->history().first().detail, QString::fromUtf8("2.25 × 1.25 in · reprint"));
 
-    // The job file is gone: the record leaves the list, the store keeps it.
+    // The job file is gone: the record leaves the list and the store, as
+    // the message says, and the other jobs stay.
     QFile::remove(f.model->printHistory().jobPath(first.id));
     f.model->reprint(first, 0, 0, true);
     ASSERT_TRUE(f.model->message());
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("That job can’t be printed again"));
+    EXPECT_EQ(f.model->message()->detail, QString::fromUtf8("Its saved copy is missing. It’s removed from the list."));
     EXPECT_EQ(f.model->history().size(), 2);
-    EXPECT_EQ(f.model->printHistory().load().size(), 3);
+    EXPECT_EQ(f.model->printHistory().load().size(), 2);
+    EXPECT_EQ(f.model->history(), f.model->printHistory().load());
 }
 
 TEST(BenchOutput, SheetJobsPrintFromTheFirstFreePositionAndRangesFromAFreshSheet)
@@ -270,4 +273,32 @@ TEST(BenchOutput, OneExportAtATimeAndCancelStopsIt)
     EXPECT_FALSE(f.model->message()); // cancelled: no message
     EXPECT_FALSE(f.model->exportRunning());
     EXPECT_FALSE(f.model->exportProgress());
+}
+
+TEST(BenchOutput, FactsAboutTheBatch)
+{
+    OutputFixture f;
+    EXPECT_EQ(f.model->exportBaseName(), "Price Tag");
+    EXPECT_FALSE(f.model->capMessage());
+    EXPECT_FALSE(f.model->sheetCount());
+    const auto& labels = f.model->labels();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(f.model->spokenDescription(labels.first()),
+              QString::fromUtf8("Stoneware Mug, $18.00, Code 128 barcode MM-1001"));
+
+    SpreadsheetTable stock;
+    stock.headers = {"Name", "Qty"};
+    stock.rows = {{"Mug", "1500"}};
+    stock.rowNumbers = {2};
+    stock.sourceName = "Stock List.csv";
+    f.model->applyTable(stock);
+    f.model->setQuantityColumn(QString("Qty"));
+    waitForLabels(*f.model);
+    EXPECT_EQ(f.model->exportBaseName(), QString::fromUtf8("Stock List – Price Tag"));
+    ASSERT_TRUE(f.model->capMessage());
+    EXPECT_TRUE(f.model->capMessage()->startsWith("Capped at 1,000 a row and 20,000 a job: 1,000 of 1,500 labels."));
+
+    f.model->editTemplate([](LabelTemplate& t) { t.name = "A/B"; });
+    f.model->removeSpreadsheet();
+    EXPECT_EQ(f.model->exportBaseName(), "A-B");
 }
