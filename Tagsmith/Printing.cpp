@@ -433,13 +433,23 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
     PrintPanelOptions options;
     options.pageCount = view->count();
     PrintCompletion* raw = done.get();
-    ask(*printer, options, window, [printer, view, showProgress, raw](bool accepted) {
+    const auto report = environment.report;
+    ask(*printer, options, window, [printer, view, showProgress, raw, report, title](bool accepted) {
         bool ok = false;
         if (accepted) {
             // Another printer chosen in the dialog may have brought its own
             // paper; the job keeps the label's exact page.
             applyPageSetup(*printer, view->page());
             ok = printPages(*printer, *view, showProgress);
+            // A job the printer or the file did not take is said, not
+            // dropped silently (a cancel in the dialog says nothing).
+            if (!ok && report && printer->printerState() != QPrinter::Aborted)
+                report(QString::fromUtf8("“") + title + QString::fromUtf8("” couldn’t be printed"),
+                       printer->outputFileName().isEmpty()
+                           ? QString::fromUtf8("The printer didn’t take the job. Check that it’s still connected "
+                                               "and turned on, then print again.")
+                           : QString::fromUtf8("The file couldn’t be written. Check that the folder exists and "
+                                               "can be written to, then print again."));
         }
         raw->didRun(ok);
     });

@@ -162,6 +162,7 @@ TEST(PrintPipeline, AFileFromTheDialogIsUncorrectedAndTheCallerLearnsTheOutcome)
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(*outcome);
     EXPECT_EQ(PrintCompletion::running(), 0);
+    EXPECT_TRUE(env.reports.isEmpty());
 
     // A folder that cannot be written to.
     env.choose = [&](QPrinter& printer) {
@@ -172,6 +173,8 @@ TEST(PrintPipeline, AFileFromTheDialogIsUncorrectedAndTheCallerLearnsTheOutcome)
     runPrintJob(env.environment, view, "Test Job", false, false, [&](bool ok) { outcome = ok; });
     ASSERT_TRUE(outcome);
     EXPECT_FALSE(*outcome);
+    ASSERT_EQ(env.reports.size(), 1); // said once, unlike a cancel
+    EXPECT_EQ(env.reports[0].first, QString::fromUtf8("“Test Job” couldn’t be printed"));
 }
 
 TEST(PrintPipeline, AProtectedJobNeverBecomesAFile)
