@@ -26,14 +26,22 @@ BenchOperations BenchOperations::of(BenchModel& model)
 {
     BenchOperations ops;
     BenchModel* m = &model;
-    ops.baseTemplate = [m]() -> std::optional<VodudAde::LabelTemplate> {
-        if (!m->baseTemplateID())
-            return std::nullopt;
-        for (const VodudAde::LabelTemplate& saved : m->savedTemplates())
-            if (saved.id == *m->baseTemplateID())
-                return saved;
-        return std::nullopt;
-    };
+    ops.output = [m](Output kind) { m->output(kind); };
+    ops.continueOutput = [m](Output kind) { m->continueOutput(kind); };
+    ops.showProblems = [m] { m->showProblems(); };
+    ops.cancelExport = [m] { m->cancelExport(); };
+    ops.beginSaveAsTemplate = [m] { m->beginSaveAsTemplate(); };
+    ops.saveAsTemplate = [m](const QString& name) { m->saveAsTemplate(name); };
+    ops.updateBaseTemplate = [m] { m->updateBaseTemplate(); };
+    ops.baseTemplate = [m] { return m->baseTemplate(); };
+    ops.deleteTemplate = [m](const VodudAde::LabelTemplate& tmpl) { m->deleteTemplate(tmpl.id); };
+    ops.chooseTemplate = [m](const VodudAde::LabelTemplate& tmpl) { m->chooseTemplate(tmpl); };
+    ops.addField = [m](VodudAde::FieldKind kind) { m->addField(kind); };
+    ops.moveField = [m](int offset) { m->moveField(offset); };
+    ops.canMoveField = [m](int offset) { return m->canMoveField(offset); };
+    ops.removeField = [m] { m->removeField(); };
+    ops.selectAdjacentField = [m](int offset) { m->selectAdjacentField(offset); };
+    ops.printAlignmentPage = [m] { m->printAlignmentPage(); };
     ops.openPrinterSettings = [] { openPrintersAndScanners(); };
     ops.chooseShippingFile = [m] {
         // The open panel for one label PDF, as a sheet of the active window.
