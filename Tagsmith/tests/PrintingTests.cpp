@@ -59,7 +59,8 @@ TEST(PagedPrintView, StacksPagesAndDrawsOnlyThoseARectangleMeets)
         drawn.clear();
         QPainter painter(&image);
         view.drawRect(painter, c.rect, {}, {});
-        EXPECT_EQ(drawn, c.pages) << c.rect.y() << " " << c.rect.height();
+        EXPECT_EQ(std::vector<qint64>(drawn.begin(), drawn.end()), std::vector<qint64>(c.pages.begin(), c.pages.end()))
+            << c.rect.y() << " " << c.rect.height();
     }
     PagedPrintView empty(QSizeF(100, 100), 0, {}, {});
     EXPECT_FALSE(empty.pagesIn(QRectF(0, 0, 100, 100)));

@@ -17,6 +17,13 @@ size_t qHash(const PageFindings& f, size_t seed)
                       f.secretField, f.links, f.unsureFields, f.fieldNames, f.xfaForm);
 }
 
+bool PDFFindings::isEmpty() const
+{
+    return redactionPages.isEmpty() && lostPages.isEmpty() && hiddenPages.isEmpty() && coveredPages.isEmpty()
+        && leftOutPages.isEmpty() && secretPages.isEmpty() && linkPages.isEmpty() && unsureFieldPages.isEmpty()
+        && fieldNames.isEmpty() && xfaPages.isEmpty() && textLostPages.isEmpty();
+}
+
 void PDFFindings::add(const PageFindings& f, int page)
 {
     if (f.pendingRedaction)

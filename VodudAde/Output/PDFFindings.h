@@ -45,7 +45,8 @@ struct PDFFindings {
     QList<int> xfaPages;
     QList<int> textLostPages; // filled by the caller, never by add
 
-    bool isEmpty() const { return *this == PDFFindings{}; }
+    // Checked list by list (comparing empty QLists hands memcmp null pointers).
+    bool isEmpty() const;
     bool refused() const { return !redactionPages.isEmpty() || !lostPages.isEmpty() || !secretPages.isEmpty(); }
 
     // Merges one page's report under its 1-based number. The lists keep the
