@@ -154,3 +154,60 @@ TEST(BenchActions, DeletedJobsComeBackWithUndoAndGoAgainWithRedo)
     stack.undo();
     EXPECT_EQ(model->template_().name, "Hello Name Tag");
 }
+
+TEST(BenchActions, PrinterSetupIsKeptWhenItCannotBeWrittenAndInkFollowsThePrinter)
+{
+    ModelFolder folder;
+    auto options = folder.options();
+    options.printerSource = [] { return PrinterQueues{{{"Zebra_ZD420", ""}, {"Office", "HP"}}, QString("Zebra_ZD420")}; };
+    BenchModel model(options);
+    model.chooseTemplate(PrintTest::builtIn("Hello Name Tag")); // uses colour
+    EXPECT_TRUE(model.printsBlackOnly());
+    model.printers().setPrintsInColor(true, "Zebra_ZD420");
+    EXPECT_FALSE(model.printsBlackOnly());
+    model.printers().setChosen(QString("Office"));
+    EXPECT_FALSE(model.printsBlackOnly());
+    model.printers().setChosen(QString("Zebra_ZD420"));
+    model.printers().setPrintsInColor(false, "Zebra_ZD420");
+    model.chooseSheet(QString("5160")); // sheets are never black-only
+    EXPECT_FALSE(model.printsBlackOnly());
+
+    const Calibration correction{4.5, -2, 1.02, 0.98};
+    model.savePrinterSetup("Office", correction);
+    EXPECT_FALSE(model.message());
+    EXPECT_EQ(PrinterCalibrations::load(model.calibrationsPath()).calibration("Office"), correction);
+
+    // The file's place is taken by a folder: the new value stays in memory.
+    QFile::remove(model.calibrationsPath());
+    QDir().mkpath(model.calibrationsPath());
+    model.savePrinterSetup("Zebra_ZD420", correction);
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(model.message()->title, QString::fromUtf8("The printer setup couldn’t be saved"));
+    EXPECT_EQ(model.calibrations().calibration("Zebra_ZD420"), correction);
+}
+
+TEST(BenchActions, TheAlignmentPagePrintsOnTheSheetsPaperUncorrected)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    QTemporaryDir out;
+    const QString path = out.filePath("align.pdf");
+    const PrintEnvironment saved = printEnvironment();
+    printEnvironment().window = [] { return nullptr; };
+    printEnvironment().ask = [&](QPrinter& printer, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
+        printer.setOutputFileName(path);
+        answer(true);
+    };
+    model->chooseTemplate(PrintTest::builtIn("Price Tag"));
+    model->printAlignmentPage(); // a roll: nothing
+    EXPECT_FALSE(QFileInfo::exists(path));
+    model->chooseSheet(QString("L7160"));
+    model->printAlignmentPage();
+    printEnvironment() = saved;
+    auto document = PrintTest::openPDF(path);
+    ASSERT_TRUE(document);
+    EXPECT_EQ(document->numPages(), 1);
+    const QSizeF a4 = PrintTest::pageSize(*document, 0);
+    EXPECT_NEAR(a4.width(), 595.276, 1);
+    EXPECT_NEAR(a4.height(), 841.89, 1);
+}
