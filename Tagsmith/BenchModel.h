@@ -381,6 +381,12 @@ public:
     void removeField();
     void selectAdjacentField(int offset);
     QString uniqueFieldName(const QString& base) const;
+    // Asks for a picture for the line and uses it (the panel answers later).
+    void choosePicture(const QUuid& field);
+    // Copies the picture file into the picture store and puts it on the line.
+    void usePicture(const QUuid& field, const QString& path);
+    // Turns a table of addresses into labels of the built-in template so named.
+    void makeAddressLabels(const VodudAde::SpreadsheetTable& table, const QString& builtInName);
 
     // ---- Print history and jobs (BenchModelActions.cpp) ----
     // Records a printed label job in the history off the GUI thread.

@@ -4,10 +4,14 @@
 #include "Printing.h"
 
 #include "Batch/FieldMapping.h"
+#include "Images/LabelImages.h"
+#include "Model/BuiltIns.h"
 #include "Output/LabelPages.h"
 #include "Output/SheetLayout.h"
 #include "Render/PrintGeometry.h"
 
+#include <QApplication>
+#include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
 #include <QtConcurrent>
@@ -232,6 +236,8 @@ void BenchModel::addField(FieldKind kind)
         field.name = uniqueFieldName(QStringLiteral("Logo"));
     editTemplate([&](LabelTemplate& design) { design.fields.append(field); });
     setSelectedField(field.id);
+    if (kind == FieldKind::image)
+        choosePicture(field.id);
 }
 
 namespace {
@@ -288,6 +294,67 @@ void BenchModel::selectAdjacentField(int offset)
     const qsizetype i = indexOf(m_template, m_selectedField);
     const qsizetype next = i < 0 ? 0 : ((i + offset) % count + count) % count;
     setSelectedField(m_template.fields[next].id);
+}
+
+// MARK: - Pictures and address labels
+
+void BenchModel::choosePicture(const QUuid& field)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget* window = PrintEnvironment::frontWindow();
+    auto* dialog = new QFileDialog(
+        window, QStringLiteral("Choose a logo or picture. A copy is kept with Tagsmith, so the original can move."),
+        QString(),
+        QStringLiteral("Pictures and PDF (*.png *.jpg *.jpeg *.gif *.bmp *.tif *.tiff *.webp *.pdf);;All files (*)"));
+    dialog->setFileMode(QFileDialog::ExistingFile);
+    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Use Picture"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    QPointer<BenchModel> self(this);
+    connect(dialog, &QFileDialog::fileSelected, this, [self, field](const QString& path) {
+        if (self && !path.isEmpty())
+            self->usePicture(field, path);
+    });
+    dialog->open();
+}
+
+void BenchModel::usePicture(const QUuid& field, const QString& path)
+{
+    const auto stored = LabelImages::shared().add(path);
+    if (!stored) {
+        post(QStringLiteral("That picture couldn’t be used"),
+             errorDescription(stored.error())
+                 + QStringLiteral(" Choose another picture, or save this one as PNG or JPEG first."));
+        return;
+    }
+    const qsizetype i = indexOf(m_template, field);
+    if (i < 0)
+        return; // the line has gone; the copy stays in the store
+    registerUndo(UndoAction::choosePicture);
+    editTemplate([&](LabelTemplate& design) { design.fields[i].imageFile = *stored; });
+}
+
+void BenchModel::makeAddressLabels(const SpreadsheetTable& table, const QString& builtInName)
+{
+    std::optional<LabelTemplate> found;
+    for (const LabelTemplate& builtIn : BuiltIns::templates())
+        if (builtIn.name == builtInName) {
+            found = builtIn;
+            break;
+        }
+    if (!found)
+        return;
+    registerUndo(UndoAction::makeAddressLabels);
+    setWorkbook(std::nullopt);
+    setSheetNames({});
+    if (m_sheetIndex != 0)
+        setSheetIndex(0);
+    setTemplate(*found);
+    setBaseTemplateID(found->id);
+    applyTable(table);
+    setSelectedField(m_template.fields.isEmpty() ? std::nullopt : std::optional<QUuid>(m_template.fields.first().id));
+    setTab(Tab::preview);
 }
 
 // MARK: - Print history

@@ -1,6 +1,8 @@
 #include "BenchModelTestSupport.h"
 #include "PrintTestSupport.h"
 
+#include "Core/Files.h"
+
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -210,4 +212,52 @@ TEST(BenchActions, TheAlignmentPagePrintsOnTheSheetsPaperUncorrected)
     const QSizeF a4 = PrintTest::pageSize(*document, 0);
     EXPECT_NEAR(a4.width(), 595.276, 1);
     EXPECT_NEAR(a4.height(), 841.89, 1);
+}
+
+TEST(BenchActions, PicturesAndAddressLabels)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    QUndoStack stack;
+    model->setUndoStack(&stack);
+    model->chooseTemplate(PrintTest::builtIn("Price Tag"));
+    const QUuid line = model->template_().fields.first().id;
+
+    QTemporaryDir files;
+    const QString broken = files.filePath("broken.png");
+    Files::writeAtomically(broken, "not a picture");
+    const LabelTemplate before = model->template_();
+    model->usePicture(line, broken);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QString::fromUtf8("That picture couldn’t be used"));
+    EXPECT_TRUE(model->message()->detail.endsWith(" Choose another picture, or save this one as PNG or JPEG first."));
+    EXPECT_EQ(model->template_(), before);
+
+    QImage logo(40, 20, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const QString good = files.filePath("logo.png");
+    ASSERT_TRUE(logo.save(good));
+    model->usePicture(line, good);
+    EXPECT_FALSE(model->template_().fields.first().imageFile.isEmpty());
+    EXPECT_EQ(stack.undoText(), "Choose Picture");
+    stack.undo();
+    EXPECT_EQ(model->template_(), before);
+
+    SpreadsheetTable addresses;
+    addresses.headers = {"Name", "Street", "City", "State", "ZIP"};
+    addresses.rows = {{"Jamie Rivera", "48 Willow Lane", "Springfield", "IL", "62704"}};
+    addresses.rowNumbers = {2};
+    addresses.sourceName = "Envelope List";
+    model->makeAddressLabels(addresses, "No Such Template");
+    EXPECT_EQ(model->template_(), before);
+    model->makeAddressLabels(addresses, "Mailing Labels (30 per sheet)");
+    EXPECT_EQ(model->template_().name, "Mailing Labels (30 per sheet)");
+    EXPECT_EQ(model->baseTemplateID(), model->template_().id);
+    ASSERT_TRUE(model->table());
+    EXPECT_EQ(model->table()->rows.size(), 1);
+    EXPECT_EQ(model->tab(), BenchModel::Tab::preview);
+    EXPECT_EQ(stack.undoText(), "Make Address Labels");
+    stack.undo();
+    EXPECT_EQ(model->template_(), before);
+    EXPECT_FALSE(model->table());
 }
