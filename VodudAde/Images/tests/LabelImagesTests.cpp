@@ -292,12 +292,13 @@ TEST(LabelImages, ServesManyThreadsWhileTheFolderChangesAndCleansUp)
     QStringList names;
     for (int i = 0; i < 4; ++i)
         names.append(store.add(marked(30 + i, 20)).value_or(QString()));
-    std::atomic<bool> stop = false;
     std::atomic<int> converted = 0;
     std::vector<std::thread> readers;
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&, t] {
-            for (int i = 0; i < 200 && !stop; ++i) {
+            // Every reader runs all its rounds: on a busy machine the folder
+            // changes below may all be over before a reader thread starts.
+            for (int i = 0; i < 200; ++i) {
                 const QString& name = names[(t + i) % names.size()];
                 if (store.rendered(name, ImageStyle::dots, 10 + i % 7, 10).has_value())
                     ++converted;
@@ -308,7 +309,6 @@ TEST(LabelImages, ServesManyThreadsWhileTheFolderChangesAndCleansUp)
         store.setFolder(folder.dir.path());
         store.removeUnused(QSet<QString>(names.begin(), names.end()), QDateTime::currentDateTimeUtc());
     }
-    stop = true;
     for (auto& r : readers)
         r.join();
     EXPECT_GT(converted.load(), 0);
