@@ -31,8 +31,6 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("rotate.right"), QStringLiteral("object-rotate-right")},
         {QStringLiteral("paintpalette"), QStringLiteral("color-select")},
         {QStringLiteral("photo"), QStringLiteral("image-x-generic")},
-        {QStringLiteral("bag"), QStringLiteral("emoji-objects")},
-        {QStringLiteral("backpack"), QStringLiteral("emoji-objects")},
         {QStringLiteral("gift"), QStringLiteral("emoji-activities")},
         {QStringLiteral("fork.knife"), QStringLiteral("emoji-food")},
         {QStringLiteral("tablecells"), QStringLiteral("x-office-spreadsheet")},
@@ -54,7 +52,7 @@ const QHash<QString, QString>& themeNames()
 bool drawn(const QString& symbol)
 {
     return symbol == u"barcode" || symbol == u"barcode.viewfinder" || symbol == u"qrcode" || symbol == u"tag"
-        || symbol == u"square.dashed";
+        || symbol == u"square.dashed" || symbol == u"bag" || symbol == u"backpack";
 }
 
 // The theme's pre-rendered symbolic picture nearest above `pixels`.
@@ -151,6 +149,18 @@ void drawSymbol(QPainter& p, const QString& symbol, qreal s, const QColor& color
         tag.addEllipse(QPointF(s * 0.3, s * 0.34), s * 0.08, s * 0.08);
         tag.setFillRule(Qt::OddEvenFill);
         p.drawPath(tag);
+    } else if (symbol == u"bag" || symbol == u"backpack") {
+        // A bag with a handle; the backpack adds a front pocket.
+        QPainterPath body;
+        body.addRoundedRect(QRectF(s * 0.16, s * 0.32, s * 0.68, s * 0.58), s * 0.08, s * 0.08);
+        if (symbol == u"backpack")
+            body.addRoundedRect(QRectF(s * 0.32, s * 0.58, s * 0.36, s * 0.2), s * 0.05, s * 0.05);
+        body.setFillRule(Qt::OddEvenFill);
+        p.drawPath(body);
+        QPen pen(color, s * 0.08, Qt::SolidLine, Qt::FlatCap);
+        p.setPen(pen);
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(s * 0.34, s * 0.1, s * 0.32, s * 0.4), 0, 180 * 16);
     } else if (symbol == u"square.dashed") {
         QPen pen(color, s * 0.08, Qt::CustomDashLine, Qt::FlatCap);
         pen.setDashPattern({1.6, 1.2});
