@@ -13,6 +13,7 @@
 #include "Batch/AddressColumns.h"
 #include "Batch/Batch.h"
 #include "Batch/FieldMapping.h"
+#include "Core/Allocator.h"
 #include "Core/Files.h"
 #include "Import/CSV.h"
 #include "Import/XLSX.h"
@@ -116,6 +117,7 @@ int fail(const QString& message)
 
 int main(int argc, char** argv)
 {
+    VodudAde::Allocator::tuneForPageStreams();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
