@@ -28,13 +28,18 @@ struct LabelJobData {
     std::optional<QSet<int>> markdownRows;
     // The most labels to resolve; none means the batch maximum.
     std::optional<std::int64_t> limit;
+    // 0-based place in batch order of the first label of a job that printed a
+    // range of labels; `limit` then counts from there. None: from the start.
+    std::optional<std::int64_t> first;
 
     bool operator==(const LabelJobData&) const = default;
 
     // The batch input: stored fields, with the process's current locale and
     // time zone, for the stored print date.
     BatchInput input() const;
-    // The job's labels in batch order, at most `limit` and never above 20,000.
+    // The job's labels in batch order, at most `limit` and never above 20,000;
+    // with `first`, the same slice of the whole job's labels, from that place
+    // (labels beyond the batch maximum are never reached).
     QList<ResolvedLabel> labels() const;
 
     std::expected<QJsonObject, QString> toJson() const;

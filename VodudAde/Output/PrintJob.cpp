@@ -113,7 +113,16 @@ QList<ResolvedLabel> LabelJobData::labels() const
     std::optional<int> cap;
     if (limit)
         cap = int(std::clamp<std::int64_t>(*limit, -1, std::int64_t(Batch::maxLabels) + 1));
-    return Batch::expand(input(), cap);
+    const int skip = first ? int(std::clamp<std::int64_t>(*first, 0, Batch::maxLabels)) : 0;
+    if (skip == 0)
+        return Batch::expand(input(), cap);
+    if (cap && *cap <= 0)
+        return {};
+    // Resolved from the start so that numbering and serials match the whole
+    // job's, then cut to the range.
+    if (cap)
+        cap = std::min(skip + *cap, Batch::maxLabels + 1);
+    return Batch::expand(input(), cap).mid(skip);
 }
 
 std::expected<QJsonObject, QString> LabelJobData::toJson() const
@@ -141,6 +150,8 @@ std::expected<QJsonObject, QString> LabelJobData::toJson() const
     }
     if (limit)
         o.insert("limit", qint64(*limit));
+    if (first)
+        o.insert("first", qint64(*first));
     return o;
 }
 
@@ -202,6 +213,12 @@ std::expected<LabelJobData, QString> LabelJobData::fromJson(const QJsonValue& va
         if (!limit)
             return fail("limit");
         job.limit = *limit;
+    }
+    if (present(o, "first")) {
+        const auto first = Json::toInt64(o.value(u"first"));
+        if (!first)
+            return fail("first");
+        job.first = *first;
     }
     return job;
 }

@@ -216,6 +216,54 @@ TEST(LabelJobData, Labels)
     EXPECT_EQ(job.labels().size(), 20000);
 }
 
+TEST(LabelJobData, RangeIsTheSameSliceOfTheWholeJob)
+{
+    // Three copies a row with per-copy serials, so that rows, copies and
+    // serials all show where a slice was cut.
+    QList<QStringList> rows;
+    for (int i = 0; i < 100; ++i)
+        rows.append({QString::number(i)});
+    LabelJobData job;
+    job.template_ = BuiltIns::blank();
+    LabelField serial;
+    serial.id = QUuid::createUuid();
+    serial.name = "Serial";
+    serial.kind = FieldKind::serial;
+    job.template_.fields = {serial};
+    job.template_.serial = SerialSettings{.start = 7, .step = 3, .digits = 5, .perCopy = true};
+    job.table = SpreadsheetTable({"Name"}, rows, "rows.csv");
+    job.copies = 3;
+    job.printDate = QDateTime::currentDateTimeUtc();
+    const QList<ResolvedLabel> whole = job.labels();
+    ASSERT_EQ(whole.size(), 300);
+
+    struct Case {
+        std::int64_t first;
+        std::optional<std::int64_t> limit;
+        qsizetype from, length; // the expected slice of the whole job
+    };
+    const Case cases[] = {
+        {0, 5, 0, 5},       {4, 5, 4, 5},     {298, 5, 298, 2}, {300, 5, 0, 0},
+        {5, std::nullopt, 5, 295}, {5, 0, 0, 0}, {5, -2, 0, 0}, {-3, 4, 0, 4},
+        {std::int64_t(1) << 40, 5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        job.first = c.first;
+        job.limit = c.limit;
+        EXPECT_EQ(job.labels(), whole.mid(c.from, c.length)) << c.first;
+    }
+
+    // Near the batch maximum the range ends where the whole job does.
+    job.copies = 250;
+    job.first.reset();
+    job.limit.reset();
+    const QList<ResolvedLabel> capped = job.labels();
+    ASSERT_EQ(capped.size(), 20000);
+    job.first = 19990;
+    job.limit = 50;
+    EXPECT_EQ(job.labels(), capped.mid(19990));
+}
+
 TEST(LabelPages, SheetPagesMoveWithCalibrationAndPrintOffsets)
 {
     LabelTemplate t = BuiltIns::blank();

@@ -3,6 +3,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Model/TemplateJson.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,6 +49,7 @@ PrintJob labelJob(double seconds, QUuid id = QUuid::createUuid())
     data.markdown = Markdown{Markdown::Kind::percent, 25, Markdown::Rounding::ninetyNine};
     data.markdownRows = QSet<int>{};
     data.limit = 50;
+    data.first = 3;
     return PrintJob{record(seconds, PrintRecord::Kind::labels, id), data, std::nullopt};
 }
 
@@ -121,6 +123,7 @@ TEST(PrintJob, JsonForm)
     EXPECT_EQ(l["markdownRows"].toArray(), QJsonArray());
     EXPECT_EQ(l["sheetStart"].toInteger(), 4);
     EXPECT_EQ(l["limit"].toInteger(), 50);
+    EXPECT_EQ(l["first"].toInteger(), 3);
     EXPECT_EQ(l["table"].toObject()["sourceName"].toString(), "jam.csv");
     EXPECT_FALSE(o.contains("shipping"));
 
@@ -130,8 +133,9 @@ TEST(PrintJob, JsonForm)
     job.labels->markdown.reset();
     job.labels->markdownRows.reset();
     job.labels->limit.reset();
+    job.labels->first.reset();
     const QJsonObject bare = objectOf(*job.encode())["labels"].toObject();
-    for (const char* key : {"table", "quantityColumn", "markdown", "markdownRows", "limit"})
+    for (const char* key : {"table", "quantityColumn", "markdown", "markdownRows", "limit", "first"})
         EXPECT_FALSE(bare.contains(QLatin1String(key))) << key;
     EXPECT_EQ(*PrintJob::decode(*job.encode()), job);
 
@@ -170,10 +174,12 @@ TEST(PrintJob, ReadingRules)
                                   without("labels", "printDate"), without("record", "count"),
                                   with("record", "kind", "Labels"), with("record", "kind", "pdf"),
                                   with("record", "id", "not-a-uuid"), with("record", "count", 1.5),
-                                  with("labels", "copies", "2"), with("labels", "markdownRows", QJsonArray{1, "x"})})
+                                  with("labels", "copies", "2"), with("labels", "markdownRows", QJsonArray{1, "x"}),
+                                  with("labels", "first", "3"), with("labels", "first", 2.5)})
         EXPECT_FALSE(PrintJob::decode(bad)) << bad.constData();
     // Optional keys may be missing or null; unknown keys are ignored.
     for (const QByteArray& fine : {without("labels", "table"), without("labels", "limit"),
+                                   without("labels", "first"), with("labels", "first", QJsonValue::Null),
                                    with("labels", "markdown", QJsonValue::Null), with("labels", "extra", 1),
                                    with("record", "note", "x")})
         EXPECT_TRUE(PrintJob::decode(fine)) << fine.constData();
@@ -206,6 +212,34 @@ TEST(PrintJob, ReadingRules)
     PrintJob nan = labelJob(1);
     nan.labels->template_.margin = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(nan.encode());
+}
+
+TEST(PrintJob, ReadsJobsWrittenBeforeRangesWereRecorded)
+{
+    // A job file as older versions wrote it: no "first", and a limit that
+    // counts from the first label.
+    const QJsonObject tmpl = *TemplateJson::toJson(smallTemplate());
+    const QJsonObject labels{{"template", tmpl}, {"copies", 3}, {"printDate", 1000.5}, {"sheetStart", 2},
+                             {"limit", 2}};
+    const QJsonObject old{{"record",
+                           QJsonObject{{"id", "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"},
+                                       {"date", 1000.5},
+                                       {"kind", "labels"},
+                                       {"title", "Jam jars"},
+                                       {"detail", "2 labels"},
+                                       {"count", 2}}},
+                          {"labels", labels}};
+    const auto job = PrintJob::decode(QJsonDocument(old).toJson(QJsonDocument::Compact));
+    ASSERT_TRUE(job) << job.error().toStdString();
+    ASSERT_NE(job->labelJob(), nullptr);
+    EXPECT_FALSE(job->labels->first);
+    EXPECT_EQ(job->labels->limit, 2);
+    const QList<ResolvedLabel> got = job->labels->labels();
+    ASSERT_EQ(got.size(), 2);
+    EXPECT_EQ(got[0].copy, 1);
+    EXPECT_EQ(got[1].copy, 2);
+    // Written again, it stays in the old form.
+    EXPECT_FALSE(objectOf(*job->encode())["labels"].toObject().contains("first"));
 }
 
 TEST(PrintJob, Input)
