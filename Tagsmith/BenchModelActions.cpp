@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPrinter>
 #include <QtConcurrent>
+#include <algorithm>
 
 using namespace VodudAde;
 
@@ -450,15 +451,23 @@ void BenchModel::reprint(const PrintRecord& record, qint64 first, qint64 last, b
     const LabelJobData* data = job->labelJob();
     if (!data)
         return;
+    LabelJobData printed = *data;
     QList<ResolvedLabel> labels = data->labels();
     if (!all) {
-        if (const auto range = PrintHistory::range(first, last, labels.size()))
-            labels = labels.mid(range->first - 1, range->second - range->first + 1);
+        if (const auto range = PrintHistory::range(first, last, labels.size())) {
+            const qint64 length = range->second - range->first + 1;
+            labels = labels.mid(range->first - 1, length);
+            // The new record holds just this range, placed from a fresh
+            // sheet, so printing it again gives these labels and no others.
+            printed.first = std::max<std::int64_t>(data->first.value_or(0), 0) + range->first - 1;
+            printed.limit = length;
+            printed.sheetStart = 1;
+        }
     }
     if (labels.isEmpty())
         return;
     setShowHistory(false);
-    printLabels(*data, std::move(labels), note, all);
+    printLabels(printed, std::move(labels), note, all);
 }
 
 void BenchModel::openJob(const PrintRecord& record)

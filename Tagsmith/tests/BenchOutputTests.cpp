@@ -149,6 +149,57 @@ TEST(BenchOutput, APrintIsRecordedAndARangePrintsAgain)
     EXPECT_EQ(f.model->history(), f.model->printHistory().load());
 }
 
+TEST(BenchOutput, ARangeReprintIsRecordedAsThatRange)
+{
+    // A numbered line gives every label its own value, so a slice of the job
+    // shows where it was cut.
+    OutputFixture f;
+    f.use("Price Tag", 10);
+    f.model->addField(FieldKind::serial);
+    waitForLabels(*f.model);
+    f.model->output(BenchModel::Output::print);
+    f.model->waitForHistoryWrites();
+    ASSERT_EQ(f.model->history().size(), 1);
+    const PrintRecord whole = f.model->history().first();
+    const auto wholeJob = f.model->printHistory().job(whole.id);
+    ASSERT_TRUE(wholeJob && wholeJob->labelJob());
+    EXPECT_FALSE(wholeJob->labels->first);
+    const QList<ResolvedLabel> all = wholeJob->labels->labels();
+    ASSERT_EQ(all.size(), 10);
+
+    auto storedLabels = [&](const PrintRecord& record) {
+        const auto job = f.model->printHistory().job(record.id);
+        return job && job->labelJob() ? job->labels->labels() : QList<ResolvedLabel>{};
+    };
+
+    f.model->reprint(whole, 3, 7, false);
+    EXPECT_EQ(f.printedPages(), 5);
+    f.model->waitForHistoryWrites();
+    const PrintRecord range = f.model->history().first();
+    EXPECT_EQ(range.count, 5);
+    EXPECT_EQ(storedLabels(range), all.mid(2, 5));
+
+    // Printed again in full, the range record prints labels 3 to 7 only.
+    f.model->reprint(range, 0, 0, true);
+    EXPECT_EQ(f.printedPages(), 5);
+    f.model->waitForHistoryWrites();
+    EXPECT_EQ(f.model->history().first().count, 5);
+    EXPECT_EQ(storedLabels(f.model->history().first()), all.mid(2, 5));
+
+    // A range of the range counts within it: its labels 2 and 3 are the
+    // job's labels 4 and 5.
+    f.model->reprint(range, 2, 3, false);
+    EXPECT_EQ(f.printedPages(), 2);
+    f.model->waitForHistoryWrites();
+    EXPECT_EQ(storedLabels(f.model->history().first()), all.mid(3, 2));
+
+    // The whole job still prints every label.
+    f.model->reprint(whole, 0, 0, true);
+    EXPECT_EQ(f.printedPages(), 10);
+    f.model->waitForHistoryWrites();
+    EXPECT_EQ(storedLabels(f.model->history().first()), all);
+}
+
 TEST(BenchOutput, SheetJobsPrintFromTheFirstFreePositionAndRangesFromAFreshSheet)
 {
     OutputFixture f;
@@ -163,6 +214,11 @@ TEST(BenchOutput, SheetJobsPrintFromTheFirstFreePositionAndRangesFromAFreshSheet
     EXPECT_EQ(f.model->history().first().detail, "Avery 5160");
     f.model->reprint(f.model->history().first(), 1, 30, false);
     EXPECT_EQ(f.printedPages(), 1); // a range starts at position 1
+    // The range's record keeps it on the fresh sheet it was printed on.
+    f.model->waitForHistoryWrites();
+    ASSERT_EQ(f.model->history().size(), 2);
+    f.model->reprint(f.model->history().first(), 0, 0, true);
+    EXPECT_EQ(f.printedPages(), 1);
 }
 
 TEST(BenchOutput, PDFExportWritesEveryLabelAndAFailureIsSaid)
