@@ -21,6 +21,18 @@ using namespace VodudAde;
 
 namespace Tagsmith {
 
+namespace {
+
+std::optional<LabelTemplate> withID(const QList<LabelTemplate>& templates, const QUuid& id)
+{
+    for (const LabelTemplate& tmpl : templates)
+        if (tmpl.id == id)
+            return tmpl;
+    return std::nullopt;
+}
+
+} // namespace
+
 // MARK: - Templates
 
 void BenchModel::applyColorTheme(const ColorTheme& theme)
@@ -46,10 +58,7 @@ std::optional<LabelTemplate> BenchModel::baseTemplate() const
 {
     if (!m_baseTemplateID)
         return std::nullopt;
-    for (const LabelTemplate& saved : m_savedTemplates)
-        if (saved.id == *m_baseTemplateID)
-            return saved;
-    return std::nullopt;
+    return withID(m_savedTemplates, *m_baseTemplateID);
 }
 
 void BenchModel::beginSaveAsTemplate()
@@ -95,12 +104,7 @@ void BenchModel::saveTemplate(const LabelTemplate& tmpl)
 
 void BenchModel::deleteTemplate(const QUuid& id)
 {
-    std::optional<LabelTemplate> found;
-    for (const LabelTemplate& saved : m_savedTemplates)
-        if (saved.id == id) {
-            found = saved;
-            break;
-        }
+    const std::optional<LabelTemplate> found = withID(m_savedTemplates, id);
     if (!found)
         return;
     if (const auto removed = m_library.remove(id); !removed) {
@@ -338,12 +342,7 @@ void BenchModel::usePicture(const QUuid& field, const QString& path)
 
 void BenchModel::makeAddressLabels(const SpreadsheetTable& table, const QString& builtInName)
 {
-    std::optional<LabelTemplate> found;
-    for (const LabelTemplate& builtIn : BuiltIns::templates())
-        if (builtIn.name == builtInName) {
-            found = builtIn;
-            break;
-        }
+    const std::optional<LabelTemplate> found = BuiltIns::named(builtInName);
     if (!found)
         return;
     registerUndo(UndoAction::makeAddressLabels);

@@ -8,6 +8,7 @@
 #include "Core/Files.h"
 #include "Format/PriceFormat.h"
 #include "Model/PrinterInk.h"
+#include "Model/Symbology.h"
 #include "Output/LabelExport.h"
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"
@@ -22,25 +23,6 @@
 using namespace VodudAde;
 
 namespace Tagsmith {
-
-namespace {
-
-QString symbologyName(Symbology symbology)
-{
-    switch (symbology) {
-    case Symbology::code128: return QStringLiteral("Code 128");
-    case Symbology::code39: return QStringLiteral("Code 39");
-    case Symbology::gs1128: return QStringLiteral("GS1-128");
-    case Symbology::upcA: return QStringLiteral("UPC-A");
-    case Symbology::ean13: return QStringLiteral("EAN-13");
-    case Symbology::itf14: return QStringLiteral("ITF-14");
-    case Symbology::qr: return QStringLiteral("QR Code");
-    case Symbology::dataMatrix: return QStringLiteral("Data Matrix");
-    }
-    return {};
-}
-
-} // namespace
 
 // MARK: - Requests
 
@@ -220,7 +202,7 @@ QString BenchModel::spokenDescription(const ResolvedLabel& label) const
                 parts << value;
             break;
         case FieldKind::barcode:
-            parts << symbologyName(field.symbology) + QStringLiteral(" barcode ") + value;
+            parts << VodudAde::title(field.symbology) + QStringLiteral(" barcode ") + value;
             break;
         case FieldKind::image:
             parts << QStringLiteral("picture");
