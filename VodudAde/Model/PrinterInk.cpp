@@ -37,24 +37,12 @@ const QStringList& words()
 
 QString normalized(const QString& text)
 {
-    QString lowered = text.toLower();
-    lowered.replace(u'_', u' ');
-    const qsizetype shared = lowered.indexOf(QLatin1String(" @ "));
+    QString key = text.toLower();
+    key.replace(u'_', u' ');
+    const qsizetype shared = key.indexOf(QLatin1String(" @ "));
     if (shared >= 0)
-        lowered.truncate(shared);
-    QStringList pieces;
-    QString piece;
-    for (const QChar c : std::as_const(lowered)) {
-        if (c.isSpace()) {
-            if (!piece.isEmpty())
-                pieces.append(std::exchange(piece, QString()));
-        } else {
-            piece += c;
-        }
-    }
-    if (!piece.isEmpty())
-        pieces.append(piece);
-    return pieces.join(u' ');
+        key.truncate(shared);
+    return key.simplified();
 }
 
 bool isLabelPrinter(const QString& name, const QString& model)

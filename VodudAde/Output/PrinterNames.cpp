@@ -1,17 +1,13 @@
 #include "Output/PrinterNames.h"
 
 #include "Core/Text.h"
+#include "Model/PrinterInk.h"
 
 namespace VodudAde::PrinterNames {
 
 QString normalized(const QString& name)
 {
-    QString key = name.toLower();
-    key.replace(u'_', u' ');
-    const qsizetype host = key.indexOf(QStringLiteral(" @ "));
-    if (host >= 0)
-        key.truncate(host);
-    return key.simplified();
+    return PrinterInk::normalized(name);
 }
 
 std::optional<QString> match(const QString& name, const QStringList& queues)
