@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <functional>
 
 namespace VodudAde::LabelRenderer {
 
@@ -106,13 +107,17 @@ void drawSheet(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>
     canvas.restore();
 }
 
-std::optional<QImage> image(const ResolvedLabel& label, const LabelTemplate& tmpl, double scale, InkMode ink)
+namespace {
+
+// A white bitmap of `size` points at `scale` pixels a point, with `draw`
+// run on a canvas in points; none when the bitmap would be too large.
+std::optional<QImage> renderBitmap(QSizeF size, double scale, bool grey, bool smoothImages,
+                                   const std::function<void(Canvas&)>& draw)
 {
-    const QSizeF size(tmpl.size.width, tmpl.size.height);
     const auto pixels = bitmapSize(size, scale);
     if (!pixels)
         return std::nullopt;
-    QImage bitmap = makeBitmap(*pixels, grayscale(tmpl, ink));
+    QImage bitmap = makeBitmap(*pixels, grey);
     if (bitmap.isNull())
         return std::nullopt;
     QPainter painter(&bitmap);
@@ -121,34 +126,29 @@ std::optional<QImage> image(const ResolvedLabel& label, const LabelTemplate& tmp
     painter.setWorldTransform(QTransform::fromScale(pixels->width() / size.width(), pixels->height() / size.height()));
     {
         Canvas canvas(painter, size, 1.0);
-        canvas.setSmoothImages(false);
-        draw(label, tmpl, canvas, ink);
+        if (!smoothImages)
+            canvas.setSmoothImages(false);
+        draw(canvas);
     }
     painter.end();
     return bitmap;
+}
+
+} // namespace
+
+std::optional<QImage> image(const ResolvedLabel& label, const LabelTemplate& tmpl, double scale, InkMode ink)
+{
+    return renderBitmap(QSizeF(tmpl.size.width, tmpl.size.height), scale, grayscale(tmpl, ink), false,
+                        [&](Canvas& canvas) { draw(label, tmpl, canvas, ink); });
 }
 
 std::optional<QImage> sheetImage(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots,
                                  const LabelTemplate& tmpl, const SheetLayout& layout, double scale, bool outlines,
                                  InkMode ink)
 {
-    const QSizeF page = PaperInfo::size(layout.paper);
-    const auto pixels = bitmapSize(page, scale);
-    if (!pixels)
-        return std::nullopt;
-    QImage bitmap = makeBitmap(*pixels, grayscale(tmpl, ink));
-    if (bitmap.isNull())
-        return std::nullopt;
-    QPainter painter(&bitmap);
-    if (!painter.isActive())
-        return std::nullopt;
-    painter.setWorldTransform(QTransform::fromScale(pixels->width() / page.width(), pixels->height() / page.height()));
-    {
-        Canvas canvas(painter, page, 1.0);
+    return renderBitmap(PaperInfo::size(layout.paper), scale, grayscale(tmpl, ink), true, [&](Canvas& canvas) {
         drawSheet(labels, pageSlots, tmpl, layout, canvas, Calibration::none(), outlines, ink);
-    }
-    painter.end();
-    return bitmap;
+    });
 }
 
 QString alignmentText(const SheetLayout& layout)
