@@ -1,0 +1,359 @@
+// The editor model's road from "Print Labels…", "Save as PDF…" and "Save as
+// PNG Pictures…" to paper or files.
+#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Printing/Printing.h"
+
+#include "Batch/Batch.h"
+#include "Core/Files.h"
+#include "Format/PriceFormat.h"
+#include "Model/PrinterInk.h"
+#include "Model/Symbology.h"
+#include "Output/LabelExport.h"
+#include "Output/SheetLayout.h"
+#include "Output/SheetPages.h"
+#include "Render/PrintGeometry.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QSaveFile>
+#include <QtConcurrent>
+
+using namespace VodudAde;
+
+namespace Tagsmith {
+
+// MARK: - Requests
+
+void BenchModel::output(Output kind)
+{
+    if (m_tab == Tab::shipping) {
+        m_shipping->start(kind != Output::print);
+        return;
+    }
+    if (m_tab == Tab::envelopes) {
+        m_envelopes->request(kind != Output::print);
+        return;
+    }
+    if (m_size.count < 1) {
+        post(QStringLiteral("No labels to print"),
+             QStringLiteral("Every row’s quantity is 0. Change the quantity column or the numbers in it."));
+        return;
+    }
+    rebuildNow();
+    int count = 0;
+    for (const BatchIssue& problem : problems())
+        if (problem.label < m_size.count)
+            ++count;
+    if (count > 0) {
+        setPendingProblems(ProblemCheck{kind, count});
+        return;
+    }
+    continueOutput(kind);
+}
+
+void BenchModel::continueOutput(Output kind)
+{
+    setPendingProblems(std::nullopt);
+    perform(kind);
+}
+
+void BenchModel::showProblems()
+{
+    setPendingProblems(std::nullopt);
+    if (makeBatchInput().usesSheet()) {
+        setTab(Tab::data);
+        return;
+    }
+    const auto found = problems();
+    if (!found.isEmpty()) {
+        setSelectedField(found.first().fieldID);
+        setTab(Tab::design);
+    }
+}
+
+LabelJobData BenchModel::makeLabelJobData() const
+{
+    LabelJobData job;
+    job.template_ = m_template;
+    job.table = m_table;
+    job.quantityColumn = m_quantityColumn;
+    job.copies = m_copies;
+    job.printDate = m_printDate;
+    job.sheetStart = m_sheetStart;
+    job.markdown = m_markdown;
+    job.markdownRows = m_markdownRows;
+    return job;
+}
+
+QString BenchModel::exportBaseName() const
+{
+    QString name = m_template.name;
+    if (m_table) {
+        const QString source = QFileInfo(m_table->sourceName).completeBaseName();
+        if (!source.isEmpty())
+            name = source + QStringLiteral(" – ") + m_template.name;
+    }
+    return LabelExport::safeName(name);
+}
+
+void BenchModel::perform(Output kind)
+{
+    const BatchInput input = makeBatchInput();
+    QList<ResolvedLabel> labels = Batch::expand(input, std::nullopt, m_size.rowCounts);
+    const LabelJobData job = makeLabelJobData();
+    switch (kind) {
+    case Output::print:
+        printLabels(job, std::move(labels), std::nullopt, true);
+        return;
+    case Output::pdf:
+        savePDF(labels);
+        return;
+    case Output::png:
+        if (!labels.isEmpty())
+            savePNG(labels, m_template, exportBaseName());
+        return;
+    }
+}
+
+// Prints resolved labels of a job: on sheets from the job's first free
+// position (`fromStart`) or from position 1, else one label a page. A job
+// that printed is recorded with the note.
+void BenchModel::printLabels(const LabelJobData& job, QList<ResolvedLabel> labels, const std::optional<QString>& note,
+                             bool fromStart)
+{
+    if (labels.isEmpty())
+        return;
+    PrintEnvironment& environment = printEnvironment();
+    environment.monitor = m_printers;
+    QPointer<BenchModel> self(this);
+    environment.report = [self](const QString& title, const QString& detail) {
+        if (self)
+            self->post(title, detail);
+    };
+    const qint64 count = labels.size();
+    auto completion = [self, job, count, note](bool ok) {
+        if (ok && self)
+            self->recordJob(job, count, note);
+    };
+    const LabelTemplate& tmpl = job.template_;
+    if (const auto layout = sheetLayout(tmpl)) {
+        const int start = fromStart ? int(std::clamp<std::int64_t>(job.sheetStart, 1, INT_MAX)) : 1;
+        auto sheets = SheetPages::pages(count, *layout, start);
+        if (sheets.isEmpty())
+            return;
+        const qint64 pages = sheets.size();
+        auto view = std::make_shared<PagedPrintView>(PaperInfo::size(layout->paper), pages, m_calibrations,
+                                                     drawSheetJobPage(labels, std::move(sheets), tmpl, *layout));
+        runPrintJob(environment, view, tmpl.name + QStringLiteral(" – Avery ") + layout->id, pages > 3, false,
+                    completion);
+        return;
+    }
+    auto view = std::make_shared<PagedPrintView>(PrintGeometry(tmpl.size, tmpl.print).paper, count, m_calibrations,
+                                                 drawRollJobPage(labels, tmpl));
+    runPrintJob(environment, view, tmpl.name, count > 20, false, completion);
+}
+
+// MARK: - Facts about the batch
+
+std::optional<qint64> BenchModel::sheetCount() const
+{
+    const auto layout = sheetLayout(m_template);
+    if (!layout)
+        return std::nullopt;
+    return SheetPages::pageCount(m_size.count, *layout, m_sheetStart);
+}
+
+std::optional<QString> BenchModel::capMessage() const
+{
+    if (m_size.count >= m_size.requested)
+        return std::nullopt;
+    const QLocale locale;
+    return QStringLiteral("Capped at %1 a row and %2 a job: %3 of %4 labels. Split the sheet to print the rest.")
+        .arg(locale.toString(1000), locale.toString(20000), locale.toString(m_size.count),
+             locale.toString(qlonglong(m_size.requested)));
+}
+
+bool BenchModel::printsBlackOnly() const
+{
+    if (!m_template.usesColor() || sheetLayout(m_template))
+        return false;
+    const auto printer = m_printers->currentPrinter();
+    if (!printer)
+        return false;
+    if (const auto answer = m_printers->colorOverride(printer->name))
+        return !*answer;
+    return PrinterInk::isLabelPrinter(printer->name, printer->model);
+}
+
+QString BenchModel::spokenDescription(const ResolvedLabel& label) const
+{
+    QStringList parts;
+    for (const LabelField& field : m_template.fields) {
+        const QString value = label.value(field.id);
+        if (value.isEmpty())
+            continue;
+        switch (field.kind) {
+        case FieldKind::price:
+            if (const auto price = PriceFormat::parts(value, field.currency, field.priceNotation))
+                parts << price->plain();
+            else
+                parts << value;
+            break;
+        case FieldKind::barcode:
+            parts << VodudAde::title(field.symbology) + QStringLiteral(" barcode ") + value;
+            break;
+        case FieldKind::image:
+            parts << QStringLiteral("picture");
+            break;
+        default:
+            parts << value;
+        }
+    }
+    return parts.isEmpty() ? QStringLiteral("Empty label") : parts.join(QStringLiteral(", "));
+}
+
+// MARK: - Exports
+
+void BenchModel::runExport(const QString& title, int total,
+                           std::function<std::optional<Message>(std::function<bool(int)>)> work)
+{
+    // One export at a time: a second request while one runs is refused
+    // rather than leaving the first running where nothing can cancel it.
+    if (m_exportRunning) {
+        post(QStringLiteral("Another export is still running"),
+             QStringLiteral("Wait for it to finish, or cancel it, then try again."));
+        return;
+    }
+    const ExportProgress progress{QUuid::createUuid(), title, 0, total};
+    if (total >= 40)
+        setExportProgress(progress);
+    m_exportRunning = true;
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_exportCancel = cancel;
+    QPointer<BenchModel> self(this);
+    const QUuid id = progress.id;
+    m_exportTask = QtConcurrent::run([self, cancel, id, work = std::move(work)] {
+        const std::optional<Message> result = work([self, cancel, id](int done) {
+            if (cancel->load())
+                return false;
+            if (done % 10 == 0)
+                QMetaObject::invokeMethod(self, [self, id, done] {
+                    if (self && self->m_exportProgress && self->m_exportProgress->id == id) {
+                        ExportProgress moved = *self->m_exportProgress;
+                        moved.done = done;
+                        self->setExportProgress(moved);
+                    }
+                });
+            return true;
+        });
+        QMetaObject::invokeMethod(self, [self, id, result] {
+            if (!self)
+                return;
+            self->m_exportRunning = false;
+            self->m_exportCancel.reset();
+            if (self->m_exportProgress && self->m_exportProgress->id == id)
+                self->setExportProgress(std::nullopt);
+            if (result)
+                self->setMessage(result);
+        });
+    });
+}
+
+void BenchModel::cancelExport()
+{
+    if (m_exportCancel)
+        m_exportCancel->store(true);
+}
+
+void BenchModel::waitForExport()
+{
+    m_exportTask.waitForFinished();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void BenchModel::savePDF(const QList<ResolvedLabel>& labels)
+{
+    const LabelTemplate tmpl = m_template;
+    const auto layout = sheetLayout(tmpl);
+    const int start = m_sheetStart;
+    const qint64 count = labels.size();
+    QString message;
+    if (layout) {
+        const qint64 sheets = SheetPages::pageCount(count, *layout, start);
+        message = QStringLiteral("Save %1 labels on %2 sheet%3 of Avery %4 as a PDF. Print it at 100% (Actual Size).")
+                      .arg(QString::number(count), QString::number(sheets), sheets == 1 ? QString() : "s", layout->id);
+    } else if (count == 1) {
+        message = QStringLiteral("Save the label as a PDF.");
+    } else {
+        message = QStringLiteral("Save %1 labels as a PDF, one per page.").arg(count);
+    }
+    const auto path = exportPanels().chooseFile(
+        {QStringLiteral("Save as PDF"), exportBaseName() + QStringLiteral(".pdf"), message, QStringLiteral("pdf")});
+    if (!path)
+        return;
+    const QString target = *path;
+    runExport(QStringLiteral("Saving %1 labels as a PDF…").arg(QLocale().toString(count)), int(count),
+              [labels, tmpl, layout, start, target](std::function<bool(int)> progress) -> std::optional<Message> {
+                  // Written straight into the atomic file, so a failure or a
+                  // cancel leaves whatever was there before.
+                  QSaveFile file(target);
+                  if (!file.open(QIODevice::WriteOnly))
+                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), file.errorString());
+                  const auto pages = [&progress](std::int64_t done) { return progress(int(done)); };
+                  const auto written = layout ? LabelExport::writeSheetPDF(file, labels, tmpl, *layout, start, pages)
+                                              : LabelExport::writePDF(file, labels, tmpl, pages);
+                  if (!written) {
+                      file.cancelWriting();
+                      if (written.error().kind == PdfPages::Failure::cancelled)
+                          return std::nullopt;
+                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), written.error().message);
+                  }
+                  if (!file.commit())
+                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), file.errorString());
+                  return std::nullopt;
+              });
+}
+
+void BenchModel::savePNG(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, const QString& baseName)
+{
+    if (labels.isEmpty())
+        return;
+    const int dpi = ExportPanels::pngDPI(tmpl);
+    if (labels.size() == 1) {
+        const auto path = exportPanels().chooseFile(
+            {QStringLiteral("Save as PNG"), baseName + QStringLiteral(".png"),
+             QStringLiteral("Save the label as a PNG at %1 dpi.").arg(dpi), QStringLiteral("png")});
+        if (!path)
+            return;
+        const auto data = LabelExport::png(labels.first(), tmpl, dpi);
+        if (!data) {
+            // Said rather than doing nothing: the user asked for a file.
+            post(QStringLiteral("The PNG couldn’t be saved"),
+                 QStringLiteral("The label is too large to make a picture of at %1 dpi.").arg(dpi));
+            return;
+        }
+        if (const auto written = Files::writeAtomically(*path, *data); !written)
+            post(QStringLiteral("The PNG couldn’t be saved"), written.error());
+        return;
+    }
+    const auto folder = exportPanels().chooseFolder(
+        {QStringLiteral("Save Here"),
+         QStringLiteral("Choose a folder for %1 PNG files (%2 dpi).").arg(labels.size()).arg(dpi)});
+    if (!folder)
+        return;
+    savePNGs(*folder, labels, tmpl, dpi, baseName);
+}
+
+void BenchModel::savePNGs(const QString& folder, const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl,
+                          int dpi, const QString& baseName)
+{
+    const int total = int(labels.size());
+    runExport(QStringLiteral("Saving %1 PNG files…").arg(QLocale().toString(total)), total,
+              [folder, labels, tmpl, dpi, baseName](std::function<bool(int)> progress) {
+                  return ExportPanels::writePNGs(folder, labels, tmpl, dpi, baseName, progress);
+              });
+}
+
+} // namespace Tagsmith

@@ -1,0 +1,202 @@
+#include "Tagsmith/Printing/PrinterStatusView.h"
+
+#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Shell/ViewStyle.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace Tagsmith {
+
+using VodudAde::PrinterStatus;
+
+void openPrintersAndScanners()
+{
+    const QList<QStringList> tools{{QStringLiteral("gnome-control-center"), QStringLiteral("printers")},
+                                   {QStringLiteral("system-config-printer")},
+                                   {QStringLiteral("kcmshell6"), QStringLiteral("kcm_printer_manager")},
+                                   {QStringLiteral("kcmshell5"), QStringLiteral("kcm_printer_manager")}};
+    for (const QStringList& tool : tools) {
+        const QString program = QStandardPaths::findExecutable(tool.first());
+        if (!program.isEmpty() && QProcess::startDetached(program, tool.mid(1)))
+            return;
+    }
+    QDesktopServices::openUrl(QUrl(QStringLiteral("http://localhost:631/printers/")));
+}
+
+// ---- PrinterBadge
+
+PrinterBadge::PrinterBadge(PrinterMonitor& monitor, std::function<void()> open, QWidget* parent)
+    : QAbstractButton(parent)
+    , m_monitor(monitor)
+{
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    connect(this, &QAbstractButton::clicked, this, [open] {
+        if (open)
+            open();
+    });
+    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::systemDefaultChanged,
+                        &PrinterMonitor::chosenChanged, &PrinterMonitor::colorOverridesChanged})
+        connect(&m_monitor, signal, this, &PrinterBadge::refresh);
+    refresh();
+}
+
+QString PrinterBadge::statusText(const PrinterStatus& status)
+{
+    switch (status.kind()) {
+    case PrinterStatus::Case::ready:
+        return status.name();
+    case PrinterStatus::Case::notFound:
+        return QStringLiteral("Printer not connected");
+    case PrinterStatus::Case::noPrinters:
+        break;
+    }
+    return QStringLiteral("No printer");
+}
+
+QString PrinterBadge::statusHelp(const PrinterStatus& status)
+{
+    switch (status.kind()) {
+    case PrinterStatus::Case::ready:
+        return QStringLiteral("Printing to %1. Click for Printer Setup.").arg(status.name());
+    case PrinterStatus::Case::notFound:
+        return QStringLiteral("%1 isn’t connected. Click for Printer Setup.").arg(status.name());
+    case PrinterStatus::Case::noPrinters:
+        break;
+    }
+    return QStringLiteral("No printer is set up on this computer. Click to add one.");
+}
+
+void PrinterBadge::refresh()
+{
+    const PrinterStatus status = m_monitor.status();
+    setText(statusText(status));
+    setToolTip(statusHelp(status));
+    setAccessibleName(statusHelp(status));
+    updateGeometry();
+    update();
+}
+
+QSize PrinterBadge::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int textWidth = qMin(140, metrics.horizontalAdvance(text()));
+    return {4 + 8 + 6 + textWidth + 4, qMax(24, metrics.height() + 8)};
+}
+
+void PrinterBadge::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (underMouse() || hasFocus()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(palette().color(QPalette::Midlight));
+        p.drawRoundedRect(rect().adjusted(0, 1, 0, -1), 5, 5);
+    }
+    const bool ready = m_monitor.status().kind() == PrinterStatus::Case::ready;
+    p.setPen(Qt::NoPen);
+    p.setBrush(ready ? QColor(0x34, 0xc7, 0x59) : QColor(0xff, 0x95, 0x00));
+    p.drawEllipse(QRectF(4, height() / 2.0 - 4, 8, 8));
+    p.setPen(palette().color(QPalette::ButtonText));
+    const QRect textRect(4 + 8 + 6, 0, qMin(140, width() - 22), height());
+    p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
+               fontMetrics().elidedText(text(), Qt::ElideMiddle, textRect.width()));
+}
+
+// ---- PrinterStatusView
+
+PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void()> openSetup, QWidget* parent)
+    : QWidget(parent)
+    , m_monitor(monitor)
+    , m_openSetup(std::move(openSetup))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* statusRow = new QHBoxLayout;
+    statusRow->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(20, 20);
+    statusRow->addWidget(m_icon, 0, Qt::AlignTop);
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(1);
+    m_first = new QLabel(this);
+    m_first->setTextFormat(Qt::PlainText);
+    ViewStyle::scaleFont(m_first, 1.0, false, QFont::Medium);
+    m_second = new QLabel(this);
+    m_second->setTextFormat(Qt::PlainText);
+    m_second->setWordWrap(true);
+    ViewStyle::scaleFont(m_second, 0.9);
+    ViewStyle::makeSecondary(m_second);
+    lines->addWidget(m_first);
+    lines->addWidget(m_second);
+    statusRow->addLayout(lines, 1);
+    column->addLayout(statusRow);
+
+    auto* buttons = new QHBoxLayout;
+    m_openSettings = new QPushButton(QStringLiteral("Open Printer Settings"), this);
+    m_openSettings->setToolTip(QStringLiteral("Opens the system settings, where you add a printer to this computer"));
+    m_openSettings->setAutoDefault(false);
+    connect(m_openSettings, &QPushButton::clicked, this, [] { openPrintersAndScanners(); });
+    buttons->addWidget(m_openSettings);
+    if (m_openSetup) {
+        m_setup = new QPushButton(this);
+        m_setup->setAutoDefault(false);
+        m_setup->setToolTip(QStringLiteral("Choose the printer, and fix labels that print off center or the wrong size"));
+        connect(m_setup, &QPushButton::clicked, this, [this] { m_openSetup(); });
+        buttons->addWidget(m_setup);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::systemDefaultChanged,
+                        &PrinterMonitor::chosenChanged, &PrinterMonitor::colorOverridesChanged})
+        connect(&m_monitor, signal, this, &PrinterStatusView::refresh);
+    refresh();
+}
+
+void PrinterStatusView::refresh()
+{
+    const PrinterStatus status = m_monitor.status();
+    const QColor orange(0xff, 0x95, 0x00);
+    switch (status.kind()) {
+    case PrinterStatus::Case::ready: {
+        const auto printer = m_monitor.printerNamed(status.name());
+        m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("checkmark.circle.fill"), 20, QColor(0x34, 0xc7, 0x59),
+                                              devicePixelRatioF()));
+        m_first->setText(QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name()));
+        const bool black = m_monitor.inkMode(status.name()) == VodudAde::InkMode::blackOnly;
+        m_second->setText(black ? QStringLiteral("This computer can print to it. It prints in black only.")
+                                : QStringLiteral("This computer can print to it. It prints in colour."));
+        break;
+    }
+    case PrinterStatus::Case::notFound:
+        m_icon->setPixmap(
+            SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+        m_first->setText(QStringLiteral("“%1” isn’t connected").arg(status.name()));
+        m_second->setText(
+            QStringLiteral("Turn it on and check its cable, or choose another printer in Printer Setup."));
+        break;
+    case PrinterStatus::Case::noPrinters:
+        m_icon->setPixmap(
+            SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+        m_first->setText(QStringLiteral("No printer is set up on this computer"));
+        m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
+        break;
+    }
+    m_openSettings->setVisible(status.kind() != PrinterStatus::Case::ready);
+    if (m_setup)
+        m_setup->setText(m_monitor.printers().size() >= 2 ? QStringLiteral("Choose Printer…")
+                                                          : QStringLiteral("Printer Setup…"));
+}
+
+} // namespace Tagsmith

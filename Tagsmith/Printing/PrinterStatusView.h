@@ -1,0 +1,61 @@
+#pragma once
+// Two small views of the printer monitor: the toolbar badge (a coloured dot
+// and the printer's name) and the fuller status view (an icon, two lines
+// and a button to the system's printer settings). Both redraw by themselves
+// whenever the monitor's state changes.
+#include "Tagsmith/Printing/PrinterMonitor.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace Tagsmith {
+
+// Opens the desktop's printer settings (the first of the known settings
+// tools that is installed, else the local print server's web page).
+// Nothing happens when none can be opened.
+void openPrintersAndScanners();
+
+class PrinterBadge : public QAbstractButton {
+    Q_OBJECT
+public:
+    PrinterBadge(PrinterMonitor& monitor, std::function<void()> open, QWidget* parent = nullptr);
+
+    // The one-line text and the hover help for the monitor's status.
+    static QString statusText(const VodudAde::PrinterStatus& status);
+    static QString statusHelp(const VodudAde::PrinterStatus& status);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    void refresh();
+    PrinterMonitor& m_monitor;
+};
+
+class PrinterStatusView : public QWidget {
+    Q_OBJECT
+public:
+    // Without `openSetup` the setup button is left out.
+    PrinterStatusView(PrinterMonitor& monitor, std::function<void()> openSetup = {}, QWidget* parent = nullptr);
+
+    QLabel* firstLine() const { return m_first; }
+    QLabel* secondLine() const { return m_second; }
+
+private:
+    void refresh();
+    PrinterMonitor& m_monitor;
+    std::function<void()> m_openSetup;
+    QLabel* m_icon = nullptr;
+    QLabel* m_first = nullptr;
+    QLabel* m_second = nullptr;
+    QPushButton* m_openSettings = nullptr;
+    QPushButton* m_setup = nullptr;
+};
+
+} // namespace Tagsmith

@@ -1,0 +1,475 @@
+#include "Tagsmith/Printing/Printing.h"
+
+#include "Output/LabelPages.h"
+#include "Render/PrintGeometry.h"
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMutexLocker>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProgressDialog>
+#include <algorithm>
+#include <cmath>
+
+using namespace VodudAde;
+
+namespace Tagsmith {
+
+// ---- PagedPrintView ----
+
+PagedPrintView::PagedPrintView(QSizeF page, qint64 count, PrinterCalibrations calibrations, DrawPage drawPage)
+    : m_page(page)
+    , m_count(std::max<qint64>(count, 0))
+    , m_calibrations(std::move(calibrations))
+    , m_drawPage(std::move(drawPage))
+{
+    Q_ASSERT(page.width() > 0 && page.height() > 0);
+}
+
+QRectF PagedPrintView::frame() const
+{
+    return QRectF(0, 0, m_page.width(), m_page.height() * double(m_count));
+}
+
+QRectF PagedPrintView::rectForPage(qint64 n) const
+{
+    return QRectF(0, double(n - 1) * m_page.height(), m_page.width(), m_page.height());
+}
+
+std::optional<std::pair<qint64, qint64>> PagedPrintView::pagesIn(const QRectF& rect) const
+{
+    const double height = m_page.height();
+    if (m_count < 1 || !(height > 0))
+        return std::nullopt;
+    const double top = std::floor(rect.y() / height);
+    const double bottom = std::ceil((rect.y() + rect.height()) / height);
+    if (!std::isfinite(top) || !std::isfinite(bottom))
+        return std::nullopt;
+    const qint64 first = top < 0 ? 0 : top > double(m_count) ? m_count : qint64(top);
+    const qint64 last = bottom > double(m_count - 1) ? m_count - 1 : bottom < -1 ? -1 : qint64(bottom);
+    if (last < first)
+        return std::nullopt;
+    return std::pair{first, last};
+}
+
+Calibration PagedPrintView::calibration(const ProtectedPrint::Destination& destination) const
+{
+    if (!ProtectedPrint::goesToPrinter(destination))
+        return Calibration::none();
+    return m_calibrations.calibration(destination.printerName);
+}
+
+InkMode PagedPrintView::inkMode(const ProtectedPrint::Destination& destination, const QString& model) const
+{
+    if (!ProtectedPrint::goesToPrinter(destination))
+        return InkMode::color;
+    return m_inks.mode(destination.printerName, model);
+}
+
+void PagedPrintView::drawRect(QPainter& painter, const QRectF& rect, const ProtectedPrint::Destination& destination,
+                              const QString& model) const
+{
+    if (!painter.isActive())
+        return;
+    const auto pages = pagesIn(rect);
+    if (!pages)
+        return;
+    const Calibration correction = calibration(destination);
+    const InkMode ink = inkMode(destination, model);
+    for (qint64 i = pages->first; i <= pages->second; ++i) {
+        painter.save();
+        painter.translate(0, double(i) * m_page.height());
+        drawPage(painter, i, correction, ink, 1.0);
+        painter.restore();
+    }
+}
+
+void PagedPrintView::drawPage(QPainter& painter, qint64 index, const Calibration& calibration, InkMode ink,
+                              qreal pixelsPerPoint) const
+{
+    if (!m_drawPage || index < 0 || index >= m_count)
+        return;
+    Canvas canvas(painter, m_page, pixelsPerPoint);
+    m_drawPage(index, canvas, calibration, ink);
+}
+
+// ---- Pages of label jobs ----
+
+PagedPrintView::DrawPage drawRollJobPage(QList<ResolvedLabel> labels, LabelTemplate tmpl)
+{
+    return [labels = std::move(labels), tmpl = std::move(tmpl)](qint64 index, Canvas& canvas,
+                                                                const Calibration& calibration, InkMode ink) {
+        if (index < 0 || index >= labels.size())
+            return;
+        LabelRenderer::drawPage(labels[index], tmpl, canvas, calibration, ink);
+    };
+}
+
+PagedPrintView::DrawPage drawSheetJobPage(QList<ResolvedLabel> labels, QList<QList<SheetPages::Slot>> sheets,
+                                          LabelTemplate tmpl, SheetLayout layout)
+{
+    return [labels = std::move(labels), sheets = std::move(sheets), tmpl = std::move(tmpl),
+            layout = std::move(layout)](qint64 index, Canvas& canvas, const Calibration& calibration, InkMode ink) {
+        if (index < 0 || index >= sheets.size())
+            return;
+        LabelRenderer::drawSheet(labels, sheets[index], tmpl, layout, canvas, calibration, false, ink);
+    };
+}
+
+// ---- Blank pages ----
+
+void BlankPages::append(int page)
+{
+    QMutexLocker locker(&m_lock);
+    m_list.append(page);
+}
+
+QList<int> BlankPages::pages() const
+{
+    QList<int> pages;
+    {
+        QMutexLocker locker(&m_lock);
+        pages = m_list;
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
+
+} // namespace Tagsmith
+
+#include "Output/PDFFindings.h"
+
+namespace Tagsmith {
+
+void reportBlankPages(bool success, const BlankPages& blank,
+                      const std::function<void(const QString&, const QString&)>& report,
+                      const std::function<void(bool)>& completion)
+{
+    const QList<int> pages = blank.pages();
+    if (!pages.isEmpty() && report) {
+        report(QStringLiteral("Some labels printed blank"),
+               (pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) + PDFFindings::list(pages)
+                   + QString::fromUtf8(" couldn’t be drawn: this computer ran short of memory for the low-quality "
+                                       "pictures the label’s owner allows. Print those labels again, a few at a "
+                                       "time."));
+    }
+    if (completion)
+        completion(success && pages.isEmpty());
+}
+
+// ---- Environment ----
+
+PrintEnvironment& printEnvironment()
+{
+    static PrintEnvironment environment;
+    return environment;
+}
+
+QWidget* PrintEnvironment::frontWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
+            return widget;
+    return nullptr;
+}
+
+void PrintEnvironment::askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
+                                     std::function<void(bool)> answer)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        answer(false);
+        return;
+    }
+    auto* dialog = new QPrintDialog(&printer, window);
+    QAbstractPrintDialog::PrintDialogOptions shown;
+    if (options.copies)
+        shown |= QAbstractPrintDialog::PrintCollateCopies;
+    if (options.pageRange)
+        shown |= QAbstractPrintDialog::PrintPageRange;
+    if (options.paperSize)
+        shown |= QAbstractPrintDialog::PrintShowPageSize;
+    if (options.printToFile)
+        shown |= QAbstractPrintDialog::PrintToFile;
+    dialog->setOptions(shown);
+    dialog->setMinMax(1, int(std::clamp<qint64>(options.pageCount, 1, INT_MAX)));
+    if (window) {
+        dialog->setWindowModality(Qt::WindowModal);
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
+            dialog->deleteLater();
+            answer(result == QDialog::Accepted);
+        });
+        dialog->open();
+    } else {
+        const int result = dialog->exec();
+        delete dialog;
+        answer(result == QDialog::Accepted);
+    }
+}
+
+// ---- Completions ----
+
+namespace {
+
+QList<std::shared_ptr<PrintCompletion>>& runningCompletions()
+{
+    static QList<std::shared_ptr<PrintCompletion>> running;
+    return running;
+}
+
+} // namespace
+
+void PrintCompletion::didRun(bool success)
+{
+    // Keep this object alive until the end of the call.
+    std::shared_ptr<PrintCompletion> self;
+    auto& running = runningCompletions();
+    for (qsizetype i = 0; i < running.size(); ++i) {
+        if (running[i].get() == this) {
+            self = running.takeAt(i);
+            break;
+        }
+    }
+    Done call = std::move(done);
+    done = {};
+    if (call)
+        call(success);
+}
+
+qsizetype PrintCompletion::running()
+{
+    return runningCompletions().size();
+}
+
+// ---- The pipeline ----
+
+void applyPageSetup(QPrinter& printer, QSizeF page)
+{
+    // The paper is the page exactly as drawn, also when it is wider than
+    // high: a print queue told "landscape" turns such a page onto paper of
+    // the turned size, and a roll printer would get its label sideways.
+    // Templates that must print turned say so themselves (PrintSettings.rotate).
+    const QPageSize size(page, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    printer.setFullPage(true);
+    printer.setPageOrientation(QPageLayout::Portrait);
+    printer.setPageSize(size);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+}
+
+ProtectedPrint::Destination destinationOf(const QPrinter& printer, bool spooling)
+{
+    ProtectedPrint::Destination destination;
+    destination.spool = spooling;
+    destination.nativeFormat = printer.outputFormat() == QPrinter::NativeFormat;
+    destination.outputFileName = printer.outputFileName();
+    destination.printerName = destination.nativeFormat ? printer.printerName() : QString();
+    return destination;
+}
+
+bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress)
+{
+    if (view.count() < 1)
+        return false;
+    const ProtectedPrint::Destination destination = destinationOf(printer, true);
+    QString model;
+    if (ProtectedPrint::goesToPrinter(destination))
+        model = QPrinterInfo::printerInfo(destination.printerName).makeAndModel();
+    const Calibration correction = view.calibration(destination);
+    const InkMode ink = view.inkMode(destination, model);
+
+    qint64 first = 0;
+    qint64 last = view.count() - 1;
+    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+        first = std::max<qint64>(printer.fromPage() - 1, 0);
+        last = std::min<qint64>(std::max(printer.toPage(), printer.fromPage()) - 1, last);
+    }
+    if (last < first)
+        return false;
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+
+    std::unique_ptr<QProgressDialog> progress;
+    if (showProgress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        progress = std::make_unique<QProgressDialog>(QObject::tr("Printing…"), QObject::tr("Cancel"), 0,
+                                                     int(std::min<qint64>(last - first + 1, INT_MAX)));
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setMinimumDuration(500);
+    }
+
+    const qreal pixelsPerPoint = printer.resolution() / 72.0;
+    bool ok = true;
+    for (qint64 i = first; i <= last; ++i) {
+        if (i > first && !printer.newPage()) {
+            ok = false;
+            break;
+        }
+        view.drawPage(painter, i, correction, ink, pixelsPerPoint);
+        if (progress) {
+            progress->setValue(int(std::min<qint64>(i - first + 1, INT_MAX)));
+            QCoreApplication::processEvents();
+            if (progress->wasCanceled()) {
+                printer.abort();
+                ok = false;
+                break;
+            }
+        }
+    }
+    const bool ended = painter.end();
+    return ok && ended && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+namespace {
+
+// The job settings of the protected path over one QPrinter.
+class PrinterJobSettings final : public ProtectedPrint::JobSettings {
+public:
+    explicit PrinterJobSettings(QPrinter& printer)
+        : m_printer(printer)
+    {
+    }
+    void setSpool() override { m_spool = true; }
+    ProtectedPrint::Destination destination() const override { return destinationOf(m_printer, m_spool); }
+
+private:
+    QPrinter& m_printer;
+    bool m_spool = false;
+};
+
+class PrinterOperation final : public ProtectedPrint::Operation {
+public:
+    PrinterOperation(QPrinter& printer, const PagedPrintView& view)
+        : m_printer(printer)
+        , m_settings(printer)
+        , m_view(view)
+    {
+        m_settings.setSpool();
+    }
+    ProtectedPrint::JobSettings& settings() override { return m_settings; }
+    void setJobTitle(const QString& title) override { m_printer.setDocName(title); }
+    void setShowsPrintPanel(bool) override {}
+    void setShowsProgressPanel(bool shows) override { m_progress = shows; }
+    bool run() override { return printPages(m_printer, m_view, m_progress); }
+
+private:
+    QPrinter& m_printer;
+    PrinterJobSettings m_settings;
+    const PagedPrintView& m_view;
+    bool m_progress = false;
+};
+
+} // namespace
+
+void runPrintJob(std::shared_ptr<PagedPrintView> view, const QString& title, bool showProgress, bool isProtected,
+                 PrintCompletion::Done completion)
+{
+    runPrintJob(printEnvironment(), std::move(view), title, showProgress, isProtected, std::move(completion));
+}
+
+void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrintView> view, const QString& title,
+                 bool showProgress, bool isProtected, PrintCompletion::Done completion)
+{
+    if (!view) {
+        if (completion)
+            completion(false);
+        return;
+    }
+    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (environment.monitor) {
+        // A queue the printing system no longer knows leaves its own choice.
+        if (const auto current = environment.monitor->currentPrinter();
+            current && !QPrinterInfo::printerInfo(current->name).isNull())
+            printer->setPrinterName(current->name);
+    }
+    applyPageSetup(*printer, view->page());
+    printer->setDocName(title);
+    printer->setCreator(QStringLiteral("Tagsmith"));
+    view->setInks(environment.monitor ? environment.monitor->inkTable() : PrinterInkTable{});
+
+    const PrintEnvironment::Ask ask = environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
+
+    if (isProtected) {
+        PrintPanelOptions options;
+        options.pageCount = view->count();
+        options.printToFile = false;
+        PrinterJobSettings settings(*printer);
+        const ProtectedPrint::Outcome outcome = ProtectedPrint::run(
+            settings, title,
+            [&](ProtectedPrint::JobSettings&) {
+                // Asked application-modally: an answer that does not come
+                // before the dialog returns counts as a cancel.
+                std::optional<bool> answered;
+                ask(*printer, options, nullptr, [&answered](bool accepted) { answered = accepted; });
+                if (answered.value_or(false))
+                    applyPageSetup(*printer, view->page());
+                return answered.value_or(false);
+            },
+            [&](ProtectedPrint::JobSettings&) -> std::unique_ptr<ProtectedPrint::Operation> {
+                return std::make_unique<PrinterOperation>(*printer, *view);
+            });
+        if (outcome == ProtectedPrint::Outcome::notAPrinter && environment.report)
+            environment.report(QStringLiteral("No PDF can be saved"),
+                               QString::fromUtf8("“") + title
+                                   + QString::fromUtf8("” can only go to a printer, because its owner’s protection "
+                                                       "doesn’t allow saving a new PDF of it."));
+        if (completion)
+            completion(outcome == ProtectedPrint::Outcome::printed);
+        return;
+    }
+
+    QWidget* window = environment.window ? environment.window() : PrintEnvironment::frontWindow();
+    auto done = std::make_shared<PrintCompletion>(std::move(completion));
+    runningCompletions().append(done);
+    PrintPanelOptions options;
+    options.pageCount = view->count();
+    PrintCompletion* raw = done.get();
+    const auto report = environment.report;
+    ask(*printer, options, window, [printer, view, showProgress, raw, report, title](bool accepted) {
+        bool ok = false;
+        if (accepted) {
+            // Another printer chosen in the dialog may have brought its own
+            // paper; the job keeps the label's exact page.
+            applyPageSetup(*printer, view->page());
+            ok = printPages(*printer, *view, showProgress);
+            // A job the printer or the file did not take is said, not
+            // dropped silently (a cancel in the dialog says nothing).
+            if (!ok && report && printer->printerState() != QPrinter::Aborted)
+                report(QString::fromUtf8("“") + title + QString::fromUtf8("” couldn’t be printed"),
+                       printer->outputFileName().isEmpty()
+                           ? QString::fromUtf8("The printer didn’t take the job. Check that it’s still connected "
+                                               "and turned on, then print again.")
+                           : QString::fromUtf8("The file couldn’t be written. Check that the folder exists and "
+                                               "can be written to, then print again."));
+        }
+        raw->didRun(ok);
+    });
+}
+
+void printUncalibratedPage(const QString& title, QSizeF page, std::function<void(Canvas&)> draw)
+{
+    printUncalibratedPage(printEnvironment(), title, page, std::move(draw));
+}
+
+void printUncalibratedPage(const PrintEnvironment& environment, const QString& title, QSizeF page,
+                           std::function<void(Canvas&)> draw)
+{
+    auto view = std::make_shared<PagedPrintView>(
+        page, 1, PrinterCalibrations{},
+        [draw = std::move(draw)](qint64, Canvas& canvas, const Calibration&, InkMode) {
+            if (draw)
+                draw(canvas);
+        });
+    runPrintJob(environment, std::move(view), title, false, false, {});
+}
+
+} // namespace Tagsmith

@@ -1,0 +1,77 @@
+#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Printing/Printing.h"
+
+#include "Output/LabelExport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+
+using namespace VodudAde;
+
+namespace Tagsmith {
+
+ExportPanels& exportPanels()
+{
+    static ExportPanels panels{&ExportPanels::fileDialog, &ExportPanels::folderDialog};
+    return panels;
+}
+
+std::optional<QString> ExportPanels::fileDialog(const SavePanel& panel)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title, panel.suggestedName,
+                       QStringLiteral("%1 (*.%2)").arg(panel.extension.toUpper(), panel.extension));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(panel.extension);
+    dialog.setLabelText(QFileDialog::LookIn, panel.message);
+    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> ExportPanels::folderDialog(const FolderPanel& panel)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.message);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+int ExportPanels::pngDPI(const LabelTemplate& tmpl)
+{
+    return tmpl.print.dpi > 300 ? int(std::min<qint64>(tmpl.print.dpi, 2400)) : 300;
+}
+
+std::optional<BenchModel::Message> ExportPanels::writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
+                                                           const LabelTemplate& tmpl, int dpi, const QString& baseName,
+                                                           const std::function<bool(int)>& progress)
+{
+    const qsizetype total = labels.size();
+    qsizetype failed = 0;
+    for (qsizetype i = 0; i < total; ++i) {
+        const QString name = LabelExport::fileName(i, total, baseName);
+        const auto data = LabelExport::png(labels[i], tmpl, dpi);
+        // writeNewFile numbers the name itself when it is taken, and never
+        // replaces a file that appears meanwhile.
+        if (!data || !LabelExport::writeNewFile(folder, name, *data))
+            ++failed;
+        if (progress && !progress(int(i + 1)))
+            return std::nullopt;
+    }
+    if (failed == 0)
+        return std::nullopt;
+    return BenchModel::Message::make(QStringLiteral("%1 of %2 files couldn’t be saved").arg(failed).arg(total),
+                                     QStringLiteral("Check that the folder can be written to."));
+}
+
+} // namespace Tagsmith

@@ -1,0 +1,51 @@
+#pragma once
+// The program: one process per user (a second launch hands its file to the
+// first and ends), the one editor model made before any window, the one
+// main window, files given on the command line, and clearing text focus
+// shortly after launch.
+#include "Tagsmith/Shell/MainWindow.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLocalServer;
+
+namespace Tagsmith {
+
+class BenchModel;
+
+class TagsmithApp : public QObject {
+    Q_OBJECT
+public:
+    // Runs the application; returns the exit code.
+    static int main(int argc, char** argv);
+
+    // The name of the local socket the first instance listens on.
+    static QString serverName();
+    // Hands `path` (may be empty: just bring the window forward) to a running
+    // instance. True when one took it.
+    static bool handOff(const QString& path, int timeoutMs = 500);
+
+    TagsmithApp(BenchModel& model, QObject* parent = nullptr);
+
+    // Starts listening for later launches. False when another instance
+    // listens already.
+    bool listen();
+    // The first file only goes to the model; the rest are ignored.
+    void openFiles(const QStringList& paths);
+    MainWindow* window() const { return m_window; }
+    void showWindow();
+
+    // Takes keyboard focus out of a text field of the main window.
+    static void clearTextFocus();
+
+private:
+    void bringForward();
+
+    BenchModel& m_model;
+    QPointer<MainWindow> m_window;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace Tagsmith
