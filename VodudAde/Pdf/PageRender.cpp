@@ -1,0 +1,60 @@
+#include "Pdf/PageRender.h"
+
+#include <poppler-qt6.h>
+
+namespace VodudAde::PageRender {
+
+void prepare(Poppler::Document& document, bool antialiasing)
+{
+    document.setRenderBackend(Poppler::Document::SplashBackend);
+    document.setPaperColor(Qt::white);
+    document.setRenderHint(Poppler::Document::Antialiasing, antialiasing);
+    document.setRenderHint(Poppler::Document::TextAntialiasing, antialiasing);
+    document.setRenderHint(Poppler::Document::TextHinting, false);
+    document.setRenderHint(Poppler::Document::TextSlightHinting, false);
+    document.setRenderHint(Poppler::Document::ThinLineSolid, false);
+    document.setRenderHint(Poppler::Document::ThinLineShape, false);
+    document.setRenderHint(Poppler::Document::IgnorePaperColor, false);
+    document.setRenderHint(Poppler::Document::OverprintPreview, false);
+    document.setRenderHint(Poppler::Document::HideAnnotations, true);
+}
+
+namespace {
+
+bool abortRender(const QVariant& closure)
+{
+    const auto* options = static_cast<const Options*>(closure.value<void*>());
+    return options && options->shouldAbort && options->shouldAbort();
+}
+
+} // namespace
+
+QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options)
+{
+    if (area.isEmpty())
+        return {};
+    prepare(document, options.antialiasing);
+    QImage image;
+    if (options.shouldAbort) {
+        const QVariant closure = QVariant::fromValue(static_cast<void*>(const_cast<Options*>(&options)));
+        image = page.renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(), Poppler::Page::Rotate0,
+                                   nullptr, nullptr, abortRender, closure);
+        if (options.shouldAbort())
+            return {};
+    } else {
+        image = page.renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height());
+    }
+    if (image.isNull() || image.size() != area.size())
+        return {};
+    return image;
+}
+
+std::unique_ptr<Poppler::Document> open(const QByteArray& bytes)
+{
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
+    if (!document || document->isLocked())
+        return nullptr;
+    return document;
+}
+
+} // namespace VodudAde::PageRender
