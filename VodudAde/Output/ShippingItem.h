@@ -12,13 +12,19 @@ namespace VodudAde {
 
 enum class QuarterTurn { none = 0, right = 1, half = 2, left = 3 };
 
+// Crops are compared exactly after standardising (a negative width or height
+// turned into the equivalent positive one) and hashed on the same numbers;
+// QRectF's own == is fuzzy and would make equal items hash apart.
+bool sameRect(const QRectF& a, const QRectF& b);
+size_t qHashRect(const QRectF& rect, size_t seed = 0);
+
 // The packing slip that belongs to a label: its page, crop and turn.
 struct ShippingSlip {
     int page = 0;
     QRectF crop;
     QuarterTurn turn = QuarterTurn::none;
 
-    bool operator==(const ShippingSlip&) const = default;
+    bool operator==(const ShippingSlip& other) const;
 
     QJsonObject toJson() const;
     static std::expected<ShippingSlip, QString> fromJson(const QJsonValue& value);
@@ -36,11 +42,17 @@ struct ShippingItem {
     QStringList barcodes;
     bool remembered = false;
 
-    bool operator==(const ShippingItem&) const = default;
+    // The crop or turn differs from what detection found.
+    bool isAdjusted() const;
+
+    bool operator==(const ShippingItem& other) const;
 
     QJsonObject toJson() const;
     static std::expected<ShippingItem, QString> fromJson(const QJsonValue& value);
 };
+
+size_t qHash(const ShippingSlip& slip, size_t seed = 0);
+size_t qHash(const ShippingItem& item, size_t seed = 0);
 
 namespace ShippingJson {
 // A rectangle as [[x, y], [width, height]].

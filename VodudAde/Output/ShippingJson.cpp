@@ -4,9 +4,60 @@
 #include "Core/Json.h"
 #include "Model/TemplateJson.h"
 
+#include <QHashFunctions>
 #include <QJsonArray>
 
 namespace VodudAde {
+
+bool sameRect(const QRectF& a, const QRectF& b)
+{
+    const QRectF x = a.normalized(), y = b.normalized();
+    return x.x() == y.x() && x.y() == y.y() && x.width() == y.width() && x.height() == y.height();
+}
+
+size_t qHashRect(const QRectF& rect, size_t seed)
+{
+    const QRectF r = rect.normalized();
+    // +0.0 folds −0.0 into 0, so rectangles that compare equal hash alike.
+    return qHashMulti(seed, r.x() + 0.0, r.y() + 0.0, r.width() + 0.0, r.height() + 0.0);
+}
+
+bool ShippingSlip::operator==(const ShippingSlip& other) const
+{
+    return page == other.page && sameRect(crop, other.crop) && turn == other.turn;
+}
+
+bool ShippingItem::operator==(const ShippingItem& other) const
+{
+    return id == other.id && page == other.page && sameRect(crop, other.crop) && turn == other.turn &&
+           slip == other.slip && layoutKey == other.layoutKey && sameRect(detectedCrop, other.detectedCrop) &&
+           detectedTurn == other.detectedTurn && barcodes == other.barcodes && remembered == other.remembered;
+}
+
+bool ShippingItem::isAdjusted() const
+{
+    return !sameRect(crop, detectedCrop) || turn != detectedTurn;
+}
+
+size_t qHash(const ShippingSlip& slip, size_t seed)
+{
+    return qHashMulti(qHashRect(slip.crop, seed), slip.page, int(slip.turn));
+}
+
+size_t qHash(const ShippingItem& item, size_t seed)
+{
+    size_t h = qHashMulti(seed, item.id, item.page);
+    h = qHashRect(item.crop, h);
+    h = qHashMulti(h, int(item.turn), item.slip.has_value());
+    if (item.slip)
+        h = qHash(*item.slip, h);
+    h = qHashMulti(h, item.layoutKey);
+    h = qHashRect(item.detectedCrop, h);
+    h = qHashMulti(h, int(item.detectedTurn), item.barcodes.size());
+    for (const QString& code : item.barcodes)
+        h = qHashMulti(h, code);
+    return qHashMulti(h, item.remembered);
+}
 
 namespace ShippingJson {
 

@@ -1,0 +1,47 @@
+#include "Shipping/ConversionCheck.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace VodudAde {
+
+QStringList ConversionCheck::lost() const
+{
+    QStringList missing;
+    for (const QString& payload : before) {
+        if (!after.contains(payload))
+            missing << payload;
+    }
+    std::sort(missing.begin(), missing.end());
+    return missing;
+}
+
+QString ConversionCheck::summary() const
+{
+    const qsizetype b = before.size(), a = after.size();
+    const QStringList missing = lost();
+    const qsizetype k = missing.size();
+    if (b == 0 && a == 0)
+        return QStringLiteral("No barcode could be read on the PDF to check.");
+    if (b == 0)
+        return QStringLiteral("Barcodes read: %1.").arg(a);
+    if (k == 0)
+        return b == 1 ? QStringLiteral("The barcode reads.") : QStringLiteral("All %1 barcodes read.").arg(b);
+    QStringList shown;
+    for (const QString& payload : missing)
+        shown << (payload.size() > 24 ? payload.left(22) + QChar(0x2026) : payload);
+    return QStringLiteral("%1 barcode%2 that read%3 on the PDF %4 read after converting: %5")
+        .arg(k)
+        .arg(k == 1 ? QString() : QStringLiteral("s"))
+        .arg(k == 1 ? QStringLiteral("s") : QString())
+        .arg(k == 1 ? QStringLiteral("doesn’t") : QStringLiteral("don’t"))
+        .arg(shown.join(QStringLiteral(", ")));
+}
+
+size_t qHash(const ConversionCheck& check, size_t seed)
+{
+    return qHashMulti(seed, check.before, check.after);
+}
+
+} // namespace VodudAde

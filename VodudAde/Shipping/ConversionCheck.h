@@ -1,0 +1,25 @@
+#pragma once
+// Proof that a converted label still scans: the payloads read on the source
+// crop against those read on the label as the printer will get it.
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace VodudAde {
+
+struct ConversionCheck {
+    QSet<QString> before; // read on the source crop at 300 dpi
+    QSet<QString> after;  // read on the converted label at the printer's dpi
+
+    bool operator==(const ConversionCheck&) const = default;
+
+    // Payloads of `before` missing from `after`, sorted.
+    QStringList lost() const;
+    bool isOK() const { return lost().isEmpty(); }
+    // One line for the user.
+    QString summary() const;
+};
+
+size_t qHash(const ConversionCheck& check, size_t seed = 0);
+
+} // namespace VodudAde

@@ -1,0 +1,97 @@
+#include "Shipping/CropMemory.h"
+
+#include "Core/Files.h"
+#include "Core/Json.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace VodudAde {
+
+namespace {
+
+// The file is small by nature (100 entries); anything far larger is not ours.
+constexpr qint64 maxFileBytes = 4 * 1024 * 1024;
+
+} // namespace
+
+std::optional<CropMemory::Entry> CropMemory::operator[](const QString& key) const
+{
+    const auto found = entries.constFind(key);
+    if (found == entries.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void CropMemory::remember(const QString& key, const QRectF& crop, QuarterTurn turn, double date)
+{
+    if (key.isEmpty())
+        return;
+    entries.insert(key, Entry{crop, turn, date});
+    while (entries.size() > limit) {
+        auto oldest = entries.begin();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->date < oldest->date)
+                oldest = it;
+        }
+        entries.erase(oldest);
+    }
+}
+
+void CropMemory::forget(const QString& key)
+{
+    entries.remove(key);
+}
+
+QByteArray CropMemory::encoded() const
+{
+    QJsonObject members;
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        members.insert(it.key(), QJsonObject{{"crop", ShippingJson::rect(it->crop)},
+                                             {"turn", int(it->turn)},
+                                             {"date", it->date}});
+    }
+    return Json::write(QJsonObject{{"entries", members}}, false).value_or(QByteArray());
+}
+
+std::optional<CropMemory> CropMemory::decoded(const QByteArray& data)
+{
+    const auto parsed = Json::parse(data);
+    if (!parsed || !parsed->isObject())
+        return std::nullopt;
+    const QJsonValue entriesValue = parsed->toObject().value(u"entries");
+    if (!entriesValue.isObject())
+        return std::nullopt;
+    CropMemory memory;
+    const QJsonObject members = entriesValue.toObject();
+    for (auto it = members.constBegin(); it != members.constEnd(); ++it) {
+        if (!it->isObject())
+            return std::nullopt;
+        const QJsonObject o = it->toObject();
+        const auto crop = ShippingJson::rectFrom(o.value(u"crop"));
+        const auto turn = ShippingJson::turnFrom(o.value(u"turn"));
+        const auto date = Json::toDouble(o.value(u"date"));
+        if (!crop || !turn || !date)
+            return std::nullopt;
+        memory.entries.insert(it.key(), Entry{*crop, *turn, *date});
+    }
+    return memory;
+}
+
+CropMemory CropMemory::load(const QString& path)
+{
+    const auto data = Files::read(path, maxFileBytes);
+    if (!data)
+        return {};
+    return decoded(*data).value_or(CropMemory{});
+}
+
+std::expected<void, QString> CropMemory::save(const QString& path) const
+{
+    const QByteArray data = encoded();
+    if (data.isEmpty())
+        return std::unexpected(QStringLiteral("The remembered crops couldn’t be written."));
+    return Files::writeAtomically(path, data);
+}
+
+} // namespace VodudAde

@@ -1,0 +1,47 @@
+#pragma once
+// The crops and turns the user corrected, remembered per site layout so the
+// next scan of a PDF with the same layout applies them at once. Kept as
+// "layouts.json" in the support folder; at most 100 layouts, oldest out first.
+#include "Output/ShippingItem.h"
+
+#include <QMap>
+#include <QRectF>
+#include <QString>
+#include <expected>
+#include <optional>
+
+namespace VodudAde {
+
+struct CropMemory {
+    struct Entry {
+        QRectF crop;
+        QuarterTurn turn = QuarterTurn::none;
+        double date = 0; // seconds since 2001-01-01 UTC
+
+        bool operator==(const Entry& other) const
+        {
+            return sameRect(crop, other.crop) && turn == other.turn && date == other.date;
+        }
+    };
+
+    static constexpr int limit = 100;
+
+    QMap<QString, Entry> entries;
+
+    bool operator==(const CropMemory&) const = default;
+
+    std::optional<Entry> operator[](const QString& key) const;
+
+    void remember(const QString& key, const QRectF& crop, QuarterTurn turn, double date);
+    void forget(const QString& key);
+
+    // A missing, unreadable or malformed file gives an empty memory.
+    static CropMemory load(const QString& path);
+    // Writes compact JSON atomically, creating the folder first.
+    std::expected<void, QString> save(const QString& path) const;
+
+    QByteArray encoded() const;
+    static std::optional<CropMemory> decoded(const QByteArray& data);
+};
+
+} // namespace VodudAde

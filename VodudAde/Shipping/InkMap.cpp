@@ -1,0 +1,298 @@
+#include "Shipping/InkMap.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace VodudAde {
+
+namespace {
+
+int roundHalfAway(double value)
+{
+    return int(std::round(value));
+}
+
+// The pixels a length in points covers on a map of this unit.
+int pixelsFor(double points, double unit)
+{
+    return std::max(1, roundHalfAway(points / unit));
+}
+
+struct Run {
+    int start = 0;
+    int length = 0;
+};
+
+} // namespace
+
+std::optional<QSize> InkMap::pixelSize(const QSizeF& page, double dpi)
+{
+    const double w = std::round(page.width() * dpi / 72.0), h = std::round(page.height() * dpi / 72.0);
+    // Checked in floating point before anything becomes an integer.
+    if (!std::isfinite(w) || !std::isfinite(h) || w <= 2 || h <= 2 || w * h > double(maxPixels))
+        return std::nullopt;
+    return QSize(int(w), int(h));
+}
+
+std::optional<InkMap> InkMap::fromImage(const QImage& image, const QSizeF& page)
+{
+    if (image.isNull() || !(page.width() > 0) || !(page.height() > 0) ||
+        std::int64_t(image.width()) * image.height() > maxPixels)
+        return std::nullopt;
+    const QImage grey = image.format() == QImage::Format_Grayscale8 ? image
+                                                                   : image.convertToFormat(QImage::Format_Grayscale8);
+    InkMap map;
+    map.width = grey.width();
+    map.height = grey.height();
+    map.unit = page.width() / map.width;
+    map.pageSize = page;
+    map.ink.assign(std::size_t(map.width) * map.height, 0);
+    // Grey rows are padded to four bytes: read them one scan line at a time.
+    for (int y = 0; y < map.height; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        std::uint8_t* out = map.ink.data() + std::size_t(y) * map.width;
+        for (int x = 0; x < map.width; ++x)
+            out[x] = row[x] < inkBelow ? 1 : 0;
+    }
+    return map;
+}
+
+int InkMap::pixels(double points) const
+{
+    return pixelsFor(points, unit);
+}
+
+QList<CutLine> InkMap::cutLinesAlong(const Grid& grid, int rowLength, int rows, double unit)
+{
+    QList<CutLine> lines;
+    if (rowLength <= 0 || rows <= 0 || grid.size() < std::size_t(rowLength) * rows)
+        return lines;
+    std::vector<int> counts(rows, 0);
+    for (int r = 0; r < rows; ++r) {
+        const std::uint8_t* row = grid.data() + std::size_t(r) * rowLength;
+        counts[r] = int(std::count(row, row + rowLength, 1));
+    }
+    const int minSpan = std::max({int(0.4 * rowLength), pixelsFor(216, unit), 1});
+    const int longestDash = pixelsFor(36, unit);
+    auto countAt = [&](int r) { return r < 0 || r >= rows ? 0 : counts[r]; };
+
+    std::vector<Run> runs;
+    std::vector<int> lengths;
+    for (int r = 0; r < rows; ++r) {
+        const int n = counts[r];
+        if (n < 8)
+            continue;
+        // A thin line, not part of a block of ink.
+        if (10 * countAt(r - 2) >= 3 * n || 10 * countAt(r + 2) >= 3 * n)
+            continue;
+        const std::uint8_t* row = grid.data() + std::size_t(r) * rowLength;
+        runs.clear();
+        for (int x = 0; x < rowLength;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < rowLength && row[x])
+                ++x;
+            runs.push_back({start, x - start});
+        }
+        if (runs.size() < 8)
+            continue;
+        const int first = runs.front().start;
+        const int last = runs.back().start + runs.back().length - 1;
+        const int span = last - first + 1;
+        if (span < minSpan)
+            continue;
+        const double fill = double(n) / span;
+        if (fill < 0.2 || fill > 0.85)
+            continue;
+        lengths.clear();
+        for (const Run& run : runs)
+            lengths.push_back(run.length);
+        std::sort(lengths.begin(), lengths.end());
+        const int median = lengths[lengths.size() / 2];
+        if (median > longestDash || lengths.back() > 3 * median + 2)
+            continue;
+        if (!lines.isEmpty() && r == lines.last().position + lines.last().thickness) {
+            CutLine& line = lines.last();
+            line.thickness += 1;
+            line.start = std::min(line.start, first);
+            line.end = std::max(line.end, last);
+        } else {
+            lines.append(CutLine{true, r, 1, first, last});
+        }
+    }
+    return lines;
+}
+
+QList<CutLine> InkMap::cutLines() const
+{
+    QList<CutLine> lines = cutLinesAlong(ink, width, height, unit);
+    Grid transposed(ink.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x)
+            transposed[std::size_t(x) * height + y] = ink[std::size_t(y) * width + x];
+    }
+    for (CutLine line : cutLinesAlong(transposed, height, width, unit)) {
+        line.horizontal = false;
+        lines.append(line);
+    }
+    return lines;
+}
+
+InkMap::Grid InkMap::erase(const QList<CutLine>& lines) const
+{
+    Grid mask(std::size_t(width) * height, 0);
+    const int overhang = pixels(54);
+    for (const CutLine& line : lines) {
+        const int alongLast = line.horizontal ? width - 1 : height - 1;
+        const int from = std::max(0, line.start - overhang);
+        const int to = std::min(alongLast, line.end + overhang);
+        for (int across = line.position - 1; across <= line.position + line.thickness; ++across) {
+            for (int along = from; along <= to; ++along) {
+                const int x = line.horizontal ? along : across;
+                const int y = line.horizontal ? across : along;
+                if (x < 0 || y < 0 || x >= width || y >= height)
+                    continue;
+                mask[std::size_t(y) * width + x] = 1;
+            }
+        }
+    }
+    return mask;
+}
+
+QRectF InkMap::rectOfPixels(int minX, int minY, int maxX, int maxY) const
+{
+    return QRectF(minX * unit, pageSize.height() - (maxY + 1) * unit, (maxX - minX + 1) * unit,
+                  (maxY - minY + 1) * unit);
+}
+
+QList<InkRegion> InkMap::regions(const Grid& mask, double gap) const
+{
+    QList<InkRegion> found;
+    const std::size_t n = std::size_t(width) * height;
+    if (ink.size() < n || mask.size() < n)
+        return found;
+    auto clean = [&](std::size_t i) { return ink[i] && !mask[i]; };
+    const int reach = pixels(gap);
+
+    // Widen along rows, then along columns, each with a running count of the
+    // set pixels inside the window (each pixel enters once and leaves once).
+    Grid across(n, 0), closed(n, 0);
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = std::size_t(y) * width;
+        int count = 0;
+        for (int x = 0; x < std::min(width, reach); ++x)
+            count += clean(row + x);
+        for (int x = 0; x < width; ++x) {
+            if (x + reach < width)
+                count += clean(row + x + reach);
+            if (x - reach - 1 >= 0)
+                count -= clean(row + x - reach - 1);
+            across[row + x] = count > 0;
+        }
+    }
+    for (int x = 0; x < width; ++x) {
+        int count = 0;
+        for (int y = 0; y < std::min(height, reach); ++y)
+            count += across[std::size_t(y) * width + x];
+        for (int y = 0; y < height; ++y) {
+            if (y + reach < height)
+                count += across[std::size_t(y + reach) * width + x];
+            if (y - reach - 1 >= 0)
+                count -= across[std::size_t(y - reach - 1) * width + x];
+            const std::size_t i = std::size_t(y) * width + x;
+            closed[i] = count > 0 && !mask[i];
+        }
+    }
+
+    // 4-connected groups with an explicit stack; `closed` is cleared as
+    // pixels are taken, so it doubles as the visited mark.
+    std::vector<std::size_t> stack;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (!closed[start])
+            continue;
+        closed[start] = 0;
+        stack.assign(1, start);
+        int pixelsClean = 0;
+        int minX = width, minY = height, maxX = -1, maxY = -1;
+        while (!stack.empty()) {
+            const std::size_t i = stack.back();
+            stack.pop_back();
+            const int x = int(i % width), y = int(i / width);
+            if (clean(i)) {
+                ++pixelsClean;
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+            auto visit = [&](std::size_t j) {
+                if (closed[j]) {
+                    closed[j] = 0;
+                    stack.push_back(j);
+                }
+            };
+            if (x > 0)
+                visit(i - 1);
+            if (x + 1 < width)
+                visit(i + 1);
+            if (y > 0)
+                visit(i - width);
+            if (y + 1 < height)
+                visit(i + width);
+        }
+        if (pixelsClean == 0)
+            continue;
+        const QRectF rect = rectOfPixels(minX, minY, maxX, maxY);
+        if (pixelsClean >= 4 && std::max(rect.width(), rect.height()) >= 11)
+            found.append(InkRegion{rect, pixelsClean});
+    }
+    return found;
+}
+
+InkMap::PixelBounds InkMap::pixelBounds(const QRectF& rect) const
+{
+    const double h = pageSize.height();
+    auto clampToInt = [](double v, int lo, int hi) {
+        if (!(v >= lo))
+            return lo;
+        if (!(v <= hi))
+            return hi;
+        return int(v);
+    };
+    PixelBounds b;
+    b.x0 = clampToInt(std::floor(rect.left() / unit), 0, width);
+    b.x1 = clampToInt(std::ceil(rect.right() / unit) - 1, -1, width - 1);
+    b.y0 = clampToInt(std::floor((h - rect.bottom()) / unit), 0, height);
+    b.y1 = clampToInt(std::ceil((h - rect.top()) / unit) - 1, -1, height - 1);
+    return b;
+}
+
+std::optional<QRectF> InkMap::tighten(const Grid& mask, const QRectF& rect) const
+{
+    const PixelBounds b = pixelBounds(rect);
+    if (b.x1 < b.x0 || b.y1 < b.y0)
+        return std::nullopt;
+    int count = 0;
+    int minX = width, minY = height, maxX = -1, maxY = -1;
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y) * width + x;
+            if (!ink[i] || mask[i])
+                continue;
+            ++count;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    if (count < 4)
+        return std::nullopt;
+    const QRectF inked = rectOfPixels(minX, minY, maxX, maxY).intersected(rect.normalized());
+    return inked;
+}
+
+} // namespace VodudAde

@@ -1,0 +1,76 @@
+#pragma once
+// Finds the shipping labels on the pages of a postage site's PDF: by the
+// barcodes read on a rendering of each page, by a coarse map of its ink with
+// the dashed cut lines masked, or by the layout preset the user chose; and
+// replaces detected crops by those the user corrected earlier for the same
+// site layout.
+#include "Output/ShippingItem.h"
+#include "Output/ShippingOptions.h"
+#include "Shipping/BarcodeReader.h"
+
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace VodudAde {
+
+namespace ShippingDetector {
+
+inline constexpr int maxPages = 200;
+
+// One label found on a page.
+struct Found {
+    QRectF crop;
+    QuarterTurn turn = QuarterTurn::none;
+    QStringList barcodes;
+
+    bool operator==(const Found& other) const
+    {
+        return sameRect(crop, other.crop) && turn == other.turn && barcodes == other.barcodes;
+    }
+};
+
+// The detector's result for one page.
+struct PageResult {
+    QSizeF size;
+    QList<Found> labels; // rows from the top, left to right within a row
+    QList<QRectF> others; // inked areas that are not labels, largest first
+};
+
+// A barcode read on a page, with its rectangle in page points.
+struct PageBarcode {
+    QRectF rect;
+    FoundBarcode barcode;
+};
+
+// "producer|WxH|preset|k/c|x,y,w,h": a label's site layout, from its detected
+// crop in half inches.
+QString layoutKey(const QString& producer, const QSizeF& page, ShippingPreset preset, int position, int count,
+                  const QRectF& detectedCrop);
+
+// Payloads of the barcodes whose centre lies inside the rectangle (minimum
+// edges inclusive, maximum edges exclusive), in list order.
+QStringList barcodesInside(const QList<PageBarcode>& barcodes, const QRectF& rect);
+
+// Reads the barcodes of an area again from close-up renderings.
+using Reread = std::function<QList<FoundBarcode>(const QRectF& area)>;
+
+// The quarter turn that stands the label upright, from the angle of its main
+// linear barcode (read again close up when the angle contradicts the
+// barcode's shape), else from the label's shape or the fallback.
+QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> fallback, const QRectF& label,
+                 const Reread& reread);
+
+// Reading order: a higher top first unless the tops are within 24 pt, then
+// the smaller left edge. The comparison is not transitive, so this is a plain
+// stable insertion sort rather than a library sort that assumes it is.
+void orderLabels(QList<Found>& labels);
+// Largest area first, stable.
+void orderByArea(QList<QRectF>& areas);
+
+} // namespace ShippingDetector
+
+} // namespace VodudAde

@@ -1,0 +1,138 @@
+// The barcode reader on drawn symbols, and the conversion check's wording.
+#include "Barcode/Barcode.h"
+#include "Shipping/BarcodeReader.h"
+#include "Shipping/ConversionCheck.h"
+
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+
+namespace {
+
+// Draws a Code 128 symbol at `module` pixels a module, bars `height` high,
+// its left end at `at`, turned `degrees` counter-clockwise (y up).
+void drawCode128(QImage& image, const QString& value, QPointF at, int module, int height, double degrees)
+{
+    const auto barcode = Barcode::make(Symbology::code128, value, false, false, false);
+    ASSERT_TRUE(barcode && barcode->linear());
+    QPainter painter(&image);
+    painter.translate(at);
+    painter.rotate(-degrees); // the picture's y runs down
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const QList<bool>& modules = barcode->linear()->modules;
+    for (int i = 0; i < modules.size(); ++i) {
+        if (modules[i])
+            painter.drawRect(QRectF(i * module, -height, module, height));
+    }
+}
+
+void drawQR(QImage& image, const QString& value, QPointF at, int module)
+{
+    const auto barcode = Barcode::make(Symbology::qr, value, false, false, false);
+    ASSERT_TRUE(barcode && barcode->matrix());
+    QPainter painter(&image);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    const MatrixBarcode& m = *barcode->matrix();
+    for (int r = 0; r < m.size; ++r) {
+        for (int c = 0; c < m.size; ++c) {
+            if (m(c, r))
+                painter.drawRect(QRectF(at.x() + c * module, at.y() + r * module, module, module));
+        }
+    }
+}
+
+QImage page(int w = 900, int h = 900)
+{
+    QImage image(w, h, QImage::Format_Grayscale8);
+    image.fill(255);
+    return image;
+}
+
+} // namespace
+
+TEST(BarcodeReader, AnglesFollowTheBarcodesTurn)
+{
+    struct Case {
+        double degrees;
+        double expected;
+    };
+    for (const Case& c : {Case{0, 0}, Case{90, 90}, Case{180, 180}, Case{270, -90}}) {
+        QImage image = page();
+        // Centre the symbol whatever its turn.
+        const QPointF centre(450, 450);
+        const double length = 11 * 14 + 13 + 20; // roughly, at 2 px a module below
+        QTransform t;
+        t.rotate(-c.degrees);
+        const QPointF start = centre - t.map(QPointF(length, -60));
+        drawCode128(image, QStringLiteral("TEST0000000001"), start, 2, 120, c.degrees);
+        const QList<FoundBarcode> found = BarcodeReader::read(image);
+        ASSERT_EQ(found.size(), 1) << c.degrees;
+        EXPECT_EQ(found[0].payload, QStringLiteral("TEST0000000001"));
+        EXPECT_TRUE(found[0].isLinear);
+        const double diff = std::remainder(found[0].degrees - c.expected, 360.0);
+        EXPECT_NEAR(diff, 0, 2) << c.degrees << " read as " << found[0].degrees;
+        // The box covers the bars' whole height, not just the scan line.
+        const QRectF box = found[0].box;
+        const double along = c.degrees == 0 || c.degrees == 180 ? box.height() * 900 : box.width() * 900;
+        EXPECT_GT(along, 100) << c.degrees;
+    }
+}
+
+TEST(BarcodeReader, RepeatedPayloadsInTwoPlacesCountTwiceAndMatrixCodesAreNotLinear)
+{
+    // Two equal tracking barcodes (the packing slip repeats the label's).
+    QImage image = page(900, 1200);
+    drawCode128(image, QStringLiteral("9400111899223344556677"), QPointF(100, 250), 2, 120, 0);
+    drawCode128(image, QStringLiteral("9400111899223344556677"), QPointF(100, 700), 2, 120, 0);
+    drawQR(image, QStringLiteral("https://example.com/track"), QPointF(600, 900), 6);
+    const QList<FoundBarcode> found = BarcodeReader::read(image);
+    int linear = 0, matrix = 0;
+    for (const FoundBarcode& b : found) {
+        (b.isLinear ? linear : matrix) += 1;
+        if (!b.isLinear) {
+            EXPECT_EQ(b.payload, QStringLiteral("https://example.com/track"));
+        }
+    }
+    EXPECT_EQ(linear, 2);
+    EXPECT_EQ(matrix, 1);
+    EXPECT_EQ(BarcodeReader::payloads(image).size(), 2);
+    EXPECT_TRUE(BarcodeReader::payloads(std::nullopt).isEmpty());
+    EXPECT_TRUE(BarcodeReader::read(page()).isEmpty());
+}
+
+TEST(ConversionCheck, SummaryWording)
+{
+    auto set = [](std::initializer_list<const char*> items) {
+        QSet<QString> s;
+        for (const char* item : items)
+            s.insert(QString::fromUtf8(item));
+        return s;
+    };
+    struct Case {
+        QSet<QString> before, after;
+        const char* summary;
+        bool ok;
+    };
+    const QString long24 = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWX");
+    const Case cases[] = {
+        {set({"A"}), set({"A"}), "The barcode reads.", true},
+        {set({"A", "B", "C"}), set({"A", "B", "C", "D"}), "All 3 barcodes read.", true},
+        {{}, {}, "No barcode could be read on the PDF to check.", true},
+        {{}, set({"X", "Y"}), "Barcodes read: 2.", true},
+        {set({"B", "A"}), {}, "2 barcodes that read on the PDF don’t read after converting: A, B", false},
+        {set({"TEST0000000001"}), {}, "1 barcode that reads on the PDF doesn’t read after converting: TEST0000000001",
+         false},
+        {set({"ABCDEFGHIJKLMNOPQRSTUVWX"}), {},
+         "1 barcode that reads on the PDF doesn’t read after converting: ABCDEFGHIJKLMNOPQRSTUVWX", false},
+        {set({"ABCDEFGHIJKLMNOPQRSTUVWXY"}), {},
+         "1 barcode that reads on the PDF doesn’t read after converting: ABCDEFGHIJKLMNOPQRSTUV…", false},
+    };
+    for (const Case& c : cases) {
+        const ConversionCheck check{c.before, c.after};
+        EXPECT_EQ(check.summary(), QString::fromUtf8(c.summary));
+        EXPECT_EQ(check.isOK(), c.ok) << c.summary;
+    }
+}
