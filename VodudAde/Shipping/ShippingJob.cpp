@@ -1,0 +1,119 @@
+#include "Shipping/ShippingJob.h"
+
+#include <QHashFunctions>
+
+#include <algorithm>
+
+namespace VodudAde {
+
+size_t qHash(const ShippingPage& page, size_t seed)
+{
+    return qHashMulti(seed, int(page.kind), page.position);
+}
+
+QList<LabelSize> ShippingSizes::all()
+{
+    static const QList<LabelSize> sizes{LabelSize::inches(4, 6), LabelSize::millimeters(100, 150),
+                                        LabelSize::inches(4, 4)};
+    return sizes;
+}
+
+namespace ShippingJob {
+
+namespace {
+
+// "Page 3" or "Pages 1–3, 5".
+QString pagePrefix(const QList<int>& pages)
+{
+    QList<int> unique = pages;
+    std::sort(unique.begin(), unique.end());
+    unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
+    return (unique.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) + PDFFindings::list(pages);
+}
+
+} // namespace
+
+QList<ShippingPage> pages(const QList<ShippingItem>& items, const ShippingOptions& options, bool hasSticker)
+{
+    QList<ShippingPage> result;
+    for (int i = 0; i < items.size(); ++i) {
+        result << ShippingPage::label(i);
+        if (options.packingSlips && items[i].slip)
+            result << ShippingPage::slip(i);
+        if (hasSticker && options.sticker)
+            result << ShippingPage::sticker(i);
+    }
+    return result;
+}
+
+LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options)
+{
+    LabelTemplate result = base;
+    result.size = options.size;
+    result.print = options.print;
+    result.sheet.reset();
+    result.margin = std::max(result.margin, 16.0);
+    return result;
+}
+
+QString redactionNote(const QList<int>& pages)
+{
+    return pagePrefix(pages) + QStringLiteral(
+               ": redactions are marked but not applied, so the words are still there. Such a page isn’t shown, "
+               "printed or saved. Apply them in the app that made them, save the PDF and open it again.");
+}
+
+std::optional<QString> refusal(const PDFFindings& findings)
+{
+    QStringList notes;
+    if (!findings.redactionPages.isEmpty())
+        notes << redactionNote(findings.redactionPages);
+    if (!findings.lostPages.isEmpty()) {
+        notes << pagePrefix(findings.lostPages) +
+                     QStringLiteral(": content that shows on screen would be missing. Download the label again, or "
+                                    "save a flattened copy from the app that made it.");
+    }
+    if (!findings.secretPages.isEmpty()) {
+        notes << pagePrefix(findings.secretPages) +
+                     QStringLiteral(": a password field would print what was typed in it, in plain text. Clear the "
+                                    "field, or save a flattened copy from the app that filled it in.");
+    }
+    if (notes.isEmpty())
+        return std::nullopt;
+    return notes.join(QStringLiteral("\n\n"));
+}
+
+QStringList warnings(const PDFFindings& findings, bool textLost)
+{
+    QStringList lines;
+    if (!findings.hiddenPages.isEmpty())
+        lines << pagePrefix(findings.hiddenPages) + QStringLiteral(": content on layers that are off may show.");
+    if (!findings.coveredPages.isEmpty()) {
+        lines << pagePrefix(findings.coveredPages) +
+                     QStringLiteral(": something added on top covers words. In a saved PDF the words under it can "
+                                    "still be copied.");
+    }
+    if (!findings.leftOutPages.isEmpty())
+        lines << pagePrefix(findings.leftOutPages) + QStringLiteral(": some marks can’t be drawn and will be missing.");
+    if (!findings.unsureFieldPages.isEmpty()) {
+        const QString names = PDFFindings::names(findings.fieldNames);
+        lines << pagePrefix(findings.unsureFieldPages) + QStringLiteral(": ") +
+                     (names.isEmpty() ? QStringLiteral("filled-in fields")
+                                      : QStringLiteral("the filled-in fields ") + names) +
+                     QStringLiteral(" can’t be drawn the way readers show them and will be missing. Print the label "
+                                    "to a PDF file from your PDF viewer, and open that copy.");
+    }
+    if (!findings.xfaPages.isEmpty()) {
+        lines << QStringLiteral("The label holds an XFA form with no fields to fall back on: what Adobe Reader shows "
+                                "may differ from these pages.");
+    }
+    if (textLost) {
+        lines << QStringLiteral(
+            "Some words in the saved PDF look right but can’t be searched or copied, because of their fonts.");
+    }
+    return lines;
+}
+
+} // namespace ShippingJob
+
+} // namespace VodudAde

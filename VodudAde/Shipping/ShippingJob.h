@@ -1,0 +1,58 @@
+#pragma once
+// A conversion job: the label-size output pages made from the labels found
+// on a source PDF (label, its packing slip, a sticker), the wording of what
+// the source's findings refuse or warn about, and the job drawn for a printer
+// or saved as one PDF.
+#include "Model/LabelTemplate.h"
+#include "Output/PDFFindings.h"
+#include "Output/ShippingItem.h"
+#include "Output/ShippingOptions.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace VodudAde {
+
+// One output page: the label, the packing slip or the sticker of the item at
+// a position of the items list handed in (not the item's id).
+struct ShippingPage {
+    enum class Kind { label, slip, sticker };
+    Kind kind = Kind::label;
+    int position = 0;
+
+    static ShippingPage label(int position) { return {Kind::label, position}; }
+    static ShippingPage slip(int position) { return {Kind::slip, position}; }
+    static ShippingPage sticker(int position) { return {Kind::sticker, position}; }
+
+    bool operator==(const ShippingPage&) const = default;
+};
+
+size_t qHash(const ShippingPage& page, size_t seed = 0);
+
+namespace ShippingSizes {
+// The label sizes offered for shipping labels: 4 × 6 in, 100 × 150 mm, 4 × 4 in.
+QList<LabelSize> all();
+} // namespace ShippingSizes
+
+namespace ShippingJob {
+
+// For each item: its label, its slip when packing slips are on and it has
+// one, a sticker when one is held and chosen.
+QList<ShippingPage> pages(const QList<ShippingItem>& items, const ShippingOptions& options, bool hasSticker);
+
+// The sticker as it prints after each label: the options' size and print
+// settings, never on a sheet, a margin of at least 16 pt.
+LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options);
+
+// What stops a conversion: pending redactions, lost content, password fields;
+// the notes joined by an empty line. None when nothing refuses.
+std::optional<QString> refusal(const PDFFindings& findings);
+QString redactionNote(const QList<int>& pages);
+// What the user confirms before printing or saving.
+QStringList warnings(const PDFFindings& findings, bool textLost);
+
+} // namespace ShippingJob
+
+} // namespace VodudAde
