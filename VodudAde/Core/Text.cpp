@@ -43,6 +43,22 @@ QStringList lines(const QString& text)
     return out;
 }
 
+QList<char32_t> codePoints(QStringView text)
+{
+    QList<char32_t> out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+            out.append(QChar::surrogateToUcs4(text[i], text[i + 1]));
+            ++i;
+        } else {
+            out.append(text[i].unicode());
+        }
+    }
+    return out;
+}
+
 QString nfc(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);

@@ -1,7 +1,9 @@
 #pragma once
 // The two trims, and line splitting with "\r\n" as one break.
 #include <QString>
+#include <QList>
 #include <QStringList>
+#include <QStringView>
 
 namespace VodudAde::Text {
 
@@ -13,6 +15,10 @@ QString trimWhitespace(const QString& text);
 
 // Splits into lines at "\r\n", "\n" or "\r"; "\r\n" is one break.
 QStringList lines(const QString& text);
+
+// The Unicode code points of the text, a surrogate pair read as one and a
+// lone surrogate as itself, for letter and number tests outside the BMP.
+QList<char32_t> codePoints(QStringView text);
 
 // Canonical (NFC) form, for comparisons of canonically equivalent texts.
 QString nfc(const QString& text);

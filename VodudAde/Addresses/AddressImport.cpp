@@ -1,0 +1,177 @@
+#include "Addresses/AddressImport.h"
+
+#include "Addresses/AddressTidy.h"
+#include "Batch/AddressColumns.h"
+#include "Core/Text.h"
+#include "Import/HeaderKey.h"
+
+#include <QSet>
+
+namespace VodudAde::AddressImport {
+
+namespace {
+
+const QStringList& names()
+{
+    static const QStringList list{"name",        "fullname",    "recipient", "addressee",
+                                  "displayname", "mailingname", "names",     "familyname1"};
+    return list;
+}
+
+const QStringList& organizations()
+{
+    static const QStringList list{"company", "organization", "organisation", "business", "companyname"};
+    return list;
+}
+
+const QStringList& countries()
+{
+    static const QStringList list{"country", "countryregion", "nation", "countryname"};
+    return list;
+}
+
+const QStringList& cityLines()
+{
+    static const QStringList list{"citystatezip", "citystatepostcode", "cityline"};
+    return list;
+}
+
+struct Columns {
+    std::optional<qsizetype> name, first, last, organization, street, second, city, state, zip, country, cityLine;
+
+    explicit Columns(const QStringList& headers)
+    {
+        QStringList keys;
+        keys.reserve(headers.size());
+        for (const QString& header : headers)
+            keys.append(FieldMapping::normalize(header));
+        using namespace AddressColumns;
+        name = firstColumn(names(), keys);
+        first = firstColumn(firstNames(), keys);
+        last = firstColumn(lastNames(), keys);
+        organization = firstColumn(organizations(), keys);
+        street = firstColumn(streets(), keys);
+        second = firstColumn(secondLines(), keys);
+        city = firstColumn(cities(), keys);
+        state = firstColumn(states(), keys);
+        zip = firstColumn(zips(), keys);
+        country = firstColumn(countries(), keys);
+        cityLine = firstColumn(cityLines(), keys);
+    }
+};
+
+QString joinNonEmpty(const QStringList& parts, QStringView separator)
+{
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            kept.append(part);
+    return kept.join(separator);
+}
+
+} // namespace
+
+QString cell(const QStringList& row, std::optional<qsizetype> column)
+{
+    if (!column || *column < 0 || *column >= row.size())
+        return {};
+    return Text::trimWhitespace(row.at(*column));
+}
+
+bool looksLikeAddresses(const SpreadsheetTable& table)
+{
+    QSet<QString> keys;
+    for (const QString& header : table.headers)
+        keys.insert(FieldMapping::normalize(header));
+    auto any = [&keys](const QStringList& list) {
+        for (const QString& name : list)
+            if (keys.contains(name))
+                return true;
+        return false;
+    };
+    return any(AddressColumns::streets())
+        && (any(AddressColumns::cities()) || any(AddressColumns::zips()) || any(cityLines()));
+}
+
+QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optional<QString>& source)
+{
+    const Columns c(table.headers);
+    QList<PostalAddress> out;
+    if (!c.name && !c.first && !c.last && !c.organization && !c.street)
+        return out;
+    const QString from = source.value_or(table.sourceName);
+    for (const QStringList& row : table.rows) {
+        PostalAddress a;
+        a.source = from;
+        a.name = cell(row, c.name);
+        if (a.name.isEmpty())
+            a.name = joinNonEmpty({cell(row, c.first), cell(row, c.last)}, u" ");
+        a.organization = cell(row, c.organization);
+
+        // A whole address typed into one cell: the first line is the
+        // street, the others join the second line.
+        a.street = cell(row, c.street);
+        a.unit = cell(row, c.second);
+        QStringList streetLines;
+        for (const QString& line : Text::lines(a.street)) {
+            const QString trimmed = Text::trimSpacesTabs(line);
+            if (!trimmed.isEmpty())
+                streetLines.append(trimmed);
+        }
+        if (streetLines.size() >= 2) {
+            a.street = streetLines.takeFirst();
+            streetLines.prepend(a.unit);
+            a.unit = joinNonEmpty(streetLines, u" ");
+        }
+
+        a.city = cell(row, c.city);
+        a.state = cell(row, c.state);
+        a.zip = cell(row, c.zip);
+        a.country = cell(row, c.country);
+        if (a.city.isEmpty()) {
+            if (const auto parsed = AddressTidy::parseCityLine(cell(row, c.cityLine))) {
+                a.city = parsed->city;
+                if (a.state.isEmpty())
+                    a.state = parsed->state;
+                if (a.zip.isEmpty())
+                    a.zip = parsed->zip;
+            }
+        }
+        if (a.name.isEmpty() && a.organization.isEmpty() && a.street.isEmpty())
+            continue;
+        a.id = QUuid::createUuid();
+        out.append(std::move(a));
+    }
+    return out;
+}
+
+std::array<QString, 3> labelRow(const PostalAddress& address, bool capitals)
+{
+    QStringList lines = AddressTidy::lines(address, capitals);
+    if (lines.isEmpty())
+        return {};
+    const QString name = lines.takeFirst();
+    if (lines.isEmpty())
+        return {name, {}, {}};
+    if (lines.size() == 1)
+        return {name, lines.first(), {}};
+    QString city = lines.takeLast();
+    // A foreign block ends in its city line and its country: keep the two together.
+    if (!AddressTidy::isUnitedStates(address.country) && lines.size() >= 2)
+        city = lines.takeLast() + QStringLiteral(", ") + city;
+    return {name, lines.join(QStringLiteral(", ")), city};
+}
+
+SpreadsheetTable labelTable(const QList<PostalAddress>& addresses, bool capitals, const QString& sourceName)
+{
+    QList<QStringList> rows;
+    rows.reserve(addresses.size());
+    for (const PostalAddress& address : addresses) {
+        const auto row = labelRow(address, capitals);
+        rows.append({row[0], row[1], row[2]});
+    }
+    return SpreadsheetTable({QStringLiteral("Name"), QStringLiteral("Street"), QStringLiteral("City")},
+                            std::move(rows), sourceName);
+}
+
+} // namespace VodudAde::AddressImport

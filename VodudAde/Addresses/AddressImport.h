@@ -1,0 +1,32 @@
+#pragma once
+// Postal addresses in and out of spreadsheet tables: whether a table looks
+// like an address list, the addresses of its rows, and the three-column
+// "Name", "Street", "City" table of printed address blocks for labels.
+// Nothing here tidies or removes duplicates.
+#include "Addresses/PostalAddress.h"
+#include "Import/SpreadsheetTable.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <optional>
+
+namespace VodudAde::AddressImport {
+
+// The cell's text with white space and line breaks trimmed at both ends;
+// empty for no column or an index outside the row.
+QString cell(const QStringList& row, std::optional<qsizetype> column);
+
+// The headers hold a street column and also a city, ZIP or city-line column.
+bool looksLikeAddresses(const SpreadsheetTable& table);
+// One address per row that has a name, organization or street, in row
+// order, each with a fresh id; the source is `source` or the table's name.
+QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optional<QString>& source = std::nullopt);
+
+// Name, Street and City cells of an address's printed block.
+std::array<QString, 3> labelRow(const PostalAddress& address, bool capitals);
+// "Name", "Street", "City", one row per address, rows numbered from 2.
+SpreadsheetTable labelTable(const QList<PostalAddress>& addresses, bool capitals, const QString& sourceName);
+
+} // namespace VodudAde::AddressImport
