@@ -1,39 +1,13 @@
 #include "Import/CSV.h"
 
+#include "Core/Text.h"
 #include "Import/Utf8.h"
 
 #include <QStringDecoder>
-#include <array>
 
 namespace VodudAde::CSV {
 
 namespace {
-
-// Windows-1252 0x80 to 0x9F; 0 marks the five bytes the code page leaves
-// undefined, which make the bytes fail as Windows-1252.
-constexpr std::array<char16_t, 32> cp1252High = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
-};
-
-std::optional<QString> decodeWindows1252(const QByteArray& data)
-{
-    QString text(data.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(data[i]);
-        if (byte >= 0x80 && byte <= 0x9F) {
-            const char16_t mapped = cp1252High[byte - 0x80];
-            if (mapped == 0)
-                return std::nullopt;
-            out[i] = QChar(mapped);
-        } else {
-            out[i] = QChar(byte);
-        }
-    }
-    return text;
-}
 
 std::optional<QString> decodeStrictUtf8(QByteArrayView data)
 {
@@ -88,7 +62,7 @@ QString decode(const QByteArray& data)
         return decodeUtf16(data, true).value_or(QString());
     if (auto text = decodeStrictUtf8(data))
         return *text;
-    if (auto text = decodeWindows1252(data))
+    if (auto text = Text::decodeWindows1252(data))
         return *text;
     return QString::fromUtf8(data);
 }

@@ -76,6 +76,9 @@ public:
     // The permission mask the entries allow: 255 folded by each entry, or 1
     // when there is none.
     static int foldPermissions(const QList<EncryptEntry>& entries);
+    // The 1-based pages whose fonts lose their text (unsearchable, not
+    // copyable); empty when nothing is lost or the bytes cannot be read.
+    static QList<int> textLost(const QByteArray& bytes);
     // The mask of qpdf's answers for an opened document, in the bit order above.
     static int documentPermissions(QPDF& document);
 

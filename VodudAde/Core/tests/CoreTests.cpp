@@ -2,6 +2,9 @@
 #include "Core/Json.h"
 #include "Core/Text.h"
 
+#include <QProcess>
+#include <QtEndian>
+
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
@@ -90,4 +93,38 @@ TEST(Files, Seconds2001RoundTrip)
     const double s = Files::secondsSince2001(t);
     EXPECT_DOUBLE_EQ(s, 819095415.25);
     EXPECT_EQ(Files::dateFromSecondsSince2001(s), t);
+}
+
+// The single-byte code pages agree with iconv's tables, except where iconv
+// keeps older Mac OS Roman choices: the Apple sign at another private-use
+// point, and Greek capital delta where the code page now has INCREMENT.
+TEST(Text, CodePagesAgreeWithIconv)
+{
+    QByteArray all;
+    for (int byte = 0; byte < 256; ++byte)
+        all.append(char(byte));
+    auto iconv = [&](const char* from, const QByteArray& bytes) {
+        QProcess process;
+        process.start("iconv", {"-f", from, "-t", "UTF-16BE"});
+        process.write(bytes);
+        process.closeWriteChannel();
+        process.waitForFinished();
+        const QByteArray out = process.readAllStandardOutput();
+        return QString::fromUtf16(reinterpret_cast<const char16_t*>(out.constData()), out.size() / 2);
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte == 0xF0 || byte == 0xC6)
+            continue;
+        const QString mac = iconv("MACINTOSH", QByteArray(1, char(byte)));
+        ASSERT_EQ(mac.size(), 1) << byte;
+        EXPECT_EQ(Text::macRoman(uchar(byte)), char16_t(qFromBigEndian(mac[0].unicode()))) << byte;
+        const auto windows = Text::windows1252(uchar(byte));
+        const QString cp = iconv("CP1252", QByteArray(1, char(byte)));
+        EXPECT_EQ(windows.has_value(), cp.size() == 1) << byte;
+        if (windows && cp.size() == 1) {
+            EXPECT_EQ(*windows, char16_t(qFromBigEndian(cp[0].unicode()))) << byte;
+        }
+    }
+    EXPECT_FALSE(Text::decodeWindows1252("ab\x81"));
+    EXPECT_EQ(Text::decodeWindows1252("\x80x"), QString::fromUtf16(u"\u20ACx"));
 }

@@ -38,6 +38,13 @@ int PdfBuilder::addPage(const QByteArray& content, const QByteArray& resources, 
     return page;
 }
 
+int PdfBuilder::addPageObject(const QByteArray& text)
+{
+    const int page = add(text);
+    pages.append(page);
+    return page;
+}
+
 namespace {
 
 QByteArray objectsFile(const QList<QByteArray>& objects, const QByteArray& trailer)

@@ -33,6 +33,8 @@ public:
     // `extra` goes into the page dictionary. Returns the page's number.
     int addPage(const QByteArray& content, const QByteArray& resources = {}, const QByteArray& extra = {},
                 const QByteArray& mediaBox = "[0 0 200 100]");
+    // A page object written whole (its /Parent must be 2 0 R).
+    int addPageObject(const QByteArray& text);
     void set(int object, const QByteArray& text) { objects[object - 1] = text; }
     static QByteArray ref(int object) { return QByteArray::number(object) + " 0 R"; }
 
