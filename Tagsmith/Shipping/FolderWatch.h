@@ -1,0 +1,85 @@
+#pragma once
+// Watches one folder (normally where the browser saves downloads) and offers
+// each new shipping-label PDF saved there, once it has finished arriving.
+// Nothing in the folder is ever moved, changed or deleted.
+//
+// Folder events restart a 1.5 s wait; then every PDF whose "name|size" key is
+// new is looked at in turn: its size must hold for a second, and its bytes
+// must pass the quick label test (run off the GUI thread). A file still
+// growing is looked at again every 2 s for up to a minute, since folder
+// events say nothing about writes inside a file.
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <optional>
+
+namespace Tagsmith {
+
+class FolderWatch : public QObject {
+    Q_OBJECT
+public:
+    // The quick test of a file's bytes: does it look like a shipping label?
+    using LabelTest = std::function<bool(const QByteArray& bytes)>;
+
+    struct Timing {
+        int debounceMs = 1500;
+        int stableMs = 1000;
+        int regrowMs = 2000;
+        int regrowLimitMs = 60000;
+    };
+
+    // Files above this size are never read and count as no label.
+    static constexpr qint64 maxBytes = qint64(50) << 20;
+    static constexpr const char* settingsKey = "watchFolderBookmark";
+
+    explicit FolderWatch(LabelTest test, QObject* parent = nullptr);
+    ~FolderWatch() override;
+
+    void setTiming(const Timing& timing) { m_timing = timing; }
+
+    // Stops, then watches `folder`; false when it cannot be opened.
+    bool start(const QString& folder);
+    void stop();
+    std::optional<QString> folder() const { return m_folder; }
+
+    // The PDFs directly in the folder, by name: no hidden files, no "._"
+    // files, no subfolders.
+    static QStringList listPDFs(const QString& folder);
+    static qint64 fileSize(const QString& path);
+    // Reads the file (up to maxBytes) and asks the test; false on any failure.
+    static bool inspect(const QString& path, const LabelTest& test);
+    // The saved folder, when it still exists.
+    static std::optional<QString> savedFolder(const QSettings& settings);
+
+signals:
+    // A new file that looks like a shipping label.
+    void labelFound(const QString& path);
+
+private:
+    static QString key(const QString& path, qint64 size);
+    void schedule();
+    void scan();
+    void next();
+    void checkStable(const QString& path, qint64 first);
+    void finish(const QString& path, bool isLabel);
+
+    LabelTest m_test;
+    Timing m_timing;
+    std::optional<QString> m_folder;
+    QFileSystemWatcher* m_watcher = nullptr;
+    QTimer m_debounce;
+    QTimer m_regrow;
+    qint64 m_regrowSince = -1;
+    QSet<QString> m_known;
+    QStringList m_queue;
+    bool m_busy = false;
+    quint64 m_generation = 0; // moves on at every start and stop
+};
+
+} // namespace Tagsmith
