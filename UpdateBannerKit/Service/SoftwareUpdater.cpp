@@ -1,0 +1,341 @@
+#include "UpdateBannerKit/Service/SoftwareUpdater.h"
+
+#include "Core/Files.h"
+#include "UpdateBannerKit/Service/SecureFetch.h"
+#include "UpdateBannerKit/Service/Signature.h"
+#include "UpdateBannerKit/UpdateBannerTexts.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace UpdateBannerKit {
+
+namespace {
+
+const QString skippedKey = QStringLiteral("updateSkippedVersion");
+const QString lastCheckKey = QStringLiteral("updateLastCheck");
+const QString automaticKey = QStringLiteral("updateAutomaticChecks");
+
+// A name in the Downloads folder that nothing has yet: "name.tar.gz",
+// then "name (2).tar.gz" and so on.
+QString freeName(const QString& folder, const QString& fileName)
+{
+    // The extension stays at the end, ".tar.gz" and the like as one.
+    qsizetype dot = fileName.lastIndexOf(u'.');
+    const qsizetype tar = fileName.lastIndexOf(QStringLiteral(".tar."));
+    if (tar > 0 && tar == fileName.lastIndexOf(u'.', dot - 1))
+        dot = tar;
+    if (dot <= 0)
+        dot = fileName.size();
+    const QString stem = fileName.left(dot);
+    const QString extension = fileName.mid(dot);
+    QString candidate = fileName;
+    for (int n = 2; QFileInfo::exists(folder + u'/' + candidate); ++n)
+        candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
+    return candidate;
+}
+
+} // namespace
+
+SoftwareUpdater::SoftwareUpdater(UpdaterSetup setup, UpdateUserDriver& driver, QObject* parent)
+    : QObject(parent), m_setup(std::move(setup)), m_driver(driver)
+{
+    m_network = makeNetworkManager(this);
+    m_schedule.setSingleShot(true);
+    connect(&m_schedule, &QTimer::timeout, this, &SoftwareUpdater::checkInBackground);
+}
+
+SoftwareUpdater::~SoftwareUpdater()
+{
+    if (m_transfer)
+        m_transfer->abort();
+}
+
+QSettings& SoftwareUpdater::settings()
+{
+    if (m_setup.settings)
+        return *m_setup.settings;
+    if (!m_ownSettings)
+        m_ownSettings = std::make_unique<QSettings>();
+    return *m_ownSettings;
+}
+
+QString SoftwareUpdater::downloadsFolder() const
+{
+    if (!m_setup.downloadsFolder.isEmpty())
+        return m_setup.downloadsFolder;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return folder.isEmpty() ? QDir::homePath() : folder;
+}
+
+QString SoftwareUpdater::cacheFolder() const
+{
+    if (!m_setup.cacheFolder.isEmpty())
+        return m_setup.cacheFolder;
+    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Updates");
+}
+
+std::expected<void, QString> SoftwareUpdater::start()
+{
+    m_key = Signature::publicKey(m_setup.publicKey);
+    if (!m_setup.feed.isValid() || m_setup.feed.scheme() != u"https" || m_setup.feed.host().isEmpty() || !m_key) {
+        m_startFailure = QStringLiteral("No update feed is set in this build.");
+        return std::unexpected(*m_startFailure);
+    }
+    m_startFailure.reset();
+    m_started = true;
+    m_schedule.start(m_setup.firstCheckDelayMs);
+    return {};
+}
+
+bool SoftwareUpdater::isDue() const
+{
+    const QVariant stored = const_cast<SoftwareUpdater*>(this)->settings().value(lastCheckKey);
+    if (!stored.isValid())
+        return true;
+    bool ok = false;
+    const double last = stored.toDouble(&ok);
+    if (!ok)
+        return true;
+    const double elapsed = VodudAde::Files::secondsSince2001(m_setup.now()) - last;
+    // A stamp in the future (the clock was set back) makes the check due.
+    return elapsed >= checkInterval || elapsed < 0;
+}
+
+void SoftwareUpdater::scheduleNext()
+{
+    if (!m_started)
+        return;
+    const QVariant stored = settings().value(lastCheckKey);
+    double wait = 0;
+    if (stored.isValid())
+        wait = stored.toDouble() + checkInterval - VodudAde::Files::secondsSince2001(m_setup.now());
+    m_schedule.start(int(std::clamp(wait, 60.0, checkInterval) * 1000));
+}
+
+void SoftwareUpdater::endOutstandingReply()
+{
+    if (!m_replyOutstanding)
+        return;
+    m_replyOutstanding = false;
+    ++m_session;
+    m_driver.updateInstallationDismissed();
+}
+
+void SoftwareUpdater::checkForUpdates()
+{
+    if (!m_started) {
+        m_driver.updaterFailed(bannerText(m_startFailure.value_or(QStringLiteral("No update feed is set in this build."))), [] {});
+        emit idle();
+        return;
+    }
+    if (m_busy)
+        return;
+    endOutstandingReply();
+    m_driver.userCheckStarted([this] {
+        if (m_transfer)
+            m_transfer->abort();
+    });
+    runCheck(true);
+}
+
+void SoftwareUpdater::checkInBackground()
+{
+    if (!m_started || m_busy)
+        return;
+    const QVariant automatic = settings().value(automaticKey);
+    if (!automatic.isValid()) {
+        m_driver.askPermission([this, alive = QPointer<SoftwareUpdater>(this)](bool yes) {
+            if (!alive)
+                return;
+            settings().setValue(automaticKey, yes);
+            if (yes)
+                checkInBackground();
+        });
+        return;
+    }
+    if (!automatic.toBool())
+        return;
+    if (!isDue()) {
+        scheduleNext();
+        return;
+    }
+    endOutstandingReply();
+    settings().setValue(lastCheckKey, VodudAde::Files::secondsSince2001(m_setup.now()));
+    runCheck(false);
+}
+
+void SoftwareUpdater::runCheck(bool userInitiated)
+{
+    m_busy = true;
+    FetchOptions options;
+    options.maxBytes = UpdateFeed::maxBytes;
+    options.stallTimeoutMs = options.totalTimeoutMs = m_setup.timeoutMs;
+    options.ssl = m_setup.ssl;
+    options.headers = {{"Accept", "application/json"}};
+    m_transfer = secureFetch(*m_network, m_setup.feed, options, [this, userInitiated, options](const FetchResult& feed) {
+        if (!feed.ok() || feed.status != 200) {
+            fail(userInitiated, QStringLiteral("The update information couldn\u2019t be loaded."));
+            return;
+        }
+        QUrl signatureUrl = m_setup.feed;
+        signatureUrl.setPath(m_setup.feed.path() + QStringLiteral(".sig"));
+        FetchOptions small = options;
+        small.maxBytes = 1024;
+        small.headers.clear();
+        const QByteArray document = feed.body;
+        m_transfer = secureFetch(*m_network, signatureUrl, small, [this, userInitiated, document](const FetchResult& sig) {
+            if (!sig.ok() || sig.status != 200) {
+                fail(userInitiated, QStringLiteral("The update information didn\u2019t pass its check."));
+                return;
+            }
+            checked(userInitiated, document, sig.body);
+        });
+    });
+}
+
+void SoftwareUpdater::checked(bool userInitiated, const QByteArray& document, const QByteArray& signatureText)
+{
+    const auto signature = QByteArray::fromBase64Encoding(signatureText.trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || !Signature::verify(*m_key, document, signature.decoded)) {
+        fail(userInitiated, QStringLiteral("The update information didn\u2019t pass its check."));
+        return;
+    }
+    const auto releases = UpdateFeed::parse(document);
+    if (!releases) {
+        fail(userInitiated, QStringLiteral("The update information couldn\u2019t be loaded."));
+        return;
+    }
+    std::optional<QVersionNumber> skipped;
+    if (!userInitiated)
+        skipped = UpdateFeed::parseVersion(settings().value(skippedKey).toString());
+    const auto item = UpdateFeed::offer(*releases, m_setup.currentVersion, skipped);
+    if (!item) {
+        settle([this, userInitiated] {
+            if (userInitiated)
+                m_driver.noUpdateFound(QString(), [] {});
+        });
+        return;
+    }
+    const quint64 session = ++m_session;
+    m_replyOutstanding = true;
+    settle([this, userInitiated, session, found = *item] {
+        m_driver.updateFound(found, {userInitiated, 0}, [this, alive = QPointer<SoftwareUpdater>(this), session, found](UpdateReply reply) {
+            if (alive)
+                answer(session, found, reply);
+        });
+    });
+}
+
+void SoftwareUpdater::answer(quint64 session, const UpdateItem& item, UpdateReply reply)
+{
+    // A reply for an offer that a later check has replaced counts for nothing.
+    if (session != m_session || !m_replyOutstanding)
+        return;
+    m_replyOutstanding = false;
+    switch (reply) {
+    case UpdateReply::skip:
+        settings().setValue(skippedKey, item.version.toString());
+        break;
+    case UpdateReply::dismiss:
+        break;
+    case UpdateReply::install:
+        if (item.package && !m_busy)
+            download(item);
+        break;
+    }
+}
+
+void SoftwareUpdater::download(const UpdateItem& item)
+{
+    m_busy = true;
+    const QString folder = cacheFolder();
+    QDir().mkpath(folder);
+    const QString partial = folder + QStringLiteral("/download.part");
+    QFile::remove(partial);
+    m_driver.downloadStarted([this] {
+        if (m_transfer)
+            m_transfer->abort();
+    });
+    m_driver.downloadSizeKnown(quint64(item.package->length));
+
+    FetchOptions options;
+    options.maxBytes = item.package->length;
+    options.stallTimeoutMs = m_setup.timeoutMs;
+    options.totalTimeoutMs = 3600 * 1000;
+    options.ssl = m_setup.ssl;
+    options.saveTo = partial;
+    options.progress = [this](qint64 received) { m_driver.downloadProgressed(quint64(received)); };
+    m_transfer = secureFetch(*m_network, item.package->url, options, [this, item, partial](const FetchResult& result) {
+        const bool ok = result.ok() && result.status == 200;
+        downloaded(item, partial, ok, result.failure == FetchResult::Failure::tooLarge, result.received);
+    });
+}
+
+void SoftwareUpdater::downloaded(const UpdateItem& item, const QString& partial, bool ok, bool tooLong, qint64 received)
+{
+    const QString rejected = QStringLiteral("The download didn\u2019t pass its check and was deleted.");
+    if (!ok) {
+        QFile::remove(partial);
+        fail(true, tooLong ? rejected : QStringLiteral("The update couldn\u2019t be downloaded."));
+        return;
+    }
+    m_driver.extractionStarted();
+    if (received != item.package->length || !Signature::verifyFile(*m_key, partial, item.package->signature)) {
+        QFile::remove(partial);
+        fail(true, rejected);
+        return;
+    }
+    m_driver.extractionProgressed(1.0);
+
+    QString name = QFileInfo(item.package->url.path()).fileName();
+    if (!VodudAde::Files::isSafeComponent(name) || name.startsWith(u'.'))
+        name = QStringLiteral("Tagsmith-%1").arg(item.version.toString());
+    const QString folder = downloadsFolder();
+    QDir().mkpath(folder);
+    const QString target = folder + u'/' + freeName(folder, name);
+    // rename() never replaces an existing file.
+    if (!QFile::rename(partial, target)) {
+        QFile::remove(partial);
+        fail(true, QStringLiteral("The update couldn\u2019t be put in your Downloads folder."));
+        return;
+    }
+    settle([this, target, folder] {
+        m_driver.readyToInstall(target, [this, alive = QPointer<SoftwareUpdater>(this), folder](UpdateReply reply) {
+            if (!alive || reply != UpdateReply::install)
+                return;
+            const QUrl url = QUrl::fromLocalFile(folder);
+            if (m_setup.openUrl)
+                m_setup.openUrl(url);
+            else
+                QDesktopServices::openUrl(url);
+        });
+    });
+}
+
+void SoftwareUpdater::fail(bool userInitiated, const QString& englishText)
+{
+    settle([this, userInitiated, englishText] {
+        if (userInitiated)
+            m_driver.updaterFailed(bannerText(englishText), [] {});
+    });
+}
+
+void SoftwareUpdater::settle(const std::function<void()>& tell)
+{
+    const bool wasBusy = m_busy;
+    m_busy = false;
+    m_transfer = nullptr;
+    scheduleNext();
+    tell();
+    if (wasBusy && !m_busy)
+        emit idle();
+}
+
+} // namespace UpdateBannerKit
