@@ -1,10 +1,22 @@
 #include "Shipping/ConversionCheck.h"
 
+#include "Shipping/BarcodeReader.h"
+
 #include <QHashFunctions>
 
 #include <algorithm>
 
 namespace VodudAde {
+
+ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
+                                     const QSizeF& size, int dpi)
+{
+    ConversionCheck check;
+    check.before = BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300));
+    const int resolution = dpi < 73 ? 72 : dpi;
+    check.after = BarcodeReader::payloads(ShippingRenderer::labelImage(page, crop, turn, size, resolution, false));
+    return check;
+}
 
 QStringList ConversionCheck::lost() const
 {

@@ -1,6 +1,8 @@
 #pragma once
 // Proof that a converted label still scans: the payloads read on the source
 // crop against those read on the label as the printer will get it.
+#include "Shipping/ShippingSource.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +14,12 @@ struct ConversionCheck {
     QSet<QString> after;  // read on the converted label at the printer's dpi
 
     bool operator==(const ConversionCheck&) const = default;
+
+    // Reads the crop of the source page at 300 dpi, then the converted label
+    // as the printer gets it: at its resolution (72 at the least), without
+    // antialiasing.
+    static ConversionCheck run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
+                               const QSizeF& size, int dpi);
 
     // Payloads of `before` missing from `after`, sorted.
     QStringList lost() const;

@@ -1,6 +1,11 @@
 #include "Shipping/ShippingDetector.h"
 
+#include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
+
+#include "Render/Canvas.h"
+
+#include <QPainter>
 
 #include <cmath>
 
@@ -99,6 +104,230 @@ void orderByArea(QList<QRectF>& areas)
         for (qsizetype j = i; j > 0 && area(areas[j]) > area(areas[j - 1]); --j)
             areas.swapItemsAt(j, j - 1);
     }
+}
+
+bool isLabelSized(const QSizeF& size)
+{
+    const double shorter = std::min(size.width(), size.height()), longer = std::max(size.width(), size.height());
+    return shorter <= 331.2 && longer <= 475.2;
+}
+
+namespace {
+
+QuarterTurn shapeTurn(const QRectF& area)
+{
+    return area.width() > 1.05 * area.height() ? QuarterTurn::right : QuarterTurn::none;
+}
+
+QRectF grown(const QRectF& rect, double by, const QRectF& page)
+{
+    return rect.normalized().adjusted(-by, -by, by, by) & page;
+}
+
+QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const QSizeF& size, double dpi)
+{
+    QList<PageBarcode> list;
+    const auto image = ShippingRenderer::pageImage(page, dpi);
+    if (!image)
+        return list;
+    for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
+        const QRectF& b = barcode.box;
+        list << PageBarcode{QRectF(b.x() * size.width(), b.y() * size.height(), b.width() * size.width(),
+                                   b.height() * size.height()),
+                            barcode};
+    }
+    return list;
+}
+
+} // namespace
+
+QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF& area)
+{
+    for (double dpi : {300.0, 220.0, 170.0}) {
+        const auto image = ShippingRenderer::cropImage(page, area, dpi);
+        if (!image)
+            continue;
+        QList<FoundBarcode> selected;
+        for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
+            if (QuarterTurns::vote(barcode.degrees, area) != false)
+                selected << barcode;
+        }
+        if (!selected.isEmpty())
+            return selected;
+    }
+    return {};
+}
+
+PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
+{
+    PageResult result;
+    const QSizeF size = ShippingRenderer::size(page);
+    result.size = size;
+    const QRectF whole(QPointF(0, 0), size);
+    const bool labelSized = isLabelSized(size);
+    const QList<PageBarcode> barcodes = pageBarcodes(page, size, labelSized ? 200 : 150);
+    const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
+
+    std::optional<InkMap> map;
+    if (const auto pixels = InkMap::pixelSize(size, 50)) {
+        QImage grey(*pixels, QImage::Format_Grayscale8);
+        if (!grey.isNull()) {
+            grey.fill(255);
+            {
+                QPainter painter(&grey);
+                Canvas canvas(painter, QSizeF(*pixels), 1.0);
+                canvas.scale(pixels->width() / size.width(), pixels->height() / size.height());
+                canvas.clip(whole);
+                ShippingRenderer::drawPDFPage(page, canvas, true);
+            }
+            map = InkMap::fromImage(grey, size);
+        }
+    }
+    if (!map) {
+        result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
+        return result;
+    }
+    const InkMap::Grid mask = map->erase(map->cutLines());
+
+    if (preset == ShippingPreset::wholePage || (preset == ShippingPreset::automatic && labelSized)) {
+        result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
+        return result;
+    }
+    if (preset == ShippingPreset::automatic) {
+        for (const InkRegion& region : map->regions(mask, 14)) {
+            const QRectF g = grown(region.rect, 3, whole);
+            const QStringList inside = barcodesInside(barcodes, g);
+            if (!inside.isEmpty() && region.rect.width() >= 86 && region.rect.height() >= 86)
+                result.labels << Found{g, turn(barcodes, std::nullopt, g, reread), inside};
+            else if (region.rect.width() >= 108 && region.rect.height() >= 108)
+                result.others << g;
+        }
+        orderLabels(result.labels);
+        orderByArea(result.others);
+        return result;
+    }
+
+    const QRectF p = *ShippingPresets::region(preset, size);
+    const auto tight = map->tighten(mask, p);
+    const QRectF crop = tight ? grown(*tight, 3, whole) : p;
+    const QRectF strips[] = {QRectF(0, 0, size.width(), p.top()),
+                             QRectF(p.right(), 0, size.width() - p.right(), size.height()),
+                             QRectF(0, p.bottom(), size.width(), size.height() - p.bottom()),
+                             QRectF(0, 0, p.left(), size.height())};
+    for (const QRectF& strip : strips) {
+        if (!(strip.width() > 1 && strip.height() > 1))
+            continue;
+        const auto inked = map->tighten(mask, strip);
+        if (inked && inked->width() >= 144 && inked->height() >= 144)
+            result.others << grown(*inked, 3, whole);
+    }
+    const bool sideways = preset == ShippingPreset::topHalfSideways || preset == ShippingPreset::leftHalfSideways;
+    const std::optional<QuarterTurn> fallback = sideways ? std::optional(QuarterTurn::right) : std::nullopt;
+    result.labels << Found{crop, turn(barcodes, fallback, crop, reread), barcodesInside(barcodes, crop)};
+    orderByArea(result.others);
+    return result;
+}
+
+std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, const CropMemory& memory,
+                                 const StopCheck& stop)
+{
+    const auto source = ShippingSource::open(data);
+    if (!source)
+        return std::nullopt;
+    ShippingScan result;
+    result.pageCount = std::min((*source)->numberOfPages(), maxPages);
+    result.producer = (*source)->producer();
+
+    QList<PageResult> pages;
+    for (int i = 0; i < result.pageCount; ++i) {
+        if (stop && stop())
+            return std::nullopt;
+        const auto page = (*source)->page(i + 1);
+        pages << (page ? analyze(*page, preset) : PageResult{});
+        result.pageSizes << pages.last().size;
+    }
+
+    bool barcodeMode = false;
+    if (preset == ShippingPreset::automatic) {
+        for (const PageResult& page : pages) {
+            for (const Found& label : page.labels)
+                barcodeMode = barcodeMode || !label.barcodes.isEmpty();
+        }
+    }
+
+    for (int i = 0; i < pages.size(); ++i) {
+        PageResult& page = pages[i];
+        const QRectF whole(QPointF(0, 0), page.size);
+        QList<Found> used;
+        if (!barcodeMode) {
+            used = page.labels;
+            if (used.isEmpty() && !page.others.isEmpty()) {
+                const QRectF area = page.others.takeFirst();
+                used << Found{area, shapeTurn(area), {}};
+            }
+        } else {
+            for (const Found& label : page.labels) {
+                if (!label.barcodes.isEmpty())
+                    used << label;
+            }
+            if (used.isEmpty()) {
+                std::optional<QRectF> slipArea;
+                if (!page.others.isEmpty())
+                    slipArea = page.others.first();
+                else if (!page.labels.isEmpty())
+                    slipArea = page.labels.first().crop;
+                if (slipArea && !result.items.isEmpty() && !result.items.last().slip)
+                    result.items.last().slip = ShippingSlip{i, *slipArea, shapeTurn(*slipArea)};
+                continue;
+            }
+        }
+        const int count = int(used.size());
+        for (int k = 0; k < count; ++k) {
+            const Found& label = used[k];
+            ShippingItem item;
+            item.id = int(result.items.size());
+            item.page = i;
+            item.crop = item.detectedCrop = label.crop;
+            item.turn = item.detectedTurn = label.turn;
+            item.layoutKey = layoutKey(result.producer, page.size, preset, k, count, label.crop);
+            item.barcodes = label.barcodes;
+            if (const auto entry = memory[item.layoutKey]) {
+                item.crop = entry->crop.normalized() & whole;
+                item.turn = entry->turn;
+                item.remembered = true;
+            }
+            if (count == 1 && !page.others.isEmpty())
+                item.slip = ShippingSlip{i, page.others.first(), shapeTurn(page.others.first())};
+            result.items << item;
+        }
+    }
+    return result;
+}
+
+bool looksLikeShippingLabel(const QByteArray& data)
+{
+    const auto source = ShippingSource::open(data);
+    if (!source)
+        return false;
+    const int count = (*source)->numberOfPages();
+    if (count > 50)
+        return false;
+    for (int number = 1; number <= std::min(count, 2); ++number) {
+        const auto page = (*source)->page(number);
+        if (!page)
+            continue;
+        const QSizeF size = ShippingRenderer::size(*page);
+        if (std::max(size.width(), size.height()) > 1044)
+            return false;
+        const auto image = ShippingRenderer::pageImage(*page, isLabelSized(size) ? 150 : 100);
+        if (!image)
+            continue;
+        for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
+            if (barcode.payload.size() > 7)
+                return true;
+        }
+    }
+    return false;
 }
 
 } // namespace VodudAde::ShippingDetector

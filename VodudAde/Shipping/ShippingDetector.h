@@ -7,6 +7,8 @@
 #include "Output/ShippingItem.h"
 #include "Output/ShippingOptions.h"
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/CropMemory.h"
+#include "Shipping/ShippingSource.h"
 
 #include <QList>
 #include <QRectF>
@@ -20,6 +22,14 @@ namespace VodudAde {
 namespace ShippingDetector {
 
 inline constexpr int maxPages = 200;
+
+// The result of scanning a whole PDF.
+struct ShippingScan {
+    QList<ShippingItem> items; // page order, ids 0, 1, 2, …
+    int pageCount = 0;         // pages scanned, at most maxPages
+    QString producer;
+    QList<QSizeF> pageSizes;   // upright sizes of the scanned pages
+};
 
 // One label found on a page.
 struct Found {
@@ -63,6 +73,24 @@ using Reread = std::function<QList<FoundBarcode>(const QRectF& area)>;
 // barcode's shape), else from the label's shape or the fallback.
 QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> fallback, const QRectF& label,
                  const Reread& reread);
+
+// Looked at between pages: true stops a scan that is no longer wanted.
+using StopCheck = std::function<bool()>;
+
+// Finds the labels of a PDF's first 200 pages; none when the bytes can't be
+// opened (or the scan was stopped).
+std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, const CropMemory& memory,
+                                 const StopCheck& stop = {});
+// One page: its labels, turns and barcodes, and its other inked areas.
+PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset);
+// The quick test of a new download: a PDF of at most 50 pages whose first
+// page or two, no longer than 14.5 in, hold a barcode of 8 or more characters.
+bool looksLikeShippingLabel(const QByteArray& data);
+// Close-up renderings of an area at 300, 220 and 170 dpi until one yields
+// barcodes that agree with the area's shape.
+QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF& area);
+// Whether a page is label-sized: at most 4.6 × 6.6 in either way.
+bool isLabelSized(const QSizeF& size);
 
 // Reading order: a higher top first unless the tops are within 24 pt, then
 // the smaller left edge. The comparison is not transitive, so this is a plain

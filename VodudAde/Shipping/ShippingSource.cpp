@@ -1,0 +1,279 @@
+#include "Shipping/ShippingSource.h"
+
+#include "Core/Text.h"
+#include "Pdf/PageRender.h"
+#include "Render/Canvas.h"
+#include "Shipping/LabelFit.h"
+
+#include <QPainter>
+#include <poppler-qt6.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+
+namespace VodudAde {
+
+namespace {
+
+QRectF rectOf(QPDFObjectHandle box)
+{
+    if (!box.isRectangle())
+        return {};
+    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
+    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
+}
+
+// Bitmaps of a page drawn whole are capped, lowering the resolution rather
+// than failing.
+constexpr double rasterPixelLimit = 1e8;
+
+// Draws the upright page through the opened document: the part of it that
+// is visible on the canvas's device, at the device's resolution.
+bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias)
+{
+    QPainter& painter = canvas.painter();
+    const QTransform toDevice = canvas.transform();
+    const QSizeF upright = page.uprightSize();
+    const QRectF whole(QPointF(0, 0), upright);
+    if (upright.isEmpty() || !toDevice.isInvertible())
+        return false;
+
+    QRectF device = toDevice.mapRect(whole);
+    if (painter.hasClipping())
+        device &= painter.worldTransform().map(painter.clipPath()).boundingRect();
+    if (const QPaintDevice* target = painter.device())
+        device &= QRectF(0, 0, target->width(), target->height());
+    const QRectF visible = toDevice.inverted().mapRect(device) & whole;
+    if (visible.isEmpty())
+        return true;
+
+    double scale = std::sqrt(std::abs(toDevice.determinant()));
+    const double area = visible.width() * scale * visible.height() * scale;
+    if (area > rasterPixelLimit)
+        scale *= std::sqrt(rasterPixelLimit / area);
+    if (!(scale > 0) || !std::isfinite(scale))
+        return false;
+    const int x0 = int(std::floor(visible.left() * scale));
+    const int y0 = int(std::floor((upright.height() - visible.bottom()) * scale));
+    const int x1 = int(std::ceil(visible.right() * scale));
+    const int y1 = int(std::ceil((upright.height() - visible.top()) * scale));
+    if (x1 <= x0 || y1 <= y0)
+        return true;
+
+    QImage pixels;
+    {
+        FaithfulPDF& pdf = page.source->pdf();
+        std::lock_guard guard(pdf.lock());
+        std::unique_ptr<Poppler::Page> popplerPage(pdf.renderer().page(page.index));
+        if (!popplerPage)
+            return false;
+        PageRender::Options options;
+        options.antialiasing = antialias;
+        pixels = PageRender::region(pdf.renderer(), *popplerPage, 72.0 * scale, QRect(x0, y0, x1 - x0, y1 - y0),
+                                    options);
+    }
+    if (pixels.isNull())
+        return false;
+    painter.save();
+    painter.setWorldTransform(
+        QTransform(1 / scale, 0, 0, -1 / scale, x0 / scale, upright.height() - y0 / scale) * toDevice);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, antialias);
+    painter.drawImage(QPointF(0, 0), pixels);
+    painter.restore();
+    return true;
+}
+
+std::optional<QSize> bitmapSize(const QSizeF& points, double dpi)
+{
+    const double w = std::round(points.width() * dpi / 72.0), h = std::round(points.height() * dpi / 72.0);
+    if (!std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0 || w * h > ShippingRenderer::maxPixels)
+        return std::nullopt;
+    return QSize(int(w), int(h));
+}
+
+// A white 8-bit grey bitmap and a canvas on it whose one unit is one point of
+// `points`, y up.
+template <typename Draw>
+std::optional<QImage> greyImage(const QSizeF& points, double dpi, bool antialias, Draw draw)
+{
+    const auto pixels = bitmapSize(points, dpi);
+    if (!pixels)
+        return std::nullopt;
+    QImage image(*pixels, QImage::Format_Grayscale8);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(255);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, antialias);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, antialias);
+    {
+        // A canvas of the bitmap's own pixels, then scaled to points.
+        Canvas canvas(painter, QSizeF(*pixels), 1.0);
+        canvas.scale(pixels->width() / points.width(), pixels->height() / points.height());
+        draw(canvas);
+    }
+    painter.end();
+    return image;
+}
+
+} // namespace
+
+QSizeF ShippingSourcePage::uprightSize() const
+{
+    return rotation == 90 || rotation == 270 ? QSizeF(cropBox.height(), cropBox.width()) : cropBox.size();
+}
+
+QTransform ShippingSourcePage::uprightTransform() const
+{
+    const double w = cropBox.width(), h = cropBox.height();
+    const QTransform origin = QTransform::fromTranslate(-cropBox.x(), -cropBox.y());
+    // A page turned clockwise by its /Rotate stands upright when its content
+    // turns the same way: (x, y) → (y, w − x) for 90, and so on.
+    switch (rotation) {
+    case 90: return origin * QTransform(0, -1, 1, 0, 0, w);
+    case 180: return origin * QTransform(-1, 0, 0, -1, w, h);
+    case 270: return origin * QTransform(0, 1, -1, 0, h, 0);
+    default: return origin;
+    }
+}
+
+std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> ShippingSource::open(const QByteArray& data)
+{
+    auto pdf = FaithfulPDF::open(data, true);
+    if (!pdf)
+        return std::unexpected(pdf.error());
+    return std::make_shared<ShippingSource>(std::move(*pdf));
+}
+
+std::optional<ShippingSourcePage> ShippingSource::page(int number) const
+{
+    if (number < 1 || number > numberOfPages())
+        return std::nullopt;
+    ShippingSourcePage page;
+    page.source = shared_from_this();
+    page.index = number - 1;
+    try {
+        std::lock_guard guard(m_pdf->lock());
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(m_pdf->document()).getAllPages();
+        if (page.index >= int(pages.size()))
+            return std::nullopt;
+        QPDFPageObjectHelper helper = pages[std::size_t(page.index)];
+        const QRectF media = rectOf(helper.getMediaBox(true));
+        const QRectF crop = rectOf(helper.getCropBox(true, true));
+        page.cropBox = crop.isEmpty() ? media : crop & media;
+        if (page.cropBox.isEmpty())
+            page.cropBox = media;
+        QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
+        const long long turn = rotate.isInteger() ? rotate.getIntValue() : 0;
+        const long long folded = ((turn % 360) + 360) % 360;
+        page.rotation = folded % 90 == 0 ? int(folded) : 0;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return page;
+}
+
+QString ShippingSource::producer() const
+{
+    try {
+        std::lock_guard guard(m_pdf->lock());
+        QPDFObjectHandle info = m_pdf->document().getTrailer().getKey("/Info");
+        for (const char* key : {"/Producer", "/Creator"}) {
+            if (!info.isDictionary())
+                break;
+            QPDFObjectHandle value = info.getKey(key);
+            if (!value.isString())
+                continue;
+            const QString text = Text::trimWhitespace(QString::fromStdString(value.getUTF8Value()));
+            if (!text.isEmpty())
+                return text;
+        }
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+namespace ShippingRenderer {
+
+QSizeF size(const ShippingSourcePage& page)
+{
+    return page.uprightSize();
+}
+
+bool drawPDFPage(const ShippingSourcePage& page, Canvas& canvas, bool antialias)
+{
+    canvas.save();
+    const bool drawn = drawUpright(page, canvas, antialias);
+    canvas.restore();
+    return drawn;
+}
+
+bool draw(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& target, Canvas& canvas,
+          bool antialias)
+{
+    canvas.save();
+    const QRectF box(QPointF(0, 0), target);
+    canvas.clip(box);
+    canvas.setFill(Qt::white);
+    canvas.fillRect(box);
+    canvas.concat(LabelFit::transform(crop, turn, target));
+    canvas.clip(crop);
+    const bool drawn = drawUpright(page, canvas, antialias);
+    canvas.restore();
+    return drawn;
+}
+
+QSizeF printedPageSize(const LabelSize& size, const PrintSettings& settings)
+{
+    return settings.rotate ? QSizeF(size.height, size.width) : QSizeF(size.width, size.height);
+}
+
+QTransform printTransform(const LabelSize& size, const PrintSettings& settings, const Calibration& calibration)
+{
+    const QSizeF page = printedPageSize(size, settings);
+    // Sideways: label point (x, y) lands on (H − y, x).
+    QTransform settingsTransform = QTransform::fromTranslate(settings.offsetX, -settings.offsetY);
+    if (settings.rotate)
+        settingsTransform = QTransform(0, 1, -1, 0, size.height, 0) * settingsTransform;
+    const QTransform calibrate(calibration.scaleX, 0, 0, calibration.scaleY, calibration.offsetX,
+                               (1 - calibration.scaleY) * page.height() - calibration.offsetY);
+    return settingsTransform * calibrate;
+}
+
+bool drawPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
+              const PrintSettings& settings, Canvas& canvas, const Calibration& calibration, bool antialias)
+{
+    const QSizeF label(size.width, size.height);
+    canvas.save();
+    canvas.setFill(Qt::white);
+    canvas.fillRect(QRectF(QPointF(0, 0), printedPageSize(size, settings)));
+    canvas.concat(printTransform(size, settings, calibration));
+    const bool drawn = draw(page, crop, turn, label, canvas, antialias);
+    canvas.restore();
+    return drawn;
+}
+
+std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi)
+{
+    return greyImage(page.uprightSize(), dpi, true, [&](Canvas& canvas) { drawPDFPage(page, canvas, true); });
+}
+
+std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi)
+{
+    return greyImage(crop.size(), dpi, true, [&](Canvas& canvas) {
+        canvas.translate(-crop.x(), -crop.y());
+        drawPDFPage(page, canvas, true);
+    });
+}
+
+std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
+                                 const QSizeF& size, double dpi, bool antialias)
+{
+    return greyImage(size, dpi, antialias, [&](Canvas& canvas) { draw(page, crop, turn, size, canvas, antialias); });
+}
+
+} // namespace ShippingRenderer
+
+} // namespace VodudAde

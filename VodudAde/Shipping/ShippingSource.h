@@ -1,0 +1,91 @@
+#pragma once
+// The opened source PDF of a conversion and its pages, and the one place
+// where source pages are drawn: whole, as a crop turned and fitted onto a
+// label page with the printer's nudges and calibration, or into grey bitmaps
+// for reading barcodes and for previews. Every drawing goes through the
+// opened document, so what is previewed, checked, printed and saved is the
+// same drawing.
+//
+// Page space here is the upright page: the crop box turned by the page's own
+// rotation, origin lower left, y up, points.
+#include "Model/LabelSize.h"
+#include "Model/PrintSettings.h"
+#include "Output/Calibration.h"
+#include "Output/ShippingItem.h"
+#include "Pdf/FaithfulPDF.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QTransform>
+#include <expected>
+#include <memory>
+#include <optional>
+
+namespace VodudAde {
+
+class Canvas;
+class ShippingSource;
+
+struct ShippingSourcePage {
+    std::shared_ptr<const ShippingSource> source;
+    int index = 0;         // 0-based
+    QRectF cropBox;        // in the page's own PDF space (crop ∩ media)
+    int rotation = 0;      // the page's own turn: 0, 90, 180 or 270, clockwise
+
+    // The upright size: the crop box, width and height swapped for 90 and 270.
+    QSizeF uprightSize() const;
+    // The page's PDF space to the upright page.
+    QTransform uprightTransform() const;
+};
+
+class ShippingSource : public std::enable_shared_from_this<ShippingSource> {
+public:
+    // Opens the bytes; a document that may only be printed opens too, flagged.
+    static std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> open(const QByteArray& data);
+
+    explicit ShippingSource(std::shared_ptr<FaithfulPDF> pdf) : m_pdf(std::move(pdf)) {}
+
+    int numberOfPages() const { return m_pdf->pageCount(); }
+    // May be printed but not saved again as a new PDF.
+    bool isPrintOnly() const { return m_pdf->restricted(); }
+    FaithfulPDF& pdf() const { return *m_pdf; }
+    // 1-based; none outside 1 … numberOfPages.
+    std::optional<ShippingSourcePage> page(int number) const;
+    // The document's producer, else its creator, trimmed; empty when neither.
+    QString producer() const;
+
+private:
+    std::shared_ptr<FaithfulPDF> m_pdf;
+};
+
+namespace ShippingRenderer {
+
+// Grey bitmaps above this many pixels are not made.
+inline constexpr double maxPixels = 60'000'000;
+
+QSizeF size(const ShippingSourcePage& page);
+// The upright page at the origin of the canvas's current space.
+bool drawPDFPage(const ShippingSourcePage& page, Canvas& canvas, bool antialias = true);
+// One printable label page of the label size (turned sideways when the
+// settings say so): white page, calibration, sideways turn and nudge, white
+// label, the crop fitted into it.
+bool drawPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
+              const PrintSettings& settings, Canvas& canvas, const Calibration& calibration, bool antialias = true);
+// The crop fitted into a target at the origin, on white.
+bool draw(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& target, Canvas& canvas,
+          bool antialias = true);
+// The page's size when printed with these settings: the label, or turned.
+QSizeF printedPageSize(const LabelSize& size, const PrintSettings& settings);
+// Calibration then sideways turn and nudge, label points to page points.
+QTransform printTransform(const LabelSize& size, const PrintSettings& settings, const Calibration& calibration);
+
+std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi);
+std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi);
+std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
+                                 const QSizeF& size, double dpi, bool antialias);
+
+} // namespace ShippingRenderer
+
+} // namespace VodudAde

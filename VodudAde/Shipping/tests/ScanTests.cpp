@@ -1,0 +1,220 @@
+// Scanning real PDFs: the sample layouts drawn by the label renderer, found,
+// turned and checked the way the converter does it.
+#include "Model/LabelTemplate.h"
+#include "Output/PdfPages.h"
+#include "Render/Canvas.h"
+#include "Shipping/ConversionCheck.h"
+#include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingSamples.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+using namespace VodudAde;
+using ShippingSamples::Layout;
+
+namespace {
+
+// Pages of one size, each drawn by `draw(index, canvas)`.
+QByteArray pdfOf(QSizeF size, int count, const std::function<void(int, Canvas&)>& draw)
+{
+    const auto bytes = PdfPages::make(size, count, [&](std::int64_t i, Canvas& canvas) { draw(int(i), canvas); });
+    EXPECT_TRUE(bytes);
+    return bytes.value_or(QByteArray());
+}
+
+QByteArray samplePdf(Layout layout, long long first = 1)
+{
+    const ShippingSamples::Page page = ShippingSamples::page(layout, first);
+    return pdfOf(page.size, 1, [&](int, Canvas& canvas) { page.draw(canvas); });
+}
+
+// The same document with every page given a /Rotate.
+QByteArray rotated(const QByteArray& data, int degrees)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("rotated", data.constData(), size_t(data.size()));
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+bool near(const QRectF& a, const QRectF& b, double within)
+{
+    return std::abs(a.left() - b.left()) <= within && std::abs(a.top() - b.top()) <= within &&
+           std::abs(a.right() - b.right()) <= within && std::abs(a.bottom() - b.bottom()) <= within;
+}
+
+std::string text(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+} // namespace
+
+TEST(ShippingSamples, Table)
+{
+    EXPECT_EQ(ShippingSamples::tracking(7), QStringLiteral("TEST0000000007"));
+    EXPECT_EQ(ShippingSamples::tracking(42), QStringLiteral("TEST0000000042"));
+    EXPECT_FALSE(ShippingSamples::layoutFromRaw(QStringLiteral("fourbysix")));
+    EXPECT_EQ(ShippingSamples::layoutFromRaw(QStringLiteral("fourBySix")), Layout::fourBySix);
+    const auto four = ShippingSamples::page(Layout::fourUp, 3);
+    ASSERT_EQ(four.placements.size(), 4);
+    EXPECT_EQ(four.placements[3].tracking, QStringLiteral("TEST0000000006"));
+    EXPECT_EQ(ShippingSamples::page(Layout::fourBySix, 1).size, QSizeF(288, 432));
+    EXPECT_EQ(ShippingSamples::page(Layout::upsideDown, 1).placements[0].turn, QuarterTurn::half);
+    // Recipients repeat every four numbers.
+    EXPECT_EQ(ShippingSamples::sampleLabel(1).fields[3].text, ShippingSamples::sampleLabel(5).fields[3].text);
+    EXPECT_NE(ShippingSamples::sampleLabel(1).fields[3].text, ShippingSamples::sampleLabel(2).fields[3].text);
+}
+
+TEST(ShippingDetector, FindsEverySampleLayoutUprightWithItsBarcode)
+{
+    for (Layout layout : ShippingSamples::allLayouts) {
+        SCOPED_TRACE(ShippingSamples::rawValue(layout).toStdString());
+        const ShippingSamples::Page page = ShippingSamples::page(layout, 1);
+        const auto scan = ShippingDetector::scan(samplePdf(layout), ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan);
+        EXPECT_EQ(scan->pageCount, 1);
+        EXPECT_EQ(scan->pageSizes, QList<QSizeF>{page.size});
+        ASSERT_EQ(scan->items.size(), page.placements.size());
+        for (int i = 0; i < page.placements.size(); ++i) {
+            const ShippingItem& item = scan->items[i];
+            const ShippingSamples::Placement& placed = page.placements[i];
+            EXPECT_EQ(item.id, i);
+            EXPECT_TRUE(near(item.crop, placed.rect, 5)) << text(item.crop) << " vs " << text(placed.rect);
+            EXPECT_EQ(item.turn, placed.turn) << i;
+            EXPECT_TRUE(item.barcodes.contains(placed.tracking)) << i;
+            EXPECT_FALSE(item.remembered);
+        }
+    }
+}
+
+TEST(ShippingDetector, SlipsAndLabelSizedPages)
+{
+    const auto top = ShippingDetector::scan(samplePdf(Layout::topHalf), ShippingPreset::automatic, {});
+    ASSERT_TRUE(top && top->items.size() == 1);
+    ASSERT_TRUE(top->items[0].slip);
+    EXPECT_TRUE(near(top->items[0].slip->crop, QRectF(54, 60, 504, 300), 5)) << text(top->items[0].slip->crop);
+    EXPECT_EQ(top->items[0].slip->turn, QuarterTurn::right); // wider than 1.05 × its height
+
+    // Two labels on a page: neither gets a slip, keys carry their positions.
+    const auto two = ShippingDetector::scan(samplePdf(Layout::twoUp), ShippingPreset::automatic, {});
+    ASSERT_TRUE(two && two->items.size() == 2);
+    EXPECT_FALSE(two->items[0].slip || two->items[1].slip);
+    EXPECT_TRUE(two->items[0].layoutKey.contains(QStringLiteral("|1/2|")));
+    EXPECT_TRUE(two->items[1].layoutKey.contains(QStringLiteral("|2/2|")));
+
+    const auto label = ShippingDetector::scan(samplePdf(Layout::fourBySix), ShippingPreset::automatic, {});
+    ASSERT_TRUE(label && label->items.size() == 1);
+    EXPECT_TRUE(sameRect(label->items[0].crop, QRectF(0, 0, 288, 432)));
+}
+
+TEST(ShippingDetector, ARotatedPageIsScannedUpright)
+{
+    const QByteArray data = rotated(samplePdf(Layout::topHalf), 90);
+    const auto source = ShippingSource::open(data);
+    ASSERT_TRUE(source);
+    const auto first = (*source)->page(1);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ShippingRenderer::size(*first), QSizeF(792, 612));
+    EXPECT_FALSE((*source)->page(0));
+    EXPECT_FALSE((*source)->page(2));
+    const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan && scan->items.size() == 1);
+    // The label stood in the top half; turned a quarter clockwise it lies on
+    // the right, read sideways.
+    EXPECT_TRUE(near(scan->items[0].crop, QRectF(414, 612 - 294, 360, 240), 5)) << text(scan->items[0].crop);
+    EXPECT_EQ(scan->items[0].turn, QuarterTurn::left);
+}
+
+TEST(ShippingDetector, FixedLayoutsAndRememberedCrops)
+{
+    // A blank top half: the crop is exactly the preset's region.
+    const QByteArray blank = pdfOf(ShippingSamples::letter, 1, [](int, Canvas& canvas) {
+        canvas.setFill(Qt::black);
+        canvas.fillRect(QRectF(100, 100, 300, 200));
+    });
+    const auto top = ShippingDetector::scan(blank, ShippingPreset::topHalf, {});
+    ASSERT_TRUE(top && top->items.size() == 1);
+    EXPECT_TRUE(sameRect(top->items[0].crop, QRectF(0, 396, 612, 396)));
+
+    // Whole page: every page one item, landscape pages turned.
+    const auto whole = ShippingDetector::scan(samplePdf(Layout::topHalf), ShippingPreset::wholePage, {});
+    ASSERT_TRUE(whole && whole->items.size() == 1);
+    EXPECT_TRUE(sameRect(whole->items[0].crop, QRectF(0, 0, 612, 792)));
+
+    // A remembered correction replaces the detected crop and turn.
+    const QByteArray data = samplePdf(Layout::topLeftQuarter);
+    const auto first = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+    ASSERT_TRUE(first && first->items.size() == 1);
+    CropMemory memory;
+    memory.remember(first->items[0].layoutKey, QRectF(30, 400, 700, 500), QuarterTurn::left, 1);
+    const auto again = ShippingDetector::scan(data, ShippingPreset::automatic, memory);
+    ASSERT_TRUE(again && again->items.size() == 1);
+    const ShippingItem& item = again->items[0];
+    EXPECT_TRUE(item.remembered);
+    EXPECT_EQ(item.turn, QuarterTurn::left);
+    EXPECT_TRUE(sameRect(item.crop, QRectF(30, 400, 582, 392))); // clipped to the page
+    EXPECT_TRUE(sameRect(item.detectedCrop, first->items[0].crop));
+    EXPECT_TRUE(item.isAdjusted());
+
+    // A scan asked to stop gives nothing.
+    EXPECT_FALSE(ShippingDetector::scan(data, ShippingPreset::automatic, {}, [] { return true; }));
+    EXPECT_FALSE(ShippingDetector::scan(QByteArray("not a pdf"), ShippingPreset::automatic, {}));
+}
+
+TEST(ShippingDetector, QuickTestOfNewDownloads)
+{
+    EXPECT_TRUE(ShippingDetector::looksLikeShippingLabel(samplePdf(Layout::topHalf)));
+    EXPECT_TRUE(ShippingDetector::looksLikeShippingLabel(samplePdf(Layout::fourBySix)));
+    const QByteArray blank = pdfOf(ShippingSamples::letter, 1, [](int, Canvas&) {});
+    EXPECT_FALSE(ShippingDetector::looksLikeShippingLabel(blank));
+    EXPECT_FALSE(ShippingDetector::looksLikeShippingLabel(QByteArray("%PDF-1.4 junk")));
+    // Too long a page is refused before anything is drawn.
+    const auto tall = ShippingSamples::page(Layout::topHalf, 1);
+    EXPECT_FALSE(ShippingDetector::looksLikeShippingLabel(
+        pdfOf(QSizeF(792, 1224), 1, [&](int, Canvas& canvas) { tall.draw(canvas); })));
+    // More than 50 pages.
+    const auto many = ShippingSamples::page(Layout::fourBySix, 1);
+    EXPECT_FALSE(ShippingDetector::looksLikeShippingLabel(
+        pdfOf(many.size, 51, [&](int, Canvas& canvas) { many.draw(canvas); })));
+}
+
+TEST(ConversionCheck, ASampleLabelStillReadsAfterConverting)
+{
+    const auto source = ShippingSource::open(samplePdf(Layout::topHalfSideways));
+    ASSERT_TRUE(source);
+    const auto page = (*source)->page(1);
+    ASSERT_TRUE(page);
+    const QRectF crop(87, 411, 438, 294);
+    const ConversionCheck check = ConversionCheck::run(*page, crop, QuarterTurn::right, {288, 432}, 203);
+    EXPECT_EQ(check.before, QSet<QString>{QStringLiteral("TEST0000000001")});
+    EXPECT_TRUE(check.isOK()) << check.summary().toStdString();
+    const auto image = ShippingRenderer::labelImage(*page, crop, QuarterTurn::right, {288, 432}, 203, false);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), QSize(812, 1218));
+    EXPECT_EQ(ShippingRenderer::pageImage(*page, 150)->size(), QSize(1275, 1650));
+    EXPECT_FALSE(ShippingRenderer::cropImage(*page, QRectF(0, 0, 0.4, 10), 72));
+}
+
+// Writes the sample pages for a look: TAGSMITH_DUMP=folder ShippingTests --gtest_filter=*Dump*
+TEST(ShippingSamples, Dump)
+{
+    const QByteArray folder = qgetenv("TAGSMITH_DUMP");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set TAGSMITH_DUMP to a folder to write the sample pages";
+    for (Layout layout : ShippingSamples::allLayouts) {
+        QFile file(QString::fromLocal8Bit(folder) + u'/' + ShippingSamples::rawValue(layout) + QStringLiteral(".pdf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(samplePdf(layout));
+    }
+}
