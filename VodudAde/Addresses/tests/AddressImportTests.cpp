@@ -1,6 +1,9 @@
 // Addresses read from tables and the label table made from addresses.
 #include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"
+#include "Import/XLSX.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -17,4 +20,163 @@ TEST(AddressImport, Cell)
     };
     for (const auto& c : cases)
         EXPECT_EQ(AddressImport::cell(row, c.column), c.text) << c.column.value_or(-99);
+}
+
+namespace {
+
+SpreadsheetTable table(QStringList headers, QList<QStringList> rows)
+{
+    return SpreadsheetTable(std::move(headers), std::move(rows), QStringLiteral("people.csv"));
+}
+
+} // namespace
+
+TEST(AddressImport, LooksLikeAddresses)
+{
+    const struct {
+        QStringList headers;
+        bool looks;
+    } cases[] = {
+        {{"Name", "Address", "City", "State", "ZIP"}, true},
+        {{"Name", "Address"}, false},
+        {{"Street", "City State ZIP"}, true},
+        {{"Address Line 1", "Postal-Code"}, true},
+        {{"City", "ZIP"}, false},
+        {{}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressImport::looksLikeAddresses(table(c.headers, {})), c.looks) << c.headers.join(',').toStdString();
+}
+
+TEST(AddressImport, ColumnsFollowSynonymOrder)
+{
+    const auto read = AddressImport::addresses(
+        table({"Full Name", "Name", "Address", "Street", "Town"}, {{"Full", "Short", "Addr", "Str", "T"}}));
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].name, "Short");
+    EXPECT_EQ(read[0].street, "Str");
+    EXPECT_EQ(read[0].city, "T");
+    EXPECT_EQ(read[0].source, "people.csv");
+}
+
+TEST(AddressImport, RowsToAddresses)
+{
+    const QStringList headers{"First Name", "Last Name", "Company", "Address", "Address 2", "City",
+                              "State",      "ZIP",       "Country", "City State ZIP"};
+    const struct {
+        const char* why;
+        QStringList row;
+        std::optional<PostalAddress> expected; // id ignored
+    } cases[] = {
+        {"first and last", {"Jane", "Doe", "", "12 Main St", "", "Springfield", "IL", "62704", "", ""},
+         PostalAddress{{}, "Jane Doe", "", "12 Main St", "", "Springfield", "IL", "62704", "", "src", {}}},
+        {"last only", {"", " Doe ", "", "12 Main St", "", "", "", "", "", ""},
+         PostalAddress{{}, "Doe", "", "12 Main St", "", "", "", "", "", "src", {}}},
+        {"city and ZIP only", {"", "", "", "", "", "Springfield", "", "62704", "", ""}, std::nullopt},
+        {"organization only", {"", "", "Acme", "", "", "", "", "", "", ""},
+         PostalAddress{{}, "", "Acme", "", "", "", "", "", "", "src", {}}},
+        {"one-cell street", {"J", "", "", "12 Main St\n\n  Apt 4\t\r\nRear", "Bldg 2", "", "", "", "", ""},
+         PostalAddress{{}, "J", "", "12 Main St", "Bldg 2 Apt 4 Rear", "", "", "", "", "src", {}}},
+        {"street of two lines, no second cell", {"J", "", "", "12 Main St\nApt 4", "", "", "", "", "", ""},
+         PostalAddress{{}, "J", "", "12 Main St", "Apt 4", "", "", "", "", "src", {}}},
+        {"city line", {"J", "", "", "1 A St", "", "", "", "", "", "Springfield, IL 62704"},
+         PostalAddress{{}, "J", "", "1 A St", "", "Springfield", "IL", "62704", "", "src", {}}},
+        {"city line keeps the state cell", {"J", "", "", "1 A St", "", "", "MO", "", "", "Springfield, IL 62704"},
+         PostalAddress{{}, "J", "", "1 A St", "", "Springfield", "MO", "62704", "", "src", {}}},
+        {"city cell wins over the city line", {"J", "", "", "1 A St", "", "Town", "", "", "", "Springfield, IL 62704"},
+         PostalAddress{{}, "J", "", "1 A St", "", "Town", "", "", "", "src", {}}},
+    };
+    for (const auto& c : cases) {
+        const auto read = AddressImport::addresses(table(headers, {c.row}), QStringLiteral("src"));
+        ASSERT_EQ(read.size(), c.expected ? 1 : 0) << c.why;
+        if (!c.expected)
+            continue;
+        PostalAddress got = read[0];
+        EXPECT_FALSE(got.id.isNull()) << c.why;
+        got.id = {};
+        EXPECT_EQ(got, *c.expected) << c.why;
+    }
+}
+
+TEST(AddressImport, FreshIdsAndNoColumns)
+{
+    const auto t = table({"Name", "Street"}, {{"A", "1 St"}, {"A", "1 St"}});
+    const auto first = AddressImport::addresses(t);
+    const auto second = AddressImport::addresses(t);
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_NE(first[0].id, first[1].id);
+    EXPECT_NE(first[0].id, second[0].id);
+    EXPECT_TRUE(AddressImport::addresses(table({"City", "ZIP"}, {{"A", "1"}})).isEmpty());
+}
+
+TEST(AddressImport, ParseCityLine)
+{
+    using AddressTidy::CityLine;
+    const struct {
+        QString text;
+        std::optional<CityLine> line;
+    } cases[] = {
+        {"Springfield, IL 62704", CityLine{"Springfield", "IL", "62704"}},
+        {"Springfield", std::nullopt},
+        {"62704", std::nullopt},
+        {"IL 62704", CityLine{"IL", "", "62704"}},
+        {"Columbus, OH, 43215", CityLine{"Columbus", "OH", "43215"}},
+        {"Albany New York 12207", CityLine{"Albany New York", "", "12207"}},
+        {"St. Louis Missouri", CityLine{"St. Louis", "Missouri", ""}},
+        {"Los Angeles,Calif.", CityLine{"Los Angeles", "Calif.", ""}},
+        {", , 12345", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressTidy::parseCityLine(c.text), c.line) << c.text.toStdString();
+}
+
+TEST(AddressImport, LabelRows)
+{
+    const struct {
+        const char* why;
+        PostalAddress a;
+        std::array<QString, 3> row;
+    } cases[] = {
+        {"US", {{}, "Jane Doe", "", "12 Main St", "", "Springfield", "IL", "62704", "", "", {}},
+         {"Jane Doe", "12 Main St", "Springfield, IL 62704"}},
+        {"unit on its own line",
+         {{}, "J", "", "1234 Extremely Long Boulevard Name Northwest", "Apt 1234", "Town", "", "", "", "", {}},
+         {"J", "1234 Extremely Long Boulevard Name Northwest, Apt 1234", "Town"}},
+        {"Canada", {{}, "Jo", "", "1 King St", "", "Toronto", "ON", "M5V 2T6", "Canada", "", {}},
+         {"Jo", "1 King St", "Toronto ON M5V 2T6, CANADA"}},
+        {"name and city line only", {{}, "Jo", "", "", "", "Springfield", "IL", "", "", "", {}},
+         {"Jo", "Springfield, IL", ""}},
+        {"name only", {{}, "Jo", "", "", "", "", "", "", "", "", {}}, {"Jo", "", ""}},
+        {"nothing", {}, {"", "", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AddressImport::labelRow(c.a, false), c.row) << c.why;
+
+    const auto labels = AddressImport::labelTable({cases[0].a, cases[2].a}, true, "Envelope List");
+    EXPECT_EQ(labels.headers, (QStringList{"Name", "Street", "City"}));
+    EXPECT_EQ(labels.sourceName, "Envelope List");
+    EXPECT_EQ(labels.rowNumbers, (QList<std::int64_t>{2, 3}));
+    EXPECT_EQ(labels.rows[0], (QStringList{"JANE DOE", "12 MAIN ST", "SPRINGFIELD, IL 62704"}));
+}
+
+// A workbook written by LibreOffice from a CSV: Calc took the ZIP column for
+// numbers, so "02134" arrives as "2134" and tidying gives the leading zero back.
+TEST(AddressImport, LibreOfficeWorkbook)
+{
+    QFile file(QStringLiteral(TEST_DATA_DIR "/addresses.xlsx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto table = XLSX::table(file.readAll(), 0, QStringLiteral("addresses.xlsx"));
+    ASSERT_TRUE(table.has_value());
+    ASSERT_TRUE(AddressImport::looksLikeAddresses(*table));
+    const auto read = AddressImport::addresses(*table);
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read[0].zip, "2134");
+    EXPECT_EQ(read[0].source, "addresses.xlsx");
+    const PostalAddress tidied = AddressTidy::tidy(read[0]);
+    EXPECT_EQ(tidied.zip, "02134");
+    EXPECT_TRUE(AddressTidy::issues(tidied).isEmpty());
+    EXPECT_EQ(AddressTidy::lines(read[1], false),
+              (QStringList{"Grace Hopper", "500 Oak Ave Ste 200", "Springfield, IL 62704"}));
 }
