@@ -1,6 +1,13 @@
 #include "Shipping/ShippingJob.h"
 
+#include "Batch/Batch.h"
+#include "Render/Canvas.h"
+#include "Render/LabelRenderer.h"
+#include "Shipping/ShippingSource.h"
+
 #include <QHashFunctions>
+#include <QLocale>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -54,6 +61,54 @@ LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options)
     result.sheet.reset();
     result.margin = std::max(result.margin, 16.0);
     return result;
+}
+
+ResolvedLabel singleLabel(const LabelTemplate& label)
+{
+    BatchInput input;
+    input.template_ = label;
+    input.copies = 1;
+    input.date = QDateTime::currentDateTime();
+    input.locale = QLocale();
+    input.timeZone = QTimeZone::systemTimeZone();
+    return Batch::sample(input, 0);
+}
+
+bool draw(const ShippingPage& page, const ShippingSource& source, const QList<ShippingItem>& items,
+          const ShippingOptions& options, const std::optional<LabelTemplate>& stickerTemplate, Canvas& canvas,
+          const Calibration& calibration, InkMode ink, bool antialias)
+{
+    if (page.kind == ShippingPage::Kind::sticker) {
+        if (!stickerTemplate)
+            return true;
+        const LabelTemplate label = sticker(*stickerTemplate, options);
+        const ResolvedLabel resolved = singleLabel(label);
+        canvas.save();
+        canvas.setFill(Qt::white);
+        canvas.fillRect(QRectF(QPointF(0, 0), ShippingRenderer::printedPageSize(options.size, options.print)));
+        canvas.concat(ShippingRenderer::printTransform(options.size, options.print, calibration));
+        LabelRenderer::draw(resolved, label, canvas, ink);
+        canvas.restore();
+        return true;
+    }
+    if (page.position < 0 || page.position >= items.size())
+        return true;
+    const ShippingItem& item = items[page.position];
+    int sourcePage = item.page;
+    QRectF crop = item.crop;
+    QuarterTurn turn = item.turn;
+    if (page.kind == ShippingPage::Kind::slip) {
+        if (!item.slip)
+            return true;
+        sourcePage = item.slip->page;
+        crop = item.slip->crop;
+        turn = item.slip->turn;
+    }
+    const auto pdfPage = source.page(sourcePage + 1);
+    if (!pdfPage)
+        return true;
+    return ShippingRenderer::drawPage(*pdfPage, crop, turn, options.size, options.print, canvas, calibration,
+                                      antialias);
 }
 
 QString redactionNote(const QList<int>& pages)

@@ -3,7 +3,10 @@
 // on a source PDF (label, its packing slip, a sticker), the wording of what
 // the source's findings refuse or warn about, and the job drawn for a printer
 // or saved as one PDF.
+#include "Model/InkMode.h"
+#include "Batch/ResolvedLabel.h"
 #include "Model/LabelTemplate.h"
+#include "Output/Calibration.h"
 #include "Output/PDFFindings.h"
 #include "Output/ShippingItem.h"
 #include "Output/ShippingOptions.h"
@@ -14,6 +17,9 @@
 #include <optional>
 
 namespace VodudAde {
+
+class Canvas;
+class ShippingSource;
 
 // One output page: the label, the packing slip or the sticker of the item at
 // a position of the items list handed in (not the item's id).
@@ -45,6 +51,19 @@ QList<ShippingPage> pages(const QList<ShippingItem>& items, const ShippingOption
 // The sticker as it prints after each label: the options' size and print
 // settings, never on a sheet, a margin of at least 16 pt.
 LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options);
+
+// The one label of a template, as a batch of one copy dated now in this
+// computer's locale and time zone.
+ResolvedLabel singleLabel(const LabelTemplate& label);
+
+// Draws one output page for a printer or a picture, origin at the page's
+// lower left: label and slip pages as the source draws them (without
+// antialiasing, as the barcode check read them), the sticker through the
+// label renderer in the given ink. False only when a source page can't be
+// drawn; a position, slip, page or sticker that isn't there draws nothing.
+bool draw(const ShippingPage& page, const ShippingSource& source, const QList<ShippingItem>& items,
+          const ShippingOptions& options, const std::optional<LabelTemplate>& sticker, Canvas& canvas,
+          const Calibration& calibration, InkMode ink, bool antialias = false);
 
 // What stops a conversion: pending redactions, lost content, password fields;
 // the notes joined by an empty line. None when nothing refuses.

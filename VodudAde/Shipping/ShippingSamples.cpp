@@ -1,14 +1,12 @@
 #include "Shipping/ShippingSamples.h"
 
-#include "Batch/Batch.h"
 #include "Model/LabelTemplate.h"
 #include "Render/Canvas.h"
 #include "Render/LabelRenderer.h"
 #include "Shipping/LabelFit.h"
 #include "Shipping/QuarterTurns.h"
+#include "Shipping/ShippingJob.h"
 
-#include <QLocale>
-#include <QTimeZone>
 
 namespace VodudAde::ShippingSamples {
 
@@ -82,17 +80,6 @@ LabelField line(const char* name, const QString& text, double share, TextAlignme
     field.maxLines = maxLines;
     field.maxSize = maxSize;
     return field;
-}
-
-ResolvedLabel resolve(const LabelTemplate& tmpl)
-{
-    BatchInput input;
-    input.template_ = tmpl;
-    input.copies = 1;
-    input.date = QDateTime::currentDateTime();
-    input.locale = QLocale();
-    input.timeZone = QTimeZone::systemTimeZone();
-    return Batch::sample(input, 0);
 }
 
 QuarterTurn opposite(QuarterTurn turn)
@@ -202,7 +189,7 @@ Page page(Layout layout, long long first)
             canvas.save();
             canvas.translate(rect.x(), rect.y());
             canvas.concat(LabelFit::transform(QRectF(QPointF(0, 0), labelSize), opposite(t.turn), rect.size()));
-            LabelRenderer::draw(resolve(label), label, canvas, InkMode::color);
+            LabelRenderer::draw(ShippingJob::singleLabel(label), label, canvas, InkMode::color);
             canvas.restore();
         }
         auto cut = [&canvas](QPointF from, QPointF to) {

@@ -5,7 +5,10 @@
 #include "Render/Canvas.h"
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingJob.h"
 #include "Shipping/ShippingSamples.h"
+
+#include <QPainter>
 
 #include <QBuffer>
 #include <QFile>
@@ -216,5 +219,52 @@ TEST(ShippingSamples, Dump)
         QFile file(QString::fromLocal8Bit(folder) + u'/' + ShippingSamples::rawValue(layout) + QStringLiteral(".pdf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(samplePdf(layout));
+    }
+}
+
+TEST(ShippingJob, DrawsLabelSlipAndStickerPagesForAPrinter)
+{
+    const auto source = ShippingSource::open(samplePdf(Layout::topHalf));
+    ASSERT_TRUE(source);
+    ShippingItem item;
+    item.crop = QRectF(51, 411, 246, 366);
+    item.slip = ShippingSlip{0, QRectF(51, 57, 510, 306), QuarterTurn::right};
+    ShippingOptions options;
+    options.print.rotate = true;
+    LabelTemplate sticker = ShippingSamples::sampleLabel(9);
+    sticker.margin = 4;
+
+    auto render = [&](ShippingPage page, std::optional<LabelTemplate> withSticker, bool* drawn = nullptr) {
+        // Turned sideways: 432 × 288 points, at 2 pixels a point.
+        QImage image(864, 576, QImage::Format_Grayscale8);
+        image.fill(128);
+        QPainter painter(&image);
+        Canvas canvas(painter, QSizeF(432, 288), 2.0);
+        const bool result = ShippingJob::draw(page, **source, {item}, options, withSticker, canvas, Calibration{},
+                                              InkMode::blackOnly);
+        if (drawn)
+            *drawn = result;
+        return image;
+    };
+    bool drawn = false;
+    const QImage label = render(ShippingPage::label(0), std::nullopt, &drawn);
+    EXPECT_TRUE(drawn);
+    // Upright label turned a quarter counter-clockwise: its barcode reads at 90°.
+    const QList<FoundBarcode> codes = BarcodeReader::read(label);
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("TEST0000000001"));
+    EXPECT_NEAR(codes[0].degrees, 90, 2);
+
+    const QImage sticky = render(ShippingPage::sticker(0), sticker);
+    const QList<FoundBarcode> stickerCodes = BarcodeReader::read(sticky);
+    ASSERT_EQ(stickerCodes.size(), 1);
+    EXPECT_EQ(stickerCodes[0].payload, QStringLiteral("TEST0000000009"));
+
+    // Nothing there to draw: the page is left as it was, and counts as drawn.
+    for (const auto& [page, withSticker] : {std::pair{ShippingPage::label(5), std::optional<LabelTemplate>()},
+                                            std::pair{ShippingPage::sticker(0), std::optional<LabelTemplate>()}}) {
+        const QImage untouched = render(page, withSticker, &drawn);
+        EXPECT_TRUE(drawn);
+        EXPECT_EQ(untouched.pixelColor(432, 288), QColor(128, 128, 128));
     }
 }
