@@ -69,6 +69,7 @@ const QHash<QString, QString>& spanish()
         {u"The update couldn\u2019t be downloaded."_s, u"No se pudo descargar la actualización."_s},
         {u"The update couldn\u2019t be put in your Downloads folder."_s, u"No se pudo dejar la actualización en tu carpeta Descargas."_s},
         // The manual check.
+        {u"Check for Updates\u2026"_s, u"Buscar actualizaciones\u2026"_s},
         {u"You\u2019re up to date"_s, u"Estás al día"_s},
         {u"%@ %@ is the newest version. %@ checks for updates on its own and will let you know when there\u2019s a new one."_s,
          u"%@ %@ es la versión más reciente. %@ busca actualizaciones por su cuenta y te avisará cuando haya una nueva."_s},

@@ -4,6 +4,8 @@
 #include "MacMenuBaseline/MenuBaseline.h"
 #include "Output/SheetLayout.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
+#include "Tagsmith/Shell/Updater.h"
+#include "UpdateBannerKit/UpdateBannerTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -232,6 +234,10 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
     if (help) {
         m_actions.insert(QStringLiteral("help.help"), help->actions().value(0));
         help->addSeparator();
+        auto* updates = new QAction(UpdateBannerKit::bannerText(QStringLiteral("Check for Updates\u2026")), this);
+        connect(updates, &QAction::triggered, this, [] { Updater::shared().checkForUpdates(); });
+        help->addAction(updates);
+        m_actions.insert(QStringLiteral("help.checkForUpdates"), updates);
         help->addAction(about);
         m_actions.insert(QStringLiteral("help.about"), about);
     }

@@ -3,6 +3,7 @@
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Updater.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -170,6 +171,8 @@ int TagsmithApp::main(int argc, char** argv)
     TagsmithApp shell(model);
     shell.listen();
     shell.showWindow();
+    // Just after the window shows: the update service starts its daily checks.
+    QTimer::singleShot(0, &shell, [] { Updater::shared(); });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &model, [&model] { model.flushPendingSave(); });
     if (!files.isEmpty())
         QTimer::singleShot(0, &shell, [&shell, files] { shell.openFiles(files); });
