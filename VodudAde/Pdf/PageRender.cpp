@@ -2,6 +2,8 @@
 
 #include <poppler-qt6.h>
 
+#include <mutex>
+
 namespace VodudAde::PageRender {
 
 void prepare(Poppler::Document& document, bool antialiasing)
@@ -51,6 +53,10 @@ QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRec
 
 std::unique_ptr<Poppler::Document> open(const QByteArray& bytes)
 {
+    // Damaged files are expected here: their syntax errors are answered by
+    // a refusal or an absent value, not by lines on standard error.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant()); });
     std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(bytes);
     if (!document || document->isLocked())
         return nullptr;
