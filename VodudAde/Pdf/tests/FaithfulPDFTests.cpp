@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
+
 using namespace VodudAde;
 using namespace VodudAde::Testing;
 
@@ -265,10 +268,16 @@ TEST(FaithfulPDF, PackedEncryptFileStaysFast)
     bytes.reserve(10 << 20);
     for (int n = 0; bytes.size() < (10 << 20); ++n)
         bytes += "/Encrypt " + QByteArray::number(n % 1000) + " 0 R 1 0 obj ";
-    QElapsedTimer timer;
-    timer.start();
-    (void)FaithfulPDF::encryptPermissions(bytes);
-    EXPECT_LT(timer.elapsed(), 100);
+    // The best of three, so that a busy machine does not fail the test.
+    qint64 best = std::numeric_limits<qint64>::max();
+    for (int run = 0; run < 3; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        (void)FaithfulPDF::encryptPermissions(bytes);
+        best = std::min(best, timer.elapsed());
+    }
+    EXPECT_LT(best, 100);
+    std::printf("10 MB packed with /Encrypt: %lld ms\n", static_cast<long long>(best));
 }
 
 } // namespace
