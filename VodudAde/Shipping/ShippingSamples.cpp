@@ -97,6 +97,8 @@ void drawSlipLine(Canvas& canvas, const QString& text, FontWeight weight, double
     LabelRenderer::drawText(text, field, canvas, QRectF(slip.left() + 18, y - 6, slip.width() - 36, 22));
 }
 
+} // namespace
+
 void drawSlip(Canvas& canvas, const QRectF& slip, long long first)
 {
     canvas.save();
@@ -118,7 +120,25 @@ void drawSlip(Canvas& canvas, const QRectF& slip, long long first)
     canvas.restore();
 }
 
-} // namespace
+void drawLabel(Canvas& canvas, const QRectF& rect, QuarterTurn turn, long long number)
+{
+    const LabelTemplate label = sampleLabel(number);
+    canvas.save();
+    canvas.translate(rect.x(), rect.y());
+    canvas.concat(LabelFit::transform(QRectF(QPointF(0, 0), labelSize), opposite(turn), rect.size()));
+    LabelRenderer::draw(ShippingJob::singleLabel(label), label, canvas, InkMode::color);
+    canvas.restore();
+}
+
+void drawCutLine(Canvas& canvas, QPointF from, QPointF to)
+{
+    canvas.save();
+    canvas.setStroke(Qt::black);
+    canvas.setLineWidth(1);
+    canvas.setDash(0, {6, 4});
+    canvas.strokeLine(from, to);
+    canvas.restore();
+}
 
 QString rawValue(Layout layout)
 {
@@ -183,27 +203,12 @@ Page page(Layout layout, long long first)
         canvas.setFill(Qt::white);
         canvas.fillRect(QRectF(QPointF(0, 0), t.size));
         canvas.restore();
-        for (int i = 0; i < t.rects.size(); ++i) {
-            const LabelTemplate label = sampleLabel(first + i);
-            const QRectF& rect = t.rects[i];
-            canvas.save();
-            canvas.translate(rect.x(), rect.y());
-            canvas.concat(LabelFit::transform(QRectF(QPointF(0, 0), labelSize), opposite(t.turn), rect.size()));
-            LabelRenderer::draw(ShippingJob::singleLabel(label), label, canvas, InkMode::color);
-            canvas.restore();
-        }
-        auto cut = [&canvas](QPointF from, QPointF to) {
-            canvas.save();
-            canvas.setStroke(Qt::black);
-            canvas.setLineWidth(1);
-            canvas.setDash(0, {6, 4});
-            canvas.strokeLine(from, to);
-            canvas.restore();
-        };
+        for (int i = 0; i < t.rects.size(); ++i)
+            drawLabel(canvas, t.rects[i], t.turn, first + i);
         if (t.cuts.horizontal)
-            cut(QPointF(18, 396), QPointF(594, 396));
+            drawCutLine(canvas, QPointF(18, 396), QPointF(594, 396));
         if (t.cuts.vertical)
-            cut(QPointF(306, 18), QPointF(306, 774));
+            drawCutLine(canvas, QPointF(306, 18), QPointF(306, 774));
         if (t.slip)
             drawSlip(canvas, *t.slip, first);
     };

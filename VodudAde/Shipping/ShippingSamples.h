@@ -62,6 +62,13 @@ QString tracking(long long number);
 // The sample label for a tracking number.
 LabelTemplate sampleLabel(long long number);
 
+// A sample label filling `rect`, drawn turned so that `turn` stands it upright.
+void drawLabel(Canvas& canvas, const QRectF& rect, QuarterTurn turn, long long number);
+// The sample packing slip in `rect`, for the page's first tracking number.
+void drawSlip(Canvas& canvas, const QRectF& rect, long long first);
+// A dashed cut line, 1 pt, 6 on and 4 off.
+void drawCutLine(Canvas& canvas, QPointF from, QPointF to);
+
 struct Page {
     QSizeF size;
     QList<Placement> placements;

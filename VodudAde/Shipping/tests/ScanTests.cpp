@@ -7,15 +7,13 @@
 #include "Shipping/ShippingDetector.h"
 #include "Shipping/ShippingJob.h"
 #include "Shipping/ShippingSamples.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QPainter>
 
 #include <QBuffer>
 #include <QFile>
 #include <gtest/gtest.h>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 using namespace VodudAde;
 using ShippingSamples::Layout;
@@ -34,20 +32,6 @@ QByteArray samplePdf(Layout layout, long long first = 1)
 {
     const ShippingSamples::Page page = ShippingSamples::page(layout, first);
     return pdfOf(page.size, 1, [&](int, Canvas& canvas) { page.draw(canvas); });
-}
-
-// The same document with every page given a /Rotate.
-QByteArray rotated(const QByteArray& data, int degrees)
-{
-    QPDF pdf;
-    pdf.processMemoryFile("rotated", data.constData(), size_t(data.size()));
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
-        page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
 bool near(const QRectF& a, const QRectF& b, double within)
@@ -123,7 +107,7 @@ TEST(ShippingDetector, SlipsAndLabelSizedPages)
 
 TEST(ShippingDetector, ARotatedPageIsScannedUpright)
 {
-    const QByteArray data = rotated(samplePdf(Layout::topHalf), 90);
+    const QByteArray data = LabelPdfs::rotated(samplePdf(Layout::topHalf), 90);
     const auto source = ShippingSource::open(data);
     ASSERT_TRUE(source);
     const auto first = (*source)->page(1);

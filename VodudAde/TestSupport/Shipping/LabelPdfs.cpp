@@ -1,0 +1,147 @@
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include "Barcode/Barcode.h"
+#include "Output/PdfPages.h"
+#include "Render/Canvas.h"
+#include "Shipping/ShippingSamples.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <functional>
+
+namespace VodudAde::LabelPdfs {
+
+namespace {
+
+using ShippingSamples::drawCutLine;
+using ShippingSamples::drawLabel;
+using ShippingSamples::drawSlip;
+constexpr QSizeF letter = ShippingSamples::letter;
+
+QByteArray pages(QSizeF size, int count, const std::function<void(int, Canvas&)>& draw)
+{
+    return PdfPages::make(size, count, [&](std::int64_t i, Canvas& canvas) { draw(int(i), canvas); })
+        .value_or(QByteArray());
+}
+
+void drawCode128(Canvas& canvas, const QString& value, QPointF at, double module, double height)
+{
+    const auto code = Barcode::make(Symbology::code128, value, false, false, false);
+    if (!code || !code->linear())
+        return;
+    QList<QRectF> bars;
+    const QList<bool>& modules = code->linear()->modules;
+    for (int i = 0; i < modules.size(); ++i) {
+        if (modules[i])
+            bars << QRectF(at.x() + i * module, at.y(), module, height);
+    }
+    canvas.save();
+    canvas.setFill(Qt::black);
+    canvas.fillRects(bars);
+    canvas.restore();
+}
+
+void drawQR(Canvas& canvas, const QString& value, QPointF at, double module)
+{
+    const auto code = Barcode::make(Symbology::qr, value, false, false, false);
+    if (!code || !code->matrix())
+        return;
+    const MatrixBarcode& m = *code->matrix();
+    QList<QRectF> cells;
+    for (int r = 0; r < m.size; ++r) {
+        for (int c = 0; c < m.size; ++c) {
+            if (m(c, r))
+                cells << QRectF(at.x() + c * module, at.y() + (m.size - 1 - r) * module, module, module);
+        }
+    }
+    canvas.save();
+    canvas.setFill(Qt::black);
+    canvas.fillRects(cells);
+    canvas.restore();
+}
+
+void topHalf(Canvas& canvas, QSizeF page)
+{
+    const double half = page.height() / 2;
+    drawLabel(canvas, QRectF(54, half + 18, 240, 360), QuarterTurn::none, 1);
+    drawCutLine(canvas, QPointF(18, half), QPointF(page.width() - 18, half));
+    drawSlip(canvas, QRectF(54, 60, page.width() - 108, 300), 1);
+}
+
+} // namespace
+
+QByteArray make(Case which)
+{
+    switch (which) {
+    case Case::letterTopHalf: return pages(letter, 1, [](int, Canvas& c) { topHalf(c, letter); });
+    case Case::a4TopHalf: return pages(a4, 1, [](int, Canvas& c) { topHalf(c, a4); });
+    case Case::sideways:
+        return pages(letter, 1, [](int, Canvas& c) { ShippingSamples::page(ShippingSamples::Layout::topHalfSideways, 1).draw(c); });
+    case Case::leftHalfSideways:
+        return pages(letter, 1, [](int, Canvas& c) { ShippingSamples::page(ShippingSamples::Layout::leftHalfSideways, 1).draw(c); });
+    case Case::topLeftQuarter:
+        return pages(letter, 1, [](int, Canvas& c) { ShippingSamples::page(ShippingSamples::Layout::topLeftQuarter, 1).draw(c); });
+    case Case::fourBySix:
+        return pages(ShippingSamples::labelSize, 1, [](int, Canvas& c) { drawLabel(c, QRectF(0, 0, 288, 432), QuarterTurn::none, 1); });
+    case Case::sideBySide:
+        return pages(letter, 1, [](int, Canvas& c) {
+            drawLabel(c, QRectF(36, 414, 234, 351), QuarterTurn::none, 1);
+            drawLabel(c, QRectF(342, 404, 234, 351), QuarterTurn::none, 2); // tops 10 pt apart: one row
+            drawCutLine(c, QPointF(306, 400), QPointF(306, 774));
+        });
+    case Case::slipRepeatsBarcode:
+        return pages(letter, 1, [](int, Canvas& c) {
+            topHalf(c, letter);
+            drawCode128(c, ShippingSamples::tracking(1), QPointF(300, 90), 1, 50);
+        });
+    case Case::slipOnlyPage:
+        return pages(letter, 2, [](int index, Canvas& c) {
+            if (index == 0)
+                drawLabel(c, QRectF(54, 414, 240, 360), QuarterTurn::none, 1);
+            else
+                drawSlip(c, QRectF(54, 400, 504, 300), 1);
+        });
+    case Case::qrOnly:
+        return pages(letter, 1, [](int, Canvas& c) {
+            const QRectF box(100, 450, 400, 300);
+            c.save();
+            c.setStroke(Qt::black);
+            c.setLineWidth(2);
+            c.strokeRect(box);
+            c.restore();
+            drawQR(c, QStringLiteral("https://example.com/track/TEST0000000001"), QPointF(130, 500), 6);
+        });
+    case Case::rotated90: return rotated(make(Case::letterTopHalf), 90);
+    case Case::thinModules:
+        return pages(ShippingSamples::labelSize, 1, [](int, Canvas& c) {
+            drawCode128(c, QStringLiteral("9400111899223344556677"), QPointF(40, 200), 0.4, 40);
+        });
+    }
+    return {};
+}
+
+QByteArray manyPages(int count)
+{
+    return pages(ShippingSamples::labelSize, count,
+                 [](int index, Canvas& c) { drawLabel(c, QRectF(0, 0, 288, 432), QuarterTurn::none, index + 1); });
+}
+
+QByteArray rotated(const QByteArray& data, int degrees)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("rotated", data.constData(), size_t(data.size()));
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
+        page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+} // namespace VodudAde::LabelPdfs

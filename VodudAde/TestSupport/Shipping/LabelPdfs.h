@@ -1,0 +1,34 @@
+#pragma once
+// Made-up shipping-label PDFs for the tests and benchmarks of the label
+// finder: the layouts postage sites download in, drawn with the project's
+// own label renderer and barcode encoders, with dashed cut lines, packing
+// slips and page rotations.
+#include <QByteArray>
+#include <QSizeF>
+
+namespace VodudAde::LabelPdfs {
+
+inline constexpr QSizeF a4{595.2756, 841.8898};
+
+enum class Case {
+    letterTopHalf,       // label in the top half, order summary below, cut line
+    a4TopHalf,           // the same on A4
+    sideways,            // top half, label lying on its side
+    leftHalfSideways,    // left half, on its side, vertical cut line
+    topLeftQuarter,      // a quarter page
+    fourBySix,           // already a 4 × 6 page
+    sideBySide,          // two labels in one row
+    slipRepeatsBarcode,  // the packing slip repeats the tracking barcode
+    slipOnlyPage,        // page 1 the label, page 2 only its packing slip
+    qrOnly,              // a wide label whose only code is a QR code
+    rotated90,           // letterTopHalf on a page with /Rotate 90
+    thinModules,         // a 4 × 6 page whose barcode modules are 0.4 pt wide
+};
+
+QByteArray make(Case which);
+// `count` 4 × 6 label pages, numbered from 1.
+QByteArray manyPages(int count);
+// The same document with every page given a /Rotate.
+QByteArray rotated(const QByteArray& pdf, int degrees);
+
+} // namespace VodudAde::LabelPdfs
