@@ -49,6 +49,10 @@
 #include <memory>
 #include <optional>
 
+namespace VodudAde {
+class Canvas;
+}
+
 namespace Tagsmith {
 
 class BenchModel;
@@ -374,6 +378,8 @@ public:
     void chooseSheet(const std::optional<QString>& sheet);
     void printAlignmentPage();
     VodudAde::CalibrationPage setupTarget() const;
+    // Draws the printer test page in page points.
+    void drawSetupPage(VodudAde::Canvas& canvas, const VodudAde::CalibrationPage& page) const;
     void savePrinterSetup(const QString& printer, const VodudAde::Calibration& calibration);
     void addField(VodudAde::FieldKind kind);
     bool canMoveField(int offset) const;

@@ -204,6 +204,11 @@ CalibrationPage BenchModel::setupTarget() const
     return CalibrationPage(PrintGeometry(m_template.size, print).paper, m_template.size.unit, false);
 }
 
+void BenchModel::drawSetupPage(Canvas& canvas, const CalibrationPage& page) const
+{
+    LabelRenderer::drawCalibrationPage(page, canvas);
+}
+
 void BenchModel::savePrinterSetup(const QString& printer, const Calibration& calibration)
 {
     PrinterCalibrations calibrations = m_calibrations;

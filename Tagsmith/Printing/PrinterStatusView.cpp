@@ -3,6 +3,8 @@
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/ViewStyle.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -113,11 +115,29 @@ void PrinterBadge::paintEvent(QPaintEvent*)
 
 // ---- PrinterStatusView
 
+namespace {
+
+// Assistive technology meets the status view as one group, named by its
+// two lines, that holds the icon, the lines and the buttons.
+QAccessibleInterface* statusViewAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String(PrinterStatusView::staticMetaObject.className()) && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Grouping);
+    return nullptr;
+}
+
+} // namespace
+
 PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void()> openSetup, QWidget* parent)
     : QWidget(parent)
     , m_monitor(monitor)
     , m_openSetup(std::move(openSetup))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(statusViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
@@ -193,6 +213,8 @@ void PrinterStatusView::refresh()
         m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
         break;
     }
+    setAccessibleName(m_first->text());
+    setAccessibleDescription(m_second->text());
     m_openSettings->setVisible(status.kind() != PrinterStatus::Case::ready);
     if (m_setup)
         m_setup->setText(m_monitor.printers().size() >= 2 ? QStringLiteral("Choose Printer…")

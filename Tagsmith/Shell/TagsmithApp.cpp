@@ -3,6 +3,7 @@
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/Updater.h"
 
 #include <QAbstractSpinBox>
@@ -119,6 +120,7 @@ void TagsmithApp::bringForward()
 void TagsmithApp::showWindow()
 {
     m_window = new MainWindow(m_model, BenchOperations::of(m_model));
+    PrinterSetupView::install(*m_window, m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);
