@@ -1,0 +1,106 @@
+// The label finder's costs on a Letter page with one label (each step of the
+// scan on its own, the whole scan, one barcode check at 203 dpi, the quick
+// test for downloads) and the scan of a 250-page PDF with its peak memory.
+#include "Shipping/BarcodeReader.h"
+#include "Shipping/ConversionCheck.h"
+#include "Shipping/InkMap.h"
+#include "Shipping/ShippingDetector.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+using namespace VodudAde;
+
+namespace {
+
+const QByteArray& letter()
+{
+    static const QByteArray data = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    return data;
+}
+
+ShippingSourcePage letterPage()
+{
+    static const auto source = ShippingSource::open(letter()).value();
+    return *source->page(1);
+}
+
+void BM_RenderPageAt150(benchmark::State& state)
+{
+    const ShippingSourcePage page = letterPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingRenderer::pageImage(page, 150));
+}
+
+void BM_ReadBarcodesOnPage(benchmark::State& state)
+{
+    const QImage image = *ShippingRenderer::pageImage(letterPage(), 150);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BarcodeReader::read(image));
+}
+
+void BM_InkMapAndRegions(benchmark::State& state)
+{
+    const ShippingSourcePage page = letterPage();
+    const QSizeF size = ShippingRenderer::size(page);
+    for (auto _ : state) {
+        const auto map = InkMap::fromImage(*ShippingRenderer::pageImage(page, 50), size);
+        const InkMap::Grid mask = map->erase(map->cutLines());
+        benchmark::DoNotOptimize(map->regions(mask, 14));
+    }
+}
+
+void BM_ScanLetterPage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingDetector::scan(letter(), ShippingPreset::automatic, {}));
+}
+
+void BM_CheckAt203(benchmark::State& state)
+{
+    const ShippingSourcePage page = letterPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ConversionCheck::run(page, QRectF(51, 411, 246, 366), QuarterTurn::none, {288, 432}, 203));
+}
+
+void BM_QuickTest(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingDetector::looksLikeShippingLabel(letter()));
+}
+
+void BM_Scan250Pages(benchmark::State& state)
+{
+    const QByteArray data = LabelPdfs::manyPages(250);
+    for (auto _ : state) {
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        benchmark::DoNotOptimize(scan);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peakMB"] = double(usage.ru_maxrss) / 1024.0;
+}
+
+} // namespace
+
+BENCHMARK(BM_RenderPageAt150)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBarcodesOnPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InkMapAndRegions)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckAt203)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickTest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scan250Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
