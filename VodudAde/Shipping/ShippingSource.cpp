@@ -139,6 +139,36 @@ QTransform ShippingSourcePage::uprightTransform() const
     }
 }
 
+ShippingSource::Message ShippingSource::refusalMessage(FaithfulPDF::Refusal refusal, const QString& name)
+{
+    const QString quoted = QChar(0x201C) + name;
+    switch (refusal) {
+    case FaithfulPDF::Refusal::locked:
+        return {quoted + QStringLiteral("” is locked"),
+                QStringLiteral("It needs a password to open. Open it in a PDF viewer, export an unlocked copy, then "
+                               "open that.")};
+    case FaithfulPDF::Refusal::restricted:
+        return {quoted + QStringLiteral("” can’t be printed"),
+                QStringLiteral("Its owner’s protection doesn’t allow printing.")};
+    case FaithfulPDF::Refusal::dynamicForm:
+        return {quoted + QStringLiteral("” can’t be drawn"),
+                QStringLiteral("It’s a dynamic form (XFA): only Adobe Acrobat and Reader draw its pages. Open it in "
+                               "Adobe Reader, print it to PDF, then open that.")};
+    case FaithfulPDF::Refusal::unreadable:
+    case FaithfulPDF::Refusal::empty:
+        break;
+    }
+    return {quoted + QStringLiteral("” couldn’t be read"),
+            QStringLiteral("It doesn’t look like a PDF that can be read. Download the label again and open the new "
+                           "file.")};
+}
+
+ShippingSource::Message ShippingSource::unreadableFileMessage(const QString& name)
+{
+    return {QChar(0x201C) + name + QStringLiteral("” couldn’t be opened"),
+            QStringLiteral("Check that the file is still there and try again.")};
+}
+
 std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> ShippingSource::open(const QByteArray& data)
 {
     auto pdf = FaithfulPDF::open(data, true);

@@ -42,6 +42,17 @@ struct ShippingSourcePage {
 
 class ShippingSource : public std::enable_shared_from_this<ShippingSource> {
 public:
+    // What the user is told when a file can't be opened for converting.
+    struct Message {
+        QString title;
+        QString detail;
+        bool operator==(const Message&) const = default;
+    };
+    // The wording of a refusal for the file `name` (its last path component).
+    static Message refusalMessage(FaithfulPDF::Refusal refusal, const QString& name);
+    // A file that couldn't be read at all.
+    static Message unreadableFileMessage(const QString& name);
+
     // Opens the bytes; a document that may only be printed opens too, flagged.
     static std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> open(const QByteArray& data);
 

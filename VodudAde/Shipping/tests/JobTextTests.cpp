@@ -2,6 +2,7 @@
 // warnings.
 #include "Model/BuiltIns.h"
 #include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSource.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -126,4 +127,24 @@ TEST(ShippingJob, RefusalsAndWarningsAreWorded)
     warned.fieldNames.clear();
     EXPECT_TRUE(ShippingJob::warnings(warned, false)[3].startsWith(QStringLiteral("Page 1: filled-in fields can’t")));
     EXPECT_TRUE(ShippingJob::warnings(PDFFindings{}, false).isEmpty());
+}
+
+TEST(ShippingSource, RefusalsAreWorded)
+{
+    using R = FaithfulPDF::Refusal;
+    const QString name = QStringLiteral("label.pdf");
+    struct Case {
+        R refusal;
+        const char* title;
+    };
+    for (const Case& c : {Case{R::locked, "“label.pdf” is locked"}, Case{R::restricted, "“label.pdf” can’t be printed"},
+                          Case{R::dynamicForm, "“label.pdf” can’t be drawn"},
+                          Case{R::unreadable, "“label.pdf” couldn’t be read"},
+                          Case{R::empty, "“label.pdf” couldn’t be read"}}) {
+        EXPECT_EQ(ShippingSource::refusalMessage(c.refusal, name).title, QString::fromUtf8(c.title));
+    }
+    EXPECT_EQ(ShippingSource::refusalMessage(R::locked, name).detail,
+              QStringLiteral("It needs a password to open. Open it in a PDF viewer, export an unlocked copy, then "
+                             "open that."));
+    EXPECT_EQ(ShippingSource::unreadableFileMessage(name).title, QStringLiteral("“label.pdf” couldn’t be opened"));
 }
