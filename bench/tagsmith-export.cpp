@@ -15,13 +15,12 @@
 #include "Batch/FieldMapping.h"
 #include "Core/Allocator.h"
 #include "Core/Files.h"
-#include "Import/CSV.h"
-#include "Import/XLSX.h"
 #include "Model/BuiltIns.h"
 #include "Model/TemplateJson.h"
 #include "Output/LabelExport.h"
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"
+#include "TableFile.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -37,9 +36,6 @@
 using namespace VodudAde;
 
 namespace {
-
-// Larger files are refused rather than read into memory.
-constexpr qint64 maxDataBytes = qint64(512) << 20;
 
 std::expected<LabelTemplate, QString> loadTemplate(const QString& nameOrFile)
 {
@@ -58,43 +54,6 @@ std::expected<LabelTemplate, QString> loadTemplate(const QString& nameOrFile)
         return *builtIn;
     return std::unexpected(
         QStringLiteral("There is no built-in template named “%1”, and no such file.").arg(nameOrFile));
-}
-
-// The table as the application reads it: a workbook's first sheet when the
-// extension is xlsx or the bytes begin with a ZIP signature, else text.
-std::expected<SpreadsheetTable, QString> loadTable(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString name = file.fileName();
-    const auto refuse = [&](const QString& why) {
-        return std::unexpected(QStringLiteral("“%1” couldn’t be imported: %2").arg(name, why));
-    };
-    if (!file.isFile())
-        return refuse(QStringLiteral("There is no such file."));
-    if (file.size() > maxDataBytes)
-        return refuse(QStringLiteral("The file is too large to read."));
-    const auto data = Files::read(path, maxDataBytes);
-    if (!data)
-        return refuse(QStringLiteral("The file couldn’t be read."));
-
-    SpreadsheetTable table;
-    if (file.suffix().toLower() == u"xlsx" || data->startsWith(QByteArray("PK\x03\x04", 4))) {
-        auto grid = XLSX::grid(*data, 0);
-        if (!grid)
-            return refuse(XLSX::message(grid.error()));
-        table = SpreadsheetTable::fromGrid(*grid, name);
-    } else {
-        const QString text = CSV::decode(*data);
-        if (!CSV::looksLikeText(text))
-            return refuse(QStringLiteral(
-                "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a header "
-                "row. From Numbers or Google Sheets, export it as CSV or Excel first."));
-        table = SpreadsheetTable::fromGrid(CSV::parse(text), name);
-    }
-    if (table.headers.isEmpty())
-        return std::unexpected(QStringLiteral(
-            "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item."));
-    return table;
 }
 
 std::optional<qint64> wholeNumber(const QString& text)
@@ -172,7 +131,7 @@ int main(int argc, char** argv)
     auto design = loadTemplate(parser.value(templateOption));
     if (!design)
         return fail(design.error());
-    auto table = loadTable(parser.value(dataOption));
+    auto table = TableFile::load(parser.value(dataOption));
     if (!table)
         return fail(table.error());
 

@@ -1,0 +1,55 @@
+#pragma once
+// Reading a data file as the application does, for the plain commands.
+#include "Core/Files.h"
+#include "Import/CSV.h"
+#include "Import/SpreadsheetTable.h"
+#include "Import/XLSX.h"
+
+#include <QFileInfo>
+#include <QString>
+#include <expected>
+
+namespace TableFile {
+
+// Larger files are refused rather than read into memory.
+inline constexpr qint64 maxDataBytes = qint64(512) << 20;
+
+// The table as the application reads it: a workbook's first sheet when the
+// extension is xlsx or the bytes begin with a ZIP signature, else text.
+inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& path)
+{
+    using namespace VodudAde;
+    const QFileInfo file(path);
+    const QString name = file.fileName();
+    const auto refuse = [&](const QString& why) {
+        return std::unexpected(QStringLiteral("“%1” couldn’t be imported: %2").arg(name, why));
+    };
+    if (!file.isFile())
+        return refuse(QStringLiteral("There is no such file."));
+    if (file.size() > maxDataBytes)
+        return refuse(QStringLiteral("The file is too large to read."));
+    const auto data = Files::read(path, maxDataBytes);
+    if (!data)
+        return refuse(QStringLiteral("The file couldn’t be read."));
+
+    SpreadsheetTable table;
+    if (file.suffix().toLower() == u"xlsx" || data->startsWith(QByteArray("PK\x03\x04", 4))) {
+        auto grid = XLSX::grid(*data, 0);
+        if (!grid)
+            return refuse(XLSX::message(grid.error()));
+        table = SpreadsheetTable::fromGrid(*grid, name);
+    } else {
+        const QString text = CSV::decode(*data);
+        if (!CSV::looksLikeText(text))
+            return refuse(QStringLiteral(
+                "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a header "
+                "row. From Numbers or Google Sheets, export it as CSV or Excel first."));
+        table = SpreadsheetTable::fromGrid(CSV::parse(text), name);
+    }
+    if (table.headers.isEmpty())
+        return std::unexpected(QStringLiteral(
+            "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item."));
+    return table;
+}
+
+} // namespace TableFile
