@@ -3,6 +3,7 @@
 #include "Tagsmith/Shell/ContentView.h"
 #include "MacMenuBaseline/MenuBaseline.h"
 #include "Output/SheetLayout.h"
+#include "PackingSlips/PackingSlips.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/Updater.h"
 #include "UpdateBannerKit/UpdateBannerTexts.h"
@@ -45,6 +46,7 @@ BenchOperations BenchOperations::of(BenchModel& model)
     ops.selectAdjacentField = [m](int offset) { m->selectAdjacentField(offset); };
     ops.printAlignmentPage = [m] { m->printAlignmentPage(); };
     ops.openPrinterSettings = [] { openPrintersAndScanners(); };
+    ops.canMakePackingSlips = [](const VodudAde::SpreadsheetTable& table) { return VodudAde::PackingSlips::canMake(table); };
     ops.chooseShippingFile = [m] {
         // The open panel for one label PDF, as a sheet of the active window.
         QWidget* parent = QApplication::activeWindow();

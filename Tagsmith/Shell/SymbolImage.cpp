@@ -35,6 +35,8 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("fork.knife"), QStringLiteral("emoji-food")},
         {QStringLiteral("tablecells"), QStringLiteral("x-office-spreadsheet")},
         {QStringLiteral("shippingbox"), QStringLiteral("package-x-generic")},
+        {QStringLiteral("chevron.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("chevron.right"), QStringLiteral("go-next")},
         {QStringLiteral("seal"), QStringLiteral("starred")},
         {QStringLiteral("folder"), QStringLiteral("folder")},
         {QStringLiteral("list.bullet.rectangle"), QStringLiteral("view-list-bullet")},

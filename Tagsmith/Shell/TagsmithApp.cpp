@@ -5,6 +5,7 @@
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/Updater.h"
+#include "Tagsmith/PackingSlips/PackingSlipView.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -121,6 +122,7 @@ void TagsmithApp::showWindow()
 {
     m_window = new MainWindow(m_model, BenchOperations::of(m_model));
     PrinterSetupView::install(*m_window, m_model);
+    PackingSlipView::install(*m_window, m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);
