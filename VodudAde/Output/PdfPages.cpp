@@ -79,8 +79,15 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
 }
 
 // The qpdf pass: exact page boxes, no pages for an empty document.
-std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, QIODevice& out)
+std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, Info info, QIODevice& out)
 {
+    if (info == Info::creatorOnly) {
+        QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+        dictionary.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
+        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dictionary));
+        // The XMP stream repeats the producer and the dates.
+        pdf.getRoot().removeKey("/Metadata");
+    }
     QPDFPageDocumentHelper document(pdf);
     for (QPDFPageObjectHelper& page : document.getAllPages()) {
         if (empty) {
@@ -120,7 +127,7 @@ std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, QIODev
 } // namespace
 
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
-                                 const AfterPage& afterPage)
+                                 const AfterPage& afterPage, Info info)
 {
     if (!(pageSize.width() > 0 && pageSize.height() > 0) || !std::isfinite(pageSize.width())
         || !std::isfinite(pageSize.height()) || pageCount < 0)
@@ -141,19 +148,19 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(pages.fileName().toLocal8Bit().constData());
-        return finish(pdf, pageSize, pageCount == 0, out);
+        return finish(pdf, pageSize, pageCount == 0, info, out);
     } catch (const std::exception& e) {
         return failed(QString::fromLocal8Bit(e.what()));
     }
 }
 
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
-                                      const AfterPage& afterPage)
+                                      const AfterPage& afterPage, Info info)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    if (auto written = write(buffer, pageSize, pageCount, draw, afterPage); !written)
+    if (auto written = write(buffer, pageSize, pageCount, draw, afterPage, info); !written)
         return std::unexpected(written.error());
     buffer.close();
     return bytes;

@@ -32,14 +32,18 @@ struct Error {
 
 inline constexpr const char* creator = "Tagsmith";
 
+// The document information: as QPdfWriter writes it (creator, producer,
+// dates), or the creator alone, with no metadata stream beside it.
+enum class Info { asWritten, creatorOnly };
+
 // Writes `pageCount` pages of one size (0: a valid PDF with no pages) to
 // `out`, which must be open for writing. The pages are first written to a
 // temporary file, so memory does not grow with the number of pages.
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
-                                 const AfterPage& afterPage = {});
+                                 const AfterPage& afterPage = {}, Info info = Info::asWritten);
 
 // The same, into memory.
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
-                                      const AfterPage& afterPage = {});
+                                      const AfterPage& afterPage = {}, Info info = Info::asWritten);
 
 } // namespace VodudAde::PdfPages

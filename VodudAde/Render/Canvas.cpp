@@ -344,6 +344,12 @@ void Canvas::setDash(qreal phase, const QList<qreal>& lengths)
     applyPen();
 }
 
+void Canvas::setRoundCaps(bool round)
+{
+    m_state.round = round;
+    applyPen();
+}
+
 void Canvas::setSmoothImages(bool smooth)
 {
     m_state.smooth = smooth;
@@ -355,8 +361,8 @@ void Canvas::applyPen()
     QPen pen(m_state.stroke);
     pen.setCosmetic(false);
     pen.setWidthF(m_state.lineWidth);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(m_state.round ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(m_state.round ? Qt::RoundJoin : Qt::MiterJoin);
     pen.setMiterLimit(10 / 2.0); // Qt's limit is in half line widths
     const qreal w = m_state.lineWidth > 0 ? m_state.lineWidth : 1;
     bool dashed = false;

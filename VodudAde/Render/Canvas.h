@@ -138,6 +138,8 @@ public:
     qreal lineWidth() const;
     // Dash lengths and phase in points; empty lengths draw solid lines.
     void setDash(qreal phase, const QList<qreal>& lengths);
+    // Round line caps and joins (true) or the flat caps and mitre joins of labels.
+    void setRoundCaps(bool round);
     // High-quality (true) or nearest-pixel (false) picture scaling.
     void setSmoothImages(bool smooth);
 
@@ -164,6 +166,7 @@ private:
         QList<qreal> dash;
         qreal phase = 0;
         bool smooth = true;
+        bool round = false;
     };
     void applyPen();
     void setUp(qreal sx, qreal sy);
