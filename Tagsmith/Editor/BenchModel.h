@@ -406,6 +406,22 @@ public:
     void deleteJob(const VodudAde::PrintRecord& record);
     void restoreJob(const VodudAde::PrintJob& job, const std::optional<QByteArray>& pdf);
 
+    // ---- Markdowns and pasted codes (BenchModelMarkdown.cpp) ----
+    // Whether the design has a barcode line named FNSKU.
+    bool isFNSKULabel() const;
+    // Whether the design has a price line (the markdown controls need one).
+    bool hasPriceLine() const;
+    // Marks or unmarks one table row for the markdown (25 % off when none).
+    void toggleMarkdownRow(int row);
+    // Switches the markdown on (25 % off, every row) or off.
+    void setMarkdownOn(bool on);
+    // The markdown applies to the chosen rows (starting with the previewed
+    // one) or to every row.
+    void setMarkdownChosenRows(bool chosen);
+    // Makes labels from a table of pasted FNSKU codes, on the built-in FNSKU
+    // design unless the design already is one.
+    void pasteFNSKUCodes(const VodudAde::SpreadsheetTable& table);
+
 signals:
     void changed(Tagsmith::BenchModel::Property property);
 
