@@ -4,6 +4,7 @@
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
+#include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "Tagsmith/Shell/Updater.h"
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 
@@ -122,6 +123,7 @@ void TagsmithApp::showWindow()
 {
     m_window = new MainWindow(m_model, BenchOperations::of(m_model));
     PrinterSetupView::install(*m_window, m_model);
+    FNSKUPasteView::install(*m_window, m_model);
     PackingSlipView::install(*m_window, m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();

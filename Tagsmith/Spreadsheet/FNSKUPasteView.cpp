@@ -1,0 +1,134 @@
+#include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
+
+#include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Shell/ViewStyle.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace Tagsmith {
+
+using namespace VodudAde;
+
+FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
+    : QDialog(parent)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("fnskuPaste"));
+    setWindowTitle(QStringLiteral("Paste Amazon FNSKU Codes"));
+    setFixedSize(560, 460);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+
+    auto* title = new QLabel(QStringLiteral("Paste Amazon FNSKU Codes"), this);
+    title->setTextFormat(Qt::PlainText);
+    ViewStyle::scaleFont(title, 1.35, true);
+    auto* explanation = new QLabel(
+        QStringLiteral("An FNSKU is the barcode Amazon gives each item you send to its warehouses. Paste one a line "
+                       "(like X001ABCDEF). After it, optionally a tab or comma, then the title, the condition and how "
+                       "many labels. Copied spreadsheet rows work as they are. To use a whole inventory report, import "
+                       "it with File > Import Spreadsheet instead."),
+        this);
+    explanation->setTextFormat(Qt::PlainText);
+    explanation->setWordWrap(true);
+    ViewStyle::makeSecondary(explanation);
+
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
+    m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_editor->setMinimumHeight(200);
+    m_editor->setTabChangesFocus(false);
+    QColor edge = ViewStyle::secondary(palette());
+    edge.setAlphaF(0.3);
+    m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
+                                .arg(edge.name(QColor::HexArgb)));
+    connect(m_editor, &QPlainTextEdit::textChanged, this, &FNSKUPasteView::textChanged);
+
+    m_problems = new QWidget(this);
+    auto* problemRow = new QHBoxLayout(m_problems);
+    problemRow->setContentsMargins(0, 0, 0, 0);
+    auto* icon = new QLabel(m_problems);
+    icon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(0xff, 0x95, 0x00),
+                                        devicePixelRatioF()));
+    m_problemText = new QLabel(m_problems);
+    m_problemText->setTextFormat(Qt::PlainText);
+    m_problemText->setWordWrap(true);
+    ViewStyle::scaleFont(m_problemText, 0.92);
+    problemRow->addWidget(icon, 0, Qt::AlignTop);
+    problemRow->addWidget(m_problemText, 1);
+
+    auto* footer = new QHBoxLayout;
+    m_count = new QLabel(this);
+    m_count->setTextFormat(Qt::PlainText);
+    ViewStyle::makeSecondary(m_count);
+    m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_make = new QPushButton(QStringLiteral("Make Labels"), this);
+    // Make Labels answers Return everywhere but in the editor, where Return
+    // starts the next line of the list.
+    m_cancel->setAutoDefault(false);
+    m_make->setAutoDefault(false);
+    m_make->setDefault(true);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_make, &QPushButton::clicked, this, &FNSKUPasteView::makeLabels);
+    footer->addWidget(m_count);
+    footer->addStretch(1);
+    footer->addWidget(m_cancel);
+    footer->addWidget(m_make);
+
+    column->addWidget(title);
+    column->addWidget(explanation);
+    column->addWidget(m_editor, 1);
+    column->addWidget(m_problems);
+    column->addLayout(footer);
+
+    textChanged();
+}
+
+void FNSKUPasteView::install(MainWindow& window, BenchModel& model)
+{
+    window.setSheetFactory(MainWindow::Sheet::fnskuPaste,
+                           [&model](QWidget* parent) { return new FNSKUPasteView(model, parent); });
+}
+
+QString FNSKUPasteView::errorText(const QStringList& problems)
+{
+    QString text = problems.mid(0, 3).join(u'\n');
+    if (problems.size() > 3)
+        text += QStringLiteral("\nAnd %1 more.").arg(problems.size() - 3);
+    return text;
+}
+
+QString FNSKUPasteView::countText(qsizetype count)
+{
+    if (count == 0)
+        return QStringLiteral("No FNSKUs yet.");
+    return QString::number(count) + (count == 1 ? QStringLiteral(" FNSKU") : QStringLiteral(" FNSKUs"));
+}
+
+void FNSKUPasteView::textChanged()
+{
+    m_parsed = FNSKU::table(m_editor->toPlainText());
+    m_problems->setVisible(!m_parsed.problems.isEmpty());
+    m_problemText->setText(errorText(m_parsed.problems));
+    m_count->setText(countText(m_parsed.table.rows.size()));
+    m_make->setEnabled(!m_parsed.table.rows.isEmpty());
+}
+
+void FNSKUPasteView::makeLabels()
+{
+    // The table handed over is the one the sheet shows.
+    if (m_parsed.table.rows.isEmpty())
+        return;
+    const SpreadsheetTable table = m_parsed.table;
+    m_model.pasteFNSKUCodes(table);
+    accept();
+}
+
+} // namespace Tagsmith
