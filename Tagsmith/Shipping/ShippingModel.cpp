@@ -2,69 +2,135 @@
 
 #include "Tagsmith/Editor/BenchModel.h"
 
+#include "Core/Files.h"
+#include "Core/Json.h"
+#include "Model/BuiltIns.h"
+#include "Shipping/QuarterTurns.h"
+#include "Shipping/ShippingJob.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QJsonDocument>
 #include <QPointer>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
-#include <memory>
-#include <poppler-qt6.h>
+
+#include <cmath>
 
 namespace Tagsmith {
 
-ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
-    : m_bench(&bench), m_supportFolder(std::move(supportFolder))
-{
-}
+using namespace VodudAde;
 
 namespace {
 
-struct Checked {
+// What reading a file off the GUI thread found: the bytes, or a message.
+struct Opened {
     QByteArray data;
-    QString title;  // empty when the PDF can be used
-    QString detail;
+    QList<int> redactionPages;
+    int pageCount = 0;
+    std::optional<ShippingSource::Message> refusal;
 };
 
-// Reads and checks a label PDF; runs off the GUI thread.
-Checked readPDF(const QString& path, qint64 maxBytes)
+Opened readPDF(const QString& path, qint64 maxBytes)
 {
     const QString name = QFileInfo(path).fileName();
+    Opened opened;
     QFile file(path);
-    QByteArray data;
-    if (file.open(QIODevice::ReadOnly) && file.size() <= maxBytes)
-        data = file.readAll();
-    if (!file.isOpen() || file.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return {{}, QStringLiteral("“") + name + QStringLiteral("” couldn’t be opened"),
-                QStringLiteral("Check that the file is still there and try again.")};
-    // A document poppler can open, unlocked, with at least one page.
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::loadFromData(data);
-    if (!document || document->isLocked() || document->numPages() < 1)
-        return {{}, QStringLiteral("“") + name + QStringLiteral("” couldn’t be read"),
-                QStringLiteral("It doesn’t look like a PDF that can be read. Download the label again and open "
-                               "the new file.")};
-    return {data, {}, {}};
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+        opened.refusal = ShippingSource::unreadableFileMessage(name);
+        return opened;
+    }
+    opened.data = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        opened.refusal = ShippingSource::unreadableFileMessage(name);
+        return opened;
+    }
+    const auto source = ShippingSource::open(opened.data);
+    if (!source) {
+        opened.refusal = ShippingSource::refusalMessage(source.error(), name);
+        return opened;
+    }
+    opened.pageCount = (*source)->numberOfPages();
+    opened.redactionPages = (*source)->redactionPages();
+    return opened;
 }
 
 } // namespace
 
-void ShippingModel::open(const QString& path)
+ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
+    : m_bench(&bench),
+      m_supportFolder(std::move(supportFolder)),
+      m_watch([](const QByteArray& bytes) { return ShippingDetector::looksLikeShippingLabel(bytes); })
 {
-    const QString name = QFileInfo(path).fileName();
-    const quint64 generation = ++m_openGeneration;
-    setOpening(true);
-    auto* watcher = new QFutureWatcher<Checked>(this);
-    connect(watcher, &QFutureWatcher<Checked>::finished, this, [this, watcher, generation, name] {
-        watcher->deleteLater();
-        if (generation != m_openGeneration || watcher->future().resultCount() == 0)
-            return; // a newer open replaces this one
-        setOpening(false);
-        const Checked checked = watcher->future().result();
-        if (!checked.title.isEmpty())
-            m_bench->post(checked.title, checked.detail);
-        else
-            load(checked.data, name);
+    m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
+    m_memory = CropMemory::load(m_memoryPath);
+    const QByteArray stored = m_bench->settings().value(QLatin1String(optionsKey)).toByteArray();
+    if (!stored.isEmpty()) {
+        const QJsonDocument document = QJsonDocument::fromJson(stored);
+        if (document.isObject()) {
+            if (auto decoded = ShippingOptions::fromJson(document.object()))
+                setOptions(*decoded);
+        }
+    }
+    QPointer<ShippingModel> self(this);
+    connect(&m_watch, &FolderWatch::labelFound, this, [self](const QString& path) {
+        if (!self)
+            return;
+        self->setOffer(path);
+        if (QWidget* window = QApplication::activeWindow())
+            QApplication::alert(window);
     });
-    watcher->setFuture(QtConcurrent::run([path] { return readPDF(path, maxPDFBytes); }));
+}
+
+ShippingModel::~ShippingModel() = default;
+
+// MARK: - State
+
+void ShippingModel::setSelected(int index)
+{
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    emit selectedChanged();
+    m_bench->featureChanged(BenchModel::Property::shipping);
+}
+
+std::optional<ShippingItem> ShippingModel::selectedItem() const
+{
+    if (m_selected < 0 || m_selected >= m_items.size())
+        return std::nullopt;
+    return m_items[m_selected];
+}
+
+QSizeF ShippingModel::pageSize(int page) const
+{
+    if (page >= 0 && page < m_pageSizes.size()) {
+        const QSizeF size = m_pageSizes[page];
+        if (size.width() > 0 && size.height() > 0 && std::isfinite(size.width()) && std::isfinite(size.height()))
+            return size;
+    }
+    return QSizeF(612, 792);
+}
+
+void ShippingModel::setItems(const QList<ShippingItem>& items)
+{
+    if (items == m_items)
+        return;
+    m_items = items;
+    emit itemsChanged();
+    m_bench->featureChanged(BenchModel::Property::shipping);
+}
+
+void ShippingModel::setScanning(bool scanning)
+{
+    if (m_scanning == scanning)
+        return;
+    m_scanning = scanning;
+    emit scanningChanged();
 }
 
 void ShippingModel::setOpening(bool opening)
@@ -75,35 +141,419 @@ void ShippingModel::setOpening(bool opening)
     emit openingChanged();
 }
 
-void ShippingModel::load(const QByteArray& pdf, const QString& fileName)
-{
-    const QByteArray oldPDF = m_pdf;
-    const QString oldName = m_fileName;
-    QPointer<ShippingModel> self(this);
-    m_bench->registerStep(
-        QStringLiteral("Open Shipping Label"),
-        [self, oldPDF, oldName] {
-            if (self)
-                self->setDocument(oldPDF, oldName);
-        },
-        [self, pdf, fileName] {
-            if (self) {
-                self->setDocument(pdf, fileName);
-                self->bench().setTab(BenchModel::Tab::shipping);
-            }
-        });
-    setDocument(pdf, fileName);
-    m_bench->setTab(BenchModel::Tab::shipping);
-}
-
 void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName)
 {
-    if (pdf == m_pdf && fileName == m_fileName)
-        return;
-    m_pdf = pdf;
+    const bool bytesChanged = pdf != m_pdf || pdf.isNull() != m_pdf.isNull();
+    if (bytesChanged) {
+        m_pdf = pdf;
+        m_documentID = QUuid::createUuid();
+        m_document.reset();
+        if (!pdf.isEmpty()) {
+            if (auto source = ShippingSource::open(pdf))
+                m_document = *source;
+        }
+    }
+    const bool nameChanged = fileName != m_fileName;
     m_fileName = fileName;
-    emit documentChanged();
-    m_bench->featureChanged(BenchModel::Property::shipping);
+    if (bytesChanged || nameChanged) {
+        emit documentChanged();
+        m_bench->featureChanged(BenchModel::Property::shipping);
+    }
+}
+
+// MARK: - Settings
+
+void ShippingModel::setOptions(const ShippingOptions& options)
+{
+    const ShippingOptions previous = m_options;
+    m_options = options;
+    if (!(options == previous))
+        emit optionsChanged();
+    if (options.preset != previous.preset)
+        rescan();
+    if (!(options.size == previous.size) || options.print.dpi != previous.print.dpi)
+        checkBarcodes();
+    storeOptions();
+}
+
+void ShippingModel::storeOptions()
+{
+    const auto object = m_options.toJson();
+    if (!object)
+        return;
+    const auto bytes = Json::write(*object, false);
+    if (!bytes)
+        return;
+    m_bench->settings().setValue(QLatin1String(optionsKey), *bytes);
+}
+
+QList<LabelTemplate> ShippingModel::stickerTemplates() const
+{
+    QList<LabelTemplate> result;
+    for (const QList<LabelTemplate>* list : {&BuiltIns::templates(), &m_bench->savedTemplates()}) {
+        for (const LabelTemplate& tmpl : *list) {
+            if (tmpl.kind == LabelKind::sticker)
+                result << tmpl;
+        }
+    }
+    return result;
+}
+
+std::optional<LabelTemplate> ShippingModel::stickerTemplate() const
+{
+    if (!m_options.sticker)
+        return std::nullopt;
+    for (const LabelTemplate& tmpl : stickerTemplates()) {
+        if (tmpl.id == *m_options.sticker)
+            return tmpl;
+    }
+    return std::nullopt;
+}
+
+// MARK: - Undo
+
+ShippingModel::Snapshot ShippingModel::snapshot() const
+{
+    return {m_pdf, m_fileName, m_items, m_pageCount, m_pageSizes, m_selected, m_options.preset, m_memory};
+}
+
+void ShippingModel::registerUndo(const QString& name)
+{
+    // The state before the edit is restored by undo; the state undo leaves
+    // is taken at that moment and restored by redo.
+    auto before = std::make_shared<Snapshot>(snapshot());
+    auto after = std::make_shared<Snapshot>();
+    QPointer<ShippingModel> self(this);
+    m_bench->registerStep(
+        name,
+        [self, before, after] {
+            if (!self)
+                return;
+            *after = self->snapshot();
+            self->restore(*before);
+        },
+        [self, after] {
+            if (self)
+                self->restore(*after);
+        });
+}
+
+void ShippingModel::restore(const Snapshot& state)
+{
+    newScanNumber();
+    setScanning(false);
+    setDocument(state.pdf, state.fileName);
+    m_pageCount = state.pageCount;
+    m_pageSizes = state.pageSizes;
+    setItems(state.items);
+    if (m_selected != state.selected)
+        setSelected(state.selected);
+    if (state.preset != m_options.preset) {
+        ShippingOptions options = m_options;
+        options.preset = state.preset;
+        setOptions(options);
+        // The restored labels stand: the scan the new preset started is void.
+        newScanNumber();
+        setScanning(false);
+    }
+    m_memory = state.memory;
+    saveMemory();
+    if (m_bench->tab() != BenchModel::Tab::shipping)
+        m_bench->setTab(BenchModel::Tab::shipping);
+    checkBarcodes();
+}
+
+// MARK: - Opening and scanning
+
+quint64 ShippingModel::newScanNumber()
+{
+    m_latestScan->store(++m_scanVersion);
+    return m_scanVersion;
+}
+
+void ShippingModel::open(const QString& path)
+{
+    const quint64 generation = ++m_openGeneration;
+    const QString name = QFileInfo(path).fileName();
+    setOpening(true);
+    auto* watcher = new QFutureWatcher<Opened>(this);
+    connect(watcher, &QFutureWatcher<Opened>::finished, this, [this, watcher, generation, name] {
+        watcher->deleteLater();
+        if (generation != m_openGeneration || watcher->future().resultCount() == 0)
+            return; // a newer open replaces this one
+        setOpening(false);
+        const Opened opened = watcher->future().result();
+        if (opened.refusal) {
+            m_bench->post(opened.refusal->title, opened.refusal->detail);
+            return;
+        }
+        if (!opened.redactionPages.isEmpty() && opened.redactionPages.size() >= opened.pageCount) {
+            m_bench->post(QChar(0x201C) + name + QStringLiteral("” can’t be converted"),
+                          ShippingJob::redactionNote(opened.redactionPages));
+            return;
+        }
+        load(opened.data, name);
+    });
+    watcher->setFuture(QtConcurrent::run([path] { return readPDF(path, maxPDFBytes); }));
+}
+
+void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
+                         const std::optional<QList<ShippingItem>>& items)
+{
+    registerUndo(QStringLiteral("Open Shipping Label"));
+    // Even identical bytes are another document: the pictures of the
+    // previous one must not be reused.
+    m_pdf = QByteArray();
+    setDocument(pdf, fileName);
+    // A scan of the previous document still running must not land here.
+    newScanNumber();
+    setScanning(false);
+    setItems({});
+    if (!m_checks.isEmpty()) {
+        m_checks.clear();
+        emit checksChanged();
+    }
+    setSelected(0);
+    m_pageCount = m_document ? m_document->numberOfPages() : 0;
+    m_pageSizes.clear();
+    for (int number = 1; number <= m_pageCount; ++number) {
+        if (const auto page = m_document->page(number))
+            m_pageSizes << ShippingRenderer::size(*page);
+    }
+    if (m_bench->tab() != BenchModel::Tab::shipping)
+        m_bench->setTab(BenchModel::Tab::shipping);
+    if (items) {
+        setItems(*items);
+        reportRedactions();
+        checkBarcodes();
+    } else {
+        rescan();
+    }
+}
+
+void ShippingModel::reportRedactions()
+{
+    if (!m_document)
+        return;
+    const QList<int> pages = m_document->redactionPages();
+    if (pages.isEmpty())
+        return;
+    m_bench->post(QStringLiteral("Some pages can’t be converted"), ShippingJob::redactionNote(pages));
+}
+
+void ShippingModel::rescan()
+{
+    if (m_pdf.isEmpty())
+        return;
+    const quint64 number = newScanNumber();
+    const QByteArray bytes = m_pdf;
+    const ShippingPreset preset = m_options.preset;
+    const CropMemory memory = m_memory;
+    setScanning(true);
+    // The scan asks between pages whether it is still the newest, so a
+    // superseded scan stops instead of finishing up to 200 pages for nothing.
+    const auto latest = m_latestScan;
+    auto* watcher = new QFutureWatcher<std::optional<ShippingDetector::ShippingScan>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+        watcher->deleteLater();
+        if (watcher->future().resultCount() > 0)
+            applyScan(watcher->future().result(), number);
+    });
+    watcher->setFuture(QtConcurrent::run([bytes, preset, memory, number, latest] {
+        return ShippingDetector::scan(bytes, preset, memory, [latest, number] { return latest->load() != number; });
+    }));
+}
+
+void ShippingModel::applyScan(const std::optional<ShippingDetector::ShippingScan>& scan, quint64 number)
+{
+    if (number != m_scanVersion)
+        return;
+    setScanning(false);
+    setItems(scan ? scan->items : QList<ShippingItem>());
+    setSelected(0);
+    if (!m_checks.isEmpty()) {
+        m_checks.clear();
+        emit checksChanged();
+    }
+    const bool redactions = m_document && !m_document->redactionPages().isEmpty();
+    if (m_items.isEmpty() && !redactions) {
+        m_bench->post(QStringLiteral("No label was found in “") + m_fileName + QStringLiteral("”"),
+                      QStringLiteral("The pages look blank. Try another layout under Find the Label, or download "
+                                     "the label again."));
+    }
+    reportRedactions();
+    checkBarcodes();
+}
+
+// MARK: - Editing
+
+void ShippingModel::turn(int steps)
+{
+    if (m_selected < 0 || m_selected >= m_items.size())
+        return;
+    registerUndo(steps < 0 ? QStringLiteral("Turn Left") : QStringLiteral("Turn Right"));
+    QList<ShippingItem> items = m_items;
+    items[m_selected].turn = QuarterTurns::adding(items[m_selected].turn, steps);
+    setItems(items);
+    rememberCrop(m_selected);
+}
+
+void ShippingModel::adjustCrop(int index, const QRectF& crop)
+{
+    if (index < 0 || index >= m_items.size())
+        return;
+    const QSizeF page = pageSize(m_items[index].page);
+    const QRectF clipped = crop.normalized() & QRectF(QPointF(0, 0), page);
+    if (clipped.isEmpty() || clipped.width() < 18 || clipped.height() < 18)
+        return;
+    const QRectF rounded(std::round(clipped.x()), std::round(clipped.y()), std::round(clipped.width()),
+                         std::round(clipped.height()));
+    if (sameRect(rounded, m_items[index].crop))
+        return;
+    registerUndo(QStringLiteral("Adjust Crop"));
+    QList<ShippingItem> items = m_items;
+    items[index].crop = rounded;
+    setItems(items);
+    rememberCrop(index);
+}
+
+void ShippingModel::resetCrop()
+{
+    if (m_selected < 0 || m_selected >= m_items.size())
+        return;
+    registerUndo(QStringLiteral("Reset Crop"));
+    QList<ShippingItem> items = m_items;
+    ShippingItem& item = items[m_selected];
+    item.crop = item.detectedCrop;
+    item.turn = item.detectedTurn;
+    item.remembered = false;
+    m_memory.forget(item.layoutKey);
+    const int id = item.id;
+    setItems(items);
+    saveMemory();
+    checkBarcodes(QList<int>{id});
+}
+
+void ShippingModel::chooseLayout(ShippingPreset preset)
+{
+    if (preset == m_options.preset)
+        return;
+    registerUndo(QStringLiteral("Choose Layout"));
+    ShippingOptions options = m_options;
+    options.preset = preset;
+    setOptions(options);
+}
+
+void ShippingModel::rememberCrop(int index)
+{
+    QList<ShippingItem> items = m_items;
+    ShippingItem& item = items[index];
+    m_memory.remember(item.layoutKey, item.crop, item.turn, Files::secondsSince2001(QDateTime::currentDateTimeUtc()));
+    item.remembered = true;
+    const int id = item.id;
+    setItems(items);
+    saveMemory();
+    checkBarcodes(QList<int>{id});
+}
+
+void ShippingModel::saveMemory()
+{
+    if (auto saved = m_memory.save(m_memoryPath); !saved)
+        m_bench->post(QStringLiteral("The crop couldn’t be remembered"), saved.error());
+}
+
+// MARK: - Checks
+
+void ShippingModel::checkBarcodes(const std::optional<QList<int>>& ids)
+{
+    if (m_pdf.isEmpty())
+        return;
+    bool removed = false;
+    for (const ShippingItem& item : m_items) {
+        if (ids && !ids->contains(item.id))
+            continue;
+        removed = m_checks.remove(item.id) > 0 || removed;
+        m_checkQueue << CheckRequest{m_pdf, item, QSizeF(m_options.size.width, m_options.size.height),
+                                     int(m_options.print.dpi)};
+    }
+    if (removed)
+        emit checksChanged();
+    runChecks();
+}
+
+void ShippingModel::runChecks()
+{
+    if (m_checking || m_checkQueue.isEmpty())
+        return;
+    m_checking = true;
+    const CheckRequest request = m_checkQueue.takeFirst();
+    auto* watcher = new QFutureWatcher<std::optional<ConversionCheck>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
+        watcher->deleteLater();
+        m_checking = false;
+        const auto result = watcher->future().resultCount() > 0 ? watcher->future().result() : std::nullopt;
+        // Stored only while it still describes the label as it is now.
+        const auto current = std::find_if(m_items.cbegin(), m_items.cend(),
+                                          [&](const ShippingItem& item) { return item.id == request.item.id; });
+        const bool stillSo = current != m_items.cend() && sameRect(current->crop, request.item.crop) &&
+                             current->turn == request.item.turn && request.pdf == m_pdf &&
+                             request.size == QSizeF(m_options.size.width, m_options.size.height) &&
+                             request.dpi == m_options.print.dpi;
+        if (result && stillSo) {
+            m_checks.insert(request.item.id, *result);
+            emit checksChanged();
+        }
+        runChecks();
+    });
+    QThreadPool* pool = QThreadPool::globalInstance();
+    watcher->setFuture(QtConcurrent::run(pool, [request]() -> std::optional<ConversionCheck> {
+        const auto source = ShippingSource::open(request.pdf);
+        if (!source)
+            return std::nullopt;
+        const auto page = (*source)->page(request.item.page + 1);
+        if (!page)
+            return std::nullopt;
+        return ConversionCheck::run(*page, request.item.crop, request.item.turn, request.size, request.dpi);
+    }));
+}
+
+// MARK: - The watched folder
+
+void ShippingModel::setOffer(const std::optional<QString>& path)
+{
+    if (path == m_offer)
+        return;
+    m_offer = path;
+    emit offerChanged();
+}
+
+void ShippingModel::watchFolder(const QString& folder)
+{
+    std::optional<QString> watched;
+    if (m_watch.start(folder)) {
+        watched = m_watch.folder();
+    } else {
+        m_bench->post(QChar(0x201C) + QFileInfo(folder).fileName() + QStringLiteral("” can’t be watched"),
+                      QStringLiteral("Choose the folder again."));
+    }
+    if (watched != m_watchedFolder) {
+        m_watchedFolder = watched;
+        emit watchedFolderChanged();
+    }
+}
+
+void ShippingModel::setWatching(bool on)
+{
+    if (on) {
+        if (!m_watchedFolder) {
+            if (const auto saved = FolderWatch::savedFolder(m_bench->settings()))
+                watchFolder(*saved);
+        }
+    } else if (m_watchedFolder) {
+        m_watch.stop();
+        m_watchedFolder.reset();
+        emit watchedFolderChanged();
+    }
 }
 
 } // namespace Tagsmith

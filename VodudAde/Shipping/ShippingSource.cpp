@@ -7,6 +7,7 @@
 
 #include <QPainter>
 #include <poppler-qt6.h>
+#include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -203,6 +204,25 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
         return std::nullopt;
     }
     return page;
+}
+
+QList<int> ShippingSource::redactionPages() const
+{
+    QList<int> pages;
+    try {
+        std::lock_guard guard(m_pdf->lock());
+        const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(m_pdf->document()).getAllPages();
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            for (QPDFAnnotationObjectHelper& annotation :
+                 const_cast<QPDFPageObjectHelper&>(all[i]).getAnnotations("/Redact")) {
+                (void)annotation;
+                pages << int(i) + 1;
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    return pages;
 }
 
 QString ShippingSource::producer() const

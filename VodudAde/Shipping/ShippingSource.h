@@ -64,6 +64,8 @@ public:
     FaithfulPDF& pdf() const { return *m_pdf; }
     // 1-based; none outside 1 … numberOfPages.
     std::optional<ShippingSourcePage> page(int number) const;
+    // 1-based numbers of the pages whose redactions are marked, not applied.
+    QList<int> redactionPages() const;
     // The document's producer, else its creator, trimmed; empty when neither.
     QString producer() const;
 

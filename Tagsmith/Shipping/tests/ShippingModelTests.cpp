@@ -1,0 +1,175 @@
+// The converter's model without windows: stored settings, opening and
+// scanning, crop and turn editing with undo, and the barcode checks.
+#include "Tagsmith/Shipping/ShippingModel.h"
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+
+#include "Core/Json.h"
+#include "Shipping/QuarterTurns.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QSignalSpy>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using namespace VodudAde;
+
+namespace {
+
+struct ShippingFixture : ::testing::Test {
+    ModelFolder folder;
+    std::unique_ptr<BenchModel> model = folder.make();
+    QUndoStack stack;
+    ShippingModel& shipping = dynamic_cast<ShippingModel&>(model->shipping());
+
+    ShippingFixture() { model->setUndoStack(&stack); }
+
+    void loadLabel(LabelPdfs::Case which = LabelPdfs::Case::letterTopHalf)
+    {
+        shipping.load(LabelPdfs::make(which), QStringLiteral("label.pdf"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+        ASSERT_FALSE(shipping.items().isEmpty());
+    }
+
+    bool checksDone(int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, ms);
+    }
+
+    QByteArray stored() const { return folder.settings->value(ShippingModel::optionsKey).toByteArray(); }
+};
+
+} // namespace
+
+TEST_F(ShippingFixture, OptionsAreStoredAndReadBack)
+{
+    EXPECT_EQ(shipping.options(), ShippingOptions{});
+    EXPECT_TRUE(stored().isEmpty()); // nothing written until set
+
+    QSignalSpy changed(&shipping, &ShippingModel::optionsChanged);
+    shipping.setOptions(ShippingOptions{});
+    EXPECT_EQ(changed.size(), 0);
+    EXPECT_FALSE(stored().isEmpty()); // an equal value is stored all the same
+
+    ShippingOptions options;
+    options.packingSlips = true;
+    options.size = LabelSize::millimeters(100, 150);
+    shipping.setOptions(options);
+    EXPECT_EQ(changed.size(), 1);
+
+    // A partial stored value reads with defaults and is written back whole.
+    folder.settings->setValue(ShippingModel::optionsKey, QByteArray(R"({"preset":"wholePage"})"));
+    auto second = folder.make();
+    auto& again = dynamic_cast<ShippingModel&>(second->shipping());
+    EXPECT_EQ(again.options().preset, ShippingPreset::wholePage);
+    EXPECT_TRUE(stored().contains("\"print\""));
+
+    // Unreadable: defaults, and the stored bytes stay.
+    folder.settings->setValue(ShippingModel::optionsKey, QByteArray(R"({"preset":"topRight"})"));
+    auto third = folder.make();
+    EXPECT_EQ(dynamic_cast<ShippingModel&>(third->shipping()).options(), ShippingOptions{});
+    EXPECT_EQ(stored(), QByteArray(R"({"preset":"topRight"})"));
+}
+
+TEST_F(ShippingFixture, OpeningScansAndChecksEveryLabel)
+{
+    const QUuid before = shipping.documentID();
+    loadLabel();
+    EXPECT_NE(shipping.documentID(), before);
+    EXPECT_EQ(model->tab(), BenchModel::Tab::shipping);
+    EXPECT_EQ(shipping.pageCount(), 1);
+    EXPECT_EQ(shipping.pageSizes(), QList<QSizeF>{QSizeF(612, 792)});
+    EXPECT_EQ(shipping.selected(), 0);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Open Shipping Label"));
+    ASSERT_TRUE(checksDone());
+    EXPECT_TRUE(shipping.checks().value(0).isOK()) << shipping.checks().value(0).summary().toStdString();
+
+    const QUuid opened = shipping.documentID();
+    stack.undo();
+    EXPECT_FALSE(shipping.hasPDF());
+    EXPECT_TRUE(shipping.items().isEmpty());
+    EXPECT_TRUE(shipping.fileName().isEmpty());
+    EXPECT_NE(shipping.documentID(), opened);
+    stack.redo();
+    EXPECT_TRUE(shipping.hasPDF());
+    EXPECT_EQ(shipping.items().size(), 1);
+}
+
+TEST_F(ShippingFixture, RefusedFilesAreWorded)
+{
+    folder.write(QStringLiteral("junk.pdf"), "not a pdf at all");
+    shipping.open(folder.path(QStringLiteral("junk.pdf")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.opening(); }, 10000));
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("“junk.pdf” couldn’t be read"));
+    EXPECT_FALSE(shipping.hasPDF());
+}
+
+TEST_F(ShippingFixture, CropsAreClippedRoundedAndRemembered)
+{
+    loadLabel();
+    const int steps = stack.count();
+    shipping.adjustCrop(0, QRectF(-10.4, 20.5, 300.2, 200.6));
+    EXPECT_TRUE(sameRect(shipping.items()[0].crop, QRectF(0, 21, 290, 201)));
+    EXPECT_TRUE(shipping.items()[0].remembered);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Adjust Crop"));
+    EXPECT_TRUE(shipping.memory()[shipping.items()[0].layoutKey]);
+    EXPECT_TRUE(CropMemory::load(folder.path(QStringLiteral("layouts.json"))) == shipping.memory());
+
+    // Too narrow before rounding, or unchanged after it: nothing happens.
+    shipping.adjustCrop(0, QRectF(0, 0, 17.9, 300));
+    shipping.adjustCrop(0, QRectF(0.2, 20.7, 289.9, 200.8));
+    shipping.adjustCrop(7, QRectF(0, 0, 100, 100));
+    EXPECT_EQ(stack.count(), steps + 1);
+
+    stack.undo();
+    EXPECT_FALSE(shipping.memory()[shipping.items()[0].layoutKey]);
+    EXPECT_FALSE(shipping.items()[0].remembered);
+    EXPECT_EQ(shipping.pageSize(5), QSizeF(612, 792));
+}
+
+TEST_F(ShippingFixture, TurnsResetAndLayouts)
+{
+    loadLabel();
+    const QuarterTurn first = shipping.items()[0].turn;
+    for (int i = 0; i < 4; ++i)
+        shipping.turn(+1);
+    EXPECT_EQ(shipping.items()[0].turn, first);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Turn Right"));
+    EXPECT_EQ(shipping.memory()[shipping.items()[0].layoutKey]->turn, first);
+    stack.undo();
+    EXPECT_EQ(shipping.items()[0].turn, QuarterTurns::adding(first, 3));
+
+    shipping.resetCrop();
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Reset Crop"));
+    EXPECT_FALSE(shipping.items()[0].remembered);
+    EXPECT_FALSE(shipping.memory()[shipping.items()[0].layoutKey]);
+
+    const QList<ShippingItem> automatic = shipping.items();
+    shipping.chooseLayout(ShippingPreset::automatic); // the same: nothing
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Reset Crop"));
+    shipping.chooseLayout(ShippingPreset::wholePage);
+    EXPECT_TRUE(shipping.scanning());
+    stack.undo();
+    EXPECT_FALSE(shipping.scanning());
+    EXPECT_EQ(shipping.options().preset, ShippingPreset::automatic);
+    EXPECT_TRUE(stored().contains("\"automatic\""));
+    QTest::qWait(300); // the void scan's result, if any, must not land
+    EXPECT_EQ(shipping.items(), automatic);
+}
+
+TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
+{
+    loadLabel(LabelPdfs::Case::sideBySide);
+    ASSERT_TRUE(checksDone());
+    ShippingOptions options = shipping.options();
+    options.print.dpi = 300;
+    shipping.setOptions(options);
+    EXPECT_TRUE(shipping.checks().isEmpty());
+    ASSERT_TRUE(checksDone());
+    // Packing slips alone only store the settings.
+    options.packingSlips = true;
+    shipping.setOptions(options);
+    EXPECT_EQ(shipping.checks().size(), 2);
+}
