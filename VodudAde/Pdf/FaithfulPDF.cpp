@@ -1,6 +1,7 @@
 #include "Pdf/FaithfulPDF.h"
 
 #include "Pdf/PageRender.h"
+#include "Pdf/PreparedPage.h"
 
 #include <poppler-qt6.h>
 

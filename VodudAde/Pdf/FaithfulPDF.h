@@ -5,22 +5,36 @@
 // bytes, the parsed document (qpdf), the renderer's document (poppler) and
 // the layer state. Drawing and page findings go through this object under
 // its one lock, since scans, checks and previews share it across threads.
+#include "Output/PDFFindings.h"
 #include "Pdf/LayerStates.h"
+#include "Pdf/Marks.h"
+#include "Pdf/PdfPageTarget.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSize>
 
 #include <qpdf/QPDF.hh>
 
 #include <expected>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+
+class QPainter;
 
 namespace Poppler {
 class Document;
 }
 
 namespace VodudAde {
+
+struct PdfDrawOptions {
+    bool antialiasing = true;           // off for barcode checks and printer pages
+    std::function<bool()> shouldAbort; // asked while rendering; true gives up
+};
 
 class FaithfulPDF final {
 public:
@@ -71,6 +85,34 @@ public:
     Poppler::Document& renderer() const { return *renderer_; }
     LayerStates* layers() const { return layers_.get(); }
 
+    // ---- Drawing ----
+    using DrawOptions = PdfDrawOptions;
+    // Draws page `index` as it prints: content, then the marks over it. The
+    // painter's transform maps page space (points, y up) to the device and
+    // its clip bounds what is visible. False for no such page, a pending
+    // redaction, or a raster that could not be made (or was stopped).
+    bool draw(int index, QPainter& painter, const DrawOptions& options = {});
+    // Draws page `index` into a page of an output PDF, as vectors (the
+    // page's fonts stay), or as its raster tiles when only low-quality
+    // printing is allowed.
+    bool draw(int index, PdfPageTarget& target);
+
+    // Bitmap size for a visible area of w × h points at a device scale.
+    static QSize rasterScale(double width, double height, double deviceScale, bool lowQuality);
+    // Tiles of at most 4096 × 4096 over a W × H grid, bottom row first;
+    // pixel y 0 is the bottom of the visible area.
+    static QList<QRect> rasterTiles(QSize size);
+    // The page's /Annots hold a Redact annotation.
+    static bool hasRedaction(QPDFObjectHandle page);
+
+    // ---- Findings ----
+    PageFindings findings(int index);
+    PDFFindings findings(const QList<int>& indices);
+    PDFFindings findings();
+    QList<int> redactionPages();
+    // The marks drawn over a page and its survey (under the lock).
+    const Collected& collected(int index);
+
     // The encryption entries of raw bytes, without parsing the file.
     static QList<EncryptEntry> encryptPermissions(const QByteArray& bytes);
     // The permission mask the entries allow: 255 folded by each entry, or 1
@@ -84,6 +126,24 @@ public:
 
 private:
     FaithfulPDF() = default;
+    struct Prepared;
+    struct PageText;
+    const PageText& pageText(int index);
+
+    QPDFObjectHandle pageObject(int index) const;
+    // Crop box ∩ media box of a page, in page space.
+    QRectF visibleBox(int index) const;
+    Collected collect(int index);
+    bool needsAppearances() const;
+    // The page prepared for drawing: its content and marks on one page of a
+    // document of its own. Made once per page.
+    Prepared* prepared(int index);
+    QByteArray preparedBytes(int index, const QList<Mark>& marks, bool withContent) const;
+    bool drawRaster(int index, QPainter& painter, const DrawOptions& options);
+    bool coversWords(const QList<Mark>& marks, int index);
+    double coverage(int index, const Mark& mark, const QRectF& rect);
+    QList<QRectF> wordRects(int index, bool numbers, const QRectF& rect);
+    bool pageCheck(QPDFObjectHandle page, bool& showsHidden, bool& losesShown);
 
     QByteArray data_;
     Printing printing_ = Printing::high;
@@ -94,6 +154,13 @@ private:
     std::unique_ptr<QPDF> document_;
     std::unique_ptr<Poppler::Document> renderer_;
     std::unique_ptr<LayerStates> layers_;
+    std::map<int, Collected> collected_;
+    std::map<int, PageFindings> found_;
+    std::map<int, std::unique_ptr<Prepared>> prepared_;
+    std::map<int, std::unique_ptr<PageText>> texts_;
+    // The prepared page copied into an output, by page and output id.
+    std::map<std::pair<int, unsigned long long>, QPDFObjectHandle> copies_;
+    int coverageMeasurements_ = 0;
 };
 
 } // namespace VodudAde

@@ -151,7 +151,7 @@ QByteArray pathOperators(const QPainterPath& path, bool closed)
 QByteArray OwnAppearance::operators(const QByteArray& alphaState) const
 {
     QByteArray out;
-    if (alpha)
+    if (needsState())
         out += '/' + alphaState + " gs\n";
     if (fill)
         out += colorOperator(*fill, false) + pathOperators(path, closed) + "f\n";
@@ -174,6 +174,8 @@ QPDFObjectHandle OwnAppearance::alphaStateDictionary() const
     state.replaceKey("/Type", QPDFObjectHandle::newName("/ExtGState"));
     state.replaceKey("/CA", QPDFObjectHandle::newReal(alpha.value_or(1), 4));
     state.replaceKey("/ca", QPDFObjectHandle::newReal(alpha.value_or(1), 4));
+    if (multiply)
+        state.replaceKey("/BM", QPDFObjectHandle::newName("/Multiply"));
     return state;
 }
 
@@ -182,6 +184,8 @@ void OwnAppearance::paint(QPainter& painter) const
     painter.save();
     if (alpha)
         painter.setOpacity(painter.opacity() * *alpha);
+    if (multiply)
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
     QPainterPath shape = path;
     if (closed)
         shape.closeSubpath();

@@ -24,14 +24,16 @@ struct OwnAppearance {
     double lineWidth = 1;
     QList<double> dashes;       // in points; empty for a solid line
     std::optional<double> alpha; // /CA, within 0…1
+    bool multiply = false;       // blended as a highlighter marks
 
     // The appearance an annotation describes; none when it draws nothing.
     static std::optional<OwnAppearance> make(QPDFObjectHandle annotation);
 
     // Content operators drawing it; the caller puts them inside q … Q and,
-    // when `alpha` is set, provides an ExtGState named `alphaState` with
-    // /CA and /ca set to it (see alphaStateDictionary).
+    // when needsState(), provides an ExtGState named `alphaState` (see
+    // alphaStateDictionary).
     QByteArray operators(const QByteArray& alphaState = "TsAlpha") const;
+    bool needsState() const { return alpha || multiply; }
     QPDFObjectHandle alphaStateDictionary() const;
 
     // Paints it; the painter maps page space to the device.

@@ -6,8 +6,9 @@
 
 namespace VodudAde::PageRender {
 
-void prepare(Poppler::Document& document, bool antialiasing)
+void prepare(Poppler::Document& document, const Options& options)
 {
+    const bool antialiasing = options.antialiasing;
     document.setRenderBackend(Poppler::Document::SplashBackend);
     document.setPaperColor(Qt::white);
     document.setRenderHint(Poppler::Document::Antialiasing, antialiasing);
@@ -16,7 +17,7 @@ void prepare(Poppler::Document& document, bool antialiasing)
     document.setRenderHint(Poppler::Document::TextSlightHinting, false);
     document.setRenderHint(Poppler::Document::ThinLineSolid, false);
     document.setRenderHint(Poppler::Document::ThinLineShape, false);
-    document.setRenderHint(Poppler::Document::IgnorePaperColor, false);
+    document.setRenderHint(Poppler::Document::IgnorePaperColor, options.transparent);
     document.setRenderHint(Poppler::Document::OverprintPreview, false);
     document.setRenderHint(Poppler::Document::HideAnnotations, true);
 }
@@ -31,20 +32,23 @@ bool abortRender(const QVariant& closure)
 
 } // namespace
 
-QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options)
+QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options,
+              double yDpi)
 {
     if (area.isEmpty())
         return {};
-    prepare(document, options.antialiasing);
+    if (yDpi <= 0)
+        yDpi = dpi;
+    prepare(document, options);
     QImage image;
     if (options.shouldAbort) {
         const QVariant closure = QVariant::fromValue(static_cast<void*>(const_cast<Options*>(&options)));
-        image = page.renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height(), Poppler::Page::Rotate0,
+        image = page.renderToImage(dpi, yDpi, area.x(), area.y(), area.width(), area.height(), Poppler::Page::Rotate0,
                                    nullptr, nullptr, abortRender, closure);
         if (options.shouldAbort())
             return {};
     } else {
-        image = page.renderToImage(dpi, dpi, area.x(), area.y(), area.width(), area.height());
+        image = page.renderToImage(dpi, yDpi, area.x(), area.y(), area.width(), area.height());
     }
     if (image.isNull() || image.size() != area.size())
         return {};

@@ -19,16 +19,20 @@ namespace VodudAde::PageRender {
 
 struct Options {
     bool antialiasing = true;
+    // Transparent where nothing is drawn (a mark measured alone), else white.
+    bool transparent = false;
     // Asked now and then while drawing; true stops the render (no image).
     std::function<bool()> shouldAbort;
 };
 
 // Sets the document's hints as every render expects them.
-void prepare(Poppler::Document& document, bool antialiasing);
+void prepare(Poppler::Document& document, const Options& options);
 
-// Pixels `region` (x, y from the top-left of the upright page at `dpi`) of
-// the page on white; a null image when poppler fails or the render stopped.
-QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect region, const Options& options = {});
+// Pixels `region` (x, y from the top-left of the upright page at `dpi`,
+// or `dpi` across and `yDpi` down) of the page on white; a null image when
+// poppler fails or the render stopped.
+QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect region, const Options& options = {},
+              double yDpi = 0);
 
 // A poppler document over bytes the caller keeps alive; null when poppler
 // cannot open them or they are locked.

@@ -1,0 +1,238 @@
+// Drawing pages as they print: raster sizes and tiles, marks over the
+// content, output PDFs checked by qpdf and poppler's tools, and barcodes
+// read back from the rasters.
+#include "Barcode/Barcode.h"
+#include "Pdf/FaithfulPDF.h"
+#include "PdfBuilder.h"
+#include "Pdf/OwnAppearance.h"
+#include "TestSupport/BarcodeDecode.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+using namespace VodudAde;
+using namespace VodudAde::Testing;
+
+namespace {
+
+TEST(PageDrawing, RasterSizes)
+{
+    struct Case {
+        double width, height, scale;
+        bool low;
+        QSize size;
+        int tiles;
+        const char* why;
+    } cases[] = {
+        {612, 792, 1, true, {1275, 1650}, 1, "Letter at 150 dpi"},
+        {612, 792, 0.5, true, {637, 825}, 1, "75 dpi"},
+        {612, 792, 3, true, {1275, 1650}, 1, "never above 150 dpi"},
+        {14400, 14400, 1, true, {10000, 10000}, 9, "capped at 10^8 pixels: 50 dpi"},
+        {612, 792, 1, false, {612, 792}, 1, "72 dpi at scale 1"},
+        {612, 792, 300.0 / 72, false, {2550, 3300}, 1, "300 dpi"},
+        {612, 792, 20, false, {5100, 6600}, 4, "at most 600 dpi"},
+        {1e9, 1e-9, 1, false, {100000000, 1}, 24415, "absurd boxes stay bounded"},
+        {std::nan(""), 10, 1, false, {1, 1}, 1, "not finite"},
+    };
+    for (const Case& c : cases) {
+        const QSize size = FaithfulPDF::rasterScale(c.width, c.height, c.scale, c.low);
+        EXPECT_EQ(size, c.size) << c.why;
+        const QList<QRect> tiles = FaithfulPDF::rasterTiles(size);
+        EXPECT_EQ(tiles.size(), c.tiles) << c.why;
+    }
+    const QList<QRect> tiles = FaithfulPDF::rasterTiles({10000, 10000});
+    EXPECT_EQ(tiles.first(), QRect(0, 0, 4096, 4096)) << "bottom row first";
+    EXPECT_EQ(tiles[1], QRect(4096, 0, 4096, 4096));
+    EXPECT_EQ(tiles.last(), QRect(8192, 8192, 1808, 1808));
+}
+
+// A page with Helvetica text, a filled Square without appearance, a
+// highlight without appearance and a filled text field with its own.
+QByteArray markedPage(const QByteArray& pageExtra = {}, const QByteArray& mediaBox = "[0 0 300 200]")
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");          // 3
+    b.add("<</Type/Annot/Subtype/Square/F 4/Rect[200 120 260 170]/IC[0 0 1]/C[1 0 0]/BS<</W 4>>>>"); // 4
+    b.add("<</Type/Annot/Subtype/Highlight/F 4/Rect[18 140 120 165]/QuadPoints[18 165 120 165 18 140 120 140]"
+          "/C[1 1 0]>>");                                                                                 // 5
+    b.add("<</Type/Annot/Subtype/Widget/FT/Tx/F 4/T(name)/V(Field text)/Rect[20 40 180 70]/AP<</N 7 0 R>>>>"); // 6
+    b.addStream("/Tx BMC q BT /F1 14 Tf 4 8 Td (Field text) Tj ET Q EMC",
+                "/Type/XObject/Subtype/Form/BBox[0 0 160 30]/Resources<</Font<</F1 3 0 R>>>>"); // 7
+    b.catalogExtra = "/AcroForm<</Fields[6 0 R]>>";
+    b.addPage("BT /F1 20 Tf 20 145 Td (Hello labels) Tj ET\n0 0 1 rg 200 20 40 40 re f\n", "/Font<</F1 3 0 R>>",
+              "/Annots[4 0 R 5 0 R 6 0 R]" + pageExtra, mediaBox);
+    return b.build();
+}
+
+QImage rasterOf(FaithfulPDF& pdf, int index, double dpi, QRectF box, bool antialiasing = true)
+{
+    const double scale = dpi / 72;
+    QImage image(int(box.width() * scale), int(box.height() * scale), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, -scale);
+    painter.translate(-box.left(), -box.bottom());
+    FaithfulPDF::DrawOptions options;
+    options.antialiasing = antialiasing;
+    EXPECT_TRUE(pdf.draw(index, painter, options));
+    return image;
+}
+
+QImage pngOf(const QByteArray& pdf, int dpi)
+{
+    QTemporaryDir dir;
+    int code = -1;
+    runTool("pdftoppm", {"-r", QString::number(dpi), "-png", "-singlefile", "%1", dir.filePath("page")}, pdf, &code);
+    return QImage(dir.filePath("page.png"));
+}
+
+double differingShare(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1;
+    qint64 differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (std::abs(qGray(a.pixel(x, y)) - qGray(b.pixel(x, y))) > 64)
+                ++differing;
+    return double(differing) / (double(a.width()) * a.height());
+}
+
+TEST(PageDrawing, RasterShowsContentAndMarks)
+{
+    auto opened = FaithfulPDF::open(markedPage());
+    ASSERT_TRUE(opened);
+    FaithfulPDF& pdf = **opened;
+    const QImage image = rasterOf(pdf, 0, 72, QRectF(0, 0, 300, 200));
+    auto at = [&](double x, double y) { return image.pixelColor(int(x), int(200 - y)); };
+    EXPECT_EQ(at(220, 40), QColor(0, 0, 255)) << "page content";
+    EXPECT_EQ(at(230, 145), QColor(0, 0, 255)) << "the square's fill";
+    EXPECT_EQ(at(202, 145).red(), 255) << "its red border";
+    EXPECT_EQ(at(100, 160), QColor(255, 255, 0)) << "the highlight over white";
+    int dark = 0;
+    for (int x = 24; x < 100; ++x)
+        for (int y = 46; y < 60; ++y)
+            dark += qGray(at(x, y).rgb()) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 40) << "field text";
+}
+
+TEST(PageDrawing, VectorOutputKeepsFontsAndText)
+{
+    const QByteArray source = markedPage();
+    auto opened = FaithfulPDF::open(source);
+    ASSERT_TRUE(opened);
+    QPDF out;
+    out.emptyPDF();
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 300 200]/Resources<<>>>>");
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
+    ASSERT_TRUE((*opened)->draw(0, target));
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    QByteArray check;
+    EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
+    EXPECT_TRUE(runTool("pdffonts", {"%1"}, written).contains("Helvetica"));
+    const QByteArray text = runTool("pdftotext", {"%1", "-"}, written);
+    EXPECT_TRUE(text.contains("Hello labels")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Field text")) << text.toStdString();
+    const QImage theirs = pngOf(written, 72);
+    const QImage ours = rasterOf(**opened, 0, 72, QRectF(0, 0, 300, 200));
+    EXPECT_LT(differingShare(theirs, ours), 0.03);
+}
+
+TEST(PageDrawing, RotatedAndOffsetPagesDrawInPageSpace)
+{
+    // The crop box sits off the origin; /Rotate is the caller's business.
+    auto opened = FaithfulPDF::open(markedPage("/Rotate 90/CropBox[10 10 290 190]", "[0 0 300 200]"));
+    ASSERT_TRUE(opened);
+    const QImage image = rasterOf(**opened, 0, 72, QRectF(0, 0, 300, 200));
+    auto at = [&](double x, double y) { return image.pixelColor(int(x), int(200 - y)); };
+    EXPECT_EQ(at(220, 40), QColor(0, 0, 255));
+    EXPECT_EQ(at(5, 5), QColor(Qt::white)) << "outside the crop box";
+    EXPECT_EQ(at(230, 145), QColor(0, 0, 255));
+}
+
+TEST(PageDrawing, RedactionsAndMissingPagesDrawNothing)
+{
+    PdfBuilder b;
+    b.add("<</Type/Annot/Subtype/Redact/Rect[0 0 10 10]>>");
+    b.addPage("0 0 50 50 re f", {}, "/Annots[3 0 R]");
+    auto opened = FaithfulPDF::open(b.build());
+    ASSERT_TRUE(opened);
+    QImage image(10, 10, QImage::Format_RGB32);
+    QPainter painter(&image);
+    EXPECT_FALSE((*opened)->draw(0, painter));
+    EXPECT_FALSE((*opened)->draw(1, painter));
+    QPDF out;
+    out.emptyPDF();
+    PdfPageTarget target{&out, QPDFObjectHandle::newDictionary(), QTransform(), {}};
+    EXPECT_FALSE((*opened)->draw(0, target));
+    EXPECT_EQ((*opened)->redactionPages(), QList<int>{1});
+}
+
+TEST(PageDrawing, ThreadsGetEqualImages)
+{
+    auto opened = FaithfulPDF::open(markedPage());
+    ASSERT_TRUE(opened);
+    std::shared_ptr<FaithfulPDF> pdf = *opened;
+    std::vector<std::future<QImage>> runs;
+    for (int i = 0; i < 6; ++i)
+        runs.push_back(std::async(std::launch::async, [pdf] { return rasterOf(*pdf, 0, 100, QRectF(0, 0, 300, 200)); }));
+    const QImage first = runs.front().get();
+    for (std::size_t i = 1; i < runs.size(); ++i)
+        EXPECT_EQ(runs[i].get(), first);
+}
+
+// A Code 128 page from the project's encoder reads back from our rasters,
+// also from a low-printing copy's tiles.
+TEST(PageDrawing, BarcodesReadBack)
+{
+    const auto symbol = Barcode::make(Symbology::code128, QStringLiteral("TS1234567890"), false, false, false);
+    ASSERT_TRUE(symbol && symbol->linear());
+    // Modules of three 203-dpi printer dots, as label printers' own PDFs
+    // have them: poppler without antialiasing widens fills to whole pixels,
+    // which bars that fall between dots do not survive.
+    const double module = 3 * 72.0 / 203;
+    QByteArray bars;
+    const QList<bool>& modules = symbol->linear()->modules;
+    for (qsizetype i = 0; i < modules.size();) {
+        qsizetype end = i;
+        while (end < modules.size() && modules[end] == modules[i])
+            ++end;
+        if (modules[i])
+            bars += pdfNumberText(20 + i * module) + " 20 " + pdfNumberText((end - i) * module) + " 60 re\n";
+        i = end;
+    }
+    PdfBuilder b;
+    b.addPage(bars + "f\n", {}, {}, "[0 0 200 100]");
+    const QByteArray plain = b.written();
+    Encryption low;
+    low.printHigh = false;
+    const QByteArray lowPrint = b.written(low);
+    for (const auto& [bytes, dpi, antialiasing, why] :
+         {std::tuple{plain, 203, false, "203 dpi"}, std::tuple{plain, 300, false, "300 dpi"},
+          std::tuple{lowPrint, 150, true, "low printing tiles"}, std::tuple{lowPrint, 300, true, "low printing, upscaled"}}) {
+        auto opened = FaithfulPDF::open(bytes);
+        ASSERT_TRUE(opened) << why;
+        const QImage image = rasterOf(**opened, 0, dpi, QRectF(0, 0, 200, 100), antialiasing);
+        const auto decoded = TestSupport::decodeAll(image);
+        EXPECT_EQ(decoded.size(), 1) << why;
+        if (!decoded.isEmpty()) {
+            EXPECT_EQ(decoded.first().text, "TS1234567890") << why;
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,116 @@
+// Page findings and the annotation survey behind them.
+#include "Pdf/FaithfulPDF.h"
+#include "Pdf/Marks.h"
+#include "PdfBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+using namespace VodudAde::Testing;
+
+namespace {
+
+// One page with Helvetica text "Old address here" at (20, 100) and the
+// given annotations (objects from 4 on), listed in /Annots.
+std::shared_ptr<FaithfulPDF> pageWith(const QList<QByteArray>& annotations, const QByteArray& catalogExtra = {})
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    QByteArrayList refs;
+    for (const QByteArray& a : annotations)
+        refs.append(PdfBuilder::ref(b.add(a)));
+    b.catalogExtra = catalogExtra;
+    b.addPage("BT /F1 18 Tf 20 100 Td (Old address here with letters enough to count) Tj ET", "/Font<</F1 3 0 R>>",
+              "/Annots[" + refs.join(' ') + "]", "[0 0 500 200]");
+    auto opened = FaithfulPDF::open(b.build());
+    EXPECT_TRUE(opened);
+    return opened ? *opened : nullptr;
+}
+
+TEST(Findings, AnnotationSurvey)
+{
+    struct Case {
+        QList<QByteArray> annotations;
+        qsizetype marks;
+        int leftOut;
+        int links;
+        bool secret;
+        const char* why;
+    } cases[] = {
+        {{"<</Subtype/Square/F 6/Rect[0 0 10 10]/IC[0]>>"}, 0, 0, 0, false, "hidden"},
+        {{"<</Subtype/Link/Rect[0 0 10 10]/Dest[0 /Fit]>>"}, 0, 0, 1, false, "a link without border"},
+        {{"<</Subtype/Link/F 4/Rect[0 0 10 10]/Border[0 0 1]/A<</S/GoTo/D[0 /Fit]>>>>"}, 1, 0, 1, false,
+         "a printed bordered link"},
+        {{"<</Subtype/Stamp/F 36/Rect[0 0 10 10]>>"}, 0, 1, 0, false, "NoView and Print"},
+        {{"<</Subtype/Text/F 36/Rect[0 0 10 10]>>"}, 0, 0, 0, false, "a note with the same bits"},
+        {{"<</Subtype/Square/F 4/Rect[0 0 10 10]/IC[1 0 0]>>"}, 1, 0, 0, false, "filled square"},
+        {{"<</Subtype/Square/F 4/Rect[0 0 10 10]/C[1 0 0]/BS<</W 0>>>>"}, 0, 0, 0, false, "outline of width 0"},
+        {{"<</Subtype/Stamp/F 4/Rect[0 0 10 10]>>"}, 0, 1, 0, false, "a stamp without appearance"},
+        {{"<</Subtype/FreeText/F 4/Rect[0 0 10 10]/DA(/Helv 12 Tf)>>"}, 0, 1, 0, false, "free text we cannot draw"},
+        {{"<</Subtype/Widget/FT/Tx/Ff 8192/F 4/T(pw)/V(secret)/Rect[0 0 10 10]>>"}, 0, 0, 0, true, "password"},
+        {{"<</Subtype/Widget/FT/Btn/F 4/Rect[0 0 10 10]/AS/Off>>"}, 0, 0, 0, false, "an unchecked box"},
+        {{"<</Subtype/Widget/FT/Btn/F 4/Rect[0 0 10 10]/V/Yes>>"}, 1, 0, 0, false, "a checked box"},
+        {{"<</Subtype/Highlight/F 4/Rect[0 0 10 10]/QuadPoints[0 10 10 10 0 0 10 0]>>",
+          "<</Subtype/Highlight/F 4/Rect[0 0 10 10]/QuadPoints[0 10 10 10 0 0 10 0]>>"},
+         2, 0, 0, false, "two highlights at one place"},
+        {{"<</Subtype/Square/F 0/Rect[18 95 200 125]/IC[1 1 1]>>"}, 1, 0, 0, false, "an unprinted box over words"},
+        {{"<</Subtype/Square/F 0/Rect[300 10 400 40]/IC[1 1 1]>>"}, 0, 0, 0, false, "one over no words"},
+        {{"<</Subtype/Square/F 0/Rect[18 95 200 125]/C[0]>>"}, 0, 0, 0, false, "an outline only"},
+    };
+    for (const Case& c : cases) {
+        auto pdf = pageWith(c.annotations);
+        ASSERT_TRUE(pdf) << c.why;
+        const PageFindings found = pdf->findings(0);
+        std::lock_guard lock(pdf->lock());
+        const Collected& survey = pdf->collected(0);
+        EXPECT_EQ(survey.list.size(), c.marks) << c.why;
+        EXPECT_EQ(survey.leftOut, c.leftOut) << c.why;
+        EXPECT_EQ(survey.links, c.links) << c.why;
+        EXPECT_EQ(survey.secret, c.secret) << c.why;
+        EXPECT_EQ(found.leftOut, c.leftOut) << c.why;
+    }
+}
+
+TEST(Findings, PageReports)
+{
+    auto covering = pageWith({"<</Subtype/Square/F 4/Rect[18 95 200 125]/IC[1 1 1]>>"});
+    EXPECT_TRUE(covering->findings(0).coveredWords);
+    EXPECT_EQ(covering->findings(0), covering->findings(0));
+    EXPECT_TRUE(covering->findings(5).isEmpty()) << "past the end";
+
+    auto links = pageWith({"<</Subtype/Link/Rect[0 0 10 10]/Dest[0 /Fit]>>", "<</Subtype/Link/Rect[0 0 10 10]/Dest[0 /Fit]>>"});
+    const PageFindings linkFindings = links->findings(0);
+    EXPECT_EQ(linkFindings.links, 2);
+    EXPECT_FALSE(linkFindings.isEmpty());
+    EXPECT_FALSE(linkFindings.refused());
+
+    auto redacted = pageWith({"<</Subtype/Redact/Rect[0 0 10 10]>>", "<</Subtype/Stamp/F 4/Rect[0 0 10 10]>>"});
+    const PageFindings redaction = redacted->findings(0);
+    EXPECT_TRUE(redaction.pendingRedaction);
+    EXPECT_EQ(redaction.leftOut, 0);
+
+    auto xfa = pageWith({}, "/AcroForm<</XFA 5 0 R/Fields[]>>");
+    EXPECT_TRUE(xfa->findings(0).xfaForm);
+    auto xfaFields = pageWith({}, "/AcroForm<</XFA 5 0 R/Fields[4 0 R]>>");
+    EXPECT_FALSE(xfaFields->findings(0).xfaForm);
+
+    // A printed stamp on a layer /OCProperties does not list.
+    auto layered = pageWith({"<</Subtype/Stamp/F 4/Rect[0 0 10 10]/OC 5 0 R/AP<</N 6 0 R>>>>",
+                             "<</Type/OCG/Name(Unlisted)>>",
+                             "<</Type/XObject/Subtype/Form/BBox[0 0 10 10]/Length 0>>stream\n\nendstream"},
+                            "/OCProperties<</OCGs[]/D<<>>>>");
+    EXPECT_TRUE(layered->findings(0).showsHidden);
+}
+
+TEST(Findings, ManyAnnotationsStayBounded)
+{
+    QList<QByteArray> many;
+    for (int i = 0; i < 1200; ++i)
+        many.append("<</Subtype/Square/F 0/Rect[18 95 200 125]/IC[1 1 1]>>");
+    auto pdf = pageWith(many);
+    const PageFindings found = pdf->findings(0);
+    EXPECT_EQ(found.leftOut, 200) << "past the first 1,000";
+    EXPECT_TRUE(found.coveredWords);
+}
+
+} // namespace
