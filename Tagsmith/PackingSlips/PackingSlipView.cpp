@@ -211,10 +211,11 @@ void PackingSlipView::buildForm(QWidget* box)
     m_note->setTabChangesFocus(true);
     form->addRow(QStringLiteral("Thank-you note"), m_note);
 
-    m_address = new QCheckBox(box);
-    form->addRow(QStringLiteral("Show the ship-to address"), m_address);
-    m_prices = new QCheckBox(box);
-    form->addRow(QStringLiteral("Show prices"), m_prices);
+    // Switches carry their own labels across the form, as check boxes do here.
+    m_address = new QCheckBox(QStringLiteral("Show the ship-to address"), box);
+    form->addRow(m_address);
+    m_prices = new QCheckBox(QStringLiteral("Show prices"), box);
+    form->addRow(m_prices);
 
     connect(m_paper, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (auto paper = fromRawValue<PackingSlipPaper>(m_paper->itemData(index).toString())) {
@@ -229,7 +230,6 @@ void PackingSlipView::buildForm(QWidget* box)
         setDesign(design);
     });
     connect(m_note, &QPlainTextEdit::textChanged, this, [this] {
-        fitNoteHeight();
         PackingSlipDesign design = m_design;
         design.thankYou = m_note->toPlainText();
         setDesign(design);
@@ -339,11 +339,19 @@ void PackingSlipView::showSlip(qsizetype index)
 
 void PackingSlipView::fitNoteHeight()
 {
-    // Two to four lines, growing with the note.
+    // Two to four lines, growing with the note as it wraps at the field's width.
     const QFontMetrics metrics(m_note->font());
-    const int lines = std::clamp(int(m_note->document()->size().height()), 2, 4);
-    const int frame = 2 * m_note->frameWidth() + int(2 * m_note->document()->documentMargin());
-    m_note->setFixedHeight(lines * metrics.lineSpacing() + frame);
+    const int margin = int(m_note->document()->documentMargin());
+    const int width = std::max(1, m_note->viewport()->width() - 2 * margin);
+    const QRect text = metrics.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, m_note->toPlainText());
+    const int lines = std::clamp(qRound(double(text.height()) / metrics.lineSpacing()), 2, 4);
+    m_note->setFixedHeight(lines * metrics.lineSpacing() + 2 * m_note->frameWidth() + 2 * margin + 4);
+}
+
+void PackingSlipView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitNoteHeight(); // the note's width is known now
 }
 
 void PackingSlipView::refresh()

@@ -110,6 +110,9 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* printButton() const { return m_print; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildForm(QWidget* form);
     void setDesign(const VodudAde::PackingSlipDesign& design);
