@@ -1,11 +1,20 @@
 #include "Shipping/ShippingSamples.h"
 
 #include "Model/LabelTemplate.h"
+#include "Output/PdfPages.h"
 #include "Render/Canvas.h"
 #include "Render/LabelRenderer.h"
 #include "Shipping/LabelFit.h"
 #include "Shipping/QuarterTurns.h"
 #include "Shipping/ShippingJob.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <memory>
+#include <vector>
 
 
 namespace VodudAde::ShippingSamples {
@@ -213,6 +222,50 @@ Page page(Layout layout, long long first)
             drawSlip(canvas, *t.slip, first);
     };
     return result;
+}
+
+Samples pdf(const QList<Layout>& layouts)
+{
+    // Each page is written with its own exact box, then the pages are put
+    // together in order under the samples' own creator.
+    try {
+        QPDF document;
+        document.emptyPDF();
+        QPDFPageDocumentHelper pages(document);
+        // qpdf reads the pages' streams from the sources' bytes only when it
+        // writes, so both are kept until then.
+        std::vector<QByteArray> bytesKept;
+        std::vector<std::unique_ptr<QPDF>> sources;
+        Samples samples;
+        long long next = 1;
+        for (Layout layout : layouts) {
+            const Page sample = page(layout, next);
+            const auto bytes = PdfPages::make(sample.size, 1, [&](std::int64_t, Canvas& canvas) { sample.draw(canvas); },
+                                              {}, PdfPages::Info::creatorOnly);
+            if (!bytes)
+                return {};
+            bytesKept.push_back(*bytes);
+            auto source = std::make_unique<QPDF>();
+            source->setSuppressWarnings(true);
+            source->processMemoryFile("sample", bytesKept.back().constData(), size_t(bytesKept.back().size()));
+            for (QPDFPageObjectHelper& onePage : QPDFPageDocumentHelper(*source).getAllPages())
+                pages.addPage(onePage, false);
+            sources.push_back(std::move(source));
+            samples.placements << sample.placements;
+            next += sample.placements.size();
+        }
+        QPDFObjectHandle info = QPDFObjectHandle::newDictionary();
+        info.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString("Tagsmith samples"));
+        document.getTrailer().replaceKey("/Info", document.makeIndirectObject(info));
+        QPDFWriter writer(document);
+        writer.setOutputMemory();
+        writer.write();
+        auto buffer = writer.getBufferSharedPointer();
+        samples.data = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return samples;
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace VodudAde::ShippingSamples

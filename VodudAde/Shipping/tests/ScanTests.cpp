@@ -10,9 +10,14 @@
 #include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QPainter>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -250,5 +255,56 @@ TEST(ShippingJob, DrawsLabelSlipAndStickerPagesForAPrinter)
         const QImage untouched = render(page, withSticker, &drawn);
         EXPECT_TRUE(drawn);
         EXPECT_EQ(untouched.pixelColor(432, 288), QColor(128, 128, 128));
+    }
+}
+
+TEST(ShippingSamples, ThePdfOfAllLayoutsScansBackInTrackingOrder)
+{
+    QList<Layout> layouts(ShippingSamples::allLayouts.begin(), ShippingSamples::allLayouts.end());
+    const ShippingSamples::Samples samples = ShippingSamples::pdf(layouts);
+    ASSERT_FALSE(samples.data.isEmpty());
+    ASSERT_EQ(samples.placements.size(), 9);
+    QList<ShippingSamples::Placement> placed;
+    for (const auto& page : samples.placements)
+        placed << page;
+    ASSERT_EQ(placed.size(), 13);
+    EXPECT_EQ(placed.last().tracking, QStringLiteral("TEST0000000013"));
+    EXPECT_EQ(samples.placements[5].size(), 2); // twoUp: 6 and 7
+
+    // Pages keep their own exact boxes; the document names only its creator.
+    QPDF pdf;
+    pdf.processMemoryFile("samples", samples.data.constData(), size_t(samples.data.size()));
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 9u);
+    EXPECT_EQ(const_cast<QPDFPageObjectHelper&>(pages[7]).getMediaBox().getArrayAsRectangle().urx, 288);
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getKeys(), std::set<std::string>{"/Creator"});
+    EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Tagsmith samples");
+
+    // qpdf's own check reads every stream, and poppler draws every page.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("samples.pdf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(samples.data);
+    }
+    for (const auto& [program, arguments] :
+         {std::pair{QStringLiteral("qpdf"), QStringList{QStringLiteral("--check"), path}},
+          std::pair{QStringLiteral("pdftotext"), QStringList{path, dir.filePath(QStringLiteral("samples.txt"))}}}) {
+        QProcess tool;
+        tool.start(program, arguments);
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << program.toStdString();
+        EXPECT_FALSE(tool.readAllStandardError().contains("rror")) << program.toStdString();
+    }
+
+    const auto scan = ShippingDetector::scan(samples.data, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan);
+    ASSERT_EQ(scan->items.size(), 13);
+    for (int i = 0; i < 13; ++i) {
+        EXPECT_TRUE(scan->items[i].barcodes.contains(placed[i].tracking)) << i;
+        EXPECT_EQ(scan->items[i].turn, placed[i].turn) << i;
+        EXPECT_TRUE(near(scan->items[i].crop, placed[i].rect, 5)) << i;
     }
 }
