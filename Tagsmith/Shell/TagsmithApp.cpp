@@ -3,6 +3,7 @@
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Printing/HistoryView.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "Tagsmith/Shell/Updater.h"
@@ -123,6 +124,7 @@ void TagsmithApp::showWindow()
 {
     m_window = new MainWindow(m_model, BenchOperations::of(m_model));
     PrinterSetupView::install(*m_window, m_model);
+    HistoryView::install(*m_window, m_model);
     FNSKUPasteView::install(*m_window, m_model);
     PackingSlipView::install(*m_window, m_model);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
