@@ -60,15 +60,6 @@ struct Columns {
     }
 };
 
-QString joinNonEmpty(const QStringList& parts, QStringView separator)
-{
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept.append(part);
-    return kept.join(separator);
-}
-
 } // namespace
 
 QString cell(const QStringList& row, std::optional<qsizetype> column)
@@ -100,12 +91,13 @@ QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optiona
     if (!c.name && !c.first && !c.last && !c.organization && !c.street)
         return out;
     const QString from = source.value_or(table.sourceName);
+    out.reserve(table.rows.size());
     for (const QStringList& row : table.rows) {
         PostalAddress a;
         a.source = from;
         a.name = cell(row, c.name);
         if (a.name.isEmpty())
-            a.name = joinNonEmpty({cell(row, c.first), cell(row, c.last)}, u" ");
+            a.name = Text::joinNonEmpty({cell(row, c.first), cell(row, c.last)}, u" ");
         a.organization = cell(row, c.organization);
 
         // A whole address typed into one cell: the first line is the
@@ -121,7 +113,7 @@ QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optiona
         if (streetLines.size() >= 2) {
             a.street = streetLines.takeFirst();
             streetLines.prepend(a.unit);
-            a.unit = joinNonEmpty(streetLines, u" ");
+            a.unit = Text::joinNonEmpty(streetLines, u" ");
         }
 
         a.city = cell(row, c.city);

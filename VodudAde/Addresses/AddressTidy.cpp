@@ -3,6 +3,7 @@
 #include "Batch/AddressColumns.h"
 #include "Core/Text.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace VodudAde::AddressTidy {
@@ -16,7 +17,7 @@ using Text::codePoints;
 bool isNumberAt(const QString& text, qsizetype index = 0)
 {
     const auto points = codePoints(QStringView(text).mid(index, 2));
-    return !points.isEmpty() && QChar::isNumber(points.first());
+    return points.begin() != points.end() && QChar::isNumber(*points.begin());
 }
 
 QString lettersOf(const QString& text)
@@ -54,22 +55,23 @@ QString trimmedOf(const QString& text, QStringView chars)
     return text.mid(begin, end - begin);
 }
 
-QString joinNonEmpty(const QStringList& parts, QStringView separator)
+// A table of pairs as a hash, for lookups by key.
+QHash<QString, QString> indexed(const QList<std::pair<QString, QString>>& table)
 {
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept.append(part);
-    return kept.join(separator);
+    QHash<QString, QString> index;
+    for (const auto& [key, value] : table)
+        index.insert(key, value);
+    return index;
 }
 
-std::optional<QString> lookup(const QList<std::pair<QString, QString>>& table, const QString& key)
+std::optional<QString> lookup(const QHash<QString, QString>& index, const QString& key)
 {
-    for (const auto& [k, v] : table)
-        if (k == key)
-            return v;
-    return std::nullopt;
+    const auto it = index.constFind(key);
+    return it == index.cend() ? std::nullopt : std::optional<QString>(*it);
 }
+
+const QHash<QString, QString>& unitIndex();
+const QHash<QString, QString>& stateIndex();
 
 bool isApostrophe(char32_t c)
 {
@@ -81,9 +83,15 @@ QString titleCase(const QString& lower)
     QList<char32_t> out;
     bool capitalizeNext = true;
     for (const char32_t c : codePoints(lower)) {
-        if (QChar::isLetter(c) && capitalizeNext) {
+        if (capitalizeNext && c >= U'a' && c <= U'z') {
+            out.append(c - U'a' + U'A');
+            capitalizeNext = false;
+            continue;
+        }
+        if (capitalizeNext && QChar::isLetter(c)) {
+            // The full mapping: "ß" becomes "SS".
             const QString upper = QString::fromUcs4(&c, 1).toUpper();
-            for (char32_t u : upper.toUcs4())
+            for (char32_t u : codePoints(upper))
                 out.append(u);
             capitalizeNext = false;
             continue;
@@ -236,6 +244,22 @@ const QList<std::pair<QString, QString>>& stateNames()
     return table;
 }
 
+namespace {
+
+const QHash<QString, QString>& unitIndex()
+{
+    static const QHash<QString, QString> index = indexed(unitWords());
+    return index;
+}
+
+const QHash<QString, QString>& stateIndex()
+{
+    static const QHash<QString, QString> index = indexed(stateNames());
+    return index;
+}
+
+} // namespace
+
 const QStringList& stateCodes()
 {
     static const QStringList codes = [] {
@@ -250,19 +274,23 @@ const QStringList& stateCodes()
 
 QString clean(const QString& text)
 {
-    QStringList pieces;
-    QString current;
-    for (const char32_t c : codePoints(text)) {
-        if (QChar::isSpace(c)) {
-            if (!current.isEmpty())
-                pieces.append(std::exchange(current, {}));
-        } else {
-            current.append(QStringView(QChar::fromUcs4(c)));
+    // White space never lies outside the BMP, so runs are cut at QChars.
+    QString joined;
+    joined.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        if (i > start) {
+            if (!joined.isEmpty())
+                joined.append(u' ');
+            joined.append(QStringView(text).mid(start, i - start));
         }
     }
-    if (!current.isEmpty())
-        pieces.append(current);
-    QString joined = pieces.join(u' ');
     while (joined.endsWith(u',') || joined.endsWith(u';'))
         joined.chop(1);
     return Text::trimSpacesTabs(joined);
@@ -320,7 +348,7 @@ std::optional<std::pair<QString, QString>> splitUnit(const QString& street)
     for (qsizetype i = parts.size() - 1; i >= 1; --i) {
         const QString word = trimmedOf(parts[i].toLower(), u",.");
         const bool last = i == parts.size() - 1;
-        if (word.startsWith(u'#') || (!last && lookup(unitWords(), word))) {
+        if (word.startsWith(u'#') || (!last && lookup(unitIndex(), word))) {
             start = i;
             break;
         }
@@ -344,7 +372,7 @@ QString normalizeUnit(const QString& unit)
     const QString first = trimmedOf(parts.first().toLower(), u".,");
     if (first.startsWith(u'#'))
         return u'#' + (first.mid(1) + parts.mid(1).join(QString())).toUpper();
-    if (const auto form = lookup(unitWords(), first)) {
+    if (const auto form = lookup(unitIndex(), first)) {
         QStringList out{*form};
         for (qsizetype i = 1; i < parts.size(); ++i) {
             const QString word = parts[i].toUpper().remove(u'#');
@@ -366,7 +394,7 @@ std::optional<QString> stateCode(const QString& state)
         if (stateCodes().contains(upper))
             return upper;
     }
-    return lookup(stateNames(), key);
+    return lookup(stateIndex(), key);
 }
 
 QString normalizeZIP(const QString& zip)
@@ -458,7 +486,7 @@ QStringList lines(const PostalAddress& address, bool capitals)
     if (a.organization != a.name)
         add(a.organization);
     if (isUnitedStates(a.country)) {
-        const QString joined = joinNonEmpty({a.street, a.unit}, u" ");
+        const QString joined = Text::joinNonEmpty({a.street, a.unit}, u" ");
         if (Text::graphemeCount(joined) > 40 && !a.street.isEmpty() && !a.unit.isEmpty()) {
             add(a.street);
             add(a.unit);
@@ -475,7 +503,7 @@ QStringList lines(const PostalAddress& address, bool capitals)
     } else {
         add(a.street);
         add(a.unit);
-        add(joinNonEmpty({a.city, a.state, a.zip}, u" "));
+        add(Text::joinNonEmpty({a.city, a.state, a.zip}, u" "));
         add(a.country.toUpper());
     }
     if (capitals) {

@@ -84,15 +84,6 @@ QString trimmedCell(const QStringList& row, std::optional<qsizetype> column)
     return Text::trimWhitespace(row.at(*column));
 }
 
-QString joinNonEmpty(const QStringList& parts, const QString& separator)
-{
-    QStringList kept;
-    for (const QString& part : parts)
-        if (!part.isEmpty())
-            kept.append(part);
-    return kept.join(separator);
-}
-
 } // namespace
 
 SpreadsheetTable AddressColumns::adding(const SpreadsheetTable& table)
@@ -111,7 +102,7 @@ SpreadsheetTable AddressColumns::adding(const SpreadsheetTable& table)
     if (first && last && !keys.contains(QStringLiteral("fullname")) && !keys.contains(QStringLiteral("name"))) {
         headers.append(fullName);
         for (QStringList& row : rows)
-            row.append(joinNonEmpty({trimmedCell(row, first), trimmedCell(row, last)}, QStringLiteral(" ")));
+            row.append(Text::joinNonEmpty({trimmedCell(row, first), trimmedCell(row, last)}, QStringLiteral(" ")));
         added = true;
     }
 
@@ -120,7 +111,7 @@ SpreadsheetTable AddressColumns::adding(const SpreadsheetTable& table)
     if (street && second && !keys.contains(FieldMapping::normalize(streetLines))) {
         headers.append(streetLines);
         for (QStringList& row : rows)
-            row.append(joinNonEmpty({trimmedCell(row, street), trimmedCell(row, second)}, QStringLiteral(", ")));
+            row.append(Text::joinNonEmpty({trimmedCell(row, street), trimmedCell(row, second)}, QStringLiteral(", ")));
         added = true;
     }
 

@@ -1,6 +1,7 @@
 #include "Core/Text.h"
 
 #include <QTextBoundaryFinder>
+#include <algorithm>
 
 #include <array>
 
@@ -45,20 +46,13 @@ QStringList lines(const QString& text)
     return out;
 }
 
-QList<char32_t> codePoints(QStringView text)
+QString joinNonEmpty(const QStringList& parts, QStringView separator)
 {
-    QList<char32_t> out;
-    out.reserve(text.size());
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            out.append(QChar::surrogateToUcs4(text[i], text[i + 1]));
-            ++i;
-        } else {
-            out.append(text[i].unicode());
-        }
-    }
-    return out;
+    QStringList kept;
+    for (const QString& part : parts)
+        if (!part.isEmpty())
+            kept.append(part);
+    return kept.join(separator);
 }
 
 QString nfc(const QString& text)
@@ -70,6 +64,10 @@ qsizetype graphemeCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    // Below U+0300 every character but CR (which joins a following LF) is
+    // a cluster of its own.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300 && c != u'\r'; }))
+        return text.size();
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)

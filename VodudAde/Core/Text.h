@@ -20,9 +20,46 @@ QString trimWhitespace(const QString& text);
 // Splits into lines at "\r\n", "\n" or "\r"; "\r\n" is one break.
 QStringList lines(const QString& text);
 
-// The Unicode code points of the text, a surrogate pair read as one and a
-// lone surrogate as itself, for letter and number tests outside the BMP.
-QList<char32_t> codePoints(QStringView text);
+// The Unicode code points of a text, for letter and number tests outside
+// the BMP: a surrogate pair reads as one, a lone surrogate as itself. A
+// view to iterate (`for (char32_t c : codePoints(text))`), copying nothing;
+// the text must outlive it.
+class CodePoints {
+public:
+    class iterator {
+    public:
+        iterator(QStringView text, qsizetype at) : m_text(text), m_at(at) {}
+        char32_t operator*() const
+        {
+            return pair() ? QChar::surrogateToUcs4(m_text[m_at], m_text[m_at + 1]) : m_text[m_at].unicode();
+        }
+        iterator& operator++()
+        {
+            m_at += pair() ? 2 : 1;
+            return *this;
+        }
+        bool operator==(const iterator& other) const { return m_at == other.m_at; }
+
+    private:
+        bool pair() const
+        {
+            return m_text[m_at].isHighSurrogate() && m_at + 1 < m_text.size() && m_text[m_at + 1].isLowSurrogate();
+        }
+        QStringView m_text;
+        qsizetype m_at;
+    };
+    explicit CodePoints(QStringView text) : m_text(text) {}
+    iterator begin() const { return {m_text, 0}; }
+    iterator end() const { return {m_text, m_text.size()}; }
+
+private:
+    QStringView m_text;
+};
+
+inline CodePoints codePoints(QStringView text) { return CodePoints(text); }
+
+// The parts that are not empty, joined with the separator.
+QString joinNonEmpty(const QStringList& parts, QStringView separator);
 
 // Canonical (NFC) form, for comparisons of canonically equivalent texts.
 QString nfc(const QString& text);

@@ -180,3 +180,30 @@ TEST(AddressImport, LibreOfficeWorkbook)
     EXPECT_EQ(AddressTidy::lines(read[1], false),
               (QStringList{"Grace Hopper", "500 Oak Ave Ste 200", "Springfield, IL 62704"}));
 }
+
+// Outside input of any size: megabyte cells and a 100,000-row table go
+// through reading, tidying, problems and printing without harm.
+TEST(AddressImport, LargeInput)
+{
+    const QString huge = QString(1 << 20, u'a') + u' ' + QString(1 << 19, u'7') + QStringLiteral(" apt 4");
+    const QStringList words = QString("ab ").repeated(200000).split(u' ');
+    const QString manyWords = words.join(u' ');
+    const auto read = AddressImport::addresses(
+        table({"Name", "Street", "City State ZIP"}, {{huge, manyWords, manyWords + " IL 62704"}, {"", huge, huge}}));
+    ASSERT_EQ(read.size(), 2);
+    for (const PostalAddress& a : read) {
+        const PostalAddress tidied = AddressTidy::tidy(a);
+        EXPECT_FALSE(AddressTidy::lines(a, true).isEmpty());
+        EXPECT_EQ(AddressTidy::tidy(tidied), tidied);
+        EXPECT_EQ(a.matchKey().count(u'|'), 4);
+        AddressTidy::issues(a);
+    }
+
+    QList<QStringList> rows;
+    rows.reserve(100000);
+    for (int i = 0; i < 100000; ++i)
+        rows.append({QStringLiteral("Person %1").arg(i), QStringLiteral("%1 Main St").arg(i), "Town, IL 12345"});
+    const auto many = AddressImport::addresses(table({"Name", "Street", "City State ZIP"}, rows));
+    ASSERT_EQ(many.size(), 100000);
+    EXPECT_EQ(many.last().city, "Town");
+}

@@ -162,6 +162,36 @@ TEST(EnvelopePage, FeedAndNudge)
     }
 }
 
+// Printer pages: the words of the address, mapped back from the page through
+// the feed and the nudge, lie in the address box.
+TEST(EnvelopePage, WordsThroughFeedAndNudge)
+{
+    const EnvelopeLayout layout(a7);
+    const EnvelopeDesign design = designWith(ReturnPlacement::front);
+    for (EnvelopeFeed feed : allCases<EnvelopeFeed>()) {
+        const EnvelopePrinterSetup setup{feed, 5, -7};
+        const auto pdf = PdfPages::make(EnvelopeGeometry::paper(a7, feed), 1, [&](std::int64_t, Canvas& canvas) {
+            EnvelopeRenderer::drawPage(a7, setup, canvas, [&](Canvas& c) {
+                EnvelopeRenderer::drawFront(addressLines, returnLines, design, a7, c);
+            });
+        });
+        ASSERT_TRUE(pdf.has_value());
+        const PdfFacts facts = inspect(*pdf);
+        EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+        ASSERT_EQ(facts.words.size(), 1);
+        const QTransform back = EnvelopeGeometry::transform(a7, setup).inverted();
+        QList<Word> mapped;
+        for (const Word& word : facts.words[0])
+            mapped.append({word.text, back.mapRect(word.box)});
+        const QList<Word> address = wordsIn(mapped, {"Jane", "Doe", "Main", "Springfield,", "62704"});
+        EXPECT_EQ(address.size(), 5) << rawValue(feed).toStdString();
+        EXPECT_TRUE(inside(address, layout.addressBox, 1)) << rawValue(feed).toStdString();
+        const QList<Word> sender = wordsIn(mapped, {"Sam", "Roe", "Oak", "Shelbyville,"});
+        EXPECT_EQ(sender.size(), 4);
+        EXPECT_TRUE(inside(sender, layout.returnBox, 1)) << rawValue(feed).toStdString();
+    }
+}
+
 TEST(EnvelopeAlignmentSheet, MarksOfTwoSizes)
 {
     const struct {
