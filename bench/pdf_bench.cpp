@@ -8,12 +8,14 @@
 
 #include <QBuffer>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <benchmark/benchmark.h>
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace VodudAde;
 
@@ -89,6 +91,90 @@ void BM_AppearanceText(benchmark::State& state)
         benchmark::DoNotOptimize(FormFields::appearanceText(stream, page, false));
 }
 BENCHMARK(BM_AppearanceText)->Unit(benchmark::kMicrosecond);
+
+// Findings of a label page with a filled box over text, a highlight and a
+// link, worked out afresh each time.
+void BM_FindingsThreeAnnotations(benchmark::State& state)
+{
+    QByteArray pdf = labelPdf(1);
+    // Annotations go in through qpdf on the written label.
+    QPDF document;
+    document.processMemoryFile("label.pdf", pdf.constData(), std::size_t(pdf.size()));
+    QPDFObjectHandle page = document.getAllPages().front();
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    for (const char* text : {"<</Type/Annot/Subtype/Square/F 4/Rect[18 360 200 390]/IC[1 1 1]>>",
+                             "<</Type/Annot/Subtype/Highlight/F 4/Rect[18 300 200 320]/QuadPoints[18 320 200 320 18 300 200 300]>>",
+                             "<</Type/Annot/Subtype/Link/Rect[18 200 100 220]/Dest[0 /Fit]>>"})
+        annots.appendItem(document.makeIndirectObject(QPDFObjectHandle::parse(text)));
+    page.replaceKey("/Annots", annots);
+    QPDFWriter writer(document);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    pdf = QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    for (auto _ : state) {
+        auto opened = FaithfulPDF::open(pdf);
+        benchmark::DoNotOptimize((*opened)->findings(0));
+    }
+}
+BENCHMARK(BM_FindingsThreeAnnotations)->Unit(benchmark::kMillisecond);
+
+void BM_Findings250Pages(benchmark::State& state)
+{
+    const QByteArray pdf = labelPdf(250);
+    for (auto _ : state) {
+        auto opened = FaithfulPDF::open(pdf);
+        benchmark::DoNotOptimize((*opened)->findings());
+    }
+}
+BENCHMARK(BM_Findings250Pages)->Unit(benchmark::kMillisecond);
+
+// A Letter page as a 300-dpi raster (the page prepared once, as in use).
+void BM_LetterAt300(benchmark::State& state)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(72, 72), QStringLiteral("A Letter page"));
+        painter.fillRect(QRectF(72, 100, 300, 200), Qt::black);
+    }
+    auto opened = FaithfulPDF::open(buffer.data());
+    QImage image(2550, 3300, QImage::Format_RGB32);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.scale(300.0 / 72, -300.0 / 72);
+        painter.translate(0, -792);
+        benchmark::DoNotOptimize((*opened)->draw(0, painter));
+    }
+}
+BENCHMARK(BM_LetterAt300)->Unit(benchmark::kMillisecond);
+
+// 250 4 × 6 pages into one PDF, all drawn from one source page.
+void BM_250PagesIntoOnePdf(benchmark::State& state)
+{
+    const QByteArray pdf = labelPdf(1);
+    auto opened = FaithfulPDF::open(pdf);
+    for (auto _ : state) {
+        QPDF out;
+        out.emptyPDF();
+        for (int i = 0; i < 250; ++i) {
+            QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 288 432]/Resources<<>>>>");
+            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+            QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+            PdfPageTarget target{&out, out.getAllPages().back(), QTransform(), {}};
+            (*opened)->draw(0, target);
+        }
+        QPDFWriter writer(out);
+        writer.setOutputMemory();
+        writer.write();
+        benchmark::DoNotOptimize(writer.getBufferSharedPointer()->getSize());
+    }
+}
+BENCHMARK(BM_250PagesIntoOnePdf)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

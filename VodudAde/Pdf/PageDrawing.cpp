@@ -318,10 +318,22 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
             continue;
         }
         painter.save();
-        painter.translate(rect.left(), rect.bottom());
-        painter.scale(sx, -sy);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, options.antialiasing);
-        painter.drawImage(QPointF(0, 0), image);
+        const QTransform device = painter.deviceTransform();
+        if (device.type() <= QTransform::TxScale) {
+            // Axis-aligned: place the tile in device pixels, a plain copy
+            // when its size is the device's.
+            const QRectF target = device.mapRect(rect);
+            painter.resetTransform();
+            if (std::abs(target.width() - image.width()) < 0.5 && std::abs(target.height() - image.height()) < 0.5)
+                painter.drawImage(QPointF(std::round(target.left()), std::round(target.top())), image);
+            else
+                painter.drawImage(target, image);
+        } else {
+            painter.translate(rect.left(), rect.bottom());
+            painter.scale(sx, -sy);
+            painter.drawImage(QPointF(0, 0), image);
+        }
         painter.restore();
     }
     return result;
