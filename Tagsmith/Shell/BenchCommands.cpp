@@ -5,6 +5,7 @@
 #include "Output/SheetLayout.h"
 #include "PackingSlips/PackingSlips.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
+#include "Tagsmith/Shell/MoreAppsView.h"
 #include "Tagsmith/Shell/Updater.h"
 #include "UpdateBannerKit/UpdateBannerTexts.h"
 
@@ -240,6 +241,13 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
         connect(updates, &QAction::triggered, this, [] { Updater::shared().checkForUpdates(); });
         help->addAction(updates);
         m_actions.insert(QStringLiteral("help.checkForUpdates"), updates);
+        // Only a build that names the maker's site lists the maker's other apps.
+        if (MoreAppsView::available()) {
+            auto* moreApps = new QAction(MoreAppsKit::MoreAppsTexts::menuTitle(), this);
+            connect(moreApps, &QAction::triggered, this, [] { openMoreAppsWindow(); });
+            help->addAction(moreApps);
+            m_actions.insert(QStringLiteral("help.moreApps"), moreApps);
+        }
         help->addAction(about);
         m_actions.insert(QStringLiteral("help.about"), about);
     }

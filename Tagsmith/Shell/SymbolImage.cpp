@@ -47,6 +47,9 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("square.and.arrow.down"), QStringLiteral("document-save")},
         {QStringLiteral("checkmark.circle.fill"), QStringLiteral("emblem-default")},
         {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("dialog-warning")},
+        {QStringLiteral("app.fill"), QStringLiteral("application-x-executable")},
+        {QStringLiteral("arrow.up.forward.app"), QStringLiteral("send-to")},
+        {QStringLiteral("square.grid.2x2.fill"), QStringLiteral("view-app-grid")},
     };
     return names;
 }
