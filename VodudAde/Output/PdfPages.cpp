@@ -23,11 +23,17 @@ std::unexpected<Error> failed(const QString& message)
     return std::unexpected(Error{Failure::failed, message});
 }
 
-// The shortest text that reads back as the same double, never through the C locale.
+// PDF numbers are plain decimals: an exponent ("1.4e-14") is a syntax error
+// that makes viewers drop the whole page. The shortest fixed form that reads
+// back as the same double keeps page boxes exact; anything below a millionth
+// of a point (a rounding error, far under any device dot) is 0. Never
+// through the C locale.
 std::string number(double value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (std::abs(value) < 1e-6)
+        return "0";
+    char buffer[400]; // the longest fixed form of a double
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
 }
 
@@ -100,8 +106,8 @@ std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, Info i
         // the top of the exact one.
         const double dy = pageSize.height() - (written.ury - written.lly) + written.lly;
         const double dx = written.llx;
-        if (dx != 0 || dy != 0) {
-            const std::string shift = "1 0 0 1 " + number(dx) + " " + number(dy) + " cm\n";
+        const std::string shift = "1 0 0 1 " + number(dx) + " " + number(dy) + " cm\n";
+        if (shift != "1 0 0 1 0 0 cm\n") {
             page.addPageContents(QPDFObjectHandle::newStream(&pdf, shift), true);
         }
         QPDFObjectHandle box = QPDFObjectHandle::newArray();

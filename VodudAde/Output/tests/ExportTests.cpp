@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace VodudAde;
 using namespace VodudAde::OutputTest;
@@ -77,6 +78,45 @@ TEST(LabelExport, PageBoxesExactToTheFraction)
         EXPECT_LT(qGray(page.pixel(4, bottom - 76)), 60);  // 19 pt up
         EXPECT_GT(qGray(page.pixel(4, bottom - 84)), 200); // 21 pt up
         EXPECT_GT(qGray(page.pixel(84, bottom - 4)), 200); // 21 pt right
+    }
+}
+
+// Sizes typed in millimetres are often a rounding error away from whole
+// points (38.1 mm is 108.00000000000001 pt). The page must still parse in
+// poppler and carry the label's ink, not show blank.
+TEST(LabelExport, MillimetreSizesDrawInPopplerViewers)
+{
+    QList<QSizeF> sizes = {{38.1, 38.1}, {152.4, 50}, {101.6, 152.4}, {50, 38.1}};
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> tenths(200, 1500);
+    for (int i = 0; i < 4; ++i)
+        sizes.append(QSizeF(tenths(random) / 10.0, tenths(random) / 10.0));
+    LabelTemplate t = fnskuSheet();
+    for (const QSizeF& mm : sizes) {
+        const std::string name = QStringLiteral("%1 × %2 mm").arg(mm.width()).arg(mm.height()).toStdString();
+        t.size = LabelSize::millimeters(mm.width(), mm.height());
+        const auto labels = labelsFor(t, 1);
+        const auto bytes = LabelExport::pdf(labels, t);
+        ASSERT_TRUE(bytes) << name;
+        const PdfFacts facts = inspect(*bytes);
+        EXPECT_TRUE(facts.checked) << name << facts.checkOutput.toStdString();
+        const int dpi = 100;
+        const QImage page = renderPage(*bytes, 1, dpi);
+        const auto picture = LabelExport::png(labels[0], t, dpi);
+        ASSERT_TRUE(picture) << name;
+        const auto ink = [](const QImage& image) {
+            const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+            qint64 dark = 0;
+            for (int y = 0; y < grey.height(); ++y)
+                for (int x = 0; x < grey.width(); ++x)
+                    dark += grey.constScanLine(y)[x] < 128;
+            return dark;
+        };
+        const qint64 drawn = ink(QImage::fromData(*picture));
+        const qint64 shown = ink(page);
+        ASSERT_GT(drawn, 0) << name;
+        EXPECT_GT(shown, drawn / 2) << name;
+        EXPECT_LT(shown, drawn * 2) << name;
     }
 }
 

@@ -53,7 +53,7 @@ inline QList<ResolvedLabel> labelsFor(const LabelTemplate& tmpl, int count)
 }
 
 struct PdfFacts {
-    bool checked = false;       // qpdf --check passed
+    bool checked = false;       // qpdf --check passed and poppler read every page without a complaint
     QString checkOutput;
     int pages = -1;
     QList<QList<double>> mediaBoxes;
@@ -98,6 +98,18 @@ inline PdfFacts inspect(const QByteArray& data)
             facts.creator = QString::fromStdString(info.getKey("/Creator").getUTF8Value());
     } catch (const std::exception& e) {
         facts.checkOutput += QString::fromLocal8Bit(e.what());
+    }
+    // qpdf does not parse content streams; poppler does, and a page it cannot
+    // parse shows blank in every viewer built on it.
+    if (facts.pages == 0)
+        return facts; // nothing to parse, and poppler calls the page count invalid
+    QProcess text;
+    text.start("pdftotext", {path, "-"});
+    text.waitForFinished(120000);
+    const QString complaints = QString::fromUtf8(text.readAllStandardError());
+    if (text.exitStatus() != QProcess::NormalExit || text.exitCode() != 0 || !complaints.isEmpty()) {
+        facts.checked = false;
+        facts.checkOutput += QStringLiteral("\npoppler: ") + complaints;
     }
     return facts;
 }
