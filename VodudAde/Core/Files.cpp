@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDebug>
 #include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
@@ -45,9 +46,19 @@ bool moveAside(const QString& path)
 {
     if (!QFile::exists(path))
         return true;
-    const QString aside = path + QStringLiteral(".bad");
-    QFile::remove(aside);
-    return QFile::rename(path, aside);
+    // An earlier copy is never replaced: it may be the one worth saving.
+    for (int n = 1; n <= maxAsideCopies; ++n) {
+        const QString aside = path + QStringLiteral(".bad") + (n == 1 ? QString() : u' ' + QString::number(n));
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink())
+            continue;
+        if (!QFile::rename(path, aside))
+            break;
+        qWarning().noquote() << QStringLiteral("The unreadable file “%1” was kept as “%2”.")
+                                    .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName());
+        return true;
+    }
+    qWarning().noquote() << QStringLiteral("The unreadable file “%1” couldn’t be kept aside.").arg(path);
+    return false;
 }
 
 bool isSafeComponent(const QString& name)

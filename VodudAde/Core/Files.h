@@ -15,9 +15,12 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
 // Reads a whole file; none when it is missing or cannot be read.
 std::optional<QByteArray> read(const QString& path, qint64 maxBytes = qint64(1) << 31);
 
-// Moves a file that exists but cannot be read aside ("name.json" to
-// "name.json.bad", replacing an older ".bad"), so that nothing written in
-// its place loses the user's data silently.
+// Moves a file that exists but cannot be read aside, so that nothing
+// written in its place loses the user's data silently: "name.json" to
+// "name.json.bad", or when that is taken "name.json.bad 2" and so on up to
+// maxAsideCopies, never replacing an earlier copy. The log says which name
+// was used. False when the file stays where it was.
+inline constexpr int maxAsideCopies = 100;
 bool moveAside(const QString& path);
 
 // True for a single path component: not empty, no "/", no NUL, not "." or

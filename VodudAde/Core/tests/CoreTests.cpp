@@ -77,6 +77,23 @@ TEST(Files, AtomicWriteAndMoveAside)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(Files::read(path + ".bad"), QByteArray("{}"));
     EXPECT_FALSE(Files::read(dir.filePath("missing")));
+
+    // A second and third bad file take the next free names; no copy is lost.
+    ASSERT_TRUE(Files::writeAtomically(path, "second"));
+    EXPECT_TRUE(Files::moveAside(path));
+    ASSERT_TRUE(Files::writeAtomically(path, "third"));
+    EXPECT_TRUE(Files::moveAside(path));
+    EXPECT_EQ(Files::read(path + ".bad"), QByteArray("{}"));
+    EXPECT_EQ(Files::read(path + ".bad 2"), QByteArray("second"));
+    EXPECT_EQ(Files::read(path + ".bad 3"), QByteArray("third"));
+
+    // With every name taken the file stays where it is.
+    for (int n = 4; n <= Files::maxAsideCopies; ++n)
+        ASSERT_TRUE(Files::writeAtomically(path + ".bad " + QString::number(n), "old"));
+    ASSERT_TRUE(Files::writeAtomically(path, "last"));
+    EXPECT_FALSE(Files::moveAside(path));
+    EXPECT_EQ(Files::read(path), QByteArray("last"));
+    EXPECT_EQ(Files::read(path + ".bad 3"), QByteArray("third"));
 }
 
 TEST(Files, SafeComponents)
