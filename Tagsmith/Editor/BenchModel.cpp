@@ -256,12 +256,13 @@ BenchModel::BenchModel(Options options, QObject* parent)
     LabelImages::shared().setFolder(QDir(m_supportFolder).filePath(QStringLiteral("Images")));
 
     // 6-8. Saved templates, the working state, the calibrations.
-    m_savedTemplates = m_library.load();
+    TemplateLibrary::Loaded library = m_library.loadAll();
+    m_savedTemplates = std::move(library.templates);
     restoreSession();
     m_calibrations = PrinterCalibrations::load(m_calibrationsPath);
 
     // 9. Pictures no design uses any more go, in the background.
-    startPictureCleanup();
+    startPictureCleanup(library.complete);
 
     // 10-12.
     m_selectedField = m_template.fields.isEmpty() ? std::nullopt : std::optional<QUuid>(m_template.fields.first().id);
@@ -292,8 +293,12 @@ BenchModel& BenchModel::shared()
     return *model;
 }
 
-void BenchModel::startPictureCleanup()
+void BenchModel::startPictureCleanup(bool templatesRead)
 {
+    // A design that could not be read may still name pictures: without all
+    // of them, no picture can be called unused this time.
+    if (!templatesRead || m_sessionToMoveAside)
+        return;
     const QDateTime started = QDateTime::currentDateTimeUtc();
     QSet<QString> keep;
     for (const QString& name : m_template.imageFiles())
@@ -310,8 +315,13 @@ void BenchModel::startPictureCleanup()
     // are read in the background with the rest of the clean-up.
     const PrintHistory history = m_printHistory;
     m_pictureCleanup = QtConcurrent::task([history, keep, started]() mutable {
-                           for (const PrintRecord& record : history.load()) {
-                               const std::optional<PrintJob> job = history.job(record.id);
+                           const PrintHistory::Listing listing = history.list();
+                           if (!listing.complete)
+                               return;
+                           for (const PrintRecord& record : listing.records) {
+                               const auto job = history.readJob(record.id);
+                               if (!job && !job.error().missing)
+                                   return;
                                if (!job)
                                    continue;
                                if (job->labels)
@@ -755,6 +765,9 @@ void BenchModel::flushPendingSave()
         saveFired();
     }
     m_saveWorker.waitForDone();
+    // A job printed just before quitting keeps its record: the history
+    // writes finish too, unless the disk hangs.
+    m_historyWorker.waitForDone(historyWaitMs);
 }
 
 void BenchModel::waitForWrites()

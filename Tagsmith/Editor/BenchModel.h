@@ -283,8 +283,9 @@ public:
     // Working-state file.
     void scheduleSave();
     bool savePending() const { return m_saveTimer.isActive(); }
-    // Writes a pending save now and waits for every write under way; called
-    // when the application quits or the window closes.
+    // Writes a pending save now and waits for every write under way, the
+    // print history's too (those at most historyWaitMs); called when the
+    // application quits or the window closes.
     void flushPendingSave();
     // Waits for the writes already queued (tests).
     void waitForWrites();
@@ -434,7 +435,7 @@ private:
     void documentChanged();
     void inputsChanged();
     void restoreSession();
-    void startPictureCleanup();
+    void startPictureCleanup(bool templatesRead);
     void rebuildFired();
     void saveFired();
     void queueWrite(const Session& session);
@@ -512,6 +513,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_exportCancel;
     QFuture<void> m_exportTask;
     QThreadPool m_historyWorker; // one thread: history writes run in order
+    static constexpr int historyWaitMs = 10000; // the longest quitting waits for them
 };
 
 } // namespace Tagsmith

@@ -429,7 +429,12 @@ void BenchModel::waitForHistoryWrites()
 
 void BenchModel::reprint(const PrintRecord& record, qint64 first, qint64 last, bool all)
 {
-    const auto job = m_printHistory.job(record.id);
+    const auto job = m_printHistory.readJob(record.id);
+    if (!job && !job.error().missing) {
+        // A file that is there but can't be read is kept, with its record.
+        post(QStringLiteral("That job can’t be printed again"), job.error().message);
+        return;
+    }
     if (!job) {
         // The record is taken out of the store too, so that the message's
         // "removed" stays true after the next reload of the list.

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
 
 using namespace VodudAde;
 
@@ -18,19 +20,53 @@ ExportPanels& exportPanels()
     return panels;
 }
 
+std::unique_ptr<QFileDialog> ExportPanels::saveDialog(const SavePanel& panel)
+{
+    auto dialog = std::make_unique<QFileDialog>(
+        PrintEnvironment::frontWindow(), panel.title, panel.suggestedName,
+        QStringLiteral("%1 (*.%2)").arg(panel.extension.toUpper(), panel.extension));
+    // Qt's own dialog, whose layout can take the message: a desktop's dialog
+    // would drop it, and it holds advice such as printing at actual size.
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(panel.extension);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+    if (!panel.message.isEmpty() && grid) {
+        // A row of its own above the folder bar and the file list: move every
+        // item one row down, then put the message in the first row.
+        struct Placed {
+            QLayoutItem* item;
+            int row, column, rowSpan, columnSpan;
+        };
+        QList<Placed> placed;
+        while (grid->count() > 0) {
+            Placed p{};
+            grid->getItemPosition(0, &p.row, &p.column, &p.rowSpan, &p.columnSpan);
+            p.item = grid->takeAt(0);
+            placed.append(p);
+        }
+        int columns = 1;
+        for (const Placed& p : placed) {
+            grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
+            columns = std::max(columns, p.column + p.columnSpan);
+        }
+        auto* message = new QLabel(panel.message, dialog.get());
+        message->setObjectName(QStringLiteral("panelMessage"));
+        message->setWordWrap(true);
+        grid->addWidget(message, 0, 0, 1, columns);
+    }
+    return dialog;
+}
+
 std::optional<QString> ExportPanels::fileDialog(const SavePanel& panel)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
-    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title, panel.suggestedName,
-                       QStringLiteral("%1 (*.%2)").arg(panel.extension.toUpper(), panel.extension));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(panel.extension);
-    dialog.setLabelText(QFileDialog::LookIn, panel.message);
-    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = saveDialog(panel);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 std::optional<QString> ExportPanels::folderDialog(const FolderPanel& panel)

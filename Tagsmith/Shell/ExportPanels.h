@@ -11,7 +11,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class QFileDialog;
 
 namespace Tagsmith {
 
@@ -33,6 +36,8 @@ struct ExportPanels {
     std::function<std::optional<QString>(const FolderPanel&)> chooseFolder;
 
     static std::optional<QString> fileDialog(const SavePanel& panel);
+    // The dialog fileDialog shows: its message stands above the file list.
+    static std::unique_ptr<QFileDialog> saveDialog(const SavePanel& panel);
     static std::optional<QString> folderDialog(const FolderPanel& panel);
 
     // The resolution of PNG exports: the design's when above 300 dpi, else 300.

@@ -24,8 +24,9 @@ struct Entry {
     LabelTemplate tmpl;
 };
 
-// The template files of the folder that decode, in file-name order.
-QList<Entry> readFolder(const QString& folder)
+// The template files of the folder that decode, in file-name order;
+// `complete` is cleared when one could not be read or decoded.
+QList<Entry> readFolder(const QString& folder, bool* complete = nullptr)
 {
     QList<Entry> entries;
     const QDir dir(folder);
@@ -36,11 +37,13 @@ QList<Entry> readFolder(const QString& folder)
         if (QFileInfo(name).suffix() != QLatin1String("json") || name.startsWith(QLatin1String("._")))
             continue;
         const auto bytes = Files::read(dir.filePath(name), maxTemplateBytes);
-        if (!bytes)
+        auto tmpl = bytes ? TemplateJson::decode(*bytes)
+                          : std::expected<LabelTemplate, TemplateJson::Error>(std::unexpect);
+        if (!tmpl) {
+            if (complete)
+                *complete = false;
             continue;
-        auto tmpl = TemplateJson::decode(*bytes);
-        if (!tmpl)
-            continue;
+        }
         entries.append(Entry{name, std::move(*tmpl)});
     }
     return entries;
@@ -62,7 +65,13 @@ QString TemplateLibrary::path(const QUuid& id) const
 
 QList<LabelTemplate> TemplateLibrary::load() const
 {
-    const QList<Entry> entries = readFolder(m_folder);
+    return loadAll().templates;
+}
+
+TemplateLibrary::Loaded TemplateLibrary::loadAll() const
+{
+    Loaded loaded;
+    const QList<Entry> entries = readFolder(m_folder, &loaded.complete);
 
     // Keep one template per id: the file named by the id, else the first.
     QHash<QUuid, qsizetype> chosen;
@@ -77,7 +86,7 @@ QList<LabelTemplate> TemplateLibrary::load() const
     QList<qsizetype> kept = chosen.values();
     std::sort(kept.begin(), kept.end());
 
-    QList<LabelTemplate> templates;
+    QList<LabelTemplate>& templates = loaded.templates;
     templates.reserve(kept.size());
     for (qsizetype i : kept)
         templates.append(entries[i].tmpl);
@@ -93,7 +102,7 @@ QList<LabelTemplate> TemplateLibrary::load() const
     std::stable_sort(templates.begin(), templates.end(), [&](const LabelTemplate& a, const LabelTemplate& b) {
         return collator.compare(a.name, b.name) < 0;
     });
-    return templates;
+    return loaded;
 }
 
 std::expected<void, TemplateLibrary::Error> TemplateLibrary::save(const LabelTemplate& tmpl) const

@@ -28,6 +28,15 @@ public:
     // id wins over a stray copy under another name. Never changes the folder.
     QList<LabelTemplate> load() const;
 
+    // As load(), and whether every template file was read: false when one
+    // exists that could not be read or decoded (a newer version's, or one
+    // edited by hand), whose pictures must not be taken for unused.
+    struct Loaded {
+        QList<LabelTemplate> templates;
+        bool complete = true;
+    };
+    Loaded loadAll() const;
+
     // Writes the template's file atomically (indented, sorted keys),
     // creating the folder when needed; replaces the file of the same id.
     std::expected<void, Error> save(const LabelTemplate& tmpl) const;

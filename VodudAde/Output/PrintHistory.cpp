@@ -34,23 +34,29 @@ std::shared_ptr<QMutex> lockFor(const QString& folder)
 
 struct Index {
     QList<PrintRecord> records;
-    bool damaged = false; // the file exists but is no list at all
+    bool damaged = false;  // the file exists but is no list at all
+    bool complete = true;  // every record of an existing file was read
 };
 
 Index readIndex(const QString& path)
 {
     Index index;
     const auto data = Files::read(path, maxIndexBytes);
-    if (!data)
+    if (!data) {
+        index.complete = !QFileInfo::exists(path);
         return index;
+    }
     const auto parsed = Json::parse(*data);
     if (!parsed || !parsed->isArray()) {
         index.damaged = true;
+        index.complete = false;
         return index;
     }
     for (const QJsonValue& value : parsed->toArray()) {
         if (auto record = PrintRecord::fromJson(value))
             index.records.append(std::move(*record));
+        else
+            index.complete = false;
     }
     std::stable_sort(index.records.begin(), index.records.end(),
                      [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
@@ -99,6 +105,12 @@ QList<PrintRecord> PrintHistory::load() const
     return readIndex(indexPath()).records;
 }
 
+PrintHistory::Listing PrintHistory::list() const
+{
+    Index index = readIndex(indexPath());
+    return Listing{std::move(index.records), index.complete};
+}
+
 std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job, const std::optional<QByteArray>& pdf,
                                                              int limit) const
 {
@@ -145,12 +157,24 @@ std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job
 
 std::optional<PrintJob> PrintHistory::job(const QUuid& id) const
 {
-    const auto data = Files::read(jobPath(id), maxJobBytes);
-    if (!data)
+    auto stored = readJob(id);
+    if (!stored)
         return std::nullopt;
+    return std::move(*stored);
+}
+
+std::expected<PrintJob, PrintHistory::JobError> PrintHistory::readJob(const QUuid& id) const
+{
+    const QString path = jobPath(id);
+    const auto data = Files::read(path, maxJobBytes);
+    if (!data) {
+        if (!QFileInfo::exists(path))
+            return std::unexpected(JobError{true, QStringLiteral("Its saved copy is missing.")});
+        return std::unexpected(JobError{false, QStringLiteral("Its saved copy couldn’t be read.")});
+    }
     auto decoded = PrintJob::decode(*data);
     if (!decoded)
-        return std::nullopt;
+        return std::unexpected(JobError{false, QStringLiteral("Its saved copy couldn’t be read. ") + decoded.error()});
     return std::move(*decoded);
 }
 

@@ -30,6 +30,13 @@ public:
     // The listed jobs, newest first; never fails. A record that cannot be
     // read is left out alone; an unreadable index reads as empty.
     QList<PrintRecord> load() const;
+    // As load(), and whether the whole index was read: false when the file
+    // exists but could not be read, or a record in it could not.
+    struct Listing {
+        QList<PrintRecord> records;
+        bool complete = true;
+    };
+    Listing list() const;
 
     // Stores the job (and its source PDF), lists it by date and trims the
     // list to `limit` (negative as 0). Returns the trimmed records, whose
@@ -38,6 +45,13 @@ public:
                                                    int limit) const;
 
     std::optional<PrintJob> job(const QUuid& id) const;
+    // The job, or why it can't be given: its file is missing (`missing`), or
+    // it exists and can't be read or decoded (the message says which).
+    struct JobError {
+        bool missing = false;
+        QString message;
+    };
+    std::expected<PrintJob, JobError> readJob(const QUuid& id) const;
     std::optional<QByteArray> pdf(const QUuid& id) const;
 
     struct Removed {

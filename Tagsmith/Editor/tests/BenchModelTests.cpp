@@ -2,6 +2,7 @@
 // working-state file.
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
+#include "Core/Json.h"
 #include "Images/LabelImages.h"
 #include "Model/BuiltIns.h"
 #include "Model/TemplateLibrary.h"
@@ -154,6 +155,65 @@ TEST(BenchModelStartUp, PictureCleanUpKeepsEveryPictureStillNamed)
     EXPECT_FALSE(QFile::exists(folder.path("Images/unused.png")));
     EXPECT_TRUE(QFile::exists(folder.path("Images/fresh.png")));
     EXPECT_TRUE(QFile::exists(folder.path("Images/notes.txt")));
+}
+
+TEST(BenchModelStartUp, PictureCleanUpWaitsWhileADesignCannotBeRead)
+{
+    // Each folder holds one thing that may name "pic.png" but cannot be read:
+    // the picture must outlive the start-up.
+    const QByteArray undecodable = R"({"name":"Newer","fields":[{"kind":"hologram","imageFile":"pic.png"}]})";
+    const struct {
+        const char* why;
+        QString file;
+        QByteArray data;
+    } cases[] = {
+        {"a template from a newer version", "Templates/" + Json::uuidText(QUuid::createUuid()) + ".json", undecodable},
+        {"a session that can't be restored", "session.json", undecodable},
+        {"a history index that can't be read", "History/index.json", "{not a list"},
+        {"a job that can't be read", "History/Jobs/" + Json::uuidText(QUuid::createUuid()) + ".json", undecodable},
+    };
+    std::vector<std::unique_ptr<ModelFolder>> folders;
+    for (const auto& c : cases) {
+        auto& folder = *folders.emplace_back(std::make_unique<ModelFolder>());
+        folder.write("Images/pic.png", "png");
+        folder.write(c.file, c.data);
+        if (c.file.startsWith("History/Jobs/")) {
+            PrintRecord record;
+            record.id = QUuid::fromString(QFileInfo(c.file).completeBaseName());
+            record.date = QDateTime::currentDateTime();
+            record.title = "Job";
+            record.count = 1;
+            folder.write("History/index.json", QJsonDocument(QJsonArray{record.toJson()}).toJson());
+        }
+    }
+    QTest::qWait(2200); // older than the clean-up's guard for pictures being imported
+    for (qsizetype i = 0; i < folders.size(); ++i) {
+        auto model = folders[i]->make();
+        model->pictureCleanup().waitForFinished();
+        EXPECT_TRUE(QFile::exists(folders[i]->path("Images/pic.png"))) << cases[i].why;
+    }
+}
+
+TEST(BenchModelStartUp, AJobPrintedJustBeforeQuittingIsStored)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    PrintJob job;
+    job.record.id = QUuid::createUuid();
+    job.record.date = QDateTime::currentDateTime();
+    job.record.kind = PrintRecord::Kind::labels;
+    job.record.title = "Last job";
+    job.record.count = 1;
+    LabelJobData data;
+    data.template_ = BuiltIns::templates().first();
+    data.printDate = QDateTime::currentDateTime();
+    job.labels = data;
+    // A large copy makes the write take a while, as on a slow disk.
+    model->recordShippingJob(job, QByteArray(qsizetype(64) << 20, 'x'));
+    model->flushPendingSave(); // what quitting runs; the process may end right after
+    const QList<PrintRecord> stored = PrintHistory(folder.path("History")).load();
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored.first().id, job.record.id);
 }
 
 TEST(BenchModelChanges, ChangeStepsFollowTheProtocol)

@@ -4,7 +4,12 @@
 
 #include "Core/Files.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QSemaphore>
+#include <QTemporaryDir>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -137,9 +142,25 @@ TEST(BenchOutput, APrintIsRecordedAndARangePrintsAgain)
     f.model->waitForHistoryWrites();
     EXPECT_EQ(f.model->history().first().detail, QString::fromUtf8("2.25 × 1.25 in · reprint"));
 
+    // A job file that is there but can't be read stays, with its record.
+    const QString jobPath = f.model->printHistory().jobPath(first.id);
+    const QByteArray stored = *Files::read(jobPath);
+    for (const QByteArray& damaged : {QByteArray("{\"record\":7}"), QByteArray(), stored.left(stored.size() / 2)}) {
+        ASSERT_TRUE(Files::writeAtomically(jobPath, damaged));
+        f.model->reprint(first, 0, 0, true);
+        ASSERT_TRUE(f.model->message());
+        EXPECT_EQ(f.model->message()->title, QString::fromUtf8("That job can’t be printed again"));
+        EXPECT_TRUE(f.model->message()->detail.startsWith(QString::fromUtf8("Its saved copy couldn’t be read.")))
+            << f.model->message()->detail.toStdString();
+        EXPECT_FALSE(f.model->message()->detail.contains("removed"));
+        EXPECT_EQ(Files::read(jobPath), damaged);
+        EXPECT_EQ(f.model->printHistory().load().size(), 3);
+        f.model->setMessage(std::nullopt);
+    }
+
     // The job file is gone: the record leaves the list and the store, as
     // the message says, and the other jobs stay.
-    QFile::remove(f.model->printHistory().jobPath(first.id));
+    QFile::remove(jobPath);
     f.model->reprint(first, 0, 0, true);
     ASSERT_TRUE(f.model->message());
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("That job can’t be printed again"));
@@ -247,6 +268,30 @@ TEST(BenchOutput, PDFExportWritesEveryLabelAndAFailureIsSaid)
     f.model->waitForExport();
     ASSERT_TRUE(f.model->message());
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("The PDF couldn’t be saved"));
+}
+
+TEST(BenchOutput, TheSavePanelShowsItsMessageAboveTheFiles)
+{
+    QTemporaryDir home;
+    const ExportPanels::SavePanel panel{"Export PDF", "Price Tag.pdf", "Print it at 100% (Actual Size).", "pdf"};
+    const auto dialog = ExportPanels::saveDialog(panel);
+    dialog->setDirectory(home.path());
+    dialog->show();
+    QApplication::processEvents();
+    QLabel* shown = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == panel.message && label->isVisible())
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    const QList<QAbstractItemView*> lists = dialog->findChildren<QAbstractItemView*>("listView")
+                                            + dialog->findChildren<QAbstractItemView*>("treeView");
+    ASSERT_FALSE(lists.isEmpty());
+    for (QAbstractItemView* list : lists)
+        EXPECT_LT(shown->mapTo(dialog.get(), QPoint(0, shown->height())).y(),
+                  list->mapTo(dialog.get(), QPoint(0, 0)).y() + 1);
+    // It is no longer mistaken for the folder bar's title.
+    EXPECT_NE(dialog->labelText(QFileDialog::LookIn), panel.message);
+    dialog->hide();
 }
 
 TEST(BenchOutput, PNGExportsNumberFilesAndNeverReplaceAny)
