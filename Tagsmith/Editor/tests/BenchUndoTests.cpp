@@ -147,13 +147,23 @@ TEST(BenchUndo, StepsOutliveTheModelHarmlessly)
 {
     ModelFolder folder;
     QUndoStack stack;
+    qsizetype lines = 0;
     {
         auto model = folder.make();
         model->setUndoStack(&stack);
         model->registerUndo(BenchModel::UndoAction::addField);
         model->editTemplate([](LabelTemplate& design) { design.fields.append(LabelField::create(FieldKind::price)); });
+        lines = model->template_().fields.size();
     }
-    stack.undo(); // the model is gone: the step does nothing
+    const QByteArray saved = folder.read("session.json");
+    ASSERT_FALSE(saved.isEmpty());
+    // The model is gone: the steps still move through the stack but change
+    // nothing, and the saved working state keeps the added line.
+    stack.undo();
+    EXPECT_EQ(stack.index(), 0);
     stack.redo();
-    SUCCEED();
+    EXPECT_EQ(stack.index(), 1);
+    EXPECT_EQ(folder.read("session.json"), saved);
+    auto reopened = folder.make();
+    EXPECT_EQ(reopened->template_().fields.size(), lines);
 }

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
 #include <QPdfWriter>
@@ -278,11 +279,19 @@ TEST(LabelImages, CleanUpKeepsPicturesAddedAfterItStarted)
 
 TEST(LabelImages, CleanUpWithoutAFolderDoesNothing)
 {
+    // Pictures beside a store without a folder, or with a missing one, are
+    // never its to remove, and the missing folder is not made.
+    Folder folder;
+    const QByteArray png = encoded(marked(4, 4), "png");
+    writeFile(folder.path("old.png"), png);
+    const QDateTime later = QDateTime::currentDateTimeUtc().addSecs(60);
     LabelImages store;
-    store.removeUnused({}, QDateTime::currentDateTimeUtc());
-    LabelImages missing(QStringLiteral("/nonexistent/Images"));
-    missing.removeUnused({}, QDateTime::currentDateTimeUtc());
-    SUCCEED();
+    store.removeUnused({}, later);
+    EXPECT_FALSE(store.folder().has_value());
+    LabelImages missing(folder.path("Images"));
+    missing.removeUnused({}, later);
+    EXPECT_FALSE(QFileInfo::exists(folder.path("Images")));
+    EXPECT_EQ(QDir(folder.dir.path()).entryList(QDir::Files), QStringList{"old.png"});
 }
 
 TEST(LabelImages, ServesManyThreadsWhileTheFolderChangesAndCleansUp)
