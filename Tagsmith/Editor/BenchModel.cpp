@@ -620,14 +620,8 @@ std::optional<QByteArray> BenchModel::Session::encode() const
         object.insert(QStringLiteral("sheetStart"), qint64(*sheetStart));
     if (markdown)
         object.insert(QStringLiteral("markdown"), markdown->toJson());
-    if (markdownRows) {
-        QList<int> rows = markdownRows->values();
-        std::sort(rows.begin(), rows.end());
-        QJsonArray array;
-        for (int row : rows)
-            array.append(row);
-        object.insert(QStringLiteral("markdownRows"), array);
-    }
+    if (markdownRows)
+        object.insert(QStringLiteral("markdownRows"), Markdown::rowsToJson(*markdownRows));
     return Json::write(object, false);
 }
 
@@ -683,16 +677,10 @@ std::optional<BenchModel::Session> BenchModel::Session::decode(const QByteArray&
         session.markdown = *markdown;
     }
     if (present("markdownRows")) {
-        if (!value("markdownRows").isArray())
+        session.markdownRows = Markdown::rowsFromJson(value("markdownRows"),
+                                                       session.table ? session.table->rows.size() : 0);
+        if (!session.markdownRows)
             return std::nullopt;
-        QSet<int> rows;
-        for (const QJsonValue& item : value("markdownRows").toArray()) {
-            auto row = Json::toInt(item);
-            if (!row)
-                return std::nullopt;
-            rows.insert(*row);
-        }
-        session.markdownRows = rows;
     }
     return session;
 }

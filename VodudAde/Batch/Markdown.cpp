@@ -4,6 +4,7 @@
 #include "Format/PriceFormat.h"
 
 #include <QHashFunctions>
+#include <algorithm>
 #include <cmath>
 
 namespace VodudAde {
@@ -143,6 +144,31 @@ std::expected<Markdown, QString> Markdown::fromJson(const QJsonValue& json)
     if (!rounding)
         return std::unexpected(QStringLiteral("The markdown’s rounding isn’t exact, ninetyNine or whole."));
     return Markdown{*kind, *value, *rounding};
+}
+
+QJsonArray Markdown::rowsToJson(const QSet<int>& rows)
+{
+    QList<int> sorted(rows.begin(), rows.end());
+    std::sort(sorted.begin(), sorted.end());
+    QJsonArray array;
+    for (const int row : sorted)
+        array.append(row);
+    return array;
+}
+
+std::optional<QSet<int>> Markdown::rowsFromJson(const QJsonValue& json, qsizetype rowCount)
+{
+    if (!json.isArray())
+        return std::nullopt;
+    QSet<int> rows;
+    for (const QJsonValue& item : json.toArray()) {
+        const auto row = Json::toInt64(item);
+        if (!row)
+            return std::nullopt;
+        if (*row >= 0 && *row < rowCount)
+            rows.insert(int(*row));
+    }
+    return rows;
 }
 
 size_t qHash(const Markdown& markdown, size_t seed)

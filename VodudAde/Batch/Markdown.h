@@ -3,8 +3,10 @@
 // down to a price ending in .99 or to whole units.
 #include "Format/Decimal.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <expected>
 #include <optional>
@@ -41,6 +43,14 @@ struct Markdown {
     // Stored form: {"kind", "value", "rounding"}, all three required.
     QJsonObject toJson() const;
     static std::expected<Markdown, QString> fromJson(const QJsonValue& json);
+
+    // The marked-down rows (0-based table rows), stored as a list of
+    // integers in ascending order.
+    static QJsonArray rowsToJson(const QSet<int>& rows);
+    // Members are read as 64-bit integers; those outside the table's
+    // 0 ..< rowCount rows are dropped. None when it is not a list of whole
+    // numbers.
+    static std::optional<QSet<int>> rowsFromJson(const QJsonValue& json, qsizetype rowCount);
 };
 
 size_t qHash(const Markdown& markdown, size_t seed = 0);

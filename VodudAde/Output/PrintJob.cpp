@@ -140,14 +140,8 @@ std::expected<QJsonObject, QString> LabelJobData::toJson() const
         o.insert("quantityColumn", *quantityColumn);
     if (markdown)
         o.insert("markdown", markdown->toJson());
-    if (markdownRows) {
-        QList<int> rows(markdownRows->begin(), markdownRows->end());
-        std::sort(rows.begin(), rows.end());
-        QJsonArray array;
-        for (const int row : rows)
-            array.append(row);
-        o.insert("markdownRows", array);
-    }
+    if (markdownRows)
+        o.insert("markdownRows", Markdown::rowsToJson(*markdownRows));
     if (limit)
         o.insert("limit", qint64(*limit));
     if (first)
@@ -196,17 +190,9 @@ std::expected<LabelJobData, QString> LabelJobData::fromJson(const QJsonValue& va
         job.markdown = *markdown;
     }
     if (present(o, "markdownRows")) {
-        const QJsonValue rows = o.value(u"markdownRows");
-        if (!rows.isArray())
+        job.markdownRows = Markdown::rowsFromJson(o.value(u"markdownRows"), job.table ? job.table->rows.size() : 0);
+        if (!job.markdownRows)
             return fail("markdownRows");
-        QSet<int> set;
-        for (const QJsonValue& row : rows.toArray()) {
-            const auto n = Json::toInt(row);
-            if (!n)
-                return fail("markdownRows");
-            set.insert(*n);
-        }
-        job.markdownRows = set;
     }
     if (present(o, "limit")) {
         const auto limit = Json::toInt64(o.value(u"limit"));

@@ -535,6 +535,19 @@ TEST(BenchModelSession, FullStateRoundTripsAndAQuickChangeSurvivesClosing)
     EXPECT_EQ(model->previewRow(), 0);
 }
 
+TEST(BenchModelSession, MarkedRowsOutsideTheTableAreDropped)
+{
+    BenchModel::Session base;
+    base.template_ = BuiltIns::templates().at(1);
+    base.table = tableOf(4);
+    const QJsonArray rows{1, qint64(4294967297), 3, -5, qint64(2147483648)};
+    ModelFolder folder;
+    folder.write("session.json", withKeys(sessionObject(base), {{"markdownRows", rows}}));
+    auto model = folder.make();
+    EXPECT_EQ(model->template_(), BuiltIns::templates().at(1));
+    EXPECT_EQ(model->markdownRows(), (QSet<int>{1, 3}));
+}
+
 TEST(BenchModelSession, QuitFlushesThePendingSave)
 {
     ModelFolder folder;

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <limits>
 #include <thread>
 
 using namespace VodudAde;
@@ -183,10 +184,21 @@ TEST(PrintJob, ReadingRules)
                                    with("labels", "markdown", QJsonValue::Null), with("labels", "extra", 1),
                                    with("record", "note", "x")})
         EXPECT_TRUE(PrintJob::decode(fine)) << fine.constData();
-    // A set read with repeats collapses.
-    const auto repeats = PrintJob::decode(with("labels", "markdownRows", QJsonArray{2, 2, 0}));
-    ASSERT_TRUE(repeats);
-    EXPECT_EQ(repeats->labels->markdownRows, (QSet<int>{0, 2}));
+    // Marked rows are a set of the table's rows, read as 64-bit integers:
+    // repeats collapse, and rows outside the table (of 2 rows) are dropped
+    // without making the job unreadable.
+    const struct {
+        QJsonArray stored;
+        QSet<int> read;
+    } rows[] = {
+        {{1, 1, 0}, {0, 1}},
+        {{1, qint64(4294967296), qint64(2147483648), -1, 2, std::numeric_limits<qint64>::min()}, {1}},
+    };
+    for (const auto& r : rows) {
+        const auto read = PrintJob::decode(with("labels", "markdownRows", r.stored));
+        ASSERT_TRUE(read) << QJsonDocument(r.stored).toJson().constData();
+        EXPECT_EQ(read->labels->markdownRows, r.read);
+    }
     // Shipping: a bad turn or preset fails; missing options read as defaults.
     const QByteArray ship = *shippingJob(1).encode();
     QJsonObject o = objectOf(ship);
