@@ -1,5 +1,8 @@
 #include "Core/Json.h"
 
+#include <QHash>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
 namespace VodudAde::Json {
@@ -117,6 +120,55 @@ std::optional<QByteArray> write(const QJsonValue& value, bool indented)
     if (value.isArray())
         return QJsonDocument(value.toArray()).toJson(format);
     return std::nullopt;
+}
+
+namespace {
+
+void writeOrderedValue(const QJsonValue& value, const QHash<QString, qsizetype>& rank, QByteArray& out)
+{
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        QStringList keys = object.keys(); // sorted: unranked keys keep that order
+        std::stable_sort(keys.begin(), keys.end(), [&](const QString& a, const QString& b) {
+            return rank.value(a, rank.size()) < rank.value(b, rank.size());
+        });
+        out += '{';
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeOrderedValue(keys[i], rank, out);
+            out += ':';
+            writeOrderedValue(object.value(keys[i]), rank, out);
+        }
+        out += '}';
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        out += '[';
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            writeOrderedValue(array[i], rank, out);
+        }
+        out += ']';
+    } else {
+        // Texts and numbers exactly as Qt writes them: inside a one-item list.
+        const QByteArray item = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out += QByteArrayView(item).sliced(1, item.size() - 2);
+    }
+}
+
+} // namespace
+
+std::optional<QByteArray> writeOrdered(const QJsonValue& value, const QStringList& keyOrder)
+{
+    if (!allFinite(value) || !(value.isObject() || value.isArray()))
+        return std::nullopt;
+    QHash<QString, qsizetype> rank;
+    for (const QString& key : keyOrder)
+        rank.insert(key, rank.size());
+    QByteArray out;
+    writeOrderedValue(value, rank, out);
+    return out;
 }
 
 std::optional<QJsonValue> parse(const QByteArray& data)

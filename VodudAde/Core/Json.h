@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,11 @@ bool allFinite(const QJsonValue& value);
 // Serialises with sorted keys (Qt's objects are always sorted) either
 // indented (documents the user owns) or compact. Fails on non-finite numbers.
 std::optional<QByteArray> write(const QJsonValue& value, bool indented);
+
+// Compact, as write does, but each object's keys in the order of
+// `keyOrder` (keys it does not list follow, sorted): for documents whose
+// form lists its keys in a set order. Fails on non-finite numbers.
+std::optional<QByteArray> writeOrdered(const QJsonValue& value, const QStringList& keyOrder);
 
 // Parses a document whose top level is an object or an array.
 std::optional<QJsonValue> parse(const QByteArray& data);

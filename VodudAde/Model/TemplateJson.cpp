@@ -514,12 +514,36 @@ std::expected<LabelTemplate, Error> fromJson(const QJsonValue& value)
     return t;
 }
 
+namespace {
+
+// The order a plain writer emits keys in: the template's, then a line's,
+// then the nested objects'. No key stands in two of these with another order.
+const QStringList& keyOrder()
+{
+    static const QStringList order = {
+        // template
+        "id", "name", "kind", "size", "margin", "fields", "serial", "print", "frame", "border", "sheet", "background",
+        "borderColor",
+        // line (after "id", "name", "kind")
+        "source", "text", "prefix", "share", "sameRow", "alignment", "weight", "maxLines", "maxSize", "maxCharacters",
+        "symbology", "showsText", "addsCheckDigit", "currency", "priceStyle", "priceNotation", "dateStyle",
+        "dayOffset", "code39Check", "bearerBars", "imageFile", "imageStyle", "color", "fill", "stacked", "dayColors",
+        // size, colour, serial numbers, print settings
+        "width", "height", "unit", "red", "green", "blue", "start", "step", "digits", "perCopy", "rotate", "offsetX",
+        "offsetY", "dpi"};
+    return order;
+}
+
+} // namespace
+
 std::expected<QByteArray, Error> encode(const LabelTemplate& tmpl, bool indented)
 {
     const auto object = toJson(tmpl);
     if (!object)
         return std::unexpected(object.error());
-    const auto bytes = Json::write(*object, indented);
+    // The template folder's files are indented with sorted keys; the plain
+    // form keeps the keys in the order of their tables.
+    const auto bytes = indented ? Json::write(*object, true) : Json::writeOrdered(*object, keyOrder());
     if (!bytes)
         return std::unexpected(error(QStringLiteral("The template could not be written.")));
     return *bytes;

@@ -1,4 +1,5 @@
 // The JSON form of a label design.
+#include "Model/BuiltIns.h"
 #include "Model/PriceNotation.h"
 #include "Model/TemplateJson.h"
 
@@ -331,4 +332,45 @@ TEST(TemplateJson, IntegerExtremesRoundTrip)
     const auto back = roundTrip(t, true);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, t);
+}
+
+TEST(TemplateJson, PlainFormKeepsTheKeysInTheOrderOfTheirTables)
+{
+    // The first built-in, byte for byte: each object's keys in the order its
+    // table lists them; the template folder's indented form stays sorted.
+    LabelTemplate tmpl = BuiltIns::templates().first();
+    for (qsizetype i = 0; i < tmpl.fields.size(); ++i) // fixed ids in place of the ones made at start-up
+        tmpl.fields[i].id = QUuid(QStringLiteral("1ABE2000-0000-4000-8000-00000000000%1").arg(i + 1));
+    const QByteArray expected =
+        R"({"id":"1ABE1000-0000-4000-8000-000000000001","name":"Price Tag","kind":"priceTag","size":{"width":162,"h)"
+        R"(eight":90,"unit":"inches"},"margin":5,"fields":[{"id":"1ABE2000-0000-4000-8000-000000000001","name":"Nam)"
+        R"(e","kind":"text","source":{"typed":{}},"text":"Stoneware Mug","prefix":"","share":1.1,"sameRow":false,"a)"
+        R"(lignment":"center","weight":"bold","maxLines":2,"maxSize":0,"maxCharacters":0,"symbology":"code128","sho)"
+        R"(wsText":true,"addsCheckDigit":false,"currency":"$","priceStyle":"plain","priceNotation":"symbolFirst","d)"
+        R"(ateStyle":"short","dayOffset":0,"code39Check":false,"bearerBars":true,"imageFile":"","imageStyle":"black)"
+        R"(AndWhite","color":{"red":0,"green":0,"blue":0}},{"id":"1ABE2000-0000-4000-8000-000000000002","name":"Pri)"
+        R"(ce","kind":"price","source":{"typed":{}},"text":"18.00","prefix":"","share":1.5,"sameRow":false,"alignme)"
+        R"(nt":"center","weight":"heavy","maxLines":1,"maxSize":0,"maxCharacters":0,"symbology":"code128","showsTex)"
+        R"(t":true,"addsCheckDigit":false,"currency":"$","priceStyle":"raisedCents","priceNotation":"symbolFirst",")"
+        R"(dateStyle":"short","dayOffset":0,"code39Check":false,"bearerBars":true,"imageFile":"","imageStyle":"blac)"
+        R"(kAndWhite","color":{"red":0,"green":0,"blue":0}},{"id":"1ABE2000-0000-4000-8000-000000000003","name":"SK)"
+        R"(U","kind":"barcode","source":{"typed":{}},"text":"MM-1001","prefix":"","share":1.2,"sameRow":false,"alig)"
+        R"(nment":"center","weight":"regular","maxLines":1,"maxSize":0,"maxCharacters":0,"symbology":"code128","sho)"
+        R"(wsText":true,"addsCheckDigit":false,"currency":"$","priceStyle":"plain","priceNotation":"symbolFirst","d)"
+        R"(ateStyle":"short","dayOffset":0,"code39Check":false,"bearerBars":true,"imageFile":"","imageStyle":"black)"
+        R"(AndWhite","color":{"red":0,"green":0,"blue":0}}],"serial":{"start":1,"step":1,"digits":4,"perCopy":true})"
+        R"(,"print":{"rotate":false,"offsetX":0,"offsetY":0,"dpi":203},"frame":false,"border":"none"})";
+    const auto plain = TemplateJson::encode(tmpl);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(*plain, expected) << plain->constData();
+    EXPECT_EQ(TemplateJson::decode(*plain).value(), tmpl);
+    const auto indented = TemplateJson::encode(tmpl, true);
+    ASSERT_TRUE(indented);
+    EXPECT_EQ(*indented, QJsonDocument::fromJson(expected).toJson(QJsonDocument::Indented));
+
+    // Keys a table does not list follow, sorted; nested lists keep their order.
+    EXPECT_EQ(Json::writeOrdered(QJsonObject{{"z", 1}, {"b", QJsonArray{QJsonObject{{"y", 2}, {"x", 3}}}}, {"a", "t"}},
+                                 {"y", "z"}),
+              QByteArray(R"({"z":1,"a":"t","b":[{"y":2,"x":3}]})"));
+    EXPECT_FALSE(Json::writeOrdered(QJsonObject{{"n", std::nan("")}}, {}));
 }
