@@ -34,17 +34,23 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
 
     SpreadsheetTable table;
     if (file.suffix().toLower() == u"xlsx" || data->startsWith(QByteArray("PK\x03\x04", 4))) {
-        auto grid = XLSX::grid(*data, 0);
-        if (!grid)
-            return refuse(XLSX::message(grid.error()));
-        table = SpreadsheetTable::fromGrid(*grid, name);
+        auto read = XLSX::table(*data, 0, name);
+        if (!read)
+            return refuse(XLSX::message(read.error()));
+        table = std::move(*read);
     } else {
         const QString text = CSV::decode(*data);
+        if (text.isEmpty())
+            if (auto why = CSV::unreadableText(*data))
+                return refuse(*why);
         if (!CSV::looksLikeText(text))
             return refuse(QStringLiteral(
                 "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a header "
                 "row. From Numbers or Google Sheets, export it as CSV or Excel first."));
-        table = SpreadsheetTable::fromGrid(CSV::parse(text), name);
+        auto read = CSV::table(text, name);
+        if (!read)
+            return refuse(read.error());
+        table = std::move(*read);
     }
     if (table.headers.isEmpty())
         return std::unexpected(QStringLiteral(

@@ -243,9 +243,9 @@ void BM_ReadCSV(benchmark::State& state)
 {
     const QByteArray& data = csvData();
     for (auto _ : state) {
-        SpreadsheetTable table = CSV::table(data, QStringLiteral("stock.csv"));
+        auto table = CSV::table(data, QStringLiteral("stock.csv"));
         benchmark::DoNotOptimize(table);
-        if (table.rows.size() != rowCount)
+        if (!table || table->rows.size() != rowCount)
             state.SkipWithError("wrong row count");
     }
     state.SetBytesProcessed(state.iterations() * data.size());

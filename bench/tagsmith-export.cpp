@@ -159,6 +159,9 @@ int main(int argc, char** argv)
         problems += issue.kind == BatchIssue::Kind::problem ? 1 : 0;
     if (labels.isEmpty())
         return fail(QStringLiteral("No labels to print."));
+    // The note the application shows when the caps cut the batch.
+    if (const auto note = size.capMessage(QLocale::system()))
+        QTextStream(stderr) << "tagsmith-export: " << *note << Qt::endl;
 
     qint64 pages = 0;
     if (parser.isSet(pdfOption)) {
@@ -169,7 +172,13 @@ int main(int argc, char** argv)
             layout = SheetLayout::layout(*sheetID);
             if (!layout)
                 return fail(QStringLiteral("There is no label sheet “%1”.").arg(*sheetID));
+            if (*start > layout->perSheet())
+                return fail(QStringLiteral("--start needs a whole number from 1 to %1 for the sheet “%2”.")
+                                .arg(layout->perSheet())
+                                .arg(*sheetID));
         }
+        if (const auto allowed = Files::replaceable(parser.value(pdfOption)); !allowed)
+            return fail(allowed.error());
         QSaveFile out(parser.value(pdfOption));
         if (!out.open(QIODevice::WriteOnly))
             return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), out.errorString()));
@@ -187,6 +196,9 @@ int main(int argc, char** argv)
         if (!QDir().mkpath(folder))
             return fail(QStringLiteral("The folder “%1” couldn’t be made.").arg(folder));
         qint64 dpi = input.template_.print.dpi;
+        if (!parser.isSet(dpiOption) && (dpi < 1 || dpi > 2400))
+            return fail(QStringLiteral("The template’s resolution (%1 dpi) isn’t from 1 to 2400 dpi; give one with --dpi.")
+                            .arg(dpi));
         if (parser.isSet(dpiOption)) {
             const auto given = wholeNumber(parser.value(dpiOption));
             if (!given || *given < 1 || *given > 2400)

@@ -13,7 +13,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)CSV::looksLikeText(text);
     (void)CSV::detectDelimiter(text);
     const QList<QStringList> records = CSV::parse(text);
-    const SpreadsheetTable table = SpreadsheetTable::fromGrid(records, QStringLiteral("fuzz.csv"));
+    const auto built = SpreadsheetTable::fromGrid(records, QStringLiteral("fuzz.csv"));
+    if (!built)
+        return 0; // too large, refused before padding
+    const SpreadsheetTable& table = *built;
     for (const QStringList& row : table.rows) {
         if (row.size() != table.headers.size())
             __builtin_trap();

@@ -863,9 +863,15 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
         return ImportedFile{*table, data, *sheets};
     }
     const QString text = CSV::decode(data);
+    if (text.isEmpty())
+        if (auto why = CSV::unreadableText(data))
+            return std::unexpected(*why);
     if (!CSV::looksLikeText(text))
         return std::unexpected(notASpreadsheetMessage());
-    return ImportedFile{SpreadsheetTable::fromGrid(CSV::parse(text), name), std::nullopt, {}};
+    auto table = CSV::table(text, name);
+    if (!table)
+        return std::unexpected(table.error());
+    return ImportedFile{std::move(*table), std::nullopt, {}};
 }
 
 void BenchModel::startRead(std::function<std::expected<ImportedFile, QString>()> read,

@@ -11,8 +11,20 @@
 
 namespace VodudAde::Files {
 
+std::expected<void, QString> replaceable(const QString& path)
+{
+    // Follows a symbolic link: one to a regular file may be replaced.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return std::unexpected(
+            QStringLiteral("“%1” isn’t a regular file, so it can’t be replaced.").arg(info.fileName()));
+    return {};
+}
+
 std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data)
 {
+    if (auto allowed = replaceable(path); !allowed)
+        return allowed;
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(info.absolutePath()));

@@ -9,6 +9,7 @@
 namespace VodudAde::Files {
 
 // Writes the whole file atomically (QSaveFile), creating the folder first.
+// Never takes the place of anything but a regular file (see replaceable).
 // On failure returns the system's error text.
 std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data);
 
@@ -22,6 +23,11 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes = qint64(1) 
 // was used. False when the file stays where it was.
 inline constexpr int maxAsideCopies = 100;
 bool moveAside(const QString& path);
+
+// Fails, saying why, when something other than a regular file (or a link to
+// one) is at `path`: a folder, a FIFO or a device that a new file must not
+// take the place of. Nothing there is fine.
+std::expected<void, QString> replaceable(const QString& path);
 
 // True for a single path component: not empty, no "/", no NUL, not "." or
 // "..", and no ".." anywhere.

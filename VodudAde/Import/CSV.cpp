@@ -4,6 +4,7 @@
 #include "Import/Utf8.h"
 
 #include <QStringDecoder>
+#include <algorithm>
 
 namespace VodudAde::CSV {
 
@@ -67,6 +68,17 @@ QString decode(const QByteArray& data)
     return QString::fromUtf8(data);
 }
 
+std::optional<QString> unreadableText(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    if (data.size() < 2 || !((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF)))
+        return std::nullopt;
+    if (decodeUtf16(data, bytes[0] == 0xFE))
+        return std::nullopt;
+    return QStringLiteral("The file is marked as UTF-16 text, but its bytes aren’t valid UTF-16, so it can’t be read. "
+                          "Save it again as UTF-8 or UTF-16 CSV.");
+}
+
 bool looksLikeText(const QString& text)
 {
     qsizetype examined = 0;
@@ -111,7 +123,12 @@ char32_t detectDelimiter(const QString& text)
     return U';';
 }
 
-QList<QStringList> parse(const QString& text, std::optional<char32_t> delimiter)
+namespace {
+
+// Splits text into records, handing each to `take` as it ends (the record
+// may be moved from).
+template <typename Take>
+void splitRecords(const QString& text, std::optional<char32_t> delimiter, Take&& take)
 {
     const char32_t delim = delimiter ? *delimiter : detectDelimiter(text);
     // The delimiter as one or two UTF-16 units.
@@ -125,7 +142,6 @@ QList<QStringList> parse(const QString& text, std::optional<char32_t> delimiter)
         delimUnits[0] = char16_t(delim);
     }
 
-    QList<QStringList> records;
     QStringList record;
     QString field;
     bool inQuotes = false;
@@ -145,7 +161,7 @@ QList<QStringList> parse(const QString& text, std::optional<char32_t> delimiter)
     };
     auto endRecord = [&] {
         endField();
-        records.append(record);
+        take(record);
         record.clear();
     };
     while (i < n) {
@@ -196,14 +212,51 @@ QList<QStringList> parse(const QString& text, std::optional<char32_t> delimiter)
     }
     if (!(field.isEmpty() && record.isEmpty() && !inQuotes)) {
         record.append(field);
-        records.append(record);
+        take(record);
     }
+}
+
+} // namespace
+
+QList<QStringList> parse(const QString& text, std::optional<char32_t> delimiter)
+{
+    QList<QStringList> records;
+    splitRecords(text, delimiter, [&](QStringList& record) { records.append(std::move(record)); });
     return records;
 }
 
-SpreadsheetTable table(const QByteArray& data, const QString& sourceName)
+std::expected<SpreadsheetTable, QString> table(const QString& text, const QString& sourceName)
 {
-    return SpreadsheetTable::fromGrid(parse(decode(data)), sourceName);
+    // Blank records are only counted, and once the table is known to be too
+    // large nothing more is kept: memory follows what the table holds.
+    QList<SpreadsheetTable::Record> kept;
+    std::int64_t position = 0;
+    std::int64_t filled = 0;
+    qsizetype width = 0;
+    bool tooLarge = false;
+    splitRecords(text, std::nullopt, [&](QStringList& record) {
+        const std::int64_t at = position++;
+        if (SpreadsheetTable::isBlank(record))
+            return;
+        ++filled;
+        width = std::max(width, record.size());
+        if (!tooLarge && filled > 1 && SpreadsheetTable::sizeRefusal(filled - 1, width)) {
+            tooLarge = true;
+            kept = {};
+        }
+        if (!tooLarge)
+            kept.append(SpreadsheetTable::Record{at, std::move(record)});
+    });
+    if (tooLarge)
+        return std::unexpected(*SpreadsheetTable::sizeRefusal(filled - 1, width));
+    return SpreadsheetTable::fromRecords(std::move(kept), 0, sourceName);
+}
+
+
+
+std::expected<SpreadsheetTable, QString> table(const QByteArray& data, const QString& sourceName)
+{
+    return table(decode(data), sourceName);
 }
 
 } // namespace VodudAde::CSV

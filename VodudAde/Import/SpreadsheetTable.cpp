@@ -4,6 +4,7 @@
 #include "Core/Text.h"
 
 #include <QJsonArray>
+#include <QLocale>
 #include <QSet>
 #include <algorithm>
 
@@ -16,9 +17,9 @@ bool isSpaceOrTab(QChar c)
     return c == u'\t' || c.category() == QChar::Separator_Space;
 }
 
-// Blank: no cells, or every cell empty once Unicode spaces (the no-break
-// space included) and tabs are trimmed; line breaks count as content.
-bool isBlank(const QStringList& record)
+} // namespace
+
+bool SpreadsheetTable::isBlank(const QStringList& record)
 {
     for (const QString& cell : record) {
         for (QChar c : cell) {
@@ -28,6 +29,8 @@ bool isBlank(const QStringList& record)
     }
     return true;
 }
+
+namespace {
 
 void normaliseRows(SpreadsheetTable& table)
 {
@@ -67,7 +70,17 @@ SpreadsheetTable::SpreadsheetTable(QStringList headers_, QList<QStringList> rows
         rowNumbers = defaultNumbers(rows.size());
 }
 
-SpreadsheetTable SpreadsheetTable::fromGrid(const QList<QStringList>& grid, const QString& sourceName)
+std::optional<QString> SpreadsheetTable::sizeRefusal(std::int64_t rows, std::int64_t columns)
+{
+    if (rows <= 0 || columns <= 0 || columns <= maxCells / rows)
+        return std::nullopt;
+    const QLocale locale;
+    return QStringLiteral("The table is too large (%1 rows × %2 columns).")
+        .arg(locale.toString(qint64(rows)), locale.toString(qint64(columns)));
+}
+
+std::expected<SpreadsheetTable, QString> SpreadsheetTable::fromGrid(const QList<QStringList>& grid,
+                                                                    const QString& sourceName)
 {
     QList<Record> records;
     for (qsizetype i = 0; i < grid.size(); ++i) {
@@ -77,8 +90,8 @@ SpreadsheetTable SpreadsheetTable::fromGrid(const QList<QStringList>& grid, cons
     return fromRecords(std::move(records), 0, sourceName);
 }
 
-SpreadsheetTable SpreadsheetTable::fromRecords(QList<Record> records, qsizetype width,
-                                               const QString& sourceName)
+std::expected<SpreadsheetTable, QString> SpreadsheetTable::fromRecords(QList<Record> records, qsizetype width,
+                                                                       const QString& sourceName)
 {
     // Blank records carry nothing; the caller may list them or not.
     qsizetype first = 0;
@@ -88,10 +101,15 @@ SpreadsheetTable SpreadsheetTable::fromRecords(QList<Record> records, qsizetype 
         return SpreadsheetTable({}, {}, sourceName, QList<std::int64_t>{});
 
     qsizetype columns = width;
+    std::int64_t dataRows = 0;
     for (qsizetype i = first; i < records.size(); ++i) {
-        if (!isBlank(records[i].cells))
+        if (!isBlank(records[i].cells)) {
             columns = std::max(columns, records[i].cells.size());
+            dataRows += i > first;
+        }
     }
+    if (auto refusal = sizeRefusal(dataRows, columns))
+        return std::unexpected(*refusal);
 
     const QStringList& headerRecord = records[first].cells;
     QStringList headers;

@@ -32,11 +32,25 @@ struct SpreadsheetTable {
     SpreadsheetTable(QStringList headers, QList<QStringList> rows, QString sourceName = {},
                      std::optional<QList<std::int64_t>> rowNumbers = std::nullopt);
 
+    // The most cells a table may hold once its rows are padded to the header
+    // count: far more than the largest real tables, and far less than what
+    // would exhaust memory when one wide record widens every row.
+    static constexpr std::int64_t maxCells = 10'000'000;
+    // None when `rows` data rows of `columns` cells fit within maxCells; else
+    // "The table is too large (N rows × M columns)."
+    static std::optional<QString> sizeRefusal(std::int64_t rows, std::int64_t columns);
+
     // Builds a table from records as read from a file: the first non-blank
     // record is the header, blank records are dropped, headers are trimmed,
     // named "Column n" when empty and made unique ignoring case; each row
-    // keeps the number of its record in the source.
-    static SpreadsheetTable fromGrid(const QList<QStringList>& grid, const QString& sourceName);
+    // keeps the number of its record in the source. Fails with sizeRefusal's
+    // message, before padding any row, when the table would be too large.
+    static std::expected<SpreadsheetTable, QString> fromGrid(const QList<QStringList>& grid,
+                                                             const QString& sourceName);
+
+    // Blank: no cells, or every cell empty once Unicode spaces (the no-break
+    // space included) and tabs are trimmed; line breaks count as content.
+    static bool isBlank(const QStringList& record);
 
     // One record of a sparse grid: its 0-based position in the source and its
     // cells. Records not listed are blank.
@@ -47,8 +61,8 @@ struct SpreadsheetTable {
     // As fromGrid, for a grid given by its listed records in ascending order
     // of position and a width that every record of the full grid has at
     // least (0 for none).
-    static SpreadsheetTable fromRecords(QList<Record> records, qsizetype width,
-                                        const QString& sourceName);
+    static std::expected<SpreadsheetTable, QString> fromRecords(QList<Record> records, qsizetype width,
+                                                                const QString& sourceName);
 
     // The column with this title: the first exact (canonically equal) match,
     // else the first match ignoring case.

@@ -201,6 +201,9 @@ constexpr std::int64_t maximumColumns = 500;
 struct SparseSheet {
     std::map<std::int64_t, QStringList> rows;
     std::int64_t columns = 0; // largest stored column index + 1
+    // Set once the rows, padded to the columns, pass the table's cell
+    // budget: from then on rows are only counted, their cells not kept.
+    bool tooLarge = false;
 };
 
 std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbook& workbook)
@@ -304,10 +307,18 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
                     lastRow = &sheet.rows[rowIndex];
                     lastRowIndex = rowIndex;
                 }
+                sheet.columns = std::max(sheet.columns, column + 1);
+                if (!sheet.tooLarge && sheet.rows.size() > 1
+                    && SpreadsheetTable::sizeRefusal(std::int64_t(sheet.rows.size()) - 1, sheet.columns)) {
+                    sheet.tooLarge = true;
+                    for (auto& row : sheet.rows)
+                        row.second = QStringList();
+                }
+                if (sheet.tooLarge)
+                    return;
                 if (lastRow->size() <= column)
                     lastRow->resize(qsizetype(column) + 1);
                 (*lastRow)[qsizetype(column)] = std::move(cell);
-                sheet.columns = std::max(sheet.columns, column + 1);
             }
         }
     };
@@ -713,11 +724,17 @@ std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype 
     auto sparse = readSheet(data, sheet);
     if (!sparse)
         return std::unexpected(sparse.error());
+    if (sparse->tooLarge)
+        return std::unexpected(
+            Failure{*SpreadsheetTable::sizeRefusal(std::int64_t(sparse->rows.size()), sparse->columns)});
     QList<QStringList> rows;
     if (sparse->rows.empty())
         return rows;
-    // Rows without cells all share one list of empty texts.
+    // Rows without cells all share one list of empty texts; the others
+    // are padded, and together must stay within the table's budget.
     const qsizetype width = qsizetype(sparse->columns);
+    if (auto refusal = SpreadsheetTable::sizeRefusal(std::int64_t(sparse->rows.size()), width))
+        return std::unexpected(Failure{*refusal});
     const QStringList emptyRow(width);
     rows.reserve(qsizetype(sparse->rows.rbegin()->first) + 1);
     for (auto& [index, cells] : sparse->rows) {
@@ -734,12 +751,18 @@ std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype s
     auto sparse = readSheet(data, sheet);
     if (!sparse)
         return std::unexpected(sparse.error());
+    if (sparse->tooLarge)
+        return std::unexpected(
+            Failure{*SpreadsheetTable::sizeRefusal(std::int64_t(sparse->rows.size()) - 1, sparse->columns)});
     QList<SpreadsheetTable::Record> records;
     records.reserve(qsizetype(sparse->rows.size()));
     for (auto& [index, cells] : sparse->rows)
         records.append(SpreadsheetTable::Record{index, std::move(cells)});
     sparse->rows.clear();
-    return SpreadsheetTable::fromRecords(std::move(records), qsizetype(sparse->columns), sourceName);
+    auto built = SpreadsheetTable::fromRecords(std::move(records), qsizetype(sparse->columns), sourceName);
+    if (!built)
+        return std::unexpected(Failure{built.error()});
+    return std::move(*built);
 }
 
 } // namespace VodudAde::XLSX

@@ -65,6 +65,9 @@ inline constexpr std::uint64_t inflateBudget = 512ull * 1024 * 1024;
 // The sheet names in workbook order, hidden sheets included.
 std::expected<QStringList, Error> sheetNames(const QByteArray& data);
 // Sheet `sheet` (from 0) as rows of equal length; grid row i is sheet row i + 1.
+// Both this and `table` refuse a sheet whose rows with cells, padded to its
+// width, pass SpreadsheetTable::maxCells; the count stops keeping cells as
+// soon as it does, so a refused sheet costs little memory.
 std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype sheet);
 // The table of that sheet, as SpreadsheetTable::fromGrid builds it from the
 // grid (without building the empty rows of the grid).

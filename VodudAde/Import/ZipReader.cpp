@@ -26,6 +26,12 @@ Failure damaged(const QString& path)
     return Failure{QStringLiteral("“") + path + QStringLiteral("” is damaged.")};
 }
 
+// Refused for its declared size, before anything is allocated.
+Failure tooLarge(const QString& path)
+{
+    return Failure{QStringLiteral("“") + path + QStringLiteral("” is too large to read.")};
+}
+
 Failure unreadableMethod(const QString& path)
 {
     return Failure{QStringLiteral("“") + path + QStringLiteral("” uses a kind of compression that can’t be read.")};
@@ -206,11 +212,13 @@ std::expected<QByteArray, Failure> extract(const Entry& entry, const QByteArray&
     if (length == 0 || H >= length || H + 30 > length || le(bytes + H, 4) != 0x04034b50)
         return std::unexpected(damaged(entry.path));
     const std::uint64_t S = H + 30 + le(bytes + H + 26, 2) + le(bytes + H + 28, 2);
-    if (entry.size > maximumMemberSize || entry.compressedSize > length || S + entry.compressedSize > length)
+    if (entry.compressedSize > length || S + entry.compressedSize > length)
         return std::unexpected(damaged(entry.path));
+    if (entry.size > maximumMemberSize)
+        return std::unexpected(tooLarge(entry.path));
     if (budget) {
         if (entry.size > *budget)
-            return std::unexpected(damaged(entry.path));
+            return std::unexpected(tooLarge(entry.path));
         *budget -= entry.size;
     }
     const unsigned char* member = bytes + S;

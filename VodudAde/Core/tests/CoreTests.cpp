@@ -2,13 +2,16 @@
 #include "Core/Json.h"
 #include "Core/Text.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtEndian>
-
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace VodudAde;
 
@@ -94,6 +97,36 @@ TEST(Files, AtomicWriteAndMoveAside)
     EXPECT_FALSE(Files::moveAside(path));
     EXPECT_EQ(Files::read(path), QByteArray("last"));
     EXPECT_EQ(Files::read(path + ".bad 3"), QByteArray("third"));
+}
+
+TEST(Files, OnlyRegularFilesAreReplaced)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("next.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.pdf"));
+    ASSERT_TRUE(Files::writeAtomically(dir.filePath("real.pdf"), "old"));
+    ASSERT_TRUE(QFile::link(dir.filePath("real.pdf"), dir.filePath("link.pdf")));
+    const struct {
+        const char* name;
+        bool replaced;
+    } cases[] = {
+        {"next.png", false}, {"folder.pdf", false}, {"real.pdf", true}, {"link.pdf", true}, {"new.pdf", true},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(c.name);
+        const auto written = Files::writeAtomically(path, "new");
+        EXPECT_EQ(written.has_value(), c.replaced) << c.name;
+        EXPECT_EQ(Files::replaceable(path).has_value(), c.replaced) << c.name;
+        if (!written)
+            EXPECT_EQ(written.error(),
+                      QStringLiteral("“%1” isn’t a regular file, so it can’t be replaced.").arg(c.name));
+    }
+    struct stat status {};
+    ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
+    EXPECT_EQ(Files::read(dir.filePath("real.pdf")), QByteArray("new"));
 }
 
 TEST(Files, SafeComponents)

@@ -118,10 +118,31 @@ TEST(CSVParse, QuotingAndLineEnds)
               (Records{{"a", QString::fromUtf8("b\U0001F601c")}}));
 }
 
+TEST(CSVText, BrokenUtf16IsSaidToBeUnreadable)
+{
+    const struct {
+        QByteArray data;
+        bool readable;
+    } cases[] = {
+        {QByteArray("\xFF\xFEN\0a\0", 6), true},
+        {QByteArray("\xFE\xFF\0N\0a", 6), true},
+        {QByteArray("\xFF\xFEN\0a", 5), false},             // odd byte count
+        {QByteArray("\xFF\xFEN\0\x00\xD8" "a\0", 8), false}, // lone high surrogate
+        {QByteArray("\xFE\xFF\xDC\x00", 4), false},         // lone low surrogate
+        {"Name,Price\n", true},
+        {QByteArray("\xFF\xFE", 2), true}, // empty, not broken
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(!CSV::unreadableText(c.data), c.readable) << c.data.toHex().constData();
+        if (!c.readable)
+            EXPECT_TRUE(CSV::decode(c.data).isEmpty());
+    }
+}
+
 TEST(CSVTable, BytesToTable)
 {
     const QByteArray data = "\xEF\xBB\xBF Name ;Price\r\n\r\nWidget;\"1,50\"\r\nGadget;2\r\n";
-    const SpreadsheetTable table = CSV::table(data, "items.csv");
+    const SpreadsheetTable table = CSV::table(data, "items.csv").value();
     EXPECT_EQ(table.headers, (QStringList{"Name", "Price"}));
     EXPECT_EQ(table.rows, (Records{{"Widget", "1,50"}, {"Gadget", "2"}}));
     EXPECT_EQ(table.rowNumbers, (QList<std::int64_t>{3, 4}));

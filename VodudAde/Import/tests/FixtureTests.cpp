@@ -36,7 +36,7 @@ TEST(Fixtures, DelimitedTextInEveryEncoding)
     for (const char* name : {"utf8.csv", "utf8-bom.csv", "utf16be.csv", "tab.tsv"}) {
         const QByteArray data = fixture(name);
         EXPECT_TRUE(CSV::looksLikeText(CSV::decode(data))) << name;
-        const SpreadsheetTable table = CSV::table(data, QString::fromUtf8(name));
+        const SpreadsheetTable table = CSV::table(data, QString::fromUtf8(name)).value();
         EXPECT_EQ(table.headers, headers) << name;
         EXPECT_EQ(table.rows, rows) << name;
         EXPECT_EQ(table.rowNumbers, (Numbers{2, 3, 5, 6})) << name;
@@ -49,7 +49,7 @@ TEST(Fixtures, DelimitedTextInEveryEncoding)
                            {"D-400", umlauts, "-7.25", "0", "123456", "2000-02-29 23:59", "0%", "0"},
                            {"Merged note", "", "", "TRUE", "12:00", "", "", ""}};
     for (const char* name : {"utf16le-libreoffice.csv", "cp1252-semicolon-libreoffice.csv"}) {
-        const SpreadsheetTable table = CSV::table(fixture(name), QString());
+        const SpreadsheetTable table = CSV::table(fixture(name), QString()).value();
         EXPECT_EQ(table.headers, wide) << name;
         EXPECT_EQ(table.rows, libreOffice) << name;
         EXPECT_EQ(table.rowNumbers, (Numbers{2, 3, 5, 6, 8})) << name;

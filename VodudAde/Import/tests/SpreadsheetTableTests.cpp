@@ -1,3 +1,4 @@
+#include "Import/CSV.h"
 #include "Import/HeaderKey.h"
 #include "Import/SpreadsheetTable.h"
 
@@ -5,6 +6,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+#include <limits>
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +47,7 @@ TEST(SpreadsheetTable, GridFindsHeaderDropsBlanksAndKeepsSourceNumbers)
         {"empty", {}, {}, {}, numbers({})},
     };
     for (const Case& c : cases) {
-        const SpreadsheetTable table = SpreadsheetTable::fromGrid(c.grid, "src.csv");
+        const SpreadsheetTable table = SpreadsheetTable::fromGrid(c.grid, "src.csv").value();
         EXPECT_EQ(table.headers, c.headers) << c.name;
         EXPECT_EQ(table.rows, c.rows) << c.name;
         EXPECT_EQ(table.rowNumbers, c.rowNumbers) << c.name;
@@ -57,12 +60,46 @@ TEST(SpreadsheetTable, ManyEqualTitlesStayUniqueAndCheap)
     QStringList header;
     for (int i = 0; i < 20000; ++i)
         header.append(i % 2 ? QStringLiteral("x") : QStringLiteral("X"));
-    const SpreadsheetTable table = SpreadsheetTable::fromGrid({header}, {});
+    const SpreadsheetTable table = SpreadsheetTable::fromGrid({header}, {}).value();
     ASSERT_EQ(table.headers.size(), 20000);
     EXPECT_EQ(table.headers[0], QStringLiteral("X"));
     EXPECT_EQ(table.headers[1], QStringLiteral("x 2"));
     EXPECT_EQ(table.headers[19999], QStringLiteral("x 20000"));
     EXPECT_EQ(QSet<QString>(table.headers.begin(), table.headers.end()).size(), 20000);
+}
+
+TEST(SpreadsheetTable, ATableTooLargeOncePaddedIsRefusedFirst)
+{
+    const auto refusal = [](std::int64_t rows, std::int64_t columns) {
+        const QLocale locale;
+        return QStringLiteral("The table is too large (%1 rows × %2 columns).")
+            .arg(locale.toString(qint64(rows)), locale.toString(qint64(columns)));
+    };
+    const struct {
+        std::int64_t rows, columns;
+        bool fits;
+    } sizes[] = {
+        {1000, 10000, true}, {1001, 10000, false}, {0, 50000000, true}, {10000000, 1, true},
+        {10000001, 1, false}, {std::numeric_limits<std::int64_t>::max(), 2, false},
+    };
+    for (const auto& s : sizes) {
+        EXPECT_EQ(SpreadsheetTable::sizeRefusal(s.rows, s.columns),
+                  s.fits ? std::nullopt : std::optional<QString>(refusal(s.rows, s.columns)))
+            << s.rows << " × " << s.columns;
+    }
+
+    // One very wide header would widen 50,000 one-cell rows to 10,001 cells
+    // each: refused before a row is padded (it once asked for 12 GB).
+    QByteArray csv = QByteArray(10000, ',') + "x\n";
+    for (int i = 0; i < 50000; ++i)
+        csv += "x\n";
+    const auto wide = CSV::table(csv, "wide.csv");
+    ASSERT_FALSE(wide);
+    EXPECT_EQ(wide.error(), refusal(50000, 10001));
+    // The same rows under a narrow header are fine.
+    const auto narrow = CSV::table("a,b\n" + csv.sliced(10002), "narrow.csv");
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->rows.size(), 50000);
 }
 
 TEST(SpreadsheetTable, RowsArePaddedOrCutAndNumbered)

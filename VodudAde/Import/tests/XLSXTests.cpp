@@ -3,6 +3,7 @@
 #include "QtPrinters.h"
 #include "ZipBuilder.h"
 
+#include <QLocale>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -240,7 +241,7 @@ TEST(XLSXSheet, StrayFarCellKeepsTheTableSmall)
     const auto grid = XLSX::grid(book.zip(), 0);
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->size(), 100000);
-    EXPECT_EQ(*table, SpreadsheetTable::fromGrid(*grid, "far.xlsx"));
+    EXPECT_EQ(*table, SpreadsheetTable::fromGrid(*grid, "far.xlsx").value());
 
     // A far cell of white space only still widens the table, as the grid would.
     Book blankFar;
@@ -248,9 +249,28 @@ TEST(XLSXSheet, StrayFarCellKeepsTheTableSmall)
                          R"(<row r="50"><c r="E50" t="inlineStr"><is><t xml:space="preserve"> </t></is></c></row>)";
     const auto wide = XLSX::table(blankFar.zip(), 0, {});
     ASSERT_TRUE(wide);
-    EXPECT_EQ(*wide, SpreadsheetTable::fromGrid(XLSX::grid(blankFar.zip(), 0).value(), {}));
+    EXPECT_EQ(*wide, SpreadsheetTable::fromGrid(XLSX::grid(blankFar.zip(), 0).value(), {}).value());
     EXPECT_EQ(wide->headers.size(), 5);
     EXPECT_EQ(wide->rows.size(), 1);
+}
+
+TEST(XLSXSheet, ATableTooLargeOncePaddedIsRefused)
+{
+    // A title in the last column widens 20,001 one-cell rows to 500 cells.
+    Book book;
+    book.sheetData = R"(<row><c r="SF1" t="inlineStr"><is><t>Far</t></is></c></row>)";
+    for (int i = 0; i < 20001; ++i)
+        book.sheetData += "<row><c><v>1</v></c></row>";
+    const QByteArray zip = book.zip();
+    const QString expected = QStringLiteral("The table is too large (%1 rows × %2 columns).")
+                                 .arg(QLocale().toString(20001), QLocale().toString(500));
+    const auto table = XLSX::table(zip, 0, "far.xlsx");
+    ASSERT_FALSE(table);
+    EXPECT_EQ(XLSX::message(table.error()), expected);
+    const auto grid = XLSX::grid(zip, 0);
+    ASSERT_FALSE(grid);
+    EXPECT_EQ(XLSX::message(grid.error()), QStringLiteral("The table is too large (%1 rows × %2 columns).")
+                                               .arg(QLocale().toString(20002), QLocale().toString(500)));
 }
 
 TEST(XLSXSheet, CellTypes)
@@ -386,5 +406,5 @@ TEST(XLSXSheet, OneReadHasOneInflateBudget)
     std::uint64_t tight = used - 1;
     const auto refused = XLSX::open(zip, &tight);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(XLSX::message(refused.error()), QStringLiteral("“xl/styles.xml” is damaged."));
+    EXPECT_EQ(XLSX::message(refused.error()), QStringLiteral("“xl/styles.xml” is too large to read."));
 }

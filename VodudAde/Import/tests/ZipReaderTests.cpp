@@ -168,7 +168,7 @@ TEST(ZipReader, RefusesDamagedMembers)
 
     const QList<std::pair<QByteArray, QString>> cases = {
         {badLocal, damaged},
-        {one(member("x").withSize(268435457u)), damaged},
+        {one(member("x").withSize(268435457u)), QStringLiteral("“m.xml” is too large to read.")},
         {emptyDeflate, damaged},
         {one(member("x", 12)), method},
         {one(member("x", 14)), method},
@@ -197,7 +197,7 @@ TEST(ZipReader, SharedBudgetBoundsWhatIsInflated)
     EXPECT_EQ(budget, 400u);
     const auto refused = ZipReader::extract(list[1], zip, &budget);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(refused.error().message, QStringLiteral("“b” is damaged."));
+    EXPECT_EQ(refused.error().message, QStringLiteral("“b” is too large to read."));
 }
 
 TEST(ZipReader, ReadsArchivesMadeByZipTools)
