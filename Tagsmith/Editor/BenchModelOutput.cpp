@@ -167,12 +167,7 @@ std::optional<qint64> BenchModel::sheetCount() const
 
 std::optional<QString> BenchModel::capMessage() const
 {
-    if (m_size.count >= m_size.requested)
-        return std::nullopt;
-    const QLocale locale;
-    return QStringLiteral("Capped at %1 a row and %2 a job: %3 of %4 labels. Split the sheet to print the rest.")
-        .arg(locale.toString(1000), locale.toString(20000), locale.toString(m_size.count),
-             locale.toString(qlonglong(m_size.requested)));
+    return m_size.capMessage(QLocale());
 }
 
 bool BenchModel::printsBlackOnly() const
@@ -298,6 +293,8 @@ void BenchModel::savePDF(const QList<ResolvedLabel>& labels)
               [labels, tmpl, layout, start, target](std::function<bool(int)> progress) -> std::optional<Message> {
                   // Written straight into the atomic file, so a failure or a
                   // cancel leaves whatever was there before.
+                  if (const auto allowed = Files::replaceable(target); !allowed)
+                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), allowed.error());
                   QSaveFile file(target);
                   if (!file.open(QIODevice::WriteOnly))
                       return Message::make(QStringLiteral("The PDF couldn’t be saved"), file.errorString());

@@ -273,7 +273,12 @@ private:
             } else {
                 QDateTime shifted = *date;
                 if (field.dayOffset != 0) {
-                    const QDateTime moved = shifted.addDays(field.dayOffset);
+                    // Within the years a date text shows (1 to 9999), keeping
+                    // the offset's direction: a huge offset would wrap around.
+                    const QDate day = shifted.date();
+                    const qint64 offset = std::clamp<qint64>(field.dayOffset, day.daysTo(QDate(1, 1, 1)),
+                                                             day.daysTo(QDate(9999, 12, 31)));
+                    const QDateTime moved = shifted.addDays(offset);
                     if (moved.isValid())
                         shifted = moved;
                 }

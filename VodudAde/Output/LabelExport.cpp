@@ -140,10 +140,13 @@ std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& 
 
 QString safeName(const QString& name)
 {
-    QString text = name;
-    text.replace(u'/', u'-');
-    text.replace(u':', u'-');
-    text = Text::trimWhitespace(text);
+    // Control characters left inside after trimming go too: a NUL would end
+    // the name early on disk.
+    QString text = Text::trimWhitespace(name);
+    for (QChar& c : text) {
+        if (c == u'/' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'-';
+    }
     qsizetype dots = 0;
     while (dots < text.size() && text[dots] == u'.')
         ++dots;

@@ -54,7 +54,8 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
 // One page of the given size drawn by `draw`.
 std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw);
 
-// A base file name from a design name: "/" and ":" as "-", trimmed, no
+// A base file name from a design name: "/", ":" and control characters
+// (U+0000 to U+001F, U+007F) as "-", trimmed, no
 // leading full stops, "Labels" when empty, at most 200 characters, and
 // short enough in UTF-8 that a numbered name fits a file name (255 bytes).
 QString safeName(const QString& name);

@@ -1,6 +1,7 @@
 #include "Output/PdfPages.h"
 
 #include <QBuffer>
+#include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -132,12 +133,26 @@ std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, Info i
 
 } // namespace
 
+std::optional<QString> sizeRefusal(QSizeF pageSize)
+{
+    const auto fits = [](double side) { return side >= minSide && side <= maxSide; }; // false for NaN
+    if (fits(pageSize.width()) && fits(pageSize.height()))
+        return std::nullopt;
+    const QLocale locale;
+    const auto side = [&](double points) {
+        return std::isfinite(points) ? locale.toString(points, 'g', 6) : QStringLiteral("%1").arg(points);
+    };
+    return QStringLiteral("The page size %1 × %2 pt is outside what a PDF can hold (%3 to %4 points a side).")
+        .arg(side(pageSize.width()), side(pageSize.height()), locale.toString(minSide), locale.toString(maxSide));
+}
+
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
                                  const AfterPage& afterPage, Info info)
 {
-    if (!(pageSize.width() > 0 && pageSize.height() > 0) || !std::isfinite(pageSize.width())
-        || !std::isfinite(pageSize.height()) || pageCount < 0)
-        return failed(QStringLiteral("The page size isn’t usable."));
+    if (auto refusal = sizeRefusal(pageSize))
+        return failed(*refusal);
+    if (pageCount < 0)
+        return failed(QStringLiteral("The page count isn’t usable."));
     if (!out.isWritable())
         return failed(QStringLiteral("The PDF has nowhere to go."));
     QTemporaryFile pages;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 
 namespace VodudAde::PdfPages {
 
@@ -35,6 +36,14 @@ inline constexpr const char* creator = "Tagsmith";
 // The document information: as QPdfWriter writes it (creator, producer,
 // dates), or the creator alone, with no metadata stream beside it.
 enum class Info { asWritten, creatorOnly };
+
+// The sides a PDF page may have, in points: the range of user space units
+// PDF readers accept (14,400 is 200 inches).
+inline constexpr int minSide = 3;
+inline constexpr int maxSide = 14400;
+// None when both sides are within minSide … maxSide; else a message that
+// names the size. NaN and infinities never fit.
+std::optional<QString> sizeRefusal(QSizeF pageSize);
 
 // Writes `pageCount` pages of one size (0: a valid PDF with no pages) to
 // `out`, which must be open for writing. The pages are first written to a

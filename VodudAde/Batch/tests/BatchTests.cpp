@@ -354,6 +354,24 @@ TEST(BatchResolve, WritesDatesWithDayColoursInTheTimeZone)
 
     input.timeZone = QTimeZone::utc();
     EXPECT_EQ(Batch::expand(input)[0].value(printed.id), "2024-03-06");
+
+    // Offsets past the years a date shows stop at its ends, keeping their
+    // direction (the farthest once wrapped around into the future).
+    const struct {
+        std::int64_t offset;
+        const char* text;
+    } far[] = {
+        {std::numeric_limits<std::int64_t>::min(), "0001-01-01"},
+        {std::numeric_limits<std::int64_t>::min() + 1, "0001-01-01"},
+        {-std::int64_t(1) << 40, "0001-01-01"},
+        {std::numeric_limits<std::int64_t>::max(), "9999-12-31"},
+        {std::int64_t(1) << 40, "9999-12-31"},
+    };
+    for (const auto& f : far) {
+        later.dayOffset = f.offset;
+        input.template_.fields = {later};
+        EXPECT_EQ(Batch::expand(input)[0].value(later.id), f.text) << f.offset;
+    }
 }
 
 TEST(BatchResolve, RestoresZerosAndCompletesCheckDigits)

@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QLocale>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 using namespace VodudAde;
@@ -118,6 +120,44 @@ TEST(LabelExport, MillimetreSizesDrawInPopplerViewers)
         EXPECT_GT(shown, drawn / 2) << name;
         EXPECT_LT(shown, drawn * 2) << name;
     }
+}
+
+TEST(LabelExport, PageSizesStayInsideWhatAPdfAllows)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        QSizeF size;
+        const char* named; // empty: written
+    } cases[] = {
+        {{3, 3}, ""},
+        {{14400, 14400}, ""},
+        {{2.99, 72}, "2.99 × 72"},
+        {{72, 14400.5}, "72 × 14400.5"},
+        {{72e6, 72}, "7.2e+07 × 72"},
+        {{1e308, 1e-300}, "1e+308 × 1e-300"},
+        {{0, 72}, "0 × 72"},
+        {{-72, 72}, "-72 × 72"},
+        {{nan, 72}, "nan × 72"},
+        {{72, inf}, "72 × inf"},
+    };
+    for (const auto& c : cases) {
+        QLocale::setDefault(QLocale::c());
+        const auto made = PdfPages::make(c.size, 1, [](std::int64_t, Canvas& canvas) {
+            canvas.setFill(Qt::black);
+            canvas.fillRect(QRectF(0, 0, 2, 2));
+        });
+        if (!*c.named) {
+            ASSERT_TRUE(made) << made.error().message.toStdString();
+            EXPECT_TRUE(inspect(*made).checked);
+            continue;
+        }
+        ASSERT_FALSE(made) << c.named;
+        EXPECT_EQ(made.error().message,
+                  QStringLiteral("The page size %1 pt is outside what a PDF can hold (3 to 14400 points a side).")
+                      .arg(QString::fromUtf8(c.named)));
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(LabelExport, EmptyDocumentsAreValid)
@@ -273,6 +313,8 @@ TEST(LabelExport, SafeNames)
         {". . x", " . x"},
         {long250, QString(200, u'a')},
         {"Jam 🍓 Jars", "Jam 🍓 Jars"},
+        {QString::fromUtf16(u"a\u0000b", 3), "a-b"},
+        {"Tag\tone\nTwo\r\x7f\x1f", "Tag-one-Two---"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LabelExport::safeName(c.in), c.out) << c.in.toStdString();
