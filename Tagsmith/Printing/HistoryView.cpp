@@ -245,8 +245,11 @@ QString HistoryView::countText(std::int64_t count)
 
 QString HistoryView::caption(const PrintRecord& record, const QLocale& locale)
 {
-    QString text = locale.toString(record.date.toLocalTime(), QStringLiteral("MMM d, yyyy ")) +
-                   locale.toString(record.date.toLocalTime().time(), QLocale::ShortFormat);
+    // Hours and minutes only, whatever the locale's short format adds.
+    QString time = locale.timeFormat(QLocale::ShortFormat);
+    time.remove(QStringLiteral(":ss"));
+    const QDateTime date = record.date.toLocalTime();
+    QString text = locale.toString(date, QStringLiteral("MMM d, yyyy ")) + locale.toString(date.time(), time);
     if (!record.detail.isEmpty())
         text += QStringLiteral(" · ") + record.detail;
     return text;

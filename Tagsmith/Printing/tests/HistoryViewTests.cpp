@@ -80,7 +80,10 @@ TEST(HistoryView, OpensOnTheNewestJobWithItsWholeRange)
     }();
     EXPECT_EQ(counts, (QStringList{"10 labels", "1 label", "0 labels"}));
     const PrintRecord second = j.model->history().at(1);
-    EXPECT_TRUE(HistoryView::caption(second, QLocale::c()).endsWith(" · 2.25 × 1.25 in · reprint"));
+    const QString caption = HistoryView::caption(second, QLocale::c());
+    EXPECT_TRUE(caption.endsWith(" · 2.25 × 1.25 in · reprint")) << caption.toStdString();
+    const QString time = QLocale::c().toString(second.date.toLocalTime().time(), "HH:mm");
+    EXPECT_TRUE(caption.contains(" " + time + " · ")) << caption.toStdString(); // no seconds
 
     // Another job: the range starts again at its whole.
     view.setRange(3, 4);
