@@ -5,9 +5,13 @@
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingJob.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
 
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -67,6 +71,37 @@ void BM_CheckAt203(benchmark::State& state)
             ConversionCheck::run(page, QRectF(51, 411, 246, 366), QuarterTurn::none, {288, 432}, 203));
 }
 
+// What Save PDF does for one Letter page with one label: scan, one check at
+// 203 dpi, the converted PDF; and, in the same run, poppler's own command
+// drawing that page at 203 dpi for comparison.
+void BM_ConvertLetterPage(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto scan = ShippingDetector::scan(letter(), ShippingPreset::automatic, {});
+        const auto source = ShippingSource::open(letter()).value();
+        for (const ShippingItem& item : scan->items)
+            benchmark::DoNotOptimize(
+                ConversionCheck::run(*source->page(item.page + 1), item.crop, item.turn, {288, 432}, 203));
+        benchmark::DoNotOptimize(ShippingJob::pdf(letter(), scan->items, ShippingOptions{}, std::nullopt));
+    }
+}
+
+void BM_PdftoppmLetterPage(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("letter.pdf"));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(letter());
+    file.close();
+    for (auto _ : state) {
+        QProcess pdftoppm;
+        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-gray"),
+                                                   QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("p"))});
+        pdftoppm.waitForFinished(60000);
+    }
+}
+
 void BM_QuickTest(benchmark::State& state)
 {
     for (auto _ : state)
@@ -92,6 +127,8 @@ BENCHMARK(BM_ReadBarcodesOnPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InkMapAndRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckAt203)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdftoppmLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan250Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -65,6 +65,16 @@ bool draw(const ShippingPage& page, const ShippingSource& source, const QList<Sh
           const ShippingOptions& options, const std::optional<LabelTemplate>& sticker, Canvas& canvas,
           const Calibration& calibration, InkMode ink, bool antialias = false);
 
+// The findings of the source pages the job uses: its labels' pages, and
+// its slips' pages when packing slips are on.
+PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options);
+
+// The job saved as one PDF of label-size pages, never turned, nudged or
+// calibrated; nothing for a refused or print-only source, a refusal, no
+// pages, or a label or slip page that can't be drawn.
+std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>& items,
+                              const ShippingOptions& options, const std::optional<LabelTemplate>& sticker);
+
 // What stops a conversion: pending redactions, lost content, password fields;
 // the notes joined by an empty line. None when nothing refuses.
 std::optional<QString> refusal(const PDFFindings& findings);

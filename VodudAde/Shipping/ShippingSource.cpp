@@ -1,13 +1,10 @@
 #include "Shipping/ShippingSource.h"
 
 #include "Core/Text.h"
-#include "Pdf/PageRender.h"
 #include "Render/Canvas.h"
 #include "Shipping/LabelFit.h"
 
 #include <QPainter>
-#include <poppler-qt6.h>
-#include <qpdf/QPDFAnnotationObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
@@ -26,64 +23,18 @@ QRectF rectOf(QPDFObjectHandle box)
                   QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 
-// Bitmaps of a page drawn whole are capped, lowering the resolution rather
-// than failing.
-constexpr double rasterPixelLimit = 1e8;
-
-// Draws the upright page through the opened document: the part of it that
-// is visible on the canvas's device, at the device's resolution.
+// Draws the upright page through the opened document, which takes its own
+// lock: the page's space turned upright, clipped to its crop box.
 bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias)
 {
-    QPainter& painter = canvas.painter();
-    const QTransform toDevice = canvas.transform();
-    const QSizeF upright = page.uprightSize();
-    const QRectF whole(QPointF(0, 0), upright);
-    if (upright.isEmpty() || !toDevice.isInvertible())
-        return false;
-
-    QRectF device = toDevice.mapRect(whole);
-    if (painter.hasClipping())
-        device &= painter.worldTransform().map(painter.clipPath()).boundingRect();
-    if (const QPaintDevice* target = painter.device())
-        device &= QRectF(0, 0, target->width(), target->height());
-    const QRectF visible = toDevice.inverted().mapRect(device) & whole;
-    if (visible.isEmpty())
-        return true;
-
-    double scale = std::sqrt(std::abs(toDevice.determinant()));
-    const double area = visible.width() * scale * visible.height() * scale;
-    if (area > rasterPixelLimit)
-        scale *= std::sqrt(rasterPixelLimit / area);
-    if (!(scale > 0) || !std::isfinite(scale))
-        return false;
-    const int x0 = int(std::floor(visible.left() * scale));
-    const int y0 = int(std::floor((upright.height() - visible.bottom()) * scale));
-    const int x1 = int(std::ceil(visible.right() * scale));
-    const int y1 = int(std::ceil((upright.height() - visible.top()) * scale));
-    if (x1 <= x0 || y1 <= y0)
-        return true;
-
-    QImage pixels;
-    {
-        FaithfulPDF& pdf = page.source->pdf();
-        std::lock_guard guard(pdf.lock());
-        std::unique_ptr<Poppler::Page> popplerPage(pdf.renderer().page(page.index));
-        if (!popplerPage)
-            return false;
-        PageRender::Options options;
-        options.antialiasing = antialias;
-        pixels = PageRender::region(pdf.renderer(), *popplerPage, 72.0 * scale, QRect(x0, y0, x1 - x0, y1 - y0),
-                                    options);
-    }
-    if (pixels.isNull())
-        return false;
-    painter.save();
-    painter.setWorldTransform(
-        QTransform(1 / scale, 0, 0, -1 / scale, x0 / scale, upright.height() - y0 / scale) * toDevice);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform, antialias);
-    painter.drawImage(QPointF(0, 0), pixels);
-    painter.restore();
-    return true;
+    canvas.save();
+    canvas.concat(page.uprightTransform());
+    canvas.clip(page.cropBox);
+    FaithfulPDF::DrawOptions options;
+    options.antialiasing = antialias;
+    const bool drawn = page.source->pdf().draw(page.index, canvas.painter(), options);
+    canvas.restore();
+    return drawn;
 }
 
 std::optional<QSize> bitmapSize(const QSizeF& points, double dpi)
@@ -208,21 +159,7 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
 
 QList<int> ShippingSource::redactionPages() const
 {
-    QList<int> pages;
-    try {
-        std::lock_guard guard(m_pdf->lock());
-        const std::vector<QPDFPageObjectHelper> all = QPDFPageDocumentHelper(m_pdf->document()).getAllPages();
-        for (std::size_t i = 0; i < all.size(); ++i) {
-            for (QPDFAnnotationObjectHelper& annotation :
-                 const_cast<QPDFPageObjectHelper&>(all[i]).getAnnotations("/Redact")) {
-                (void)annotation;
-                pages << int(i) + 1;
-                break;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return pages;
+    return m_pdf->redactionPages();
 }
 
 QString ShippingSource::producer() const

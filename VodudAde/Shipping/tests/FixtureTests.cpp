@@ -147,12 +147,30 @@ TEST(LabelFinder, RenderingsAgreeWithPoppler)
         const auto mapOurs = InkMap::fromImage(*ours, ShippingRenderer::size(*page));
         const auto mapTheirs = InkMap::fromImage(theirs, ShippingRenderer::size(*page));
         ASSERT_TRUE(mapOurs && mapTheirs);
-        long inked = 0, differ = 0;
-        for (std::size_t i = 0; i < mapOurs->ink.size(); ++i) {
-            inked += mapTheirs->ink[i];
-            differ += mapOurs->ink[i] != mapTheirs->ink[i];
+        // Edges may be shaded a little differently (a turned page's raster
+        // is turned on the way), so ink counts as agreeing where the other
+        // map has ink within one pixel.
+        auto inkNear = [](const InkMap& map, int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int nx = x + dx, ny = y + dy;
+                    if (nx >= 0 && ny >= 0 && nx < map.width && ny < map.height &&
+                        map.ink[std::size_t(ny) * map.width + nx])
+                        return true;
+                }
+            }
+            return false;
+        };
+        long inked = 0, apart = 0;
+        for (int y = 0; y < mapOurs->height; ++y) {
+            for (int x = 0; x < mapOurs->width; ++x) {
+                const std::size_t i = std::size_t(y) * mapOurs->width + x;
+                inked += mapTheirs->ink[i];
+                if ((mapOurs->ink[i] && !inkNear(*mapTheirs, x, y)) || (mapTheirs->ink[i] && !inkNear(*mapOurs, x, y)))
+                    ++apart;
+            }
         }
         ASSERT_GT(inked, 1000);
-        EXPECT_LT(double(differ) / inked, 0.02) << differ << " of " << inked;
+        EXPECT_LT(double(apart) / inked, 0.01) << apart << " of " << inked;
     }
 }

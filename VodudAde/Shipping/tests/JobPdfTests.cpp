@@ -1,0 +1,180 @@
+// The converted PDF, judged by outside tools: qpdf reads its structure,
+// poppler's commands its text and pictures, zxing its barcodes.
+#include "Shipping/BarcodeReader.h"
+#include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSamples.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+using namespace VodudAde;
+using LabelPdfs::Case;
+
+namespace {
+
+struct Tool {
+    int exitCode = -1;
+    QByteArray out, err;
+};
+
+Tool run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    Tool tool;
+    if (!process.waitForFinished(120000))
+        return tool;
+    tool.exitCode = process.exitCode();
+    tool.out = process.readAllStandardOutput();
+    tool.err = process.readAllStandardError();
+    return tool;
+}
+
+QString save(const QTemporaryDir& dir, const QString& name, const QByteArray& data)
+{
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(data);
+    return path;
+}
+
+QList<ShippingItem> scanned(const QByteArray& data)
+{
+    const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+    return scan ? scan->items : QList<ShippingItem>();
+}
+
+} // namespace
+
+TEST(ShippingJobPdf, LabelSizePagesWithTheSourcesVectorsAndText)
+{
+    const QByteArray source = LabelPdfs::make(Case::letterTopHalf);
+    const QList<ShippingItem> items = scanned(source);
+    ASSERT_EQ(items.size(), 1);
+    ASSERT_TRUE(items[0].slip);
+    ShippingOptions options;
+    options.packingSlips = true;
+    options.size = LabelSize::millimeters(100, 150);
+    options.print.rotate = true; // a saved PDF is never turned or nudged
+    options.print.offsetX = 20;
+    const auto converted = ShippingJob::pdf(source, items, options, ShippingSamples::sampleLabel(7));
+    ASSERT_TRUE(converted);
+
+    QPDF pdf;
+    pdf.processMemoryFile("converted", converted->constData(), size_t(converted->size()));
+    const auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    ASSERT_EQ(pages.size(), 2u); // the label and its slip; no sticker without one chosen
+    for (const QPDFPageObjectHelper& page : pages) {
+        const auto box = const_cast<QPDFPageObjectHelper&>(page).getMediaBox().getArrayAsRectangle();
+        EXPECT_DOUBLE_EQ(box.urx - box.llx, 100 * 72 / 25.4);
+        EXPECT_DOUBLE_EQ(box.ury - box.lly, 150 * 72 / 25.4);
+    }
+    QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+    EXPECT_EQ(info.getKeys(), std::set<std::string>{"/Creator"});
+    EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Tagsmith");
+    // Words keep their fonts: a converted page loses text only where its
+    // source page already did (both pages here come from source page 1).
+    const QList<int> sourceLost = FaithfulPDF::textLost(source);
+    const QList<int> expectedLost = sourceLost.isEmpty() ? QList<int>() : QList<int>{1, 2};
+    EXPECT_EQ(FaithfulPDF::textLost(*converted), expectedLost);
+
+    QTemporaryDir dir;
+    const QString path = save(dir, QStringLiteral("converted.pdf"), *converted);
+    const Tool check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+    const Tool text = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                        QStringLiteral("1"), path, QStringLiteral("-")});
+    EXPECT_EQ(text.exitCode, 0);
+    EXPECT_FALSE(text.err.contains("rror")) << text.err.toStdString();
+    EXPECT_TRUE(text.out.contains("Jonah Okafor")) << text.out.toStdString();
+    const Tool slipText = run(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("2"), path,
+                                                            QStringLiteral("-")});
+    EXPECT_TRUE(slipText.out.contains("PACKING SLIP"));
+
+    // Page 1 at a label printer's sharpness reads upright.
+    const Tool picture = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"),
+                                                          QStringLiteral("-gray"), QStringLiteral("-f"),
+                                                          QStringLiteral("1"), QStringLiteral("-singlefile"), path,
+                                                          dir.filePath(QStringLiteral("page"))});
+    ASSERT_EQ(picture.exitCode, 0);
+    const QList<FoundBarcode> codes = BarcodeReader::read(QImage(dir.filePath(QStringLiteral("page.pgm"))));
+    ASSERT_EQ(codes.size(), 1);
+    EXPECT_EQ(codes[0].payload, QStringLiteral("TEST0000000001"));
+    EXPECT_NEAR(codes[0].degrees, 0, 2);
+}
+
+TEST(ShippingJobPdf, RefusalsGiveNoPdf)
+{
+    const QByteArray source = LabelPdfs::make(Case::letterTopHalf);
+    const QList<ShippingItem> items = scanned(source);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_FALSE(ShippingJob::pdf(source, {}, ShippingOptions{}, std::nullopt));
+    EXPECT_FALSE(ShippingJob::pdf(QByteArray("not a pdf"), items, ShippingOptions{}, std::nullopt));
+
+    // A pending redaction on the label's page refuses the conversion.
+    QPDF pdf;
+    pdf.processMemoryFile("source", source.constData(), size_t(source.size()));
+    QPDFObjectHandle redact = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Redact "
+                                                                             "/Rect [100 100 200 200] >>"));
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    annots.appendItem(redact);
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey("/Annots", annots);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    const QByteArray redacted(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    const auto opened = ShippingSource::open(redacted);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(ShippingJob::findings(**opened, items, ShippingOptions{}).redactionPages, QList<int>{1});
+    EXPECT_FALSE(ShippingJob::pdf(redacted, items, ShippingOptions{}, std::nullopt));
+
+    // A source its owner lets only be printed is never saved again.
+    QTemporaryDir dir;
+    const QString plain = save(dir, QStringLiteral("plain.pdf"), source);
+    const QString locked = dir.filePath(QStringLiteral("print-only.pdf"));
+    const Tool encrypt = run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"),
+                                                      QStringLiteral("256"), QStringLiteral("--modify=none"),
+                                                      QStringLiteral("--extract=n"), QStringLiteral("--"), plain,
+                                                      locked});
+    ASSERT_EQ(encrypt.exitCode, 0) << encrypt.err.toStdString();
+    QFile lockedFile(locked);
+    ASSERT_TRUE(lockedFile.open(QIODevice::ReadOnly));
+    const QByteArray printOnly = lockedFile.readAll();
+    const auto restricted = ShippingSource::open(printOnly);
+    ASSERT_TRUE(restricted);
+    EXPECT_TRUE((*restricted)->isPrintOnly());
+    EXPECT_FALSE(ShippingJob::pdf(printOnly, items, ShippingOptions{}, std::nullopt));
+}
+
+TEST(ShippingJobPdf, TheSamplesConvertInTrackingOrder)
+{
+    QList<ShippingSamples::Layout> layouts(ShippingSamples::allLayouts.begin(), ShippingSamples::allLayouts.end());
+    const ShippingSamples::Samples samples = ShippingSamples::pdf(layouts);
+    const QList<ShippingItem> items = scanned(samples.data);
+    ASSERT_EQ(items.size(), 13);
+    const auto converted = ShippingJob::pdf(samples.data, items, ShippingOptions{}, std::nullopt);
+    ASSERT_TRUE(converted);
+    QTemporaryDir dir;
+    const QString path = save(dir, QStringLiteral("samples.pdf"), *converted);
+    const Tool picture = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"),
+                                                          QStringLiteral("-gray"), path,
+                                                          dir.filePath(QStringLiteral("page"))});
+    ASSERT_EQ(picture.exitCode, 0);
+    for (int i = 1; i <= 13; ++i) {
+        const QString name = dir.filePath(QStringLiteral("page-%1.pgm").arg(i, 2, 10, QLatin1Char('0')));
+        const QList<FoundBarcode> codes = BarcodeReader::read(QImage(name));
+        ASSERT_FALSE(codes.isEmpty()) << i;
+        EXPECT_EQ(codes[0].payload, ShippingSamples::tracking(i)) << i;
+        EXPECT_NEAR(std::abs(codes[0].degrees), 0, 2) << i;
+    }
+}

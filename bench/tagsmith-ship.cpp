@@ -1,0 +1,163 @@
+// tagsmith-ship: the shipping-label conversion as a command, for measuring
+// and for checking the converted PDF with other tools. It does what Save PDF
+// does in the application.
+//
+//   tagsmith-ship IN.pdf [--layout PRESET] [--size 4x6|100x150mm|4x4]
+//                 [--dpi N] [--slips] --pdf OUT.pdf
+//   tagsmith-ship --samples OUT.pdf
+//
+// Opens the PDF, finds its labels (with no remembered crops), checks every
+// label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
+// stops, warnings are counted and accepted) and writes the converted PDF.
+// Prints one line: labels, pages, lost, warnings and seconds.
+#include "Core/Allocator.h"
+#include "Core/Files.h"
+#include "Shipping/ConversionCheck.h"
+#include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSamples.h"
+
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QTextStream>
+#include <cstdio>
+
+using namespace VodudAde;
+
+namespace {
+
+int fail(const QString& message)
+{
+    QTextStream(stderr) << message << '\n';
+    return 1;
+}
+
+// An output path that exists must be a regular file (or a link to one): a
+// device or a pipe is never replaced.
+bool usableOutput(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+
+std::optional<LabelSize> sizeFrom(const QString& text)
+{
+    const QList<LabelSize> sizes = ShippingSizes::all();
+    if (text == u"4x6")
+        return sizes[0];
+    if (text == u"100x150mm")
+        return sizes[1];
+    if (text == u"4x4")
+        return sizes[2];
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Allocator::tuneForPageStreams();
+    QGuiApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Converts a shipping-label PDF into label-size pages."));
+    parser.addHelpOption();
+    const QCommandLineOption layoutOption(QStringLiteral("layout"), QStringLiteral("Where the label is (a preset)."),
+                                          QStringLiteral("PRESET"), QStringLiteral("automatic"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("4x6, 100x150mm or 4x4."),
+                                        QStringLiteral("SIZE"), QStringLiteral("4x6"));
+    const QCommandLineOption dpiOption(QStringLiteral("dpi"), QStringLiteral("The printer's sharpness for the check."),
+                                       QStringLiteral("N"), QStringLiteral("203"));
+    const QCommandLineOption slipsOption(QStringLiteral("slips"), QStringLiteral("Add each label's packing slip."));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"), QStringLiteral("The converted PDF."),
+                                       QStringLiteral("OUT.pdf"));
+    const QCommandLineOption samplesOption(QStringLiteral("samples"), QStringLiteral("Write the sample label PDF."),
+                                           QStringLiteral("OUT.pdf"));
+    parser.addOptions({layoutOption, sizeOption, dpiOption, slipsOption, pdfOption, samplesOption});
+    parser.addPositionalArgument(QStringLiteral("IN.pdf"), QStringLiteral("The label PDF to convert."));
+    parser.process(app);
+    QElapsedTimer clock;
+    clock.start();
+
+    if (parser.isSet(samplesOption)) {
+        const QString out = parser.value(samplesOption);
+        if (!usableOutput(out))
+            return fail(QStringLiteral("“%1” isn’t a file that can be replaced.").arg(out));
+        QList<ShippingSamples::Layout> layouts(ShippingSamples::allLayouts.begin(), ShippingSamples::allLayouts.end());
+        const ShippingSamples::Samples samples = ShippingSamples::pdf(layouts);
+        if (samples.data.isEmpty())
+            return fail(QStringLiteral("The samples PDF couldn’t be made."));
+        if (auto written = Files::writeAtomically(out, samples.data); !written)
+            return fail(QStringLiteral("The samples PDF couldn’t be saved: %1").arg(written.error()));
+        qsizetype labels = 0;
+        for (const auto& page : samples.placements)
+            labels += page.size();
+        std::printf("labels %lld pages %lld seconds %.3f\n", (long long)labels, (long long)samples.placements.size(),
+                    clock.elapsed() / 1000.0);
+        return 0;
+    }
+
+    if (parser.positionalArguments().size() != 1 || !parser.isSet(pdfOption))
+        return fail(QStringLiteral("Give one label PDF and --pdf OUT.pdf (see --help)."));
+    const QString in = parser.positionalArguments().first();
+    const QString out = parser.value(pdfOption);
+    const QString name = QFileInfo(in).fileName();
+    const auto preset = shippingPresetFromRaw(parser.value(layoutOption));
+    if (!preset)
+        return fail(QStringLiteral("There is no layout named “%1”.").arg(parser.value(layoutOption)));
+    const auto size = sizeFrom(parser.value(sizeOption));
+    if (!size)
+        return fail(QStringLiteral("The size must be 4x6, 100x150mm or 4x4."));
+    bool dpiOK = false;
+    const int dpi = parser.value(dpiOption).toInt(&dpiOK);
+    if (!dpiOK || dpi < 72 || dpi > 2400)
+        return fail(QStringLiteral("The sharpness must be a whole number of dots per inch from 72 to 2400."));
+    if (!usableOutput(out))
+        return fail(QStringLiteral("“%1” isn’t a file that can be replaced.").arg(out));
+
+    const auto data = Files::read(in, qint64(256) << 20);
+    if (!data) {
+        const auto message = ShippingSource::unreadableFileMessage(name);
+        return fail(message.title + u'\n' + message.detail);
+    }
+    const auto source = ShippingSource::open(*data);
+    if (!source) {
+        const auto message = ShippingSource::refusalMessage(source.error(), name);
+        return fail(message.title + u'\n' + message.detail);
+    }
+
+    ShippingOptions options;
+    options.preset = *preset;
+    options.size = *size;
+    options.print.dpi = dpi;
+    options.packingSlips = parser.isSet(slipsOption);
+
+    const auto scan = ShippingDetector::scan(*data, options.preset, {});
+    if (!scan || scan->items.isEmpty())
+        return fail(QStringLiteral("No label was found in “%1”").arg(name));
+    int lost = 0;
+    for (const ShippingItem& item : scan->items) {
+        const auto page = (*source)->page(item.page + 1);
+        if (!page)
+            continue;
+        const ConversionCheck check =
+            ConversionCheck::run(*page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
+        lost += check.isOK() ? 0 : 1;
+    }
+    const PDFFindings findings = ShippingJob::findings(**source, scan->items, options);
+    if (const auto refusal = ShippingJob::refusal(findings))
+        return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
+    const auto converted = ShippingJob::pdf(*data, scan->items, options, std::nullopt);
+    if (!converted)
+        return fail(QStringLiteral("The PDF couldn’t be made."));
+    const bool textLost = !FaithfulPDF::textLost(*converted).isEmpty();
+    const QStringList warnings = ShippingJob::warnings(findings, textLost);
+    if (auto written = Files::writeAtomically(out, *converted); !written)
+        return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
+    const qsizetype pages = ShippingJob::pages(scan->items, options, false).size();
+    std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)scan->items.size(),
+                (long long)pages, lost, (long long)warnings.size(), clock.elapsed() / 1000.0);
+    return 0;
+}
