@@ -10,6 +10,8 @@
 // are written as a PDF (sheet pages when the template or --sheet names a
 // sheet, else one label a page) or as numbered PNG pictures. Prints one
 // line: labels, pages, problems and seconds.
+#include "CommandTemplate.h"
+
 #include "Batch/AddressColumns.h"
 #include "Batch/Batch.h"
 #include "Batch/FieldMapping.h"
@@ -36,25 +38,6 @@
 using namespace VodudAde;
 
 namespace {
-
-std::expected<LabelTemplate, QString> loadTemplate(const QString& nameOrFile)
-{
-    const QFileInfo file(nameOrFile);
-    if (file.isFile()) {
-        const auto data = Files::read(file.filePath(), qint64(64) << 20);
-        if (!data)
-            return std::unexpected(QStringLiteral("The template “%1” couldn’t be read.").arg(nameOrFile));
-        auto decoded = TemplateJson::decode(*data);
-        if (!decoded)
-            return std::unexpected(
-                QStringLiteral("The template “%1” couldn’t be read: %2").arg(nameOrFile, decoded.error().message));
-        return *decoded;
-    }
-    if (auto builtIn = BuiltIns::named(nameOrFile))
-        return *builtIn;
-    return std::unexpected(
-        QStringLiteral("There is no built-in template named “%1”, and no such file.").arg(nameOrFile));
-}
 
 std::optional<qint64> wholeNumber(const QString& text)
 {

@@ -53,6 +53,7 @@ public:
     void scheduleWelcome();
 
     QUndoStack* undoStack() const { return m_undoStack; }
+    BenchModel& model() const { return m_model; }
     ContentView* content() const { return m_content; }
     BenchCommands* commands() const { return m_commands; }
     QDialog* sheet(Sheet sheet) const { return m_sheets.value(sheet); }

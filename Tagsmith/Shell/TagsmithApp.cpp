@@ -1,5 +1,6 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
+#include "Tagsmith/Design/Design.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
@@ -127,6 +128,7 @@ void TagsmithApp::showWindow()
     HistoryView::install(*m_window, m_model);
     FNSKUPasteView::install(*m_window, m_model);
     PackingSlipView::install(*m_window, m_model);
+    Design::install(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);

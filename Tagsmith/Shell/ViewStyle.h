@@ -16,6 +16,21 @@ inline QColor secondary(const QPalette& palette)
                             text.blueF() * 0.55 + window.blueF() * 0.45);
 }
 
+// A mix of the window colour with its text colour: `amount` 0 is the window.
+inline QColor towardText(const QPalette& palette, qreal amount)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    return QColor::fromRgbF(window.redF() + (text.redF() - window.redF()) * amount,
+                            window.greenF() + (text.greenF() - window.greenF()) * amount,
+                            window.blueF() + (text.blueF() - window.blueF()) * amount);
+}
+
+// The backdrop behind documents (the canvas around a label), light or dark.
+inline QColor underPage(const QPalette& palette) { return towardText(palette, 0.1); }
+// The background of tool bars and of the bars under the canvas.
+inline QColor barMaterial(const QPalette& palette) { return towardText(palette, 0.04); }
+
 inline void makeSecondary(QLabel* label)
 {
     QPalette palette = label->palette();

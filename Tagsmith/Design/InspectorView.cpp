@@ -1,0 +1,270 @@
+#include "Tagsmith/Design/InspectorView.h"
+
+#include "Tagsmith/Design/PrinterSection.h"
+#include "Tagsmith/Design/SheetSection.h"
+#include "Tagsmith/Shell/ViewStyle.h"
+
+#include "Batch/FNSKU.h"
+#include "Model/LabelBorder.h"
+#include "Model/SizePreset.h"
+#include "Output/SheetLayout.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace Tagsmith::Design {
+
+using namespace VodudAde;
+using Property = BenchModel::Property;
+
+// MARK: - Length field
+
+LengthField::LengthField(const QString& title, int places, QWidget* parent)
+    : QWidget(parent), m_title(title), m_places(places)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    m_edit = new QLineEdit(this);
+    m_edit->setFixedWidth(64);
+    m_edit->setAlignment(Qt::AlignRight);
+    m_unit = new QLabel(this);
+    ViewStyle::makeSecondary(m_unit);
+    row->addWidget(m_edit);
+    row->addWidget(m_unit);
+    row->addStretch(1);
+    connect(m_edit, &QLineEdit::editingFinished, this, &LengthField::commit);
+}
+
+QString LengthField::format(double points, LengthUnit unit, int places, const QLocale& given)
+{
+    QLocale locale = given;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    const int digits = unit == LengthUnit::millimeters ? std::min(places, 1) : places;
+    QString text = locale.toString(valueFromPoints(unit, points), 'f', std::max(0, digits));
+    const QString point = locale.decimalPoint();
+    if (digits > 0 && text.contains(point)) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(point))
+            text.chop(point.size());
+    }
+    if (text == QStringLiteral("-0"))
+        text = QStringLiteral("0");
+    return text;
+}
+
+std::optional<double> LengthField::parse(const QString& text, LengthUnit unit, const QLocale& locale)
+{
+    bool ok = false;
+    const double value = locale.toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    const double result = VodudAde::points(unit, value);
+    // A length too large to hold would leave the design unsaveable.
+    if (!std::isfinite(result))
+        return std::nullopt;
+    return result;
+}
+
+void LengthField::setValue(double points, LengthUnit unit)
+{
+    m_points = points;
+    m_unitValue = unit;
+    m_unit->setText(symbol(unit));
+    m_edit->setAccessibleName(m_title + QStringLiteral(" in ")
+                              + (unit == LengthUnit::inches ? QStringLiteral("inches") : QStringLiteral("millimeters")));
+    setFieldText(m_edit, format(points, unit, m_places));
+}
+
+void LengthField::commit()
+{
+    if (!m_edit->isModified())
+        return;
+    m_edit->setModified(false);
+    if (const auto value = parse(m_edit->text(), m_unitValue); value && committed)
+        committed(*value);
+    // Show what is stored now: the typed value, or the old one for text that
+    // is not a number, or a value its owner corrected.
+    const QSignalBlocker block(m_edit);
+    m_edit->setText(format(m_points, m_unitValue, m_places));
+}
+
+void setFieldText(QLineEdit* edit, const QString& text)
+{
+    if (edit->hasFocus() && edit->isModified())
+        return;
+    if (edit->text() != text) {
+        const QSignalBlocker block(edit);
+        edit->setText(text);
+    }
+}
+
+// MARK: - Label section
+
+LabelSection::LabelSection(BenchModel& model, QWidget* parent)
+    : Section(QStringLiteral("Label"), parent), m_model(model), m_lastSize(model.template_().size)
+{
+    QFormLayout* form = this->form();
+    m_name = new QLineEdit(this);
+    form->addRow(QStringLiteral("Name"), m_name);
+    connect(m_name, &QLineEdit::textEdited, this, [this](const QString& text) {
+        m_model.editTemplate([&](LabelTemplate& t) { t.name = text; });
+    });
+
+    m_sheetSize = new QLabel(this);
+    ViewStyle::makeSecondary(m_sheetSize);
+    m_sheetSize->setWordWrap(true);
+    form->addRow(QStringLiteral("Size"), m_sheetSize);
+
+    m_sizeMenu = new QComboBox(this);
+    for (const SizePreset& preset : SizePreset::all())
+        m_sizeMenu->addItem(preset.title + QStringLiteral(" · ") + preset.use, preset.title);
+    m_sizeMenu->insertSeparator(m_sizeMenu->count());
+    m_sizeMenu->addItem(QStringLiteral("Custom"), QStringLiteral("custom"));
+    form->addRow(QStringLiteral("Size"), m_sizeMenu);
+    connect(m_sizeMenu, &QComboBox::activated, this, &LabelSection::chooseSize);
+
+    m_width = new LengthField(QStringLiteral("Width"), 3, this);
+    m_height = new LengthField(QStringLiteral("Height"), 3, this);
+    form->addRow(QStringLiteral("Width"), m_width);
+    form->addRow(QStringLiteral("Height"), m_height);
+    m_width->committed = [this](double points) { m_model.editTemplate([&](LabelTemplate& t) { t.size.width = points; }); };
+    m_height->committed = [this](double points) {
+        m_model.editTemplate([&](LabelTemplate& t) { t.size.height = points; });
+    };
+
+    m_units = new QComboBox(this);
+    m_units->addItem(QStringLiteral("Inches"));
+    m_units->addItem(QStringLiteral("Millimeters"));
+    form->addRow(QStringLiteral("Units"), m_units);
+    connect(m_units, &QComboBox::activated, this, [this](int index) {
+        const LengthUnit unit = index == 1 ? LengthUnit::millimeters : LengthUnit::inches;
+        if (unit != m_model.template_().size.unit)
+            m_model.editTemplate([&](LabelTemplate& t) { t.size.unit = unit; });
+    });
+
+    m_margin = new LengthField(QStringLiteral("Empty edge"), 2, this);
+    m_margin->setToolTip(QStringLiteral("The blank space kept around the edge of the label (the margin)"));
+    form->addRow(QStringLiteral("Empty edge"), m_margin);
+    m_margin->committed = [this](double points) { m_model.editTemplate([&](LabelTemplate& t) { t.margin = points; }); };
+
+    m_border = new QComboBox(this);
+    for (LabelBorder border : allCases<LabelBorder>())
+        m_border->addItem(VodudAde::title(border));
+    form->addRow(QStringLiteral("Border"), m_border);
+    connect(m_border, &QComboBox::activated, this, [this](int index) {
+        const LabelBorder border = allCases<LabelBorder>()[size_t(index)];
+        if (border != m_model.template_().border)
+            m_model.editTemplate([&](LabelTemplate& t) { t.border = border; });
+    });
+
+    m_fnsku = new SymbolText(this);
+    ViewStyle::scaleFont(m_fnsku->label(), 0.92);
+    m_fnsku->set(QStringLiteral("exclamationmark.triangle.fill"),
+                 QStringLiteral("Amazon needs FNSKU labels between 1 × 2 in and 2 × 3 in. Pick a size in that range."),
+                 QColor(0xE6, 0x7E, 0x00));
+    form->addRow(m_fnsku);
+
+    connect(&model, &BenchModel::changed, this, [this](Property p) {
+        if (p == Property::template_) {
+            sizeChanged();
+            refresh();
+        }
+    });
+    refresh();
+}
+
+void LabelSection::sizeChanged()
+{
+    const LabelTemplate& tmpl = m_model.template_();
+    if (tmpl.size == m_lastSize)
+        return;
+    m_lastSize = tmpl.size;
+    const double w = tmpl.size.width, h = tmpl.size.height;
+    if (w >= 36 && w <= 612 && h >= 36 && h <= 1008)
+        return;
+    // Labels on a sheet take their size from the sheet.
+    if (sheetLayout(tmpl))
+        return;
+    m_model.editTemplate([](LabelTemplate& t) { t.size = t.size.clamped(); });
+}
+
+void LabelSection::chooseSize(int index)
+{
+    const QString value = m_sizeMenu->itemData(index).toString();
+    const auto& presets = SizePreset::all();
+    const auto it = std::ranges::find(presets, value, &SizePreset::title);
+    if (it != presets.end())
+        m_model.editTemplate([&](LabelTemplate& t) { t.size = it->size; });
+    refresh();
+}
+
+void LabelSection::refresh()
+{
+    const LabelTemplate& tmpl = m_model.template_();
+    setFieldText(m_name, tmpl.name);
+    const auto layout = sheetLayout(tmpl);
+    QFormLayout* form = this->form();
+    form->setRowVisible(m_sheetSize, layout.has_value());
+    form->setRowVisible(m_sizeMenu, !layout);
+    form->setRowVisible(m_width, !layout);
+    form->setRowVisible(m_height, !layout);
+    if (layout)
+        m_sheetSize->setText(layout->label.name() + QStringLiteral(", set by the sheet"));
+    {
+        const QSignalBlocker block(m_sizeMenu);
+        const auto preset = SizePreset::matching(tmpl.size);
+        m_sizeMenu->setCurrentIndex(m_sizeMenu->findData(preset ? preset->title : QStringLiteral("custom")));
+    }
+    m_width->setValue(tmpl.size.width, tmpl.size.unit);
+    m_height->setValue(tmpl.size.height, tmpl.size.unit);
+    m_margin->setValue(tmpl.margin, tmpl.size.unit);
+    {
+        const QSignalBlocker block(m_units);
+        m_units->setCurrentIndex(tmpl.size.unit == LengthUnit::millimeters ? 1 : 0);
+    }
+    {
+        const QSignalBlocker block(m_border);
+        m_border->setCurrentIndex(int(std::ranges::find(allCases<LabelBorder>(), tmpl.border)
+                                      - allCases<LabelBorder>().begin()));
+    }
+    form->setRowVisible(m_fnsku, m_model.isFNSKULabel() && !FNSKU::sizeIsAllowed(tmpl.size));
+}
+
+// MARK: - The column
+
+InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget(this);
+    auto* column = new QVBoxLayout(m_content);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(12);
+    m_label = new LabelSection(model, m_content);
+    m_sheet = new SheetSection(model, m_content);
+    m_printer = new PrinterSection(model, m_content);
+    column->addWidget(m_label);
+    column->addWidget(m_sheet);
+    column->addWidget(m_printer);
+    column->addStretch(1);
+    setWidget(m_content);
+    connect(&model, &BenchModel::changed, this, [this](Property p) {
+        if (p == Property::template_ || p == Property::selectedField)
+            syncEditor();
+    });
+    syncEditor();
+}
+
+void InspectorView::syncEditor()
+{
+}
+
+} // namespace Tagsmith::Design

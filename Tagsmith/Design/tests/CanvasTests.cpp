@@ -1,0 +1,304 @@
+// The Design tab's canvas, card, notice and footer on a real model.
+#include "Tagsmith/Design/DesignView.h"
+#include "Tagsmith/Design/LabelImage.h"
+
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+
+#include "Batch/Batch.h"
+#include "Model/BuiltIns.h"
+#include "Output/LabelPages.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPainter>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Tagsmith;
+using namespace Tagsmith::Design;
+using namespace TagsmithTest;
+using namespace VodudAde;
+
+namespace {
+
+LabelTemplate builtIn(const QString& name)
+{
+    auto tmpl = BuiltIns::named(name);
+    EXPECT_TRUE(tmpl) << name.toStdString();
+    return *tmpl;
+}
+
+LabelTemplate sized(double w, double h, QList<LabelField> fields = {})
+{
+    LabelTemplate tmpl = BuiltIns::blank();
+    tmpl.size = {w, h, LengthUnit::inches};
+    tmpl.fields = fields;
+    return tmpl;
+}
+
+LabelField line(FieldKind kind, const QString& name, double share = 1, bool sameRow = false)
+{
+    LabelField field = LabelField::create(kind);
+    field.name = name;
+    field.share = share;
+    field.sameRow = sameRow;
+    return field;
+}
+
+struct CanvasFixture : ::testing::Test {
+    ModelFolder folder;
+    std::unique_ptr<BenchModel> model = folder.make();
+    void TearDown() override { model->waitForWrites(); }
+};
+
+} // namespace
+
+TEST(LabelCanvasZoom, FitsTheLabelWithinTheMarginAndAtMostSixTimes)
+{
+    struct Case {
+        QSizeF canvas, label;
+        double zoom;
+        const char* why;
+    } cases[] = {
+        {{896, 596}, {162, 90}, 800.0 / 162, "width decides"},
+        {{1000, 700}, {72, 36}, 6, "capped at 6"},
+        {{400, 1000}, {72, 72}, 304.0 / 72, "narrow canvas"},
+        {{96, 500}, {72, 72}, 0, "no room: nothing to draw"},
+        {{80, 80}, {72, 72}, -16.0 / 72, "less than nothing"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(LabelCanvas::zoom(c.canvas, c.label), c.zoom, 1e-9) << c.why;
+}
+
+TEST(LabelCanvasHit, TheLaterOfOverlappingFramesTakesTheClick)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    const QList<LabelCanvas::Frame> frames{{a, QRectF(0, 0, 100, 100)}, {b, QRectF(50, 50, 100, 100)}};
+    EXPECT_EQ(LabelCanvas::hit(frames, {75, 75}), b);
+    EXPECT_EQ(LabelCanvas::hit(frames, {25, 25}), a);
+    EXPECT_EQ(LabelCanvas::hit(frames, {125, 25}), std::nullopt);
+}
+
+TEST_F(CanvasFixture, BoxIsCentredAndFramesFollowTheLayout)
+{
+    model->setTemplate(sized(162, 90, {line(FieldKind::text, "A"), line(FieldKind::price, "B")}));
+    LabelCanvas canvas(*model);
+    canvas.resize(896, 596);
+    EXPECT_NEAR(canvas.zoom(), 4.938, 0.001);
+    const QRectF box = canvas.labelBox();
+    EXPECT_NEAR(box.left(), 48, 1e-6);
+    EXPECT_NEAR(box.top(), 75.8, 0.05);
+    EXPECT_NEAR(box.height(), 444.4, 0.05);
+    const auto frames = canvas.frames();
+    ASSERT_EQ(frames.size(), 2);
+    // The first line is the higher one on screen.
+    EXPECT_LT(frames[0].rect.top(), frames[1].rect.top());
+    for (const auto& frame : frames)
+        EXPECT_TRUE(box.adjusted(-0.01, -0.01, 0.01, 0.01).contains(frame.rect));
+}
+
+TEST_F(CanvasFixture, SingleClickSelectsAfterTheIntervalAndDoubleClickOnlyOpensPictures)
+{
+    LabelField text = line(FieldKind::text, "Text");
+    LabelField picture = line(FieldKind::image, "Logo");
+    model->setTemplate(sized(162, 90, {text, picture}));
+    LabelCanvas canvas(*model);
+    canvas.resize(896, 596);
+    const auto frames = canvas.frames();
+    ASSERT_EQ(frames.size(), 2);
+    const QPointF inFirst = frames[0].rect.center();
+    EXPECT_EQ(canvas.fieldAt(inFirst), text.id);
+    EXPECT_EQ(canvas.fieldAt(frames[1].rect.center()), picture.id);
+    EXPECT_EQ(canvas.fieldAt(QPointF(1, 1)), std::nullopt);
+
+    // A single click selects once the double-click interval has passed.
+    model->setSelectedField(std::nullopt);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
+    EXPECT_EQ(model->selectedField(), std::nullopt) << "not before the interval";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedField() == text.id; }, 2000));
+
+    // A double click on a text line does nothing, not even select.
+    model->setSelectedField(std::nullopt);
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
+    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(model->selectedField(), std::nullopt);
+}
+
+TEST_F(CanvasFixture, CardShowsTheRendererPixelsUnscaledAtEveryDisplayScale)
+{
+    model->setTemplate(builtIn("Price Tag"));
+    const ResolvedLabel label = Batch::sample(model->makeBatchInput(), 0);
+    const double zoom = LabelCanvas::zoom({700, 500}, {162, 90});
+    const QSizeF card(162 * zoom, 90 * zoom);
+    // An origin off the pixel grid at every scale.
+    const QPointF origin(101.3, 37.7);
+    for (double scale : {1.0, 1.25, 1.5, 2.0}) {
+        QImage shot(QSize(int(700 * scale), int(500 * scale)), QImage::Format_ARGB32_Premultiplied);
+        shot.setDevicePixelRatio(scale);
+        shot.fill(Qt::gray);
+        LabelImage image;
+        const auto& bitmap = image.bitmap(label, model->template_(), zoom, InkMode::color, scale);
+        ASSERT_TRUE(bitmap);
+        EXPECT_EQ(bitmap->size(), LabelRenderer::bitmapSize({162, 90}, zoom * scale));
+        {
+            QPainter painter(&shot);
+            LabelImage::paint(painter, origin, card, bitmap, scale);
+        }
+        const QImage want = bitmap->convertToFormat(QImage::Format_RGB32);
+        const QPointF aligned = LabelImage::pixelAligned(origin, scale);
+        const QPoint at(qRound(aligned.x() * scale), qRound(aligned.y() * scale));
+        const QImage got = shot.copy(QRect(at, want.size())).convertToFormat(QImage::Format_RGB32);
+        // Inside the rounded corners and the outline every pixel is the renderer's.
+        const int inset = int(std::ceil(LabelImage::cornerRadius(card) * scale)) + 2;
+        int differing = 0;
+        for (int y = inset; y < want.height() - inset; ++y)
+            for (int x = inset; x < want.width() - inset; ++x)
+                differing += got.pixel(x, y) != want.pixel(x, y);
+        EXPECT_EQ(differing, 0) << "scale " << scale;
+    }
+}
+
+TEST_F(CanvasFixture, CardRendersOnlyWhenItsInputsChange)
+{
+    model->setTemplate(builtIn("Price Tag"));
+    LabelImage image;
+    const ResolvedLabel label = Batch::sample(model->makeBatchInput(), 0);
+    image.bitmap(label, model->template_(), 2, InkMode::color, 1);
+    image.bitmap(label, model->template_(), 2, InkMode::color, 1);
+    EXPECT_EQ(image.renders(), 1);
+    image.bitmap(label, model->template_(), 2, InkMode::color, 2);
+    image.bitmap(label, model->template_(), 2, InkMode::blackOnly, 2);
+    EXPECT_EQ(image.renders(), 3);
+    // The corner follows the shorter displayed side.
+    EXPECT_NEAR(LabelImage::cornerRadius({648, 360}), 10.8, 1e-9);
+    EXPECT_NEAR(LabelImage::cornerRadius({216, 324}), 6.48, 1e-9);
+}
+
+TEST_F(CanvasFixture, TooLargeABitmapGivesAWhiteCard)
+{
+    QImage shot(QSize(200, 200), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(Qt::black);
+    {
+        QPainter painter(&shot);
+        LabelImage::paint(painter, QPointF(20, 20), QSizeF(160, 160), std::nullopt, 1);
+    }
+    EXPECT_EQ(shot.pixel(100, 100), qRgb(255, 255, 255));
+}
+
+TEST_F(CanvasFixture, PicturePlaceholderCaptionOnlyAboveFiftyPoints)
+{
+    // The caption shows in frames above 50 points; compare the accent pixels
+    // under the symbol in a tall and a short frame.
+    for (const auto& [height, caption] : {std::pair{90.0, true}, std::pair{20.0, false}}) {
+        model->setTemplate(sized(162, height, {line(FieldKind::image, "Logo")}));
+        LabelCanvas canvas(*model);
+        canvas.resize(400, 400);
+        const auto frames = canvas.frames();
+        ASSERT_EQ(frames.size(), 1);
+        const QRectF r = frames[0].rect;
+        EXPECT_EQ(r.height() > 50, caption);
+        QImage shot(QSize(400, 400), QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&shot);
+            canvas.paintCanvas(painter, QSizeF(400, 400), 1);
+        }
+        // Tinted pixels below the symbol's centre line come from the caption.
+        const int symbol = int(std::min(28.0, r.height() * 0.35));
+        int tinted = 0;
+        for (int y = int(r.center().y() + symbol / 2.0 + 4); y < int(r.bottom() - 2); ++y)
+            for (int x = int(r.left() + 4); x < int(r.right() - 4); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                tinted += c.blue() > c.red() + 40;
+            }
+        EXPECT_EQ(tinted > 0, caption) << "height " << height;
+    }
+}
+
+TEST_F(CanvasFixture, AccessibleFramesNameTheLineAndKind)
+{
+    LabelField price = line(FieldKind::price, "Price");
+    LabelField serial = line(FieldKind::serial, "No");
+    model->setTemplate(sized(162, 90, {price, serial}));
+    model->setSelectedField(serial.id);
+    LabelCanvas canvas(*model);
+    canvas.resize(896, 596);
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&canvas);
+    ASSERT_TRUE(iface);
+    ASSERT_EQ(iface->childCount(), 3);
+    EXPECT_EQ(iface->child(0)->text(QAccessible::Name), "Label preview");
+    EXPECT_EQ(iface->child(1)->text(QAccessible::Name), "Price, price field");
+    EXPECT_EQ(iface->child(2)->text(QAccessible::Name), "No, serial number field");
+    EXPECT_FALSE(iface->child(1)->state().selected);
+    EXPECT_TRUE(iface->child(2)->state().selected);
+    iface->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(model->selectedField(), price.id);
+}
+
+TEST_F(CanvasFixture, EmptyDesignHasNothingToClick)
+{
+    model->setTemplate(sized(162, 90));
+    LabelCanvas canvas(*model);
+    canvas.resize(896, 596);
+    EXPECT_TRUE(canvas.frames().isEmpty());
+    EXPECT_EQ(canvas.fieldAt(canvas.labelBox().center()), std::nullopt);
+}
+
+TEST_F(CanvasFixture, FooterStepsThroughTheSheetRows)
+{
+    model->setTemplate(sized(162, 90, {line(FieldKind::text, "A")}));
+    CanvasFooter footer(*model);
+    EXPECT_EQ(footer.sizeText()->text(), "2.25 × 1.25 in");
+    EXPECT_TRUE(footer.rowText()->isHidden()) << "no table";
+
+    model->setTable(SpreadsheetTable({"A"}, {{"x"}}, "one.csv", QList<std::int64_t>{2}));
+    EXPECT_FALSE(footer.rowText()->isHidden());
+    EXPECT_EQ(footer.rowText()->text(), "Row 2 of the sheet");
+    EXPECT_EQ(footer.rowText()->accessibleName(), "Showing sheet row 2");
+    EXPECT_FALSE(footer.previousButton()->isEnabled());
+    EXPECT_FALSE(footer.nextButton()->isEnabled());
+
+    model->setTable(SpreadsheetTable({"A"}, {{"x"}, {"y"}, {"z"}}, "three.csv", QList<std::int64_t>{2, 5, 9}));
+    footer.nextButton()->click();
+    EXPECT_EQ(model->previewRow(), 1);
+    EXPECT_EQ(footer.rowText()->text(), "Row 5 of the sheet");
+    EXPECT_TRUE(footer.previousButton()->isEnabled());
+    footer.nextButton()->click();
+    EXPECT_FALSE(footer.nextButton()->isEnabled());
+    EXPECT_EQ(footer.previousButton()->toolTip(), "Previous row (Alt+Left)");
+
+    model->setTable(SpreadsheetTable({"A"}, {}, "empty.csv"));
+    EXPECT_TRUE(footer.rowText()->isHidden()) << "a table without rows";
+}
+
+TEST_F(CanvasFixture, NoticeShowsForABlackOnlyPrinterAndSwitchesTheInk)
+{
+    ModelFolder printerFolder;
+    auto options = printerFolder.options();
+    options.printerSource = [] {
+        PrinterQueues queues;
+        queues.queues.append(PrinterQueues::Queue{"Zebra_ZD420", "Zebra ZD420"});
+        queues.defaultQueue = "Zebra_ZD420";
+        return queues;
+    };
+    BenchModel printing(options);
+    LabelTemplate tmpl = builtIn("Price Tag");
+    tmpl.fields[0].color = LabelColor(0.78, 0.16, 0.16);
+    printing.setTemplate(tmpl);
+    ASSERT_TRUE(printing.printsBlackOnly());
+    DesignView view(printing);
+    EXPECT_FALSE(view.notice()->isHidden());
+    EXPECT_EQ(view.notice()->text()->text(), "Zebra_ZD420 prints in black only; colours will print as black.");
+    EXPECT_EQ(view.canvas()->ink(), InkMode::color);
+    view.notice()->previewAsPrinted()->click();
+    EXPECT_TRUE(printing.previewAsPrinted());
+    EXPECT_EQ(view.canvas()->ink(), InkMode::blackOnly);
+
+    // A sheet design prints in colour: the notice goes.
+    printing.chooseSheet(QString("5160"));
+    EXPECT_TRUE(view.notice()->isHidden());
+    EXPECT_EQ(view.canvas()->ink(), InkMode::color);
+    printing.waitForWrites();
+}
