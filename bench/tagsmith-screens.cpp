@@ -17,6 +17,8 @@
 #include "CommandTemplate.h"
 
 #include "Tagsmith/Design/DesignView.h"
+#include "Tagsmith/Design/FieldEditor.h"
+#include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
@@ -263,8 +265,10 @@ int main(int argc, char** argv)
             fail(QStringLiteral("--type wants LINE=TEXT."));
         select(spec.left(equals));
         settle(50);
-        auto* edit = window->findChild<QPlainTextEdit*>(QStringLiteral("value"));
-        if (!edit || !edit->isVisibleTo(window))
+        auto* view = qobject_cast<Design::DesignView*>(window->content()->tabView(BenchModel::Tab::design));
+        Design::FieldEditor* editor = view ? view->inspector()->fieldEditor() : nullptr;
+        QPlainTextEdit* edit = editor ? editor->valueField() : nullptr;
+        if (!edit)
             fail(QStringLiteral("The line “%1” has no value field to type in.").arg(spec.left(equals)));
         edit->setFocus();
         edit->selectAll();

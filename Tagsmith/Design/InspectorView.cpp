@@ -1,5 +1,8 @@
 #include "Tagsmith/Design/InspectorView.h"
 
+#include "Tagsmith/Design/ColorControls.h"
+#include "Tagsmith/Design/FieldEditor.h"
+#include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Design/SheetSection.h"
 #include "Tagsmith/Shell/ViewStyle.h"
@@ -249,15 +252,19 @@ InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(p
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(12);
     m_label = new LabelSection(model, m_content);
+    m_colors = new LabelColorsSection(model, m_content);
     m_sheet = new SheetSection(model, m_content);
+    m_fields = new FieldListSection(model, m_content);
     m_printer = new PrinterSection(model, m_content);
     column->addWidget(m_label);
+    column->addWidget(m_colors);
     column->addWidget(m_sheet);
+    column->addWidget(m_fields);
     column->addWidget(m_printer);
     column->addStretch(1);
     setWidget(m_content);
     connect(&model, &BenchModel::changed, this, [this](Property p) {
-        if (p == Property::template_ || p == Property::selectedField)
+        if (p == Property::template_ || p == Property::selectedField || p == Property::table)
             syncEditor();
     });
     syncEditor();
@@ -265,6 +272,22 @@ InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(p
 
 void InspectorView::syncEditor()
 {
+    const VodudAde::LabelField* field = m_model.template_().field(m_model.selectedField());
+    if (field && m_editor && m_editor->builtShape() == FieldEditor::shape(m_model, *field)) {
+        m_editor->refresh();
+        return;
+    }
+    if (m_editor) {
+        // The old editor may be the one whose control made this change.
+        m_editor->hide();
+        m_editor->deleteLater();
+        m_editor = nullptr;
+    }
+    if (!field)
+        return;
+    m_editor = new FieldEditor(m_model, field->id, m_content);
+    auto* column = static_cast<QVBoxLayout*>(m_content->layout());
+    column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
 }
 
 } // namespace Tagsmith::Design

@@ -385,11 +385,12 @@ TEST(TemplateSymbols, FollowTheRulesInOrder)
 TEST_F(InspectorFixture, InspectorStacksItsSectionsInOrder)
 {
     InspectorView inspector(*model);
-    const QList<QGroupBox*> sections = inspector.widget()->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly);
+    QLayout* column = inspector.widget()->layout();
     QStringList titles;
-    for (QGroupBox* box : sections)
-        titles << box->title();
-    EXPECT_EQ(titles.first(), "Label");
-    EXPECT_EQ(titles.last(), "Printer");
-    EXPECT_TRUE(titles.contains("Paper"));
+    for (int i = 0; i < column->count(); ++i)
+        if (auto* box = qobject_cast<QGroupBox*>(column->itemAt(i)->widget()))
+            titles << box->title();
+    // The selected line's editor sits between the line list and the printer.
+    EXPECT_EQ(titles, QStringList({"Label", "Colours", "Paper", "What’s on the label", model->template_().fields[0].name,
+                                   "Printer"}));
 }
