@@ -189,14 +189,8 @@ int main(int argc, char** argv)
             dpi = *given;
         }
         const QString base = LabelExport::safeName(input.template_.name);
-        for (const ResolvedLabel& label : labels) {
-            const auto png = LabelExport::png(label, input.template_, int(dpi));
-            if (!png)
-                return fail(QStringLiteral("Label %1 couldn’t be drawn as a picture.").arg(label.index + 1));
-            const QString path = QDir(folder).filePath(LabelExport::fileName(label.index, labels.size(), base));
-            if (auto written = Files::writeAtomically(path, *png); !written)
-                return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(path, written.error()));
-        }
+        if (auto written = LabelExport::writePNGs(folder, labels, input.template_, int(dpi), base); !written)
+            return fail(QStringLiteral("The pictures couldn’t be saved: %1").arg(written.error().message));
         pages = labels.size();
     }
 

@@ -92,22 +92,13 @@ std::optional<BenchModel::Message> ExportPanels::writePNGs(const QString& folder
                                                            const LabelTemplate& tmpl, int dpi, const QString& baseName,
                                                            const std::function<bool(int)>& progress)
 {
-    const qsizetype total = labels.size();
-    qsizetype failed = 0;
-    for (qsizetype i = 0; i < total; ++i) {
-        const QString name = LabelExport::fileName(i, total, baseName);
-        const auto data = LabelExport::png(labels[i], tmpl, dpi);
-        // writeNewFile numbers the name itself when it is taken, and never
-        // replaces a file that appears meanwhile.
-        if (!data || !LabelExport::writeNewFile(folder, name, *data))
-            ++failed;
-        if (progress && !progress(int(i + 1)))
-            return std::nullopt;
-    }
-    if (failed == 0)
+    LabelExport::Progress written;
+    if (progress)
+        written = [&progress](std::int64_t done) { return progress(int(done)); };
+    const auto result = LabelExport::writePNGs(folder, labels, tmpl, dpi, baseName, written);
+    if (result || result.error().kind == PdfPages::Failure::cancelled)
         return std::nullopt;
-    return BenchModel::Message::make(QStringLiteral("%1 of %2 files couldn’t be saved").arg(failed).arg(total),
-                                     QStringLiteral("Check that the folder can be written to."));
+    return BenchModel::Message::make(QStringLiteral("The PNG files couldn’t be saved"), result.error().message);
 }
 
 } // namespace Tagsmith

@@ -44,8 +44,8 @@ struct ExportPanels {
     static int pngDPI(const VodudAde::LabelTemplate& tmpl);
     // One picture per label into the folder, never replacing a file: a
     // taken name becomes "name 2.png", "name 3.png" … Stops
-    // without a message when `progress` answers false; reports the files
-    // that could not be made or written.
+    // without a message when `progress` answers false, and with the reason
+    // at the first picture that cannot be made or written.
     static std::optional<BenchModel::Message> writePNGs(const QString& folder,
                                                         const QList<VodudAde::ResolvedLabel>& labels,
                                                         const VodudAde::LabelTemplate& tmpl, int dpi,

@@ -1,5 +1,6 @@
 #include "Output/LabelExport.h"
 
+#include "Core/Prepared.h"
 #include "Core/Text.h"
 #include "Output/LabelPages.h"
 #include "Output/SheetPages.h"
@@ -12,6 +13,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QTextBoundaryFinder>
+#include <QThread>
 #include <cmath>
 
 namespace VodudAde::LabelExport {
@@ -59,10 +61,32 @@ SheetJob paginate(const QList<ResolvedLabel>& labels, const SheetLayout& layout,
     return job;
 }
 
-void drawSheetPage(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots,
-                   const LabelTemplate& tmpl, const SheetLayout& layout, Canvas& canvas)
+// One label drawn into a display list, on whichever thread prepares it.
+DisplayList recorded(const ResolvedLabel& label, const LabelTemplate& tmpl)
 {
-    LabelRenderer::drawSheet(labels, pageSlots, tmpl, layout, canvas, Calibration::none(), false, InkMode::color);
+    DisplayList list;
+    Canvas canvas(list, sizeOf(tmpl));
+    LabelRenderer::draw(label, tmpl, canvas, InkMode::color);
+    return list;
+}
+
+// Labels are drawn into display lists on every core, ahead of the one
+// thread that writes the pages in order.
+std::expected<void, PdfPages::Error> writeLabelPages(QIODevice& out, const QList<ResolvedLabel>& labels,
+                                                     const LabelTemplate& tmpl, const PdfPages::AfterPage& after)
+{
+    Prepared<DisplayList> prepared(labels.size(),
+                                   [&labels, &tmpl](std::int64_t i) { return recorded(labels[i], tmpl); });
+    return PdfPages::write(
+        out, sizeOf(tmpl), labels.size(),
+        [&prepared](std::int64_t i, Canvas& canvas) { prepared.take(i).replay(canvas); }, after);
+}
+
+// Whole pixels of a picture, for sizing the batch to memory.
+std::int64_t pictureBytes(const LabelTemplate& tmpl, int dpi)
+{
+    const auto pixels = LabelRenderer::bitmapSize(sizeOf(tmpl), dpi / 72.0);
+    return pixels ? std::int64_t(pixels->width()) * pixels->height() * 4 : 0;
 }
 
 } // namespace
@@ -74,19 +98,18 @@ std::optional<QByteArray> pdf(const QList<ResolvedLabel>& labels, const LabelTem
 
 std::optional<QByteArray> pdf(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, const Progress& progress)
 {
-    return value(PdfPages::make(
-        sizeOf(tmpl), labels.size(),
-        [&](std::int64_t i, Canvas& canvas) { LabelRenderer::draw(labels[i], tmpl, canvas, InkMode::color); },
-        pagesDone(progress)));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!writeLabelPages(buffer, labels, tmpl, pagesDone(progress)))
+        return std::nullopt;
+    return bytes;
 }
 
 std::expected<void, PdfPages::Error> writePDF(QIODevice& out, const QList<ResolvedLabel>& labels,
                                               const LabelTemplate& tmpl, const Progress& progress)
 {
-    return PdfPages::write(
-        out, sizeOf(tmpl), labels.size(),
-        [&](std::int64_t i, Canvas& canvas) { LabelRenderer::draw(labels[i], tmpl, canvas, InkMode::color); },
-        pagesDone(progress));
+    return writeLabelPages(out, labels, tmpl, pagesDone(progress));
 }
 
 std::optional<QByteArray> sheetPDF(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl,
@@ -110,9 +133,32 @@ std::expected<void, PdfPages::Error> writeSheetPDF(QIODevice& out, const QList<R
     PdfPages::AfterPage after;
     if (progress)
         after = [&](std::int64_t pagesFinished) { return progress(job.placedAfter[pagesFinished - 1]); };
+    // Every slot's label is prepared in page order; slots past the labels
+    // prepare nothing.
+    const std::int64_t slotCount = job.placedAfter.empty() ? 0 : job.placedAfter.back();
+    std::vector<SheetPages::Slot> order;
+    order.reserve(size_t(slotCount));
+    for (const auto& page : job.pages)
+        order.insert(order.end(), page.begin(), page.end());
+    Prepared<DisplayList> prepared(slotCount, [&](std::int64_t i) {
+        const qsizetype label = order[size_t(i)].label;
+        return label >= 0 && label < labels.size() ? recorded(labels[label], tmpl) : DisplayList();
+    });
+    std::int64_t taken = 0;
     return PdfPages::write(
         out, PaperInfo::size(layout.paper), job.pages.size(),
-        [&](std::int64_t i, Canvas& canvas) { drawSheetPage(labels, job.pages[i], tmpl, layout, canvas); }, after);
+        [&](std::int64_t i, Canvas& canvas) {
+            const auto& pageSlots = job.pages[i];
+            std::vector<DisplayList> lists;
+            lists.reserve(size_t(pageSlots.size()));
+            for (qsizetype k = 0; k < pageSlots.size(); ++k)
+                lists.push_back(prepared.take(taken++));
+            LabelRenderer::drawSheet(pageSlots, tmpl, layout, canvas, Calibration::none(), false,
+                                     [&](qsizetype k, const SheetPages::Slot&, Canvas& cell) {
+                                         lists[size_t(k)].replay(cell);
+                                     });
+        },
+        after);
 }
 
 std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& tmpl, int dpi)
@@ -131,6 +177,33 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
     if (!writer.write(picture))
         return std::nullopt;
     return bytes;
+}
+
+std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
+                                               const LabelTemplate& tmpl, int dpi, const QString& base,
+                                               const Progress& progress)
+{
+    // Pictures are drawn and encoded on every core, as many at once as half
+    // a gigabyte of bitmaps allows, and written here in order.
+    constexpr std::int64_t bitmapBudget = std::int64_t(512) << 20;
+    const std::int64_t bytes = std::max<std::int64_t>(pictureBytes(tmpl, dpi), 1);
+    const int cores = std::max(1, QThread::idealThreadCount() - 1);
+    const int threads = int(std::clamp<std::int64_t>(bitmapBudget / bytes, 1, cores));
+    const std::int64_t count = labels.size();
+    Prepared<std::optional<QByteArray>> prepared(
+        count, [&](std::int64_t i) { return png(labels[i], tmpl, dpi); }, threads, 2 * threads);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const auto data = prepared.take(i);
+        if (!data)
+            return std::unexpected(PdfPages::Error{
+                PdfPages::Failure::failed,
+                QStringLiteral("Label %1 couldn’t be drawn as a picture at %2 dpi.").arg(i + 1).arg(dpi)});
+        if (auto written = writeNewFile(folder, fileName(i, count, base), *data); !written)
+            return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, written.error()});
+        if (progress && !progress(i + 1))
+            return std::unexpected(PdfPages::Error{PdfPages::Failure::cancelled, QStringLiteral("The export was cancelled.")});
+    }
+    return {};
 }
 
 std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw)

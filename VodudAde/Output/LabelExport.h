@@ -23,8 +23,8 @@
 
 namespace VodudAde::LabelExport {
 
-// Told the number of pages (label PDF) or labels placed (sheet PDF) so far;
-// returns false to stop.
+// Told the number of pages (label PDF), labels placed (sheet PDF) or
+// pictures written (PNG files) so far; returns false to stop.
 using Progress = std::function<bool(std::int64_t)>;
 
 // One label a page at the template's size. No labels: a valid PDF with no pages.
@@ -50,6 +50,15 @@ std::expected<void, PdfPages::Error> writeSheetPDF(QIODevice& out, const QList<R
 // for a design without colour, else RGB. None when it cannot be made or
 // would exceed 60,000,000 pixels.
 std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& tmpl, int dpi);
+
+// One picture per label into `folder`, named fileName(index, count, base)
+// and never replacing a file (see writeNewFile). Pictures are made on every
+// core and written in order; `progress` is told the number written. The
+// first picture that cannot be made or written stops the batch with its
+// message; the files written before it stay.
+std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
+                                               const LabelTemplate& tmpl, int dpi, const QString& base,
+                                               const Progress& progress = {});
 
 // One page of the given size drawn by `draw`.
 std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw);

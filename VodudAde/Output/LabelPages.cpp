@@ -85,6 +85,16 @@ void drawPage(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& can
 void drawSheet(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots, const LabelTemplate& tmpl,
                const SheetLayout& layout, Canvas& canvas, const Calibration& calibration, bool outlines, InkMode ink)
 {
+    drawSheet(pageSlots, tmpl, layout, canvas, calibration, outlines,
+              [&](qsizetype, const SheetPages::Slot& slot, Canvas& cell) {
+                  if (slot.label >= 0 && slot.label < labels.size())
+                      draw(labels[slot.label], tmpl, cell, ink);
+              });
+}
+
+void drawSheet(const QList<SheetPages::Slot>& pageSlots, const LabelTemplate& tmpl, const SheetLayout& layout,
+               Canvas& canvas, const Calibration& calibration, bool outlines, const DrawSlot& drawLabel)
+{
     const QSizeF page = PaperInfo::size(layout.paper);
     canvas.save();
     canvas.setFill(Qt::white);
@@ -93,15 +103,13 @@ void drawSheet(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>
         drawOutlines(layout, canvas);
     canvas.concat(calibration.transform(page.height()));
     canvas.translate(tmpl.print.offsetX, -tmpl.print.offsetY);
-    for (const SheetPages::Slot& slot : pageSlots) {
-        if (slot.label < 0 || slot.label >= labels.size())
-            continue;
-        const auto cell = layout.cell(slot.position);
+    for (qsizetype i = 0; i < pageSlots.size(); ++i) {
+        const auto cell = layout.cell(pageSlots[i].position);
         if (!cell)
             continue;
         canvas.save();
         canvas.translate(cell->x(), cell->y());
-        draw(labels[slot.label], tmpl, canvas, ink);
+        drawLabel(i, pageSlots[i], canvas);
         canvas.restore();
     }
     canvas.restore();
@@ -126,6 +134,7 @@ std::optional<QImage> renderBitmap(QSizeF size, double scale, bool grey, bool sm
     painter.setWorldTransform(QTransform::fromScale(pixels->width() / size.width(), pixels->height() / size.height()));
     {
         Canvas canvas(painter, size, 1.0);
+        canvas.setBlankPaper();
         if (!smoothImages)
             canvas.setSmoothImages(false);
         draw(canvas);

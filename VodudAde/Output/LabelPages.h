@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointF>
+#include <functional>
 #include <optional>
 
 namespace VodudAde::LabelRenderer {
@@ -34,6 +35,12 @@ void drawPage(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& can
 // list of labels are skipped. Outlines are drawn at the nominal positions.
 void drawSheet(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots, const LabelTemplate& tmpl,
                const SheetLayout& layout, Canvas& canvas, const Calibration& calibration, bool outlines, InkMode ink);
+
+// The same page with each slot's label drawn by `drawLabel`, the canvas's
+// origin at the slot's cell; `index` counts the page's slots from 0.
+using DrawSlot = std::function<void(qsizetype index, const SheetPages::Slot& slot, Canvas& canvas)>;
+void drawSheet(const QList<SheetPages::Slot>& pageSlots, const LabelTemplate& tmpl, const SheetLayout& layout,
+               Canvas& canvas, const Calibration& calibration, bool outlines, const DrawSlot& drawLabel);
 
 // One label as a bitmap: grey for black-only ink or a design without colour,
 // else sRGB without alpha. None when too small or too large.

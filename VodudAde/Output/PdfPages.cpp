@@ -38,6 +38,12 @@ std::string number(double value)
     return std::string(buffer, result.ptr);
 }
 
+// Page sizes QPdfWriter keeps exactly: whole points within its range.
+bool isWhole(double points)
+{
+    return points == std::round(points) && points >= 1 && points <= 14400;
+}
+
 class DevicePipeline final : public Pipeline {
 public:
     explicit DevicePipeline(QIODevice& device) : Pipeline("device", nullptr), m_device(device) {}
@@ -60,6 +66,9 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
 {
     QPdfWriter writer(&device);
     writer.setCreator(QString::fromLatin1(creator));
+    // Device units of one point: the canvas then needs no matrix, and every
+    // coordinate is written in points.
+    writer.setResolution(72);
     const QPageSize size(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch);
     if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
         return failed(QStringLiteral("The page size couldn’t be set."));
@@ -73,6 +82,7 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
         }
         {
             Canvas canvas(painter, pageSize);
+            canvas.setBlankPaper();
             draw(i, canvas);
         }
         if (afterPage && !afterPage(i + 1)) {
@@ -155,6 +165,10 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
         return failed(QStringLiteral("The page count isn’t usable."));
     if (!out.isWritable())
         return failed(QStringLiteral("The PDF has nowhere to go."));
+    if (pageCount > 0 && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
+        // QPdfWriter's own boxes are exact: no second pass.
+        return drawPages(out, pageSize, pageCount, draw, afterPage);
+    }
     QTemporaryFile pages;
     if (!pages.open())
         return failed(pages.errorString());

@@ -3,6 +3,9 @@
 #include "Render/LabelRenderer.h"
 #include "Render/TextFit.h"
 
+#include <array>
+#include <vector>
+
 namespace VodudAde::LabelRenderer {
 
 namespace {
@@ -12,6 +15,76 @@ double captionHeight(const LabelField& field, const QRectF& rect)
     if (!field.showsText || rect.height() < 14)
         return 0;
     return std::clamp(0.2 * rect.height(), 5.0, 11.0);
+}
+
+// The outline of the dark modules as closed loops with the dark side on
+// their right, corners only: one shape with no inner edges, so no seams show
+// between neighbouring modules, and a few points where cell rectangles
+// would need four each. Row 0 is the top row; (left, top) its corner.
+QPainterPath outline(const MatrixBarcode& symbol, double left, double top, double module)
+{
+    const int n = symbol.size;
+    const auto dark = [&](int c, int r) { return c >= 0 && r >= 0 && c < n && r < n && symbol(c, r); };
+    const int side = n + 1;
+    // Edges by their start corner (c + r * side); a corner where two dark
+    // modules touch diagonally starts two.
+    struct Edge {
+        int from, to;
+        bool used = false;
+    };
+    std::vector<Edge> edges;
+    std::vector<std::array<int, 2>> starting(size_t(side) * side, {-1, -1});
+    const auto add = [&](int c0, int r0, int c1, int r1) {
+        const int from = c0 + r0 * side;
+        auto& out = starting[size_t(from)];
+        out[out[0] < 0 ? 0 : 1] = int(edges.size());
+        edges.push_back({from, c1 + r1 * side});
+    };
+    for (int r = 0; r < n; ++r) {
+        for (int c = 0; c < n; ++c) {
+            if (!dark(c, r))
+                continue;
+            if (!dark(c, r - 1))
+                add(c, r, c + 1, r); // top, going right
+            if (!dark(c + 1, r))
+                add(c + 1, r, c + 1, r + 1); // right side, going down
+            if (!dark(c, r + 1))
+                add(c + 1, r + 1, c, r + 1); // bottom, going left
+            if (!dark(c - 1, r))
+                add(c, r + 1, c, r); // left side, going up
+        }
+    }
+    const auto point = [&](int corner) {
+        return QPointF(left + (corner % side) * module, top - (corner / side) * module);
+    };
+    QPainterPath path;
+    path.setFillRule(Qt::WindingFill);
+    for (Edge& first : edges) {
+        if (first.used)
+            continue;
+        QList<int> corners{first.from};
+        Edge* edge = &first;
+        while (!edge->used) {
+            edge->used = true;
+            const auto& next = starting[size_t(edge->to)];
+            Edge* chosen = nullptr;
+            for (int i : next)
+                if (i >= 0 && !edges[size_t(i)].used && !chosen)
+                    chosen = &edges[size_t(i)];
+            if (!chosen)
+                break;
+            // Keep only corners where the direction turns.
+            const int a = edge->from, b = edge->to, c = chosen->to;
+            if ((b - a) != (c - b))
+                corners.append(b);
+            edge = chosen;
+        }
+        path.moveTo(point(corners.first()));
+        for (qsizetype i = 1; i < corners.size(); ++i)
+            path.lineTo(point(corners[i]));
+        path.closeSubpath();
+    }
+    return path;
 }
 
 void drawMatrix(const MatrixBarcode& symbol, const QString& value, const LabelField& field, qint64 dpi, Canvas& canvas,
@@ -29,25 +102,8 @@ void drawMatrix(const MatrixBarcode& symbol, const QString& value, const LabelFi
     }
     const double y1 = y0 - symbol.quiet * module;
     const double x1 = x0 + symbol.quiet * module;
-    if (module > 0) {
-        QList<QRectF> cells;
-        for (int r = 0; r < symbol.size; ++r) {
-            const double bottom = y1 - (r + 1) * module;
-            int j = 0;
-            while (j < symbol.size) {
-                if (!symbol(j, r)) {
-                    ++j;
-                    continue;
-                }
-                int end = j;
-                while (end < symbol.size && symbol(end, r))
-                    ++end;
-                cells.append(QRectF(x1 + j * module, bottom, (end - j) * module, module));
-                j = end;
-            }
-        }
-        canvas.fillRects(cells);
-    }
+    if (module > 0)
+        canvas.fillPath(outline(symbol, x1, y1, module));
     if (caption > 0) {
         LabelField text = field;
         text.weight = FontWeight::regular;
@@ -107,7 +163,9 @@ void drawLinear(const LinearBarcode& symbol, const LabelField& field, qint64 dpi
             bars.append(QRectF(x1 + i * g, bottom, (end - i) * g, barTop - bottom));
             i = end;
         }
-        canvas.fillRects(bars);
+        // Runs of dark modules are whole bars with light ones between: no
+        // two touch, so each is a plain rectangle.
+        canvas.fillRectsApart(bars);
     }
 
     if (caption <= 0)

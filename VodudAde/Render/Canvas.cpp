@@ -254,10 +254,136 @@ QList<TextLine> Fonts::breakParagraph(const QString& paragraph, const TextFont& 
     return lines;
 }
 
+// --- Glyphs ---
+
+Glyphs Glyphs::of(const TextLine& line)
+{
+    Glyphs glyphs;
+    if (!line.m_layout)
+        return glyphs;
+    const TextFont& font = line.m_font;
+    glyphs.family = font.family();
+    glyphs.weight = font.weight();
+    glyphs.size = font.size();
+    const qreal k = font.scale();
+    if (!(k > 0))
+        return glyphs;
+    const QTextLine textLine = line.m_layout->lineAt(line.m_index);
+    glyphs.text = line.m_layout->text().mid(textLine.textStart(), textLine.textLength());
+    // Glyphs are laid out y-down in reference pixels: scale their positions
+    // to points from the pen start on the baseline.
+    const QPointF start(textLine.x(), textLine.y() + textLine.ascent());
+    for (const QGlyphRun& run : textLine.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        Run out;
+        out.family = raw.familyName();
+        out.style = raw.styleName();
+        out.weight = raw.weight();
+        out.italic = raw.style() != QFont::StyleNormal;
+        out.pixelSize = raw.pixelSize() * k;
+        out.indexes = run.glyphIndexes();
+        out.positions = run.positions();
+        for (QPointF& p : out.positions)
+            p = (p - start) * k;
+        glyphs.runs.append(std::move(out));
+    }
+    return glyphs;
+}
+
+namespace {
+
+// The font of a run at `pixelSize`, found again by family and style on this
+// thread and kept per thread, so that the font engines, and the glyphs
+// their caches hold, are reused label after label. Invalid when this thread
+// finds a different font under that name.
+QRawFont runFont(const Glyphs::Run& run, qreal pixelSize)
+{
+    struct Key {
+        QString family, style;
+        int weight;
+        bool italic;
+        qreal size;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            return qHashMulti(0, key.family, key.style, key.weight, key.italic, key.size);
+        }
+    };
+    static thread_local std::unordered_map<Key, QRawFont, KeyHash> bases;
+    static thread_local std::unordered_map<Key, QRawFont, KeyHash> sized;
+    const Key key{run.family, run.style, run.weight, run.italic, pixelSize};
+    if (auto it = sized.find(key); it != sized.end())
+        return it->second;
+    Key baseKey = key;
+    baseKey.size = 0;
+    auto base = bases.find(baseKey);
+    if (base == bases.end()) {
+        QFont font(run.family);
+        font.setStyleName(run.style);
+        font.setWeight(QFont::Weight(run.weight));
+        font.setStyle(run.italic ? QFont::StyleItalic : QFont::StyleNormal);
+        font.setHintingPreference(QFont::PreferNoHinting);
+        font.setStyleStrategy(QFont::PreferOutline);
+        font.setPixelSize(int(referencePixels));
+        QRawFont raw = QRawFont::fromFont(font);
+        if (!raw.isValid() || raw.familyName() != run.family || raw.styleName() != run.style)
+            raw = QRawFont();
+        base = bases.emplace(baseKey, raw).first;
+    }
+    if (!base->second.isValid())
+        return QRawFont();
+    if (sized.size() > 512)
+        sized.clear();
+    QRawFont font = base->second;
+    font.setPixelSize(pixelSize);
+    sized.emplace(key, font);
+    return font;
+}
+
+bool isWhite(const QColor& color)
+{
+    return color.isValid() && color.rgba() == 0xffffffffu;
+}
+
+} // namespace
+
+// --- DisplayList ---
+
+void DisplayList::replay(Canvas& canvas) const
+{
+    for (const Op& op : m_ops) {
+        std::visit(
+            [&canvas](const auto& o) {
+                using T = std::decay_t<decltype(o)>;
+                if constexpr (std::is_same_v<T, Save>) canvas.save();
+                else if constexpr (std::is_same_v<T, Restore>) canvas.restore();
+                else if constexpr (std::is_same_v<T, Concat>) canvas.concat(o.transform);
+                else if constexpr (std::is_same_v<T, Clip>) canvas.clip(o.rect);
+                else if constexpr (std::is_same_v<T, Fill>) canvas.setFill(o.color);
+                else if constexpr (std::is_same_v<T, Stroke>) canvas.setStroke(o.color);
+                else if constexpr (std::is_same_v<T, LineWidth>) canvas.setLineWidth(o.width);
+                else if constexpr (std::is_same_v<T, Dash>) canvas.setDash(o.phase, o.lengths);
+                else if constexpr (std::is_same_v<T, Smooth>) canvas.setSmoothImages(o.smooth);
+                else if constexpr (std::is_same_v<T, RoundCaps>) canvas.setRoundCaps(o.round);
+                else if constexpr (std::is_same_v<T, FillRect>) canvas.fillRect(o.rect);
+                else if constexpr (std::is_same_v<T, FillApart>) canvas.fillRectsApart(o.rects);
+                else if constexpr (std::is_same_v<T, FillPath>) canvas.fillPath(o.path);
+                else if constexpr (std::is_same_v<T, StrokeRect>) canvas.strokeRect(o.rect);
+                else if constexpr (std::is_same_v<T, StrokePath>) canvas.strokePath(o.path);
+                else if constexpr (std::is_same_v<T, StrokeLine>) canvas.strokeLine(o.from, o.to);
+                else if constexpr (std::is_same_v<T, Image>) canvas.drawImage(o.image, o.target);
+                else if constexpr (std::is_same_v<T, Text>) canvas.drawGlyphs(o.glyphs, o.origin);
+            },
+            op);
+    }
+}
+
 // --- Canvas ---
 
 Canvas::Canvas(QPainter& painter, QSizeF pageSize)
-    : m_painter(painter), m_pageSize(pageSize)
+    : m_painter(&painter), m_pageSize(pageSize)
 {
     const QPaintDevice* device = painter.device();
     const qreal sx = device ? device->logicalDpiX() / 72.0 : 1.0;
@@ -266,101 +392,220 @@ Canvas::Canvas(QPainter& painter, QSizeF pageSize)
 }
 
 Canvas::Canvas(QPainter& painter, QSizeF pageSize, qreal pixelsPerPoint)
-    : m_painter(painter), m_pageSize(pageSize)
+    : m_painter(&painter), m_pageSize(pageSize)
 {
     setUp(pixelsPerPoint, pixelsPerPoint);
 }
 
+Canvas::Canvas(DisplayList& list, QSizeF pageSize)
+    : m_list(&list), m_pageSize(pageSize)
+{
+    m_state.user = QTransform(1, 0, 0, -1, 0, pageSize.height());
+}
+
 void Canvas::setUp(qreal sx, qreal sy)
 {
-    m_painter.save();
-    m_painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
-    // Points, y up: flip once at the device boundary.
-    const QTransform flip(sx, 0, 0, -sy, 0, m_pageSize.height() * sy);
-    m_painter.setWorldTransform(flip * m_painter.worldTransform());
-    m_painter.setBrush(Qt::NoBrush);
-    applyPen();
+    m_painter->save();
+    m_painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // Page points, y down, to the device; label points flip to page points
+    // once, here.
+    m_device = QTransform::fromScale(sx, sy) * m_painter->worldTransform();
+    m_painter->setWorldTransform(m_device);
+    m_state.user = QTransform(1, 0, 0, -1, 0, m_pageSize.height());
+    m_painter->setBrush(Qt::NoBrush);
+    m_painter->setPen(Qt::NoPen);
 }
 
 Canvas::~Canvas()
 {
+    if (!m_painter)
+        return;
     while (!m_stack.isEmpty())
         restore();
-    m_painter.restore();
+    m_painter->restore();
+}
+
+template <class Op> void Canvas::record(Op op)
+{
+    m_list->m_ops.emplace_back(std::move(op));
+}
+
+void Canvas::setBlankPaper()
+{
+    if (!m_painter)
+        return;
+    m_blankPaper = true;
+    m_inked.clear();
 }
 
 void Canvas::save()
 {
+    if (m_list) {
+        record(DisplayList::Save{});
+        return;
+    }
     m_stack.append(m_state);
-    m_painter.save();
+    m_state.painterSaved = false;
 }
 
 void Canvas::restore()
 {
+    if (m_list) {
+        record(DisplayList::Restore{});
+        return;
+    }
     if (m_stack.isEmpty())
         return;
+    const bool saved = m_state.painterSaved;
     m_state = m_stack.takeLast();
-    m_painter.restore();
-    applyPen();
+    if (saved)
+        m_painter->restore();
+}
+
+// The painter keeps the clip: save it once per level that clips.
+void Canvas::saveForClip()
+{
+    if (!m_stack.isEmpty() && !m_state.painterSaved) {
+        m_painter->save();
+        m_state.painterSaved = true;
+    }
 }
 
 void Canvas::concat(const QTransform& transform)
 {
-    m_painter.setWorldTransform(transform * m_painter.worldTransform());
+    if (m_list)
+        record(DisplayList::Concat{transform});
+    m_state.user = transform * m_state.user;
 }
 
 void Canvas::translate(qreal x, qreal y) { concat(QTransform::fromTranslate(x, y)); }
 void Canvas::scale(qreal sx, qreal sy) { concat(QTransform::fromScale(sx, sy)); }
-QTransform Canvas::transform() const { return m_painter.worldTransform(); }
+QTransform Canvas::transform() const { return m_state.user * m_device; }
+
+// Scale and move only, y flipped and x not: shapes and upright text can be
+// placed in page points directly.
+bool Canvas::plain() const
+{
+    const QTransform& t = m_state.user;
+    return t.type() <= QTransform::TxScale && t.m11() > 0 && t.m22() < 0;
+}
+
+bool Canvas::uniform() const
+{
+    return qFuzzyCompare(m_state.user.m11(), -m_state.user.m22());
+}
+
+void Canvas::placeUser(bool user)
+{
+    const QTransform want = user ? m_state.user * m_device : m_device;
+    if (m_painter->worldTransform() != want)
+        m_painter->setWorldTransform(want);
+}
+
+void Canvas::inked(const QRectF& pageRect)
+{
+    if (!m_blankPaper)
+        return;
+    QRectF area = pageRect;
+    if (m_state.clip)
+        area = area.intersected(*m_state.clip);
+    if (!m_inked.isEmpty() && m_inked.last().contains(area))
+        return;
+    m_inked.append(area);
+}
+
+bool Canvas::blankUnder(const QRectF& pageRect) const
+{
+    if (!m_blankPaper)
+        return false;
+    for (const QRectF& area : m_inked)
+        if (area.intersects(pageRect))
+            return false;
+    return true;
+}
 
 void Canvas::clip(const QRectF& rect)
 {
-    if (m_painter.hasClipping())
-        m_painter.setClipRect(rect, Qt::IntersectClip);
-    else
-        m_painter.setClipRect(rect, Qt::ReplaceClip);
+    if (m_list) {
+        record(DisplayList::Clip{rect});
+        return;
+    }
+    saveForClip();
+    const Qt::ClipOperation operation = m_painter->hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip;
+    if (plain()) {
+        placeUser(false);
+        const QRectF page = m_state.user.mapRect(rect);
+        m_painter->setClipRect(page, operation);
+        m_state.clip = m_state.clip ? m_state.clip->intersected(page) : page;
+    } else {
+        placeUser(true);
+        m_painter->setClipRect(rect, operation);
+        m_state.clip = m_state.user.mapRect(rect).intersected(m_state.clip.value_or(QRectF(QPointF(), m_pageSize)));
+    }
 }
 
-void Canvas::setFill(const QColor& color) { m_state.fill = color; }
+void Canvas::setFill(const QColor& color)
+{
+    if (m_list)
+        record(DisplayList::Fill{color});
+    m_state.fill = color;
+}
+
 void Canvas::setStroke(const QColor& color)
 {
+    if (m_list)
+        record(DisplayList::Stroke{color});
     m_state.stroke = color;
-    applyPen();
 }
+
 QColor Canvas::fill() const { return m_state.fill; }
 QColor Canvas::stroke() const { return m_state.stroke; }
 
 void Canvas::setLineWidth(qreal width)
 {
+    if (m_list)
+        record(DisplayList::LineWidth{width});
     m_state.lineWidth = width;
-    applyPen();
 }
+
 qreal Canvas::lineWidth() const { return m_state.lineWidth; }
 
 void Canvas::setDash(qreal phase, const QList<qreal>& lengths)
 {
+    if (m_list)
+        record(DisplayList::Dash{phase, lengths});
     m_state.phase = phase;
     m_state.dash = lengths;
-    applyPen();
 }
 
 void Canvas::setRoundCaps(bool round)
 {
+    if (m_list)
+        record(DisplayList::RoundCaps{round});
     m_state.round = round;
-    applyPen();
 }
 
 void Canvas::setSmoothImages(bool smooth)
 {
+    if (m_list)
+        record(DisplayList::Smooth{smooth});
     m_state.smooth = smooth;
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
-void Canvas::applyPen()
+void Canvas::toFill()
+{
+    if (m_painter->pen().style() != Qt::NoPen)
+        m_painter->setPen(Qt::NoPen);
+    const QBrush& brush = m_painter->brush();
+    if (brush.style() != Qt::SolidPattern || brush.color() != m_state.fill)
+        m_painter->setBrush(m_state.fill);
+}
+
+void Canvas::toStroke(qreal scale)
 {
     QPen pen(m_state.stroke);
     pen.setCosmetic(false);
-    pen.setWidthF(m_state.lineWidth);
+    pen.setWidthF(m_state.lineWidth * scale);
     pen.setCapStyle(m_state.round ? Qt::RoundCap : Qt::FlatCap);
     pen.setJoinStyle(m_state.round ? Qt::RoundJoin : Qt::MiterJoin);
     pen.setMiterLimit(10 / 2.0); // Qt's limit is in half line widths
@@ -377,12 +622,32 @@ void Canvas::applyPen()
         pen.setDashPattern(pattern);
         pen.setDashOffset(m_state.phase / w);
     }
-    m_painter.setPen(pen);
+    if (m_painter->pen() != pen)
+        m_painter->setPen(pen);
+    if (m_painter->brush().style() != Qt::NoBrush)
+        m_painter->setBrush(Qt::NoBrush);
 }
 
 void Canvas::fillRect(const QRectF& rect)
 {
-    m_painter.fillRect(rect, m_state.fill);
+    if (m_list) {
+        record(DisplayList::FillRect{rect});
+        return;
+    }
+    if (plain()) {
+        placeUser(false);
+        const QRectF page = m_state.user.mapRect(rect);
+        if (isWhite(m_state.fill) && blankUnder(m_state.clip ? page.intersected(*m_state.clip) : page))
+            return;
+        toFill();
+        m_painter->drawRect(page);
+        inked(page);
+        return;
+    }
+    placeUser(true);
+    toFill();
+    m_painter->drawRect(rect);
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 void Canvas::fillRects(const QList<QRectF>& rects)
@@ -395,104 +660,189 @@ void Canvas::fillRects(const QList<QRectF>& rects)
     path.setFillRule(Qt::WindingFill);
     for (const QRectF& rect : rects)
         path.addRect(rect);
-    m_painter.fillPath(path, m_state.fill);
+    fillPath(path);
+}
+
+void Canvas::fillRectsApart(const QList<QRectF>& rects)
+{
+    if (rects.isEmpty())
+        return;
+    if (m_list) {
+        record(DisplayList::FillApart{rects});
+        return;
+    }
+    if (plain()) {
+        placeUser(false);
+        QList<QRectF> page;
+        page.reserve(rects.size());
+        QRectF bounds;
+        for (const QRectF& rect : rects) {
+            page.append(m_state.user.mapRect(rect));
+            bounds = bounds.united(page.last());
+        }
+        toFill();
+        m_painter->drawRects(page.constData(), int(page.size()));
+        inked(bounds);
+        return;
+    }
+    placeUser(true);
+    toFill();
+    m_painter->drawRects(rects.constData(), int(rects.size()));
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 void Canvas::fillPath(const QPainterPath& path)
 {
-    m_painter.fillPath(path, m_state.fill);
+    if (m_list) {
+        record(DisplayList::FillPath{path});
+        return;
+    }
+    if (plain()) {
+        placeUser(false);
+        const QPainterPath page = m_state.user.map(path);
+        toFill();
+        m_painter->drawPath(page);
+        inked(page.boundingRect());
+        return;
+    }
+    placeUser(true);
+    toFill();
+    m_painter->drawPath(path);
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 void Canvas::strokeRect(const QRectF& rect)
 {
-    if (m_state.lineWidth <= 0)
+    if (m_list) {
+        record(DisplayList::StrokeRect{rect});
         return;
-    m_painter.setBrush(Qt::NoBrush);
-    m_painter.drawRect(rect);
+    }
+    QPainterPath path;
+    path.addRect(rect);
+    strokePath(path);
 }
 
 void Canvas::strokePath(const QPainterPath& path)
 {
+    if (m_list) {
+        record(DisplayList::StrokePath{path});
+        return;
+    }
     if (m_state.lineWidth <= 0)
         return;
-    m_painter.strokePath(path, m_painter.pen());
+    if (plain() && uniform()) {
+        placeUser(false);
+        const QPainterPath page = m_state.user.map(path);
+        toStroke(m_state.user.m11());
+        m_painter->drawPath(page);
+        const qreal w = m_state.lineWidth * m_state.user.m11();
+        inked(page.boundingRect().adjusted(-w, -w, w, w));
+        return;
+    }
+    placeUser(true);
+    toStroke(1);
+    m_painter->drawPath(path);
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 void Canvas::strokeLine(QPointF from, QPointF to)
 {
+    if (m_list) {
+        record(DisplayList::StrokeLine{from, to});
+        return;
+    }
     if (m_state.lineWidth <= 0)
         return;
-    m_painter.drawLine(from, to);
+    if (plain() && uniform()) {
+        placeUser(false);
+        const QPointF a = m_state.user.map(from), b = m_state.user.map(to);
+        toStroke(m_state.user.m11());
+        m_painter->drawLine(a, b);
+        const qreal w = m_state.lineWidth * m_state.user.m11();
+        inked(QRectF(a, b).normalized().adjusted(-w, -w, w, w));
+        return;
+    }
+    placeUser(true);
+    toStroke(1);
+    m_painter->drawLine(from, to);
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 void Canvas::drawImage(const QImage& image, const QRectF& target)
 {
     if (image.isNull() || target.width() <= 0 || target.height() <= 0)
         return;
-    m_painter.save();
-    m_painter.setRenderHint(QPainter::SmoothPixmapTransform, m_state.smooth);
-    // Upright: the picture's first row goes to the target's top edge.
-    m_painter.setWorldTransform(QTransform(1, 0, 0, -1, target.x(), maxY(target)) * m_painter.worldTransform());
-    m_painter.drawImage(QRectF(0, 0, target.width(), target.height()), image);
-    m_painter.restore();
+    if (m_list) {
+        record(DisplayList::Image{image, target});
+        return;
+    }
+    if (m_painter->testRenderHint(QPainter::SmoothPixmapTransform) != m_state.smooth)
+        m_painter->setRenderHint(QPainter::SmoothPixmapTransform, m_state.smooth);
+    if (plain()) {
+        // Upright: the picture's first row goes to the target's top edge.
+        placeUser(false);
+        const QRectF page = m_state.user.mapRect(target);
+        m_painter->drawImage(page, image);
+        inked(page);
+        return;
+    }
+    const QTransform upright(1, 0, 0, -1, target.x(), maxY(target));
+    m_painter->setWorldTransform(upright * m_state.user * m_device);
+    m_painter->drawImage(QRectF(0, 0, target.width(), target.height()), image);
+    inked(QRectF(QPointF(), m_pageSize));
 }
-
-namespace {
-
-// The reference font's glyphs at `pixelSize`, kept per thread so that the
-// font engines, and the glyphs their caches hold, are reused label after label.
-QRawFont sizedFont(const QRawFont& reference, qreal pixelSize)
-{
-    struct Key {
-        QString family, style;
-        int weight;
-        qreal size;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const { return qHashMulti(0, key.family, key.style, key.weight, key.size); }
-    };
-    static thread_local std::unordered_map<Key, QRawFont, KeyHash> fonts;
-    const Key key{reference.familyName(), reference.styleName(), reference.weight(), pixelSize};
-    if (auto it = fonts.find(key); it != fonts.end())
-        return it->second;
-    if (fonts.size() > 512)
-        fonts.clear();
-    QRawFont sized = reference;
-    sized.setPixelSize(pixelSize);
-    fonts.emplace(key, sized);
-    return sized;
-}
-
-} // namespace
 
 void Canvas::drawLine(const TextLine& line, QPointF origin)
 {
-    if (!line.m_layout)
+    if (!line.isValid())
         return;
-    const QTextLine textLine = line.m_layout->lineAt(line.m_index);
-    const qreal k = line.m_font.scale();
-    if (!(k > 0))
+    drawGlyphs(Glyphs::of(line), origin);
+}
+
+void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
+{
+    if (glyphs.runs.isEmpty())
         return;
-    const QList<QGlyphRun> runs = textLine.glyphRuns();
-    if (runs.isEmpty())
+    if (m_list) {
+        record(DisplayList::Text{glyphs, origin});
         return;
-    m_painter.save();
-    m_painter.setPen(QPen(m_state.fill));
-    // Glyphs are laid out y-down in reference pixels: scale their positions to
-    // points, draw them with the font at the line's size, upright at the origin.
-    m_painter.setWorldTransform(QTransform(1, 0, 0, -1, origin.x(), origin.y()) * m_painter.worldTransform());
-    const QPointF start(textLine.x(), textLine.y() + textLine.ascent());
-    for (const QGlyphRun& run : runs) {
-        QGlyphRun sized = run;
-        sized.setRawFont(sizedFont(run.rawFont(), run.rawFont().pixelSize() * k));
-        QList<QPointF> positions = run.positions();
-        for (QPointF& p : positions)
-            p = (p - start) * k;
-        sized.setPositions(positions);
-        m_painter.drawGlyphRun(QPointF(0, 0), sized);
     }
-    m_painter.restore();
+    const bool direct = plain() && uniform();
+    const qreal s = direct ? m_state.user.m11() : 1;
+    QList<QGlyphRun> runs;
+    for (const Glyphs::Run& run : glyphs.runs) {
+        QRawFont font = runFont(run, run.pixelSize * s);
+        if (!font.isValid()) {
+            // This thread found another font under the name: set the text again.
+            const Glyphs again = Glyphs::of(Fonts::line(glyphs.text, TextFont(glyphs.family, glyphs.size, glyphs.weight)));
+            bool found = !again.runs.isEmpty();
+            for (const Glyphs::Run& r : again.runs)
+                found = found && runFont(r, r.pixelSize).isValid();
+            if (found && again.text == glyphs.text)
+                drawGlyphs(again, origin);
+            return;
+        }
+        QGlyphRun out;
+        out.setRawFont(font);
+        out.setGlyphIndexes(run.indexes);
+        QVector<QPointF> positions = run.positions;
+        if (direct) {
+            for (QPointF& p : positions)
+                p = m_state.user.map(QPointF(origin.x() + p.x(), origin.y() - p.y()));
+        }
+        out.setPositions(positions);
+        runs.append(out);
+    }
+    if (direct)
+        placeUser(false);
+    else // upright at the origin
+        m_painter->setWorldTransform(QTransform(1, 0, 0, -1, origin.x(), origin.y()) * m_state.user * m_device);
+    const QPen pen(m_state.fill);
+    if (m_painter->pen() != pen)
+        m_painter->setPen(pen);
+    for (const QGlyphRun& run : runs)
+        m_painter->drawGlyphRun(QPointF(0, 0), run);
+    inked(QRectF(QPointF(), m_pageSize));
 }
 
 } // namespace VodudAde

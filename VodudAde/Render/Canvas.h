@@ -11,8 +11,15 @@
 //
 // Rectangles are QRectF in y-up terms: x() and y() are the minimum corner;
 // use minX/minY/maxX/maxY/midX/midY below rather than QRectF::top/bottom.
+//
+// A canvas either paints or records: a recording canvas keeps every call in
+// a DisplayList, made on any thread and played back later onto a painting
+// canvas, so batch exports can prepare labels on many cores and write them
+// on one. A painting canvas flips y itself while the transform is a plain
+// scale and move, so a PDF page gets coordinates, not a matrix a line.
 #include <QColor>
 #include <QFont>
+#include <QImage>
 #include <QList>
 #include <QPainterPath>
 #include <QPointF>
@@ -20,10 +27,13 @@
 #include <QSizeF>
 #include <QString>
 #include <QTransform>
+#include <QVector>
 #include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
 
 class QPainter;
-class QImage;
 class QTextLayout;
 
 namespace VodudAde {
@@ -83,10 +93,32 @@ public:
 
 private:
     friend struct Fonts;
-    friend class Canvas;
+    friend struct Glyphs;
     std::shared_ptr<QTextLayout> m_layout;
     int m_index = 0;
     TextFont m_font;
+};
+
+// A line's glyphs as plain data: font files named by family and style, glyph
+// numbers and pen positions in points (y down from the baseline's start).
+// Free of font engines, so it may be made on one thread and drawn on another.
+struct Glyphs {
+    struct Run {
+        QString family, style;
+        int weight = 0;
+        bool italic = false;
+        qreal pixelSize = 0; // the size in points
+        QVector<quint32> indexes;
+        QVector<QPointF> positions;
+    };
+    QList<Run> runs;
+    // Laid out again when a run's font cannot be found on the drawing thread.
+    QString text;
+    QString family;
+    int weight = 0;
+    qreal size = 0;
+
+    static Glyphs of(const TextLine& line);
 };
 
 struct Fonts {
@@ -101,7 +133,41 @@ struct Fonts {
     static QList<TextLine> breakParagraph(const QString& paragraph, const TextFont& font, qreal width);
 };
 
-// A drawing context in points, y up, over a QPainter.
+class Canvas;
+
+// Drawing calls kept for playing back later; see Canvas's recording mode.
+class DisplayList {
+public:
+    bool isEmpty() const { return m_ops.empty(); }
+    // Makes the same calls on `canvas`, in its current state.
+    void replay(Canvas& canvas) const;
+
+private:
+    friend class Canvas;
+    struct Save {};
+    struct Restore {};
+    struct Concat { QTransform transform; };
+    struct Clip { QRectF rect; };
+    struct Fill { QColor color; };
+    struct Stroke { QColor color; };
+    struct LineWidth { qreal width; };
+    struct Dash { qreal phase; QList<qreal> lengths; };
+    struct Smooth { bool smooth; };
+    struct RoundCaps { bool round; };
+    struct FillRect { QRectF rect; };
+    struct FillApart { QList<QRectF> rects; };
+    struct FillPath { QPainterPath path; };
+    struct StrokeRect { QRectF rect; };
+    struct StrokePath { QPainterPath path; };
+    struct StrokeLine { QPointF from, to; };
+    struct Image { QImage image; QRectF target; };
+    struct Text { Glyphs glyphs; QPointF origin; };
+    using Op = std::variant<Save, Restore, Concat, Clip, Fill, Stroke, LineWidth, Dash, Smooth, RoundCaps, FillRect,
+                            FillApart, FillPath, StrokeRect, StrokePath, StrokeLine, Image, Text>;
+    std::vector<Op> m_ops;
+};
+
+// A drawing context in points, y up, over a QPainter or into a DisplayList.
 class Canvas {
 public:
     // `pageSize` in points; the device's logical resolution gives the scale.
@@ -110,12 +176,22 @@ public:
     Canvas(QPainter& painter, QSizeF pageSize);
     // Explicit device pixels per point.
     Canvas(QPainter& painter, QSizeF pageSize, qreal pixelsPerPoint);
+    // Records every call into `list` instead of painting; needs no device
+    // and may run on any thread.
+    Canvas(DisplayList& list, QSizeF pageSize);
     ~Canvas();
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    QPainter& painter() { return m_painter; }
+    // The painter of a painting canvas (a recording one has none).
+    QPainter& painter() { return *m_painter; }
+    bool isRecording() const { return m_list != nullptr; }
     QSizeF pageSize() const { return m_pageSize; }
+
+    // Declares the page under a painting canvas fresh white paper: from now
+    // on an opaque white fill where nothing has been drawn yet is left out,
+    // as it would change nothing.
+    void setBlankPaper();
 
     // Graphics state: transform, clip, colours, line width and dash, image smoothing.
     void save();
@@ -126,7 +202,7 @@ public:
     void concat(const QTransform& transform);
     void translate(qreal x, qreal y);
     void scale(qreal sx, qreal sy);
-    QTransform transform() const; // current points-to-device transform
+    QTransform transform() const; // current points-to-device transform (painting canvases)
 
     void clip(const QRectF& rect);
 
@@ -146,6 +222,9 @@ public:
     void fillRect(const QRectF& rect);
     // Fills the union of the rectangles as one shape (no seams between neighbours).
     void fillRects(const QList<QRectF>& rects);
+    // Fills rectangles that neither touch nor overlap (the bars of a barcode),
+    // each as a plain rectangle.
+    void fillRectsApart(const QList<QRectF>& rects);
     void fillPath(const QPainterPath& path);
     void strokeRect(const QRectF& rect);
     void strokePath(const QPainterPath& path);
@@ -157,6 +236,7 @@ public:
     // Draws a line of text with its pen start at `origin` on the baseline,
     // in the current fill colour.
     void drawLine(const TextLine& line, QPointF origin);
+    void drawGlyphs(const Glyphs& glyphs, QPointF origin);
 
 private:
     struct State {
@@ -167,15 +247,31 @@ private:
         qreal phase = 0;
         bool smooth = true;
         bool round = false;
+        // Label points (y up) to page points (y down).
+        QTransform user;
+        std::optional<QRectF> clip; // in page points, while `user` is plain
+        bool painterSaved = false;
     };
-    void applyPen();
     void setUp(qreal sx, qreal sy);
+    bool plain() const;
+    bool uniform() const;
+    // Sets the painter up to fill or to stroke, changing only what differs.
+    void toFill();
+    void toStroke(qreal scale);
+    void placeUser(bool user);
+    void saveForClip();
+    void inked(const QRectF& pageRect);
+    bool blankUnder(const QRectF& pageRect) const;
+    template <class Op> void record(Op op);
 
-    QPainter& m_painter;
+    QPainter* m_painter = nullptr;
+    DisplayList* m_list = nullptr;
     QSizeF m_pageSize;
+    QTransform m_device; // page points (y down) to the painter's device
     State m_state;
     QList<State> m_stack;
-    int m_painterDepth = 0;
+    bool m_blankPaper = false;
+    QList<QRectF> m_inked; // page areas drawn on since the paper was declared blank
 };
 
 } // namespace VodudAde

@@ -318,8 +318,8 @@ TEST(BenchOutput, PNGExportsNumberFilesAndNeverReplaceAny)
     f.model->output(BenchModel::Output::png);
     f.model->waitForExport();
     ASSERT_TRUE(f.model->message());
-    EXPECT_EQ(f.model->message()->title, QString::fromUtf8("3 of 3 files couldn’t be saved"));
-    EXPECT_EQ(f.model->message()->detail, "Check that the folder can be written to.");
+    EXPECT_EQ(f.model->message()->title, QString::fromUtf8("The PNG files couldn’t be saved"));
+    EXPECT_FALSE(f.model->message()->detail.isEmpty());
 
     // One label: a save panel, the file replaced when confirmed.
     f.use("Price Tag", 1);

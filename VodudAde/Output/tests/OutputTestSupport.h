@@ -153,4 +153,20 @@ inline QString pdfText(const QByteArray& data)
     return QString::fromUtf8(text.readAllStandardOutput());
 }
 
+// The content of page `page` (1-based), uncompressed, as qpdf reads it.
+inline QString pageContent(const QByteArray& data, int page)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("content.pdf", data.constData(), size_t(data.size()));
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (page < 1 || size_t(page) > pages.size())
+        return {};
+    std::string all;
+    for (QPDFObjectHandle stream : pages[size_t(page - 1)].getPageContents()) {
+        const auto buffer = stream.getStreamData(qpdf_dl_generalized);
+        all.append(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+    }
+    return QString::fromLatin1(all.data(), qsizetype(all.size()));
+}
+
 } // namespace VodudAde::OutputTest

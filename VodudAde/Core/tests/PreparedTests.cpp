@@ -1,0 +1,63 @@
+// Items made ahead on several threads and taken in order: order kept,
+// never more than the window waiting, and no new work once it is dropped.
+#include "Core/Prepared.h"
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+
+TEST(Prepared, TakesInOrderWithABoundedWindow)
+{
+    struct Case {
+        std::int64_t count;
+        int threads;
+        int window;
+    };
+    for (const Case c : {Case{0, 4, 8}, Case{1, 4, 8}, Case{500, 4, 8}, Case{500, 1, 0}, Case{37, 7, 3}}) {
+        std::atomic<std::int64_t> made{0}, taken{0}, furthest{0};
+        Prepared<std::int64_t> prepared(
+            c.count,
+            [&](std::int64_t i) {
+                // Never more than the window past what was taken.
+                std::int64_t ahead = made.fetch_add(1) + 1 - taken.load();
+                std::int64_t seen = furthest.load();
+                while (ahead > seen && !furthest.compare_exchange_weak(seen, ahead)) {
+                }
+                if (i % 7 == 0)
+                    QThread::usleep(200);
+                return i * i;
+            },
+            c.threads, c.window);
+        for (std::int64_t i = 0; i < c.count; ++i) {
+            ASSERT_EQ(prepared.take(i), i * i) << c.count << " " << c.threads;
+            taken.fetch_add(1);
+        }
+        EXPECT_EQ(made.load(), c.count);
+        if (c.threads > 1 && c.count > 1) {
+            EXPECT_LE(furthest.load(), c.window + c.threads) << c.count << " " << c.threads;
+        }
+    }
+}
+
+TEST(Prepared, DroppingItStopsTheWork)
+{
+    std::atomic<std::int64_t> made{0};
+    {
+        Prepared<int> prepared(
+            100000,
+            [&](std::int64_t) {
+                made.fetch_add(1);
+                QThread::usleep(100);
+                return 1;
+            },
+            4, 16);
+        for (int i = 0; i < 10; ++i)
+            prepared.take(i);
+    }
+    const std::int64_t after = made.load();
+    EXPECT_LE(after, 10 + 16 + 4);
+    QThread::msleep(20);
+    EXPECT_EQ(made.load(), after);
+}

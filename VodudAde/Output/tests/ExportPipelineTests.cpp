@@ -1,0 +1,168 @@
+// Exports prepared on many threads and written by one: the pages look as if
+// each label were drawn straight onto them, and PNG batches are written in
+// order, never over a file, stopping at the first failure.
+#include "OutputTestSupport.h"
+
+#include "Output/LabelExport.h"
+#include "Output/LabelPages.h"
+#include "Output/PdfPages.h"
+#include "Output/SheetLayout.h"
+#include "Render/LabelRenderer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+using namespace VodudAde::OutputTest;
+
+namespace {
+
+// Pixels of `a` that differ from `b` by more than a quarter of the grey
+// range and match no pixel next to them in `b` either: edges that moved by
+// a fraction of a pixel are anti-aliasing, anything else is a changed mark.
+qsizetype changedPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return std::max<qsizetype>(qsizetype(a.width()) * a.height(), 1);
+    const QImage x = a.convertToFormat(QImage::Format_Grayscale8);
+    const QImage y = b.convertToFormat(QImage::Format_Grayscale8);
+    constexpr int tolerance = 64;
+    qsizetype changed = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar* line = x.constScanLine(row);
+        for (int col = 0; col < x.width(); ++col) {
+            const int value = line[col];
+            bool matched = false;
+            for (int dy = -1; dy <= 1 && !matched; ++dy) {
+                const int r = row + dy;
+                if (r < 0 || r >= y.height())
+                    continue;
+                const uchar* other = y.constScanLine(r);
+                for (int dx = -1; dx <= 1 && !matched; ++dx) {
+                    const int c = col + dx;
+                    matched = c >= 0 && c < y.width() && std::abs(other[c] - value) <= tolerance;
+                }
+            }
+            changed += matched ? 0 : 1;
+        }
+    }
+    return changed;
+}
+
+// The same labels drawn straight onto the pages, one by one on this thread.
+QByteArray drawnDirectly(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl)
+{
+    return *PdfPages::make(QSizeF(tmpl.size.width, tmpl.size.height), labels.size(),
+                           [&](std::int64_t i, Canvas& canvas) {
+                               LabelRenderer::draw(labels[i], tmpl, canvas, InkMode::color);
+                           });
+}
+
+void expectSamePages(const QByteArray& prepared, const QByteArray& direct, int pages, const std::string& what)
+{
+    for (int page = 1; page <= pages; ++page) {
+        const QImage a = renderPage(prepared, page, 300);
+        const QImage b = renderPage(direct, page, 300);
+        ASSERT_FALSE(a.isNull()) << what;
+        EXPECT_EQ(changedPixels(a, b), 0) << what << " page " << page;
+        EXPECT_EQ(changedPixels(b, a), 0) << what << " page " << page;
+    }
+}
+
+} // namespace
+
+TEST(ExportPipeline, PreparedLabelPagesLookAsDrawnDirectly)
+{
+    // A sample of the catalogue: every kind of line, band, border and
+    // barcode (Code 128, EAN, UPC, QR, Data Matrix, GS1-128) is among them.
+    const QList<LabelTemplate>& all = BuiltIns::templates();
+    for (qsizetype i = 0; i < all.size(); i += 3) {
+        const LabelTemplate& tmpl = all[i];
+        const auto labels = labelsFor(tmpl, 3);
+        const auto prepared = LabelExport::pdf(labels, tmpl);
+        ASSERT_TRUE(prepared) << tmpl.name.toStdString();
+        EXPECT_TRUE(inspect(*prepared).checked) << tmpl.name.toStdString();
+        expectSamePages(*prepared, drawnDirectly(labels, tmpl), 2, tmpl.name.toStdString());
+    }
+}
+
+TEST(ExportPipeline, PreparedSheetPagesLookAsDrawnDirectly)
+{
+    const LabelTemplate tmpl = fnskuSheet();
+    const SheetLayout layout = *SheetLayout::layout(*tmpl.sheet);
+    const auto labels = labelsFor(tmpl, 35);
+    const auto prepared = LabelExport::sheetPDF(labels, tmpl, layout, 3, {});
+    ASSERT_TRUE(prepared);
+    const auto pages = SheetPages::pages(labels.size(), layout, 3);
+    const auto direct = PdfPages::make(PaperInfo::size(layout.paper), pages.size(), [&](std::int64_t i, Canvas& canvas) {
+        LabelRenderer::drawSheet(labels, pages[i], tmpl, layout, canvas, Calibration::none(), false, InkMode::color);
+    });
+    ASSERT_TRUE(direct);
+    expectSamePages(*prepared, *direct, 2, "5160 sheet");
+    // Lean pages: no white fills over white paper, bars as rectangles.
+    const QString content = pageContent(*prepared, 1);
+    EXPECT_FALSE(content.contains(QStringLiteral("1 1 1 scn")));
+    EXPECT_GT(content.count(QStringLiteral(" re\n")), 28 * 30);
+}
+
+TEST(ExportPipeline, PngBatchesInOrderWithoutReplacing)
+{
+    const LabelTemplate tmpl = *BuiltIns::named("FNSKU Label");
+    const auto labels = labelsFor(tmpl, 12);
+    QTemporaryDir dir;
+    QFile taken(dir.filePath("Labels 002.png"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+
+    QList<std::int64_t> seen;
+    const auto written = LabelExport::writePNGs(dir.path(), labels, tmpl, 203, QStringLiteral("Labels"),
+                                                [&](std::int64_t n) {
+                                                    seen << n;
+                                                    return true;
+                                                });
+    ASSERT_TRUE(written) << written.error().message.toStdString();
+    EXPECT_EQ(seen.size(), 12);
+    EXPECT_EQ(seen.last(), 12);
+    QFile mine(dir.filePath("Labels 002.png"));
+    ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+    EXPECT_EQ(mine.readAll(), QByteArray("mine"));
+    // Each file holds its own label: the FNSKU reads back.
+    for (int i : {0, 1, 11}) {
+        const QString name = i == 1 ? QStringLiteral("Labels 002 2.png") : LabelExport::fileName(i, 12, "Labels");
+        const QImage picture(dir.filePath(name));
+        ASSERT_FALSE(picture.isNull()) << name.toStdString();
+        EXPECT_EQ(picture.size(), QSize(457, 254));
+        EXPECT_EQ(decodeOne(picture), fnskuCode(i)) << name.toStdString();
+    }
+
+    // Cancel after the third picture: three files, then nothing more.
+    QTemporaryDir cancelled;
+    const auto stopped = LabelExport::writePNGs(cancelled.path(), labels, tmpl, 203, QStringLiteral("Labels"),
+                                                [](std::int64_t n) { return n < 3; });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind, PdfPages::Failure::cancelled);
+    EXPECT_EQ(QDir(cancelled.path()).entryList(QDir::Files).size(), 3);
+}
+
+TEST(ExportPipeline, PngBatchStopsAtTheFirstFailure)
+{
+    const LabelTemplate tmpl = *BuiltIns::named("FNSKU Label");
+    const auto labels = labelsFor(tmpl, 4);
+    QTemporaryDir dir;
+    // Too large a picture: refused before any file is made.
+    const auto huge = LabelExport::writePNGs(dir.path(), labels, tmpl, 20000, QStringLiteral("Labels"));
+    ASSERT_FALSE(huge);
+    EXPECT_EQ(huge.error().kind, PdfPages::Failure::failed);
+    EXPECT_EQ(huge.error().message, QStringLiteral("Label 1 couldn’t be drawn as a picture at 20000 dpi."));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    // A folder that is a file: the message says why, nothing is left behind.
+    const QString file = dir.filePath("plain");
+    QFile(file).open(QIODevice::WriteOnly);
+    const auto nowhere = LabelExport::writePNGs(file, labels, tmpl, 203, QStringLiteral("Labels"));
+    ASSERT_FALSE(nowhere);
+    EXPECT_FALSE(nowhere.error().message.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
+}
