@@ -1,6 +1,7 @@
 #include "Tagsmith/Printing/Printing.h"
 
 #include "Output/LabelPages.h"
+#include "Output/PreparedLabels.h"
 #include "Render/PrintGeometry.h"
 
 #include <QApplication>
@@ -102,22 +103,29 @@ void PagedPrintView::drawPage(QPainter& painter, qint64 index, const Calibration
 
 PagedPrintView::DrawPage drawRollJobPage(QList<ResolvedLabel> labels, LabelTemplate tmpl)
 {
-    return [labels = std::move(labels), tmpl = std::move(tmpl)](qint64 index, Canvas& canvas,
-                                                                const Calibration& calibration, InkMode ink) {
-        if (index < 0 || index >= labels.size())
+    // Labels are prepared ahead on a pool while the pages are printed in turn.
+    auto prepared = std::make_shared<PreparedLabels>(std::move(labels), tmpl);
+    return [prepared, tmpl = std::move(tmpl)](qint64 index, Canvas& canvas, const Calibration& calibration,
+                                              InkMode ink) {
+        if (index < 0 || index >= prepared->size())
             return;
-        LabelRenderer::drawPage(labels[index], tmpl, canvas, calibration, ink);
+        LabelRenderer::drawPage(tmpl, canvas, calibration,
+                                [&](Canvas& turned) { prepared->draw(index, turned, ink); });
     };
 }
 
 PagedPrintView::DrawPage drawSheetJobPage(QList<ResolvedLabel> labels, QList<QList<SheetPages::Slot>> sheets,
                                           LabelTemplate tmpl, SheetLayout layout)
 {
-    return [labels = std::move(labels), sheets = std::move(sheets), tmpl = std::move(tmpl),
+    auto prepared = std::make_shared<PreparedLabels>(std::move(labels), tmpl);
+    return [prepared, sheets = std::move(sheets), tmpl = std::move(tmpl),
             layout = std::move(layout)](qint64 index, Canvas& canvas, const Calibration& calibration, InkMode ink) {
         if (index < 0 || index >= sheets.size())
             return;
-        LabelRenderer::drawSheet(labels, sheets[index], tmpl, layout, canvas, calibration, false, ink);
+        LabelRenderer::drawSheet(sheets[index], tmpl, layout, canvas, calibration, false,
+                                 [&](qsizetype, const SheetPages::Slot& slot, Canvas& cell) {
+                                     prepared->draw(slot.label, cell, ink);
+                                 });
     };
 }
 

@@ -72,13 +72,19 @@ std::optional<QSize> bitmapSize(QSizeF size, double scale)
 void drawPage(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& canvas, const Calibration& calibration,
               InkMode ink)
 {
+    drawPage(tmpl, canvas, calibration, [&](Canvas& turned) { draw(label, tmpl, turned, ink); });
+}
+
+void drawPage(const LabelTemplate& tmpl, Canvas& canvas, const Calibration& calibration,
+              const std::function<void(Canvas&)>& drawLabel)
+{
     const PrintGeometry geometry(tmpl.size, tmpl.print);
     canvas.save();
     canvas.setFill(Qt::white);
     canvas.fillRect(QRectF(QPointF(0, 0), geometry.paper));
     canvas.concat(calibration.transform(geometry.paper.height()));
     canvas.concat(geometry.transform);
-    draw(label, tmpl, canvas, ink);
+    drawLabel(canvas);
     canvas.restore();
 }
 

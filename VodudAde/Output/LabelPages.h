@@ -31,6 +31,10 @@ std::optional<QSize> bitmapSize(QSizeF size, double scale);
 void drawPage(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& canvas, const Calibration& calibration,
               InkMode ink);
 
+// The same page with the label drawn by `drawLabel` in label coordinates.
+void drawPage(const LabelTemplate& tmpl, Canvas& canvas, const Calibration& calibration,
+              const std::function<void(Canvas&)>& drawLabel);
+
 // One page of a label sheet with the labels of its pageSlots; pageSlots past the
 // list of labels are skipped. Outlines are drawn at the nominal positions.
 void drawSheet(const QList<ResolvedLabel>& labels, const QList<SheetPages::Slot>& pageSlots, const LabelTemplate& tmpl,

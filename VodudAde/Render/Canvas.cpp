@@ -12,6 +12,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <array>
 #include <unordered_map>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -252,6 +253,49 @@ QList<TextLine> Fonts::breakParagraph(const QString& paragraph, const TextFont& 
     }
     layout->endLayout();
     return lines;
+}
+
+qsizetype Fonts::countLines(const QString& paragraph, const TextFont& font, qreal width)
+{
+    // Every size is the reference font scaled, so the shaped glyphs are the
+    // same at every size: only the width to break at changes.
+    struct Shaped {
+        QString text, key;
+        std::unique_ptr<QTextLayout> layout;
+    };
+    static thread_local std::array<Shaped, 8> recent;
+    static thread_local size_t oldest = 0;
+    Shaped* shaped = nullptr;
+    for (Shaped& candidate : recent)
+        if (candidate.layout && candidate.key == font.key() && candidate.text == paragraph)
+            shaped = &candidate;
+    if (!shaped) {
+        shaped = &recent[oldest];
+        oldest = (oldest + 1) % recent.size();
+        shaped->text = paragraph;
+        shaped->key = font.key();
+        shaped->layout = std::make_unique<QTextLayout>(paragraph, font.reference());
+        QTextOption option;
+        option.setUseDesignMetrics(true);
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        shaped->layout->setTextOption(option);
+        shaped->layout->setCacheEnabled(true);
+    }
+    QTextLayout& layout = *shaped->layout;
+    const qreal layoutWidth = std::max<qreal>(width, 1) / font.scale();
+    qsizetype count = 0;
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(layoutWidth);
+        if (line.textLength() < 1)
+            break;
+        ++count;
+    }
+    layout.endLayout();
+    return count;
 }
 
 // --- Glyphs ---

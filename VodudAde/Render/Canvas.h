@@ -131,6 +131,10 @@ struct Fonts {
     // One paragraph (no line breaks inside) broken into lines no wider than
     // `width` where word boundaries allow, at least one character a line.
     static QList<TextLine> breakParagraph(const QString& paragraph, const TextFont& font, qreal width);
+    // The number of lines breakParagraph gives, without keeping them: the
+    // paragraph is shaped once per thread and broken again at each width,
+    // as fitting tries one size after another.
+    static qsizetype countLines(const QString& paragraph, const TextFont& font, qreal width);
 };
 
 class Canvas;

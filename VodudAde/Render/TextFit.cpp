@@ -78,7 +78,7 @@ bool fits(const QString& text, double size, FontWeight weight, QSizeF box, qint6
         if (f.width(paragraph.left(end)) < lineWidth - 1e-6)
             count += 1;
         else
-            count += Fonts::breakParagraph(paragraph, f, lineWidth).size();
+            count += Fonts::countLines(paragraph, f, lineWidth);
         if (count > limit)
             return false;
     }

@@ -6,12 +6,14 @@
 #include "Output/LabelExport.h"
 #include "Output/LabelPages.h"
 #include "Output/PdfPages.h"
+#include "Output/PreparedLabels.h"
 #include "Output/SheetLayout.h"
 #include "Render/LabelRenderer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -165,4 +167,33 @@ TEST(ExportPipeline, PngBatchStopsAtTheFirstFailure)
     ASSERT_FALSE(nowhere);
     EXPECT_FALSE(nowhere.error().message.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
+}
+
+TEST(ExportPipeline, PrintJobLabelsDrawAsTheRendererDrawsThem)
+{
+    const LabelTemplate tmpl = *BuiltIns::named("FNSKU Label");
+    const auto labels = labelsFor(tmpl, 8);
+    PreparedLabels prepared(labels, tmpl);
+    const auto picture = [&](const std::function<void(Canvas&)>& draw) {
+        QImage image(int(tmpl.size.width * 3), int(tmpl.size.height * 3), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        Canvas canvas(painter, QSizeF(tmpl.size.width, tmpl.size.height), 3.0);
+        draw(canvas);
+        return image;
+    };
+    // In turn (prepared ahead), out of turn (drawn directly), in another ink.
+    const struct {
+        qsizetype index;
+        InkMode ink;
+    } order[] = {{0, InkMode::color}, {1, InkMode::color}, {2, InkMode::color}, {6, InkMode::color},
+                 {3, InkMode::color}, {4, InkMode::color}, {5, InkMode::blackOnly}, {6, InkMode::blackOnly},
+                 {7, InkMode::blackOnly}};
+    for (const auto& step : order) {
+        const QImage expected =
+            picture([&](Canvas& canvas) { LabelRenderer::draw(labels[step.index], tmpl, canvas, step.ink); });
+        const QImage drawn = picture([&](Canvas& canvas) { prepared.draw(step.index, canvas, step.ink); });
+        EXPECT_TRUE(drawn == expected) << step.index;
+        EXPECT_EQ(decodeOne(drawn), fnskuCode(int(step.index))) << step.index;
+    }
 }
