@@ -287,8 +287,11 @@ TEST_F(SheetFixture, SavePdfWritesOnlyWhenConfirmedAndSaysWhyItFails)
     EXPECT_TRUE(view->isVisible());
     model->setMessage(std::nullopt);
 
-    // The PDF cannot be made: its pages go through a temporary file first,
-    // and the temporary folder is a file (as root, permissions stop nothing).
+    // The PDF cannot be made: A4 pages, whose boxes QPdfWriter rounds, go
+    // through a temporary file first, and the temporary folder is a file
+    // (as root, permissions stop nothing).
+    view->paperPicker()->setCurrentIndex(2);
+    ASSERT_EQ(view->design().paper, PackingSlipPaper::a4);
     const QByteArray tmp = qgetenv("TMPDIR");
     qputenv("TMPDIR", saved.fileName().toUtf8());
     const qsizetype panelsBefore = savePanels.size();
