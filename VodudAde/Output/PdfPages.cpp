@@ -165,8 +165,8 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
         return failed(QStringLiteral("The page count isn’t usable."));
     if (!out.isWritable())
         return failed(QStringLiteral("The PDF has nowhere to go."));
-    if (pageCount > 0 && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
-        // QPdfWriter's own boxes are exact: no second pass.
+    if (pageCount > 0 && info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
+        // QPdfWriter's own boxes are exact and its information stays: no second pass.
         return drawPages(out, pageSize, pageCount, draw, afterPage);
     }
     QTemporaryFile pages;
