@@ -474,6 +474,14 @@ template <class Op> void Canvas::record(Op op)
     m_list->m_ops.emplace_back(std::move(op));
 }
 
+QPainter& Canvas::painter()
+{
+    // Whatever the caller draws is unknown to the blank-paper bookkeeping.
+    placeUser(true);
+    inked(QRectF(QPointF(), m_pageSize));
+    return *m_painter;
+}
+
 void Canvas::setBlankPaper()
 {
     if (!m_painter)

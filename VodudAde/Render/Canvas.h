@@ -187,8 +187,9 @@ public:
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
 
-    // The painter of a painting canvas (a recording one has none).
-    QPainter& painter() { return *m_painter; }
+    // The painter of a painting canvas (a recording one has none), its
+    // transform set to the current one, for drawing the canvas cannot.
+    QPainter& painter();
     bool isRecording() const { return m_list != nullptr; }
     QSizeF pageSize() const { return m_pageSize; }
 
