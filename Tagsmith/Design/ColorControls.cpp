@@ -90,7 +90,8 @@ void Swatch::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    // A 14-point circle; the ring's outer edge lies 2.5 points outside it.
+    // A 14-point circle; the ring's outer edge lies 2.5 points outside it,
+    // on the button's edge.
     if (m_ringed) {
         painter.setPen(QPen(accent(this), 2));
         painter.setBrush(Qt::NoBrush);
@@ -109,12 +110,15 @@ void Swatch::paintEvent(QPaintEvent*)
 ColorRow::ColorRow(const QString& title, QList<LabelColor> swatches, QWidget* parent)
     : QWidget(parent), m_title(title)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The title sits above its swatches: beside them eleven swatches and the
+    // well would not fit the inspector's column.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(new QLabel(title, this));
+    auto* row = new QHBoxLayout;
     row->setSpacing(4);
-    auto* label = new QLabel(title, this);
-    row->addWidget(label);
-    row->addStretch(1);
+    column->addLayout(row);
     for (const LabelColor& color : swatches) {
         auto* swatch = new Swatch(color, this);
         row->addWidget(swatch);
@@ -126,10 +130,11 @@ ColorRow::ColorRow(const QString& title, QList<LabelColor> swatches, QWidget* pa
         });
     }
     m_well = new QPushButton(this);
-    m_well->setFixedSize(28, 20);
+    m_well->setFixedSize(26, 19);
     m_well->setAccessibleName(title);
     m_well->setToolTip(QStringLiteral("Any other colour"));
     row->addWidget(m_well);
+    row->addStretch(1);
     connect(m_well, &QPushButton::clicked, this, [this] {
         if (const auto chosen = colorPick()(m_color.qColor(), this); chosen && picked)
             picked(pickedLabelColor(*chosen));

@@ -37,7 +37,8 @@ public:
     const VodudAde::LabelColor& color() const { return m_color; }
     void setRinged(bool ringed);
     bool ringed() const { return m_ringed; }
-    QSize sizeHint() const override { return {20, 20}; }
+    // Just wide enough for the ring, so eleven fit the inspector's column.
+    QSize sizeHint() const override { return {19, 19}; }
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -242,6 +242,19 @@ void LabelSection::refresh()
 
 // MARK: - The column
 
+namespace {
+
+// Lets the menus narrow to the column; their lists still show whole titles.
+void letMenusNarrow(QWidget* widget)
+{
+    for (QComboBox* menu : widget->findChildren<QComboBox*>()) {
+        menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        menu->setMinimumContentsLength(8);
+    }
+}
+
+} // namespace
+
 InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
 {
     setWidgetResizable(true);
@@ -262,6 +275,7 @@ InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(p
     column->addWidget(m_fields);
     column->addWidget(m_printer);
     column->addStretch(1);
+    letMenusNarrow(m_content);
     setWidget(m_content);
     connect(&model, &BenchModel::changed, this, [this](Property p) {
         if (p == Property::template_ || p == Property::selectedField || p == Property::table)
@@ -286,8 +300,18 @@ void InspectorView::syncEditor()
     if (!field)
         return;
     m_editor = new FieldEditor(m_model, field->id, m_content);
+    letMenusNarrow(m_editor);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
+}
+
+bool InspectorView::viewportEvent(QEvent* event)
+{
+    // The column never scrolls sideways: its content is never wider than
+    // what shows, with or without the scroll bar.
+    if (event->type() == QEvent::Resize)
+        m_content->setMaximumWidth(viewport()->width());
+    return QScrollArea::viewportEvent(event);
 }
 
 } // namespace Tagsmith::Design

@@ -98,6 +98,9 @@ public:
     FieldEditor* fieldEditor() const { return m_editor; }
     PrinterSection* printerSection() const { return m_printer; }
 
+protected:
+    bool viewportEvent(QEvent* event) override;
+
 private:
     void syncEditor();
     BenchModel& m_model;

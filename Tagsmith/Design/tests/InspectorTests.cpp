@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -393,4 +394,45 @@ TEST_F(InspectorFixture, InspectorStacksItsSectionsInOrder)
     // The selected line's editor sits between the line list and the printer.
     EXPECT_EQ(titles, QStringList({"Label", "Colours", "Paper", "What’s on the label", model->template_().fields[0].name,
                                    "Printer"}));
+}
+
+// With its scroll bar showing, the column must still show every section
+// whole: nothing may reach past the viewport's right edge.
+TEST_F(InspectorFixture, InspectorFitsItsColumnWithTheScrollBarShowing)
+{
+    struct Case {
+        const char* design;
+        const char* line; // the selected line, empty for none
+        bool bordered;
+    } cases[] = {
+        {"Day Dot Label", "Day", true}, // text colour and band colour rows
+        {"Price Tag", "SKU", false},
+        {"Price Tag", "Price", true},
+        {"Mailing Labels (30 per sheet)", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.design + std::string(" / ") + c.line);
+        LabelTemplate tmpl = builtIn(c.design);
+        if (c.bordered)
+            tmpl.border = LabelBorder::thick;
+        model->chooseTemplate(tmpl);
+        for (const LabelField& field : model->template_().fields)
+            if (field.name == c.line)
+                model->setSelectedField(field.id);
+        InspectorView inspector(*model);
+        inspector.resize(340, 480);
+        inspector.show();
+        QApplication::processEvents();
+        ASSERT_TRUE(inspector.verticalScrollBar()->isVisible());
+        const int viewport = inspector.viewport()->width();
+        EXPECT_LE(inspector.widget()->width(), viewport);
+        for (QWidget* child : inspector.widget()->findChildren<QWidget*>()) {
+            if (!child->isVisibleTo(&inspector) || child->isWindow())
+                continue;
+            const int right = child->mapTo(inspector.viewport(), QPoint(child->width(), 0)).x();
+            EXPECT_LE(right, viewport) << child->metaObject()->className() << " "
+                                       << child->accessibleName().toStdString() << " "
+                                       << child->objectName().toStdString();
+        }
+    }
 }
