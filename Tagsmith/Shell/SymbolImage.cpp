@@ -87,7 +87,7 @@ const QHash<QString, QString>& themeNames()
 bool drawn(const QString& symbol)
 {
     return symbol == u"barcode" || symbol == u"barcode.viewfinder" || symbol == u"qrcode" || symbol == u"tag"
-        || symbol == u"square.dashed" || symbol == u"bag" || symbol == u"backpack";
+        || symbol == u"tag.slash" || symbol == u"square.dashed" || symbol == u"bag" || symbol == u"backpack";
 }
 
 // The theme's pre-rendered symbolic picture nearest above `pixels`.
@@ -173,7 +173,7 @@ void drawSymbol(QPainter& p, const QString& symbol, qreal s, const QColor& color
         const QPoint cells[] = {{5, 5}, {7, 5}, {6, 6}, {5, 7}, {7, 7}, {4, 1}, {4, 3}, {1, 4}, {3, 4}};
         for (const QPoint& c : cells)
             p.drawRect(QRectF(m * (c.x() + 0.5), m * (c.y() + 0.5), m, m));
-    } else if (symbol == u"tag") {
+    } else if (symbol == u"tag" || symbol == u"tag.slash") {
         QPainterPath tag;
         tag.moveTo(s * 0.08, s * 0.12);
         tag.lineTo(s * 0.52, s * 0.12);
@@ -184,6 +184,15 @@ void drawSymbol(QPainter& p, const QString& symbol, qreal s, const QColor& color
         tag.addEllipse(QPointF(s * 0.3, s * 0.34), s * 0.08, s * 0.08);
         tag.setFillRule(Qt::OddEvenFill);
         p.drawPath(tag);
+        if (symbol == u"tag.slash") {
+            // A stroke across, cut free of the tag by a clear margin.
+            p.setCompositionMode(QPainter::CompositionMode_Clear);
+            p.setPen(QPen(Qt::black, s * 0.16, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(s * 0.1, s * 0.1), QPointF(s * 0.9, s * 0.9));
+            p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            p.setPen(QPen(color, s * 0.07, Qt::SolidLine, Qt::RoundCap));
+            p.drawLine(QPointF(s * 0.1, s * 0.1), QPointF(s * 0.9, s * 0.9));
+        }
     } else if (symbol == u"bag" || symbol == u"backpack") {
         // A bag with a handle; the backpack adds a front pocket.
         QPainterPath body;

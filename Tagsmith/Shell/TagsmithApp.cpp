@@ -9,6 +9,7 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "Tagsmith/Shell/Updater.h"
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
+#include "Tagsmith/Preview/Preview.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -129,6 +130,7 @@ void TagsmithApp::showWindow()
     FNSKUPasteView::install(*m_window, m_model);
     PackingSlipView::install(*m_window, m_model);
     Design::install(*m_window);
+    Preview::install(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);
