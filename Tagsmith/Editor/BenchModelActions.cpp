@@ -11,6 +11,7 @@
 #include "Render/PrintGeometry.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QFileDialog>
 #include <QPainter>
 #include <QPrinter>
@@ -537,11 +538,19 @@ void BenchModel::deleteJob(const PrintRecord& record)
 
 void BenchModel::restoreJob(const PrintJob& job, const std::optional<QByteArray>& pdf)
 {
-    if (const auto added = m_printHistory.add(job, pdf, PrintHistory::limit); !added) {
+    const auto added = m_printHistory.add(job, pdf, PrintHistory::limit);
+    if (!added) {
         post(QStringLiteral("The job couldn’t be restored"), added.error());
         return;
     }
     setHistory(m_printHistory.load());
+    // A full history of newer jobs trims the restored one at once: the undo
+    // did nothing, and says so.
+    const QUuid id = job.record.id;
+    if (std::ranges::any_of(*added, [&](const PrintRecord& trimmed) { return trimmed.id == id; }))
+        post(QStringLiteral("The job couldn’t be restored"),
+             QStringLiteral("The history keeps the %1 newest jobs, and they are all newer than this one.")
+                 .arg(PrintHistory::limit));
 }
 
 } // namespace Tagsmith

@@ -157,6 +157,50 @@ TEST(BenchActions, DeletedJobsComeBackWithUndoAndGoAgainWithRedo)
     EXPECT_EQ(model->template_().name, "Hello Name Tag");
 }
 
+TEST(BenchActions, UndoingADeleteIntoAFullHistoryOfNewerJobsSaysTheJobCouldNotBeRestored)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    QUndoStack stack;
+    model->setUndoStack(&stack);
+    LabelJobData data;
+    data.template_ = PrintTest::builtIn("Price Tag");
+    model->recordJob(data, 1, std::nullopt);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 1);
+    const PrintRecord old = model->history().first();
+    model->deleteJob(old);
+
+    // Meanwhile the history fills up with newer jobs.
+    for (int i = 0; i < PrintHistory::limit; ++i) {
+        PrintJob newer;
+        newer.record.id = QUuid::createUuid();
+        newer.record.date = old.date.addSecs(60 + i);
+        newer.record.kind = PrintRecord::Kind::labels;
+        newer.record.title = "Newer";
+        newer.record.count = 1;
+        newer.labels = data;
+        ASSERT_TRUE(model->printHistory().add(newer, std::nullopt, PrintHistory::limit));
+    }
+    stack.undo();
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QString::fromUtf8("The job couldn’t be restored"));
+    EXPECT_EQ(model->message()->detail,
+              QString::fromUtf8("The history keeps the 200 newest jobs, and they are all newer than this one."));
+    EXPECT_EQ(model->history().size(), PrintHistory::limit);
+    EXPECT_FALSE(model->history().contains(old));
+    EXPECT_FALSE(QFileInfo::exists(model->printHistory().jobPath(old.id))); // nothing left behind
+
+    // With room in the history the same undo is silent.
+    model->setMessage(std::nullopt);
+    stack.redo();
+    const PrintRecord newest = model->history().first();
+    model->deleteJob(newest);
+    stack.undo();
+    EXPECT_FALSE(model->message());
+    EXPECT_EQ(model->history().size(), PrintHistory::limit);
+}
+
 TEST(BenchActions, PrinterSetupIsKeptWhenItCannotBeWrittenAndInkFollowsThePrinter)
 {
     ModelFolder folder;
