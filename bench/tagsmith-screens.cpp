@@ -5,6 +5,7 @@
 //   tagsmith-screens --out DIR [--template NAME|FILE.json] [--data FILE]
 //                    [--row N] [--size WxH] [--dpr F] [--printer NAME]
 //                    [--select LINE] [--type LINE=TEXT] [--tab NAME]
+//                    [--paste FILE] [--open history|fnsku-paste]
 //
 // The template and data are applied as the user would (choosing a
 // template, importing a file), the labels are rebuilt, and every tab (or
@@ -12,8 +13,11 @@
 // DIR/<tab>.json: its visible texts in reading order and, for the Design
 // tab, the canvas's zoom and the frame of each line by name. --printer adds
 // a print queue of that name and chooses it; --select selects a line by
-// name; --type selects a line and types the text over its value. Bad input
-// ends with exit code 1 and a sentence saying why.
+// name; --type selects a line and types the text over its value. --paste
+// opens the FNSKU paste sheet, types FILE's text into it and presses Make
+// Labels. --open photographs that sheet as DIR/<name>.png and .json (the
+// FNSKU sheet with --paste's text typed, before Make Labels is pressed).
+// Bad input ends with exit code 1 and a sentence saying why.
 #include "CommandTemplate.h"
 
 #include "Tagsmith/Design/DesignView.h"
@@ -22,6 +26,7 @@
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
+#include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Core/Files.h"
 
@@ -30,6 +35,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGroupBox>
@@ -39,6 +45,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
@@ -144,6 +151,43 @@ QJsonObject canvasFacts(const Design::LabelCanvas& canvas, const LabelTemplate& 
             {"frames", frames}};
 }
 
+// Writes a window's picture and visible texts as DIR/<name>.png and .json.
+void photograph(QWidget* window, const QString& out, const QString& name, QJsonObject facts)
+{
+    const QImage picture = window->grab().toImage();
+    if (!picture.save(QDir(out).filePath(name + ".png")))
+        fail(QStringLiteral("The picture of %1 couldn’t be written.").arg(name));
+    facts.insert("texts", visibleTexts(window));
+    const auto written =
+        Files::writeAtomically(QDir(out).filePath(name + ".json"), QJsonDocument(facts).toJson(QJsonDocument::Indented));
+    if (!written)
+        fail(written.error());
+}
+
+// The sheets --open can photograph, by name.
+std::optional<MainWindow::Sheet> sheetNamed(const QString& name)
+{
+    if (name == u"history")
+        return MainWindow::Sheet::history;
+    if (name == u"fnsku-paste")
+        return MainWindow::Sheet::fnskuPaste;
+    return std::nullopt;
+}
+
+// Opens a sheet through the model, as the menu commands do, and waits for it.
+QDialog* openSheet(BenchModel& model, MainWindow& window, MainWindow::Sheet sheet)
+{
+    if (sheet == MainWindow::Sheet::history)
+        model.setShowHistory(true);
+    else
+        model.setShowFNSKUPaste(true);
+    QDialog* dialog = nullptr;
+    if (!waitFor([&] { return (dialog = window.sheet(sheet)) && dialog->isVisible(); }, 5000))
+        fail(QStringLiteral("The sheet didn’t open within 5 seconds."));
+    settle(300);
+    return dialog;
+}
+
 std::optional<QUuid> lineNamed(const BenchModel& model, const QString& name)
 {
     for (const LabelField& field : model.template_().fields)
@@ -177,8 +221,11 @@ int main(int argc, char** argv)
     const QCommandLineOption selectOption("select", "Select the line of that name.", "LINE");
     const QCommandLineOption typeOption("type", "Select a line and type over its value.", "LINE=TEXT");
     const QCommandLineOption tabOption("tab", "Only this tab (design, data, preview, shipping, envelopes).", "NAME");
+    const QCommandLineOption pasteOption("paste", "Type the file's text into the FNSKU sheet, press Make Labels.",
+                                         "FILE");
+    const QCommandLineOption openOption("open", "Photograph a sheet too (history, fnsku-paste).", "NAME");
     parser.addOptions({outOption, templateOption, dataOption, rowOption, sizeOption, dprOption, printerOption,
-                       selectOption, typeOption, tabOption});
+                       selectOption, typeOption, tabOption, pasteOption, openOption});
     parser.process(app);
     if (!parser.isSet(outOption))
         fail(QStringLiteral("Say where the pictures go with --out DIR."));
@@ -199,6 +246,21 @@ int main(int argc, char** argv)
         if (!tab)
             fail(QStringLiteral("There is no tab named “%1”.").arg(parser.value(tabOption)));
         tabs = {*tab};
+    }
+
+    std::optional<MainWindow::Sheet> openedSheet;
+    if (parser.isSet(openOption)) {
+        openedSheet = sheetNamed(parser.value(openOption));
+        if (!openedSheet)
+            fail(QStringLiteral("There is no sheet named “%1” (history, fnsku-paste).").arg(parser.value(openOption)));
+    }
+    std::optional<QString> pasted;
+    if (parser.isSet(pasteOption)) {
+        // A pasted list is a few hundred kilobytes at most; more is refused.
+        const auto data = Files::read(parser.value(pasteOption), qint64(16) << 20);
+        if (!data)
+            fail(QStringLiteral("The file “%1” couldn’t be read (or is over 16 MB).").arg(parser.value(pasteOption)));
+        pasted = QString::fromUtf8(*data);
     }
 
     QTemporaryDir support, settingsDir;
@@ -274,6 +336,22 @@ int main(int argc, char** argv)
         edit->selectAll();
         edit->insertPlainText(spec.mid(equals + 1));
     }
+    if (pasted) {
+        auto* sheet = qobject_cast<FNSKUPasteView*>(openSheet(model, *window, MainWindow::Sheet::fnskuPaste));
+        if (!sheet)
+            fail(QStringLiteral("The FNSKU sheet isn’t part of this build."));
+        sheet->editor()->setFocus();
+        sheet->editor()->insertPlainText(*pasted);
+        settle(100);
+        if (openedSheet == MainWindow::Sheet::fnskuPaste) {
+            photograph(sheet, out, QStringLiteral("fnsku-paste"), {{"sheet", "fnsku-paste"}});
+            openedSheet.reset();
+        }
+        if (!sheet->makeButton()->isEnabled())
+            fail(QStringLiteral("The pasted text holds no FNSKU, so Make Labels can’t be pressed."));
+        sheet->makeButton()->click();
+        settle(100);
+    }
     if (!waitFor([&] { return !model.rebuildPending() && model.builtVersion() == model.version(); }, 20000))
         fail(QStringLiteral("The labels weren’t rebuilt within 20 seconds."));
 
@@ -281,17 +359,15 @@ int main(int argc, char** argv)
         model.setTab(tab);
         settle(300);
         const QString name = BenchModel::rawValue(tab);
-        const QImage picture = window->grab().toImage();
-        if (!picture.save(QDir(out).filePath(name + ".png")))
-            fail(QStringLiteral("The picture of the %1 tab couldn’t be written.").arg(name));
-        QJsonObject facts{{"tab", name}, {"texts", visibleTexts(window)}};
+        QJsonObject facts{{"tab", name}};
         if (tab == BenchModel::Tab::design)
             if (auto* view = qobject_cast<Design::DesignView*>(window->content()->tabView(tab)))
                 facts.insert("canvas", canvasFacts(*view->canvas(), model.template_()));
-        const auto written =
-            Files::writeAtomically(QDir(out).filePath(name + ".json"), QJsonDocument(facts).toJson(QJsonDocument::Indented));
-        if (!written)
-            fail(written.error());
+        photograph(window, out, name, facts);
+    }
+    if (openedSheet) {
+        const QString name = parser.value(openOption);
+        photograph(openSheet(model, *window, *openedSheet), out, name, {{"sheet", name}});
     }
     model.flushPendingSave();
     std::printf("%d tabs written to %s\n", int(tabs.size()), qPrintable(out));
