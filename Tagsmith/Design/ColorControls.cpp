@@ -146,6 +146,10 @@ void ColorRow::setColor(const LabelColor& color)
     m_color = color;
     for (Swatch* swatch : m_swatches)
         swatch->setRinged(swatch->color() == color); // exact, all three channels
+    // A new style sheet restyles the button: only when the colour changed.
+    if (m_wellColor == color)
+        return;
+    m_wellColor = color;
     m_well->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid rgba(0,0,0,60); "
                                          "border-radius: 4px; }")
                               .arg(color.hex()));

@@ -63,6 +63,7 @@ private:
     VodudAde::LabelColor m_color;
     QList<Swatch*> m_swatches;
     QPushButton* m_well = nullptr;
+    std::optional<VodudAde::LabelColor> m_wellColor;
 };
 
 class LabelColorsSection : public Section {

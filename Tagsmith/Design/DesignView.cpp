@@ -156,8 +156,8 @@ void LabelCanvas::paintCanvas(QPainter& painter, QSizeF size, qreal displayScale
         return;
     const QSizeF card(tmpl.size.width * z, tmpl.size.height * z);
     const QPointF origin((size.width() - card.width()) / 2, (size.height() - card.height()) / 2);
-    LabelImage::paint(painter, origin, card, m_image.bitmap(sampleLabel(), tmpl, z, ink(), displayScale),
-                      displayScale);
+    m_image.bitmap(sampleLabel(), tmpl, z, ink(), displayScale);
+    m_image.paintCard(painter, origin, card, displayScale);
 
     const QColor accentColor = accent(this);
     const QRectF box = labelBox();

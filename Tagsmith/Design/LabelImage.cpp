@@ -18,7 +18,11 @@ using namespace VodudAde;
 const std::optional<QImage>& LabelImage::bitmap(const ResolvedLabel& label, const LabelTemplate& tmpl, double zoom,
                                                 InkMode ink, qreal displayScale)
 {
+    // The design's name and identity are not drawn: typing a new name
+    // renders nothing again.
     Key key{label, tmpl, zoom, ink, displayScale};
+    key.tmpl.name.clear();
+    key.tmpl.id = QUuid();
     if (m_key && *m_key == key)
         return m_bitmap;
     m_bitmap = LabelRenderer::image(label, tmpl, zoom * displayScale, ink);
@@ -32,15 +36,12 @@ QPointF LabelImage::pixelAligned(QPointF origin, qreal displayScale)
     return {std::round(origin.x() * displayScale) / displayScale, std::round(origin.y() * displayScale) / displayScale};
 }
 
-void LabelImage::paint(QPainter& painter, QPointF origin, QSizeF card, const std::optional<QImage>& bitmap,
-                       qreal displayScale)
+void LabelImage::paintUnder(QPainter& painter, QPointF origin, QSizeF card)
 {
-    origin = pixelAligned(origin, displayScale);
     const QRectF rect(origin, card);
     const qreal radius = cornerRadius(card);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-
     // The soft shadow (black at 18 %, 6 points of blur, 2 points down),
     // built up from rings that fade outwards.
     painter.setPen(Qt::NoPen);
@@ -52,12 +53,23 @@ void LabelImage::paint(QPainter& painter, QPointF origin, QSizeF card, const std
         painter.drawRoundedRect(rect.translated(0, 2).adjusted(-spread, -spread, spread, spread), radius + spread,
                                 radius + spread);
     }
-
     QPainterPath shape;
     shape.addRoundedRect(rect, radius, radius);
     painter.fillPath(shape, Qt::white);
+    painter.restore();
+}
+
+void LabelImage::paintFace(QPainter& painter, QPointF origin, QSizeF card, const std::optional<QImage>& bitmap,
+                           qreal displayScale)
+{
+    const QRectF rect(origin, card);
+    const qreal radius = cornerRadius(card);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
     if (bitmap && !bitmap->isNull()) {
         painter.save();
+        QPainterPath shape;
+        shape.addRoundedRect(rect, radius, radius);
         painter.setClipPath(shape);
         // Drawn in device pixels, so every bitmap pixel lands on one display
         // pixel at any scale, fractional ones included (no resampling).
@@ -76,6 +88,51 @@ void LabelImage::paint(QPainter& painter, QPointF origin, QSizeF card, const std
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), std::max<qreal>(0, radius - 0.5),
                             std::max<qreal>(0, radius - 0.5));
+    painter.restore();
+}
+
+void LabelImage::paint(QPainter& painter, QPointF origin, QSizeF card, const std::optional<QImage>& bitmap,
+                       qreal displayScale)
+{
+    origin = pixelAligned(origin, displayScale);
+    paintUnder(painter, origin, card);
+    paintFace(painter, origin, card, bitmap, displayScale);
+}
+
+void LabelImage::paintCard(QPainter& painter, QPointF origin, QSizeF card, qreal displayScale)
+{
+    const CardKey key{m_renders, card, displayScale};
+    if (!m_cardKey || *m_cardKey != key) {
+        if (!m_cardKey || m_cardKey->card != card || m_cardKey->displayScale != displayScale) {
+            // The shadow and the white card change only with the size.
+            m_cardMargin = int(std::ceil(8 * displayScale)) + 1; // 6 points of spread, 2 down
+            const QSize pixels(int(std::ceil(card.width() * displayScale)) + 2 * m_cardMargin,
+                               int(std::ceil(card.height() * displayScale)) + 2 * m_cardMargin);
+            m_under = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            m_under.fill(Qt::transparent);
+            m_under.setDevicePixelRatio(displayScale);
+            QPainter composer(&m_under);
+            paintUnder(composer, QPointF(m_cardMargin, m_cardMargin) / displayScale, card);
+        }
+        m_card = m_under.copy();
+        m_card.setDevicePixelRatio(displayScale);
+        {
+            QPainter composer(&m_card);
+            paintFace(composer, QPointF(m_cardMargin, m_cardMargin) / displayScale, card, m_bitmap, displayScale);
+        }
+        m_card.setDevicePixelRatio(1);
+        m_cardKey = key;
+        ++m_compositions;
+    }
+    // Copied pixel for pixel onto the device pixel nearest the origin.
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    QTransform device = painter.worldTransform();
+    device.scale(1 / displayScale, 1 / displayScale);
+    painter.setWorldTransform(device);
+    painter.drawImage(QPointF(std::round(origin.x() * displayScale) - m_cardMargin,
+                              std::round(origin.y() * displayScale) - m_cardMargin),
+                      m_card);
     painter.restore();
 }
 

@@ -39,7 +39,18 @@ public:
     // The origin moved onto the nearest device pixel.
     static QPointF pixelAligned(QPointF origin, qreal displayScale);
 
+    // paint() with the last bitmap, the card composed once per bitmap, size
+    // and scale and then only copied, so a redraw that changes nothing on
+    // the label costs one copy.
+    void paintCard(QPainter& painter, QPointF origin, QSizeF card, qreal displayScale);
+    // How many times a card was composed (for checking the cache).
+    int compositions() const { return m_compositions; }
+
 private:
+    // The shadow and the white card; the label and the outline on it.
+    static void paintUnder(QPainter& painter, QPointF origin, QSizeF card);
+    static void paintFace(QPainter& painter, QPointF origin, QSizeF card, const std::optional<QImage>& bitmap,
+                          qreal displayScale);
     struct Key {
         VodudAde::ResolvedLabel label;
         VodudAde::LabelTemplate tmpl;
@@ -48,9 +59,20 @@ private:
         qreal displayScale = 0;
         bool operator==(const Key&) const = default;
     };
+    struct CardKey {
+        int render = 0;
+        QSizeF card;
+        qreal displayScale = 0;
+        bool operator==(const CardKey&) const = default;
+    };
     std::optional<Key> m_key;
     std::optional<QImage> m_bitmap;
     int m_renders = 0;
+    std::optional<CardKey> m_cardKey;
+    QImage m_under; // device pixels: the shadow and the white card
+    QImage m_card;  // and the label on it, at (m_cardMargin, m_cardMargin)
+    int m_cardMargin = 0;
+    int m_compositions = 0;
 };
 
 // Shown only while the model prints black only; takes no space otherwise.

@@ -135,7 +135,10 @@ TEST_F(CanvasFixture, CardShowsTheRendererPixelsUnscaledAtEveryDisplayScale)
     const QSizeF card(162 * zoom, 90 * zoom);
     // An origin off the pixel grid at every scale.
     const QPointF origin(101.3, 37.7);
+    // Drawn directly, and through the card composed once and copied.
+    for (const bool composed : {false, true})
     for (double scale : {1.0, 1.25, 1.5, 2.0}) {
+        SCOPED_TRACE(composed ? "composed" : "direct");
         QImage shot(QSize(int(700 * scale), int(500 * scale)), QImage::Format_ARGB32_Premultiplied);
         shot.setDevicePixelRatio(scale);
         shot.fill(Qt::gray);
@@ -145,7 +148,10 @@ TEST_F(CanvasFixture, CardShowsTheRendererPixelsUnscaledAtEveryDisplayScale)
         EXPECT_EQ(bitmap->size(), LabelRenderer::bitmapSize({162, 90}, zoom * scale));
         {
             QPainter painter(&shot);
-            LabelImage::paint(painter, origin, card, bitmap, scale);
+            if (composed)
+                image.paintCard(painter, origin, card, scale);
+            else
+                LabelImage::paint(painter, origin, card, bitmap, scale);
         }
         const QImage want = bitmap->convertToFormat(QImage::Format_RGB32);
         const QPointF aligned = LabelImage::pixelAligned(origin, scale);
@@ -172,6 +178,42 @@ TEST_F(CanvasFixture, CardRendersOnlyWhenItsInputsChange)
     image.bitmap(label, model->template_(), 2, InkMode::color, 2);
     image.bitmap(label, model->template_(), 2, InkMode::blackOnly, 2);
     EXPECT_EQ(image.renders(), 3);
+    // The design's name is not drawn: renaming renders nothing again.
+    LabelTemplate changed = model->template_();
+    changed.name = QStringLiteral("Another name");
+    image.bitmap(label, changed, 2, InkMode::blackOnly, 2);
+    EXPECT_EQ(image.renders(), 3);
+
+    // The card is composed once per bitmap and size, and the copy looks
+    // like the card drawn directly, shadow and corners included.
+    const QSizeF card(324, 180);
+    auto shot = [&](bool composed) {
+        QImage picture(QSize(800, 500), QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(2);
+        picture.fill(QColor(200, 200, 200));
+        QPainter painter(&picture);
+        if (composed)
+            image.paintCard(painter, {20.3, 30.6}, card, 2);
+        else
+            LabelImage::paint(painter, {20.3, 30.6}, card, image.bitmap(label, changed, 2, InkMode::blackOnly, 2), 2);
+        return picture;
+    };
+    const QImage direct = shot(false), copied = shot(true);
+    shot(true);
+    EXPECT_EQ(image.compositions(), 1);
+    int worst = 0;
+    for (int y = 0; y < direct.height(); ++y)
+        for (int x = 0; x < direct.width(); ++x) {
+            const QRgb a = direct.pixel(x, y), b = copied.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 2); // the shadow's layers round differently on a clear picture
+    changed.margin += 2;
+    image.bitmap(label, changed, 2, InkMode::blackOnly, 2);
+    shot(true);
+    EXPECT_EQ(image.renders(), 4);
+    EXPECT_EQ(image.compositions(), 2);
     // The corner follows the shorter displayed side.
     EXPECT_NEAR(LabelImage::cornerRadius({648, 360}), 10.8, 1e-9);
     EXPECT_NEAR(LabelImage::cornerRadius({216, 324}), 6.48, 1e-9);
