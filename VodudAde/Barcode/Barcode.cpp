@@ -83,6 +83,8 @@ std::expected<void, BarcodeError> Barcode::check(Symbology symbology, const QStr
         return discard(digits);
     }
     case Symbology::qr: {
+        if (value.size() > QRCode::maxBytes) // each UTF-16 unit is at least one byte
+            return std::unexpected(BarcodeError::tooLong());
         const qsizetype bytes = value.toUtf8().size();
         if (bytes == 0)
             return std::unexpected(BarcodeError::empty());

@@ -31,6 +31,11 @@ qsizetype digitRun(const QList<int>& symbols, qsizetype from)
     return end - from;
 }
 
+BarcodeError tooLong()
+{
+    return BarcodeError::wrongLength(QStringLiteral("Code 128 here holds up to 80 characters."));
+}
+
 } // namespace
 
 QList<int> values(const QList<int>& symbols)
@@ -91,6 +96,10 @@ QList<int> values(const QList<int>& symbols)
 
 std::expected<QList<int>, BarcodeError> values(const QString& text)
 {
+    // No value of more than twice as many UTF-16 units can be short enough:
+    // refused before any character is looked at.
+    if (text.size() > 2 * maxCharacters)
+        return std::unexpected(tooLong());
     const QList<uint> scalars = text.toUcs4();
     if (scalars.isEmpty())
         return std::unexpected(BarcodeError::empty());
@@ -99,7 +108,7 @@ std::expected<QList<int>, BarcodeError> values(const QString& text)
             return std::unexpected(BarcodeError::invalidCharacters(
                 QStringLiteral("Code 128 takes letters, digits, spaces and symbols (no accents or emoji).")));
     if (scalars.size() > maxCharacters)
-        return std::unexpected(BarcodeError::wrongLength(QStringLiteral("Code 128 here holds up to 80 characters.")));
+        return std::unexpected(tooLong());
     QList<int> symbols;
     symbols.reserve(scalars.size());
     for (uint scalar : scalars)

@@ -45,6 +45,10 @@ std::expected<QString, BarcodeError> characters(const QString& value, bool check
 {
     if (value.isEmpty())
         return std::unexpected(BarcodeError::empty());
+    // Every character takes one UTF-16 unit, so a longer value is refused
+    // before its characters are looked at.
+    if (value.size() > 2 * maxCharacters)
+        return std::unexpected(BarcodeError::wrongLength(QStringLiteral("Code 39 here holds up to 43 characters.")));
     for (QChar c : value)
         if (dataValue(c) < 0)
             return std::unexpected(BarcodeError::invalidCharacters(charactersMessage()));

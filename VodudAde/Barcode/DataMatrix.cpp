@@ -229,6 +229,9 @@ std::expected<QList<int>, BarcodeError> codewords(const QString& text)
 {
     if (text.isEmpty())
         return std::unexpected(BarcodeError::empty());
+    // A UTF-16 unit is at least one byte and two bytes at least one codeword.
+    if (text.size() > 2 * qsizetype(maxCodewords) + 1)
+        return std::unexpected(BarcodeError::tooLong());
     QByteArray bytes;
     bool latin1 = true;
     for (QChar c : text)

@@ -738,6 +738,9 @@ private:
 
 std::expected<MatrixBarcode, BarcodeError> encode(const QString& text, const QString& correction)
 {
+    // Each UTF-16 unit is at least one UTF-8 byte: refused before encoding.
+    if (text.size() > 7089)
+        return std::unexpected(BarcodeError::tooLong());
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return std::unexpected(BarcodeError::empty());

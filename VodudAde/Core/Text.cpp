@@ -46,6 +46,18 @@ QStringList lines(const QString& text)
     return out;
 }
 
+qsizetype lineCount(QStringView text)
+{
+    qsizetype count = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        if (text[i] == u'\r' || text[i] == u'\n')
+            ++count;
+    }
+    return count;
+}
+
 QString joinNonEmpty(const QStringList& parts, QStringView separator)
 {
     QStringList kept;

@@ -20,6 +20,9 @@ QString trimWhitespace(const QString& text);
 // Splits into lines at "\r\n", "\n" or "\r"; "\r\n" is one break.
 QStringList lines(const QString& text);
 
+// The number of lines `lines` gives, counted without splitting.
+qsizetype lineCount(QStringView text);
+
 // The Unicode code points of a text, for letter and number tests outside
 // the BMP: a surrogate pair reads as one, a lone surrogate as itself. A
 // view to iterate (`for (char32_t c : codePoints(text))`), copying nothing;

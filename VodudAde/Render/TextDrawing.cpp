@@ -18,6 +18,12 @@ double flush(TextAlignment alignment)
 
 namespace {
 
+// The field's line limit for `text`: a stacked field shows every line.
+qint64 lineLimit(const QString& text, const LabelField& field)
+{
+    return field.stacked ? std::max<qint64>(field.maxLines, Text::lineCount(text)) : field.maxLines;
+}
+
 // A fitted text as drawn: each line's glyphs and pen start, relative to the
 // box's lower-left corner.
 struct SetText {
@@ -28,11 +34,8 @@ struct SetText {
     QList<Line> lines;
 };
 
-SetText setText(const QString& text, const LabelField& field, QSizeF box)
+SetText setText(const QString& text, const LabelField& field, qint64 limit, QSizeF box)
 {
-    qint64 limit = field.maxLines;
-    if (field.stacked)
-        limit = std::max<qint64>(limit, Text::lines(text).size());
     const double largest = field.maxSize > 0 ? field.maxSize : 400;
     const double size = TextFit::size(text, box, field.weight, limit, largest);
     const TextFont font = TextFit::font(size, field.weight);
@@ -54,39 +57,40 @@ SetText setText(const QString& text, const LabelField& field, QSizeF box)
 
 // Labels of a batch repeat their texts (a condition, a shop name, a fixed
 // line): each is fitted and set once per thread and box.
-const SetText& cachedSetText(const QString& text, const LabelField& field, QSizeF box)
+const SetText& cachedSetText(const QString& text, const LabelField& field, qint64 limit, QSizeF box)
 {
     struct Key {
         QString text;
         FontWeight weight;
         TextAlignment alignment;
-        qint64 maxLines;
+        qint64 limit;
         double maxSize;
-        bool stacked;
         double width, height;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         size_t operator()(const Key& k) const
         {
-            return qHashMulti(0, k.text, int(k.weight), int(k.alignment), k.maxLines, k.maxSize, k.stacked, k.width,
-                              k.height);
+            return qHashMulti(0, k.text, int(k.weight), int(k.alignment), k.limit, k.maxSize, k.width, k.height);
         }
     };
     static thread_local std::unordered_map<Key, SetText, KeyHash> cache;
-    Key key{text, field.weight, field.alignment, field.maxLines, field.maxSize, field.stacked, box.width(), box.height()};
+    Key key{text, field.weight, field.alignment, limit, field.maxSize, box.width(), box.height()};
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     if (cache.size() > 4096)
         cache.clear();
-    return cache.emplace(std::move(key), setText(text, field, box)).first->second;
+    return cache.emplace(std::move(key), setText(text, field, limit, box)).first->second;
 }
 
 } // namespace
 
 void drawText(const QString& text, const LabelField& field, Canvas& canvas, const QRectF& rect)
 {
-    const SetText& set = cachedSetText(text, field, rect.size());
+    // Only what can show is fitted and set: a long cell costs no more than
+    // the box can hold at the smallest size.
+    const qint64 limit = lineLimit(text, field);
+    const SetText& set = cachedSetText(TextFit::shownPart(text, rect.width(), limit), field, limit, rect.size());
     for (const SetText::Line& line : set.lines)
         canvas.drawGlyphs(line.glyphs, QPointF(minX(rect) + line.offset.x(), minY(rect) + line.offset.y()));
 }

@@ -2,6 +2,9 @@
 
 #include "Core/Text.h"
 
+#include <QTextBoundaryFinder>
+#include <cmath>
+
 namespace VodudAde::TextFit {
 
 namespace {
@@ -42,6 +45,37 @@ QList<TextLine> lines(const QString& text, const TextFont& font, double width)
         result += Fonts::breakParagraph(paragraph, font, std::max(width, 1.0));
     }
     return result;
+}
+
+QString shownPart(const QString& text, double width, qint64 maxLines)
+{
+    static const qint64 pageLines =
+        qint64(std::ceil(maxPageSide / lineHeight(font(minimumSize, FontWeight::regular))));
+    const qint64 lines = std::clamp<qint64>(maxLines, 1, pageLines);
+    const double perLine = std::floor(std::clamp(width, 1.0, maxPageSide) / (narrowestAdvance * minimumSize)) + 1;
+    const qint64 characters = (lines + 1) * qint64(perLine) + 1;
+    // A grapheme rarely takes more than a few UTF-16 units: look no further
+    // than eight a character, so a huge text is never scanned whole.
+    const qsizetype window = qsizetype(std::min<qint64>(text.size(), 8 * characters));
+    if (window == text.size() && text.size() <= characters && Text::lineCount(text) <= lines)
+        return text;
+    const QStringView head = QStringView(text).first(window);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head.data(), int(head.size()));
+    qint64 seen = 0, breaks = 0;
+    qsizetype end = 0;
+    while (seen < characters) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next <= 0)
+            break;
+        const QChar last = head[next - 1];
+        end = next;
+        ++seen;
+        if ((last == u'\n' || last == u'\r') && ++breaks >= lines)
+            break;
+    }
+    if (end == window && end < text.size() && end > 0 && head[end - 1].isHighSurrogate())
+        --end; // the window split a pair
+    return text.first(end);
 }
 
 double widestWord(const QString& text, const TextFont& font)

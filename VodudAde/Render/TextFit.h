@@ -12,6 +12,25 @@ namespace VodudAde::TextFit {
 // The smallest size any fitting returns, in points.
 inline constexpr double minimumSize = 3;
 
+// The part of `text` that can show in a box `width` wide with at most
+// `maxLines` lines (one when it is 0 or less) at any size from minimumSize
+// up: fitting and setting it give the same size and the same first lines as
+// the whole text. A longer text never fits at more than minimumSize, and at
+// that size a line holds at most width ÷ (narrowestAdvance × minimumSize)
+// characters, so the part keeps the characters of one line more than can
+// show, cut after a grapheme; and it ends after the line break that starts a
+// line past the limit. No more lines than a page can hold at minimumSize are
+// ever kept (maxPageSide). The text itself when it is short.
+QString shownPart(const QString& text, double width, qint64 maxLines);
+
+// The narrowest advance of a character, as a share of the font size (the
+// fonts in use draw none narrower than a tenth; only zero-width characters
+// standing alone are narrower).
+inline constexpr double narrowestAdvance = 0.05;
+
+// The longest page side a label is drawn on (what a PDF page can hold).
+inline constexpr double maxPageSide = 14400;
+
 // The system font at `size` points in `weight`.
 TextFont font(double size, FontWeight weight);
 

@@ -111,3 +111,29 @@ TEST(HostileInput, RandomValuesReadBack)
     }
     EXPECT_GT(decoded, 100);
 }
+
+// A value far longer than a symbology holds is refused by its length before
+// its characters are looked at, whatever they are (a megabyte with a
+// character the symbology lacks at the end).
+TEST(HostileInput, OverLongValuesAreRefusedByLength)
+{
+    const QString megabyte = QString(1 << 20, QLatin1Char('A')) + QStringLiteral("é");
+    struct Case {
+        Symbology symbology;
+        BarcodeError expected;
+    } cases[] = {
+        {Symbology::code128, BarcodeError::wrongLength(QStringLiteral("Code 128 here holds up to 80 characters."))},
+        {Symbology::code39, BarcodeError::wrongLength(QStringLiteral("Code 39 here holds up to 43 characters."))},
+        {Symbology::qr, BarcodeError::tooLong()},
+        {Symbology::dataMatrix, BarcodeError::tooLong()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.symbology));
+        const auto made = Barcode::make(c.symbology, megabyte, false, false, true);
+        ASSERT_FALSE(made.has_value());
+        EXPECT_EQ(made.error(), c.expected);
+        const auto checked = Barcode::check(c.symbology, megabyte, false, false);
+        ASSERT_FALSE(checked.has_value());
+        EXPECT_EQ(checked.error(), c.expected);
+    }
+}

@@ -9,6 +9,9 @@
 #include "Barcode/Barcode.h"
 #include "Images/LabelImages.h"
 
+#include "Core/Text.h"
+
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -103,6 +106,54 @@ TEST(TextDrawing, LineLimitStackingAndAlignment)
         const double expectedLeft = minX(box) + (box.width() - advance) * LabelRenderer::flush(alignment) + bearing;
         EXPECT_NEAR(minX(ink), expectedLeft, 0.3) << int(alignment);
     }
+}
+
+// A long cell costs what its box can show: drawing megabytes takes well
+// under a second and draws exactly what a shorter part of the same text
+// draws (itself longer than can show, but short enough to lay out whole).
+TEST(TextDrawing, LongTextsDrawOnlyWhatCanShow)
+{
+    const double dpi = 144;
+    const QRectF box(4, 4, 150, 40);
+    struct Case {
+        const char* why;
+        QString unit;
+        qint64 maxLines;
+        bool stacked;
+    } cases[] = {
+        {"words, two lines", QStringLiteral("lorem ipsum "), 2, false},
+        {"one long word", QStringLiteral("x"), 1, false},
+        {"blank lines", QStringLiteral("\n"), 3, false},
+        {"lines of words", QStringLiteral("Speckled Mug\r\n"), 2, false},
+        {"accents as marks", QStringLiteral("e\u0301"), 2, false},
+        {"emoji", QStringLiteral("\U0001F600 "), 2, false},
+        {"stacked long lines", QStringLiteral("ab "), 1, true},
+    };
+    for (const Case& c : cases) {
+        LabelField field = textLine(TextAlignment::leading, c.maxLines);
+        field.stacked = c.stacked;
+        const QString text = c.unit.repeated((4 << 20) / c.unit.size());
+        const QString part = text.first(20000 - 20000 % c.unit.size());
+        QElapsedTimer clock;
+        clock.start();
+        const QImage whole = paint(QSizeF(160, 50), dpi, [&](Canvas& canvas) {
+            LabelRenderer::drawText(text, field, canvas, box);
+        });
+        EXPECT_LT(clock.elapsed(), 2000) << c.why;
+        const QImage shorter = paint(QSizeF(160, 50), dpi, [&](Canvas& canvas) {
+            LabelRenderer::drawText(part, field, canvas, box);
+        });
+        EXPECT_TRUE(whole == shorter) << c.why;
+        EXPECT_EQ(inkBounds(whole, dpi, dark).isEmpty(), c.unit.trimmed().isEmpty()) << c.why;
+    }
+    // A stacked field with more lines than any page holds shows the first ones.
+    LabelField stacked = textLine(TextAlignment::leading, 1);
+    stacked.stacked = true;
+    const QString lines = QStringLiteral("AB\n").repeated(1 << 20);
+    const QString shown = TextFit::shownPart(lines, 150, Text::lineCount(lines));
+    EXPECT_LT(Text::lineCount(shown), 5000);
+    EXPECT_GT(Text::lineCount(shown), 14400 / 4);
+    EXPECT_TRUE(lines.startsWith(shown));
 }
 
 TEST(TextDrawing, RefusalBoxIsDashedAndInset)
