@@ -6,6 +6,7 @@
 //                    [--row N] [--size WxH] [--dpr F] [--printer NAME]
 //                    [--select LINE] [--type LINE=TEXT] [--tab NAME]
 //                    [--paste FILE] [--open history|fnsku-paste]
+//                    [--open printer-setup [--measure L,T,W,H]] [--dark]
 //
 // The template and data are applied as the user would (choosing a
 // template, importing a file), the labels are rebuilt, and every tab (or
@@ -17,6 +18,9 @@
 // opens the FNSKU paste sheet, types FILE's text into it and presses Make
 // Labels. --open photographs that sheet as DIR/<name>.png and .json (the
 // FNSKU sheet with --paste's text typed, before Make Labels is pressed).
+// --measure types the four lengths measured on the test page, in inches,
+// into the Printer Setup sheet before it is photographed. --dark shows
+// everything in a dark palette.
 // Bad input ends with exit code 1 and a sentence saying why.
 #include "CommandTemplate.h"
 
@@ -24,6 +28,7 @@
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
@@ -49,6 +54,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cmath>
 #include <cstdio>
 
 using namespace Tagsmith;
@@ -171,6 +177,8 @@ std::optional<MainWindow::Sheet> sheetNamed(const QString& name)
         return MainWindow::Sheet::history;
     if (name == u"fnsku-paste")
         return MainWindow::Sheet::fnskuPaste;
+    if (name == u"printer-setup")
+        return MainWindow::Sheet::printerSetup;
     return std::nullopt;
 }
 
@@ -179,6 +187,8 @@ QDialog* openSheet(BenchModel& model, MainWindow& window, MainWindow::Sheet shee
 {
     if (sheet == MainWindow::Sheet::history)
         model.setShowHistory(true);
+    else if (sheet == MainWindow::Sheet::printerSetup)
+        model.setShowPrinterSetup(true);
     else
         model.setShowFNSKUPaste(true);
     QDialog* dialog = nullptr;
@@ -186,6 +196,53 @@ QDialog* openSheet(BenchModel& model, MainWindow& window, MainWindow::Sheet shee
         fail(QStringLiteral("The sheet didn’t open within 5 seconds."));
     settle(300);
     return dialog;
+}
+
+// Types four lengths in inches (the design's unit shows them) into the
+// Printer Setup sheet, as the user would, one field after the other.
+void typeMeasurements(PrinterSetupView& sheet, const QList<double>& inches, LengthUnit unit)
+{
+    using Length = PrinterSetupView::Length;
+    const Length order[] = {Length::left, Length::top, Length::width, Length::height};
+    for (int i = 0; i < 4; ++i) {
+        QLineEdit* field = sheet.measure(order[i])->field();
+        const double value = unit == LengthUnit::millimeters ? inches[i] * 25.4 : inches[i];
+        const QString text = field->locale().toString(value, 'g', 10);
+        field->setFocus();
+        field->setText(text);
+        emit field->textEdited(text);
+        emit field->editingFinished();
+    }
+    settle(100);
+}
+
+// A dark palette for the whole application.
+QPalette darkPalette()
+{
+    QPalette dark;
+    const QColor window(0x2B, 0x2B, 0x2E), base(0x1E, 0x1E, 0x20), text(0xE8, 0xE8, 0xEA);
+    dark.setColor(QPalette::Window, window);
+    dark.setColor(QPalette::WindowText, text);
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::AlternateBase, window);
+    dark.setColor(QPalette::ToolTipBase, base);
+    dark.setColor(QPalette::ToolTipText, text);
+    dark.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+    dark.setColor(QPalette::Text, text);
+    dark.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
+    dark.setColor(QPalette::ButtonText, text);
+    dark.setColor(QPalette::BrightText, Qt::white);
+    dark.setColor(QPalette::Light, QColor(0x4A, 0x4A, 0x4E));
+    dark.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x44));
+    dark.setColor(QPalette::Mid, QColor(0x30, 0x30, 0x33));
+    dark.setColor(QPalette::Dark, QColor(0x18, 0x18, 0x1A));
+    dark.setColor(QPalette::Shadow, Qt::black);
+    dark.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::Link, QColor(0x40, 0x9C, 0xFF));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(QPalette::Disabled, role, QColor(0x7A, 0x7A, 0x7E));
+    return dark;
 }
 
 std::optional<QUuid> lineNamed(const BenchModel& model, const QString& name)
@@ -223,9 +280,13 @@ int main(int argc, char** argv)
     const QCommandLineOption tabOption("tab", "Only this tab (design, data, preview, shipping, envelopes).", "NAME");
     const QCommandLineOption pasteOption("paste", "Type the file's text into the FNSKU sheet, press Make Labels.",
                                          "FILE");
-    const QCommandLineOption openOption("open", "Photograph a sheet too (history, fnsku-paste).", "NAME");
+    const QCommandLineOption openOption("open", "Photograph a sheet too (history, fnsku-paste, printer-setup).",
+                                        "NAME");
+    const QCommandLineOption measureOption("measure", "Type the test page's measurements (inches) into Printer Setup.",
+                                           "L,T,W,H");
+    const QCommandLineOption darkOption("dark", "Show everything in a dark palette.");
     parser.addOptions({outOption, templateOption, dataOption, rowOption, sizeOption, dprOption, printerOption,
-                       selectOption, typeOption, tabOption, pasteOption, openOption});
+                       selectOption, typeOption, tabOption, pasteOption, openOption, measureOption, darkOption});
     parser.process(app);
     if (!parser.isSet(outOption))
         fail(QStringLiteral("Say where the pictures go with --out DIR."));
@@ -252,7 +313,26 @@ int main(int argc, char** argv)
     if (parser.isSet(openOption)) {
         openedSheet = sheetNamed(parser.value(openOption));
         if (!openedSheet)
-            fail(QStringLiteral("There is no sheet named “%1” (history, fnsku-paste).").arg(parser.value(openOption)));
+            fail(QStringLiteral("There is no sheet named “%1” (history, fnsku-paste, printer-setup).")
+                     .arg(parser.value(openOption)));
+    }
+    QList<double> measured;
+    if (parser.isSet(measureOption)) {
+        if (openedSheet != MainWindow::Sheet::printerSetup)
+            fail(QStringLiteral("--measure goes with --open printer-setup."));
+        for (const QString& part : parser.value(measureOption).split(u',')) {
+            bool ok = false;
+            const double value = part.trimmed().toDouble(&ok);
+            if (!ok || !std::isfinite(value))
+                break;
+            measured.append(value);
+        }
+        if (measured.size() != 4 || parser.value(measureOption).split(u',').size() != 4)
+            fail(QStringLiteral("--measure wants four numbers in inches: left,top,width,height."));
+    }
+    if (parser.isSet(darkOption)) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(darkPalette());
     }
     std::optional<QString> pasted;
     if (parser.isSet(pasteOption)) {
@@ -367,7 +447,10 @@ int main(int argc, char** argv)
     }
     if (openedSheet) {
         const QString name = parser.value(openOption);
-        photograph(openSheet(model, *window, *openedSheet), out, name, {{"sheet", name}});
+        QDialog* sheet = openSheet(model, *window, *openedSheet);
+        if (auto* setup = qobject_cast<PrinterSetupView*>(sheet); setup && !measured.isEmpty())
+            typeMeasurements(*setup, measured, model.template_().size.unit);
+        photograph(sheet, out, name, {{"sheet", name}});
     }
     model.flushPendingSave();
     std::printf("%d tabs written to %s\n", int(tabs.size()), qPrintable(out));
