@@ -245,6 +245,17 @@ PictureControls::PictureControls(BenchModel& model, LineBinding field, QWidget* 
     refresh();
 }
 
+QComboBox* PictureControls::detachPrintAs()
+{
+    const QFormLayout::TakeRowResult row = static_cast<QFormLayout*>(layout())->takeRow(m_style);
+    if (row.labelItem) {
+        delete row.labelItem->widget();
+        delete row.labelItem;
+    }
+    delete row.fieldItem; // the layout item, not the menu
+    return m_style;
+}
+
 void PictureControls::refresh()
 {
     const LabelField line = m_field.get();
@@ -385,7 +396,7 @@ void FieldEditor::build()
 
     if (kind != FieldKind::serial && kind != FieldKind::image) {
         m_source = new SourcePicker(m_model, m_field, false, this);
-        addRow({}, m_source);
+        form()->addRow(m_source->detachTitle(), m_source);
     }
 
     // The value field, by kind and source.
@@ -558,6 +569,7 @@ void FieldEditor::build()
     case FieldKind::image:
         m_picture = new PictureControls(m_model, m_field, this);
         addRow({}, m_picture);
+        addRow(QStringLiteral("Print as"), m_picture->detachPrintAs());
         break;
     }
 

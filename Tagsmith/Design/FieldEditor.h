@@ -85,6 +85,9 @@ public:
     QPushButton* chooseButton() const { return m_choose; }
     QLabel* hint() const { return m_hint; }
     QComboBox* printAs() const { return m_style; }
+    // Hands "Print as" over to the editor's form, so it lines up with the
+    // form's other fields; the controls keep it up to date.
+    QComboBox* detachPrintAs();
 
 private:
     BenchModel& m_model;

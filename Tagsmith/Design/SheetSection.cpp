@@ -159,7 +159,17 @@ SheetSection::SheetSection(BenchModel& model, QWidget* parent)
                 add(sheetTitle(layout), layout.id, true);
     }
     m_printOn->setModel(items);
-    form->addRow(QStringLiteral("Print on"), m_printOn);
+    // A row of its own: beside the longer titles below, the sheet's name
+    // would not fit the column.
+    auto* printOnRow = new QWidget(this);
+    auto* printOnLayout = new QHBoxLayout(printOnRow);
+    printOnLayout->setContentsMargins(0, 0, 0, 0);
+    auto* printOnTitle = new QLabel(QStringLiteral("Print on"), printOnRow);
+    printOnTitle->setBuddy(m_printOn);
+    m_printOn->setParent(printOnRow);
+    printOnLayout->addWidget(printOnTitle);
+    printOnLayout->addWidget(m_printOn, 1);
+    form->addRow(printOnRow);
     connect(m_printOn, &QComboBox::activated, this, [this](int index) {
         const QString value = m_printOn->itemData(index).toString();
         m_model.chooseSheet(value.isEmpty() ? std::nullopt : std::optional<QString>(value));

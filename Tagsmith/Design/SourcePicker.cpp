@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QVBoxLayout>
 #include <limits>
 
 namespace Tagsmith::Design {
@@ -70,6 +71,12 @@ SourcePicker::SourcePicker(BenchModel& model, LineBinding field, bool showsField
             refresh();
     });
     refresh();
+}
+
+QLabel* SourcePicker::detachTitle()
+{
+    layout()->removeWidget(m_title);
+    return m_title;
 }
 
 void SourcePicker::setBinding(LineBinding field)
@@ -154,20 +161,29 @@ QString SerialControls::digitsTitle(const SerialSettings& serial)
 
 SerialControls::SerialControls(BenchModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
-    auto* form = new QFormLayout(this);
-    form->setContentsMargins(0, 0, 0, 0);
+    // Each row: its title, then the control at the right edge, as the
+    // line editor's other small steppers.
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto addRow = [this, column](QLabel* label, QWidget* control) {
+        auto* row = new QHBoxLayout;
+        label->setBuddy(control);
+        row->addWidget(label, 1);
+        row->addWidget(control);
+        column->addLayout(row);
+    };
     m_start = new QLineEdit(this);
     m_start->setFixedWidth(90);
     m_start->setAlignment(Qt::AlignRight);
     m_start->setAccessibleName(QStringLiteral("Start at"));
-    form->addRow(QStringLiteral("Start at"), m_start);
+    addRow(new QLabel(QStringLiteral("Start at"), this), m_start);
     connect(m_start, &QLineEdit::editingFinished, this, &SerialControls::commitStart);
 
-    auto stepper = [this, form](QSpinBox*& spin, QLabel*& label, int low, int high) {
+    auto stepper = [this, addRow](QSpinBox*& spin, QLabel*& label, int low, int high) {
         spin = new QSpinBox(this);
         spin->setRange(low, high);
         label = new QLabel(this);
-        form->addRow(label, spin);
+        addRow(label, spin);
     };
     stepper(m_step, m_stepLabel, 1, 1000);
     stepper(m_digits, m_digitsLabel, 1, 12);
@@ -179,7 +195,7 @@ SerialControls::SerialControls(BenchModel& model, QWidget* parent) : QWidget(par
     });
     m_perCopy = new QCheckBox(QStringLiteral("New number for every copy"), this);
     m_perCopy->setToolTip(QStringLiteral("Off: copies from the same row share a number."));
-    form->addRow(m_perCopy);
+    column->addWidget(m_perCopy);
     connect(m_perCopy, &QCheckBox::clicked, this, [this](bool on) {
         m_model.editTemplate([&](LabelTemplate& t) { t.serial.perCopy = on; });
     });

@@ -48,6 +48,9 @@ public:
 
     QComboBox* menu() const { return m_menu; }
     QLabel* title() const { return m_title; }
+    // Hands the title over to a form's label column, so the menu lines up
+    // with the form's other fields; the picker keeps its text up to date.
+    QLabel* detachTitle();
     QLabel* icon() const { return m_icon; }
 
 private:
