@@ -147,11 +147,18 @@ public:
     {
         return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
     }
-    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList actionNames() const override
+    {
+        auto* items = dynamic_cast<AccessibleItems*>(m_widget.data());
+        return QStringList{pressAction()} + (items ? items->accessibleActions(m_index) : QStringList());
+    }
     void doAction(const QString& name) override
     {
-        if (name != pressAction())
+        if (name != pressAction()) {
+            if (auto* items = dynamic_cast<AccessibleItems*>(m_widget.data()))
+                items->doAccessibleAction(m_index, name);
             return;
+        }
         if (const auto it = item(); it && it->press)
             it->press();
     }

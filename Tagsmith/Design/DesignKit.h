@@ -11,6 +11,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <functional>
 
@@ -81,6 +82,9 @@ class AccessibleItems {
 public:
     virtual ~AccessibleItems() = default;
     virtual QList<AccessibleItem> accessibleItems() const = 0;
+    // Further actions of the item at `index`, offered by name after the press.
+    virtual QStringList accessibleActions(int) const { return {}; }
+    virtual void doAccessibleAction(int, const QString&) {}
 };
 
 // Installs, once, the accessibility factory that gives every widget that
