@@ -80,6 +80,10 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("text.alignright"), QStringLiteral("format-justify-right")},
         {QStringLiteral("checkmark.circle"), QStringLiteral("emblem-ok")},
         {QStringLiteral("info.circle"), QStringLiteral("dialog-information")},
+        // The PDF to 4×6 tab's symbols.
+        {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document")},
+        {QStringLiteral("rotate.left"), QStringLiteral("object-rotate-left")},
+        {QStringLiteral("eye"), QStringLiteral("view-reveal")},
     };
     return names;
 }

@@ -1,6 +1,7 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
 #include "Tagsmith/Design/Design.h"
+#include "Tagsmith/Shipping/ShippingView.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
@@ -131,6 +132,7 @@ void TagsmithApp::showWindow()
     PackingSlipView::install(*m_window, m_model);
     Design::install(*m_window);
     Preview::install(*m_window);
+    Shipping::install(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);

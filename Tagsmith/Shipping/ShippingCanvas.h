@@ -1,0 +1,115 @@
+#pragma once
+// The large area of the PDF to 4×6 tab: the page of the selected label,
+// fitted into the space with 32 pt around it, with a crop box over every
+// label found on that page, and the "Finding the label…" badge while a scan
+// runs. The page picture is rendered off the GUI thread at the display's
+// pixel density for the size the page has on screen; the picture of the
+// previous size stays, stretched, until the new one arrives.
+//
+// Boxes are dragged (moved, or resized by a corner), nudged with the arrow
+// keys (with Alt: resized, the left and top edges staying), or changed
+// through their named accessibility actions and context menu. A drag only
+// changes the picture until it ends; then the model's crop changes once.
+#include "Tagsmith/Design/DesignKit.h"
+#include "Tagsmith/Shipping/CropBox.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+
+namespace Tagsmith {
+
+class ShippingModel;
+
+class ShippingCanvas : public QWidget, public Design::AccessibleItems {
+    Q_OBJECT
+public:
+    explicit ShippingCanvas(ShippingModel& shipping, QWidget* parent = nullptr);
+
+    // One page picture: the document, the page and its width on screen in pixels.
+    struct RenderKey {
+        QUuid document;
+        int page = 0;
+        int pixels = 0;
+        bool operator==(const RenderKey&) const = default;
+    };
+
+    // min((W − 64) / w, (H − 64) / h), never under 0.1.
+    static double zoom(QSizeF canvas, QSizeF page);
+    // display scale × page width × zoom, truncated; 0 when not finite.
+    static int pixels(double displayScale, double pageWidth, double zoom);
+
+    // The page of the selected label, else 0.
+    int shownPage() const;
+    double zoom() const;
+    // The page in the canvas's coordinates.
+    QRectF pageArea() const;
+    RenderKey renderKey() const;
+    // The resolution the picture for the current key is rendered at.
+    double renderDpi() const;
+    // The crop boxes on the page shown: each item's index and frame in the
+    // canvas's coordinates, in list order.
+    struct Box {
+        int index = 0;
+        QRectF frame;
+    };
+    QList<Box> boxes() const;
+    const std::optional<QRectF>& dragged() const { return m_dragged; }
+    const std::optional<QImage>& rendered() const { return m_rendered; }
+    const std::optional<RenderKey>& renderedKey() const { return m_renderedKey; }
+    QWidget* badge() const { return m_badge; }
+    QMenu* contextMenu() const { return m_menu; }
+
+    // Runs a named action on the label at `index`: selects it, then moves
+    // or resizes its crop by one step.
+    void perform(int index, const CropBox::Action& action);
+
+    // The page, then a crop box per label on it; each box offers the
+    // eight actions by name.
+    QList<Design::AccessibleItem> accessibleItems() const override;
+    QStringList accessibleActions(int index) const override;
+    void doAccessibleAction(int index, const QString& name) override;
+
+signals:
+    // A page picture arrived (or the render gave none) for the current key.
+    void renderFinished();
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent*) override;
+    void resizeEvent(QResizeEvent*) override;
+    void showEvent(QShowEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void modelChanged();
+    void requestRender();
+    void select(int index);
+    std::optional<int> boxAt(QPointF point) const;
+    void placeBadge();
+
+    ShippingModel& m_shipping;
+    std::optional<QImage> m_rendered;
+    std::optional<RenderKey> m_renderedKey;
+    std::optional<RenderKey> m_wanted; // the key whose picture is on its way or shown
+    std::optional<QRectF> m_dragged;
+    struct Press {
+        int index = 0;
+        int handle = -1; // −1: the box itself
+        QPointF start;
+        bool dragging = false;
+    };
+    std::optional<Press> m_press;
+    QWidget* m_badge = nullptr;
+    QPointer<QMenu> m_menu;
+};
+
+} // namespace Tagsmith

@@ -1,0 +1,673 @@
+// The PDF to 4×6 tab's views on the real model with made-up label PDFs:
+// crop box geometry, the canvas (zoom, renders, drags, keys, named
+// actions), the side panel, footer, check line and preview, the watch
+// controls and the main window's arrival alert.
+#include "Tagsmith/Shipping/ConvertedPreview.h"
+#include "Tagsmith/Shipping/CropBox.h"
+#include "Tagsmith/Shipping/ShippingCanvas.h"
+#include "Tagsmith/Shipping/ShippingFooter.h"
+#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Shipping/ShippingView.h"
+#include "Tagsmith/Shipping/WatchControls.h"
+#include "Tagsmith/Shell/ContentView.h"
+#include "Tagsmith/Shell/MainWindow.h"
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+
+#include "Shipping/QuarterTurns.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using namespace VodudAde;
+
+namespace {
+
+bool same(const QRectF& a, const QRectF& b)
+{
+    return std::abs(a.x() - b.x()) < 1e-9 && std::abs(a.y() - b.y()) < 1e-9 && std::abs(a.width() - b.width()) < 1e-9 &&
+           std::abs(a.height() - b.height()) < 1e-9;
+}
+
+std::string text(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+} // namespace
+
+// MARK: - Crop box geometry
+
+TEST(CropBoxGeometry, FramesDragsAndSteps)
+{
+    // Placing: y flips with the page height.
+    EXPECT_TRUE(same(CropBox::frameRect(QRectF(0, 0, 612, 396), 792, 0.5), QRectF(0, 198, 306, 198)));
+    EXPECT_TRUE(same(CropBox::frameRect(QRectF(100, 500, 200, 100), 792, 1), QRectF(100, 192, 200, 100)));
+
+    struct Case {
+        int handle;
+        QPointF drag;
+        double zoom;
+        QRectF expected;
+        const char* why;
+    } cases[] = {
+        {0, {150, 150}, 1, {200, 50, 50, 50}, "top left dragged past the opposite corner turns over"},
+        {0, {-10, -20}, 1, {90, 100, 110, 120}, "top left out: left and top edges grow"},
+        {1, {20, 0}, 1, {100, 100, 120, 100}, "top right: right edge"},
+        {2, {0, 20}, 1, {100, 80, 100, 120}, "bottom left down: bottom edge moves down the page"},
+        {3, {-40, -40}, 2, {100, 120, 80, 80}, "bottom right in, at zoom 2: half the view distance"},
+    };
+    const QRectF crop(100, 100, 100, 100);
+    for (const Case& c : cases) {
+        const QRectF got = CropBox::resized(crop, c.handle, c.drag, c.zoom);
+        EXPECT_TRUE(same(got, c.expected)) << c.why << ": " << text(got);
+    }
+    EXPECT_TRUE(same(CropBox::moved(crop, {30, 30}, 0.5), QRectF(160, 40, 100, 100))) << "down on screen is down the page";
+
+    struct Step {
+        const char* name;
+        QRectF expected;
+    } steps[] = {
+        {"Move Up", {50, 104.5, 200, 300}},  {"Move Down", {50, 95.5, 200, 300}},
+        {"Move Left", {45.5, 100, 200, 300}}, {"Move Right", {54.5, 100, 200, 300}},
+        {"Wider", {50, 100, 204.5, 300}},     {"Narrower", {50, 100, 195.5, 300}},
+        {"Taller", {50, 95.5, 200, 304.5}},   {"Shorter", {50, 104.5, 200, 295.5}},
+    };
+    ASSERT_EQ(std::size(steps), CropBox::actions.size());
+    for (size_t i = 0; i < CropBox::actions.size(); ++i) {
+        EXPECT_STREQ(CropBox::actions[i].name, steps[i].name);
+        const QRectF got = CropBox::applied(CropBox::actions[i], QRectF(50, 100, 200, 300));
+        EXPECT_TRUE(same(got, steps[i].expected)) << steps[i].name << ": " << text(got);
+    }
+
+    // Handles: 6 pt of slack outside the 13 pt circle.
+    EXPECT_EQ(CropBox::handleAt({100, 50}, {0, 0}), 0);
+    EXPECT_EQ(CropBox::handleAt({100, 50}, {100 + 12, 50}), 3);
+    EXPECT_EQ(CropBox::handleAt({100, 50}, {100 + 13, 50}), std::nullopt);
+    EXPECT_EQ(CropBox::handleAt({100, 50}, {50, 25}), std::nullopt);
+}
+
+TEST(CropBoxWords, NameAndValue)
+{
+    ShippingItem item;
+    item.crop = QRectF(10, 10, 300, 200);
+    item.turn = QuarterTurn::right;
+    EXPECT_EQ(CropBox::accessibilityText(item), QStringLiteral("4.167 by 2.778 inches, turned right"));
+    item.crop = QRectF(0, 0, 288, 432);
+    item.turn = QuarterTurn::none;
+    EXPECT_EQ(CropBox::accessibilityText(item), QStringLiteral("4 by 6 inches, upright"));
+    EXPECT_EQ(CropBox::accessibleName(2), QStringLiteral("Crop for label 3"));
+}
+
+// MARK: - Canvas layout
+
+TEST(ShippingCanvasLayout, ZoomAndPixels)
+{
+    struct Case {
+        QSizeF canvas, page;
+        double zoom;
+        const char* why;
+    } cases[] = {
+        {{676, 856}, {612, 792}, 1.0, "Letter fits exactly with 32 pt around"},
+        {{1000, 60}, {612, 792}, 0.1, "too small: never under 0.1"},
+        {{800, 600}, {288, 432}, 536.0 / 432, "height decides"},
+        {{800, 600}, {0, 792}, 536.0 / 792, "a page with no width: the height decides"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(ShippingCanvas::zoom(c.canvas, c.page), c.zoom, 1e-9) << c.why;
+    EXPECT_EQ(ShippingCanvas::pixels(2, 612, 1.0), 1224);
+    EXPECT_EQ(ShippingCanvas::pixels(1, 612, 0.9999), 611) << "truncated";
+    EXPECT_EQ(ShippingCanvas::pixels(2, std::numeric_limits<double>::infinity(), 1), 0);
+}
+
+// MARK: - Small views
+
+TEST(ShippingPanelWords, FoundAndPrint)
+{
+    struct Case {
+        bool scanning;
+        int labels, pages;
+        const char* found;
+    } cases[] = {
+        {true, 3, 2, "Looking…"},
+        {false, 1, 1, "1 label on 1 page"},
+        {false, 1, 2, "1 label on 2 pages"},
+        {false, 0, 1, "0 labels on 1 page"},
+        {false, 12, 9, "12 labels on 9 pages"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ShippingPanel::foundText(c.scanning, c.labels, c.pages), QString::fromUtf8(c.found));
+    EXPECT_EQ(ShippingPanel::printTitle(0), QStringLiteral("Print…"));
+    EXPECT_EQ(ShippingPanel::printTitle(1), QStringLiteral("Print…"));
+    EXPECT_EQ(ShippingPanel::printTitle(3), QStringLiteral("Print 3 Labels…"));
+}
+
+TEST(CheckLineLook, SymbolInOrder)
+{
+    const QPalette palette;
+    const QColor secondary = CheckLine::look(std::nullopt, palette).color;
+    struct Case {
+        std::optional<ConversionCheck> check;
+        const char* symbol;
+        std::optional<QColor> color; // none: the secondary colour
+        const char* why;
+    } cases[] = {
+        {std::nullopt, "barcode.viewfinder", std::nullopt, "still checking"},
+        {ConversionCheck{{"A", "B"}, {"A"}}, "exclamationmark.triangle.fill", CropBox::orange, "lost one"},
+        {ConversionCheck{{"A"}, {"A"}}, "checkmark.circle.fill", QColor(0x2E, 0x8B, 0x3A), "all read"},
+        {ConversionCheck{{}, {"A"}}, "checkmark.circle.fill", std::nullopt, "read only after"},
+        {ConversionCheck{{}, {}}, "questionmark.circle", std::nullopt, "no barcode at all"},
+    };
+    for (const Case& c : cases) {
+        const auto look = CheckLine::look(c.check, palette);
+        EXPECT_EQ(look.symbol, QString::fromUtf8(c.symbol)) << c.why;
+        EXPECT_EQ(look.color, c.color.value_or(secondary)) << c.why;
+    }
+    EXPECT_EQ(CheckLine::look(std::nullopt, palette).text, QStringLiteral("Checking the barcode…"));
+}
+
+TEST(ConvertedPreviewBox, SizeDpiAndValue)
+{
+    EXPECT_EQ(ConvertedPreview::boxSize(LabelSize::inches(4, 6)), QSizeF(170, 255));
+    EXPECT_EQ(ConvertedPreview::boxSize(LabelSize::inches(4, 4)), QSizeF(170, 170));
+    const QSizeF mm = ConvertedPreview::boxSize(LabelSize::millimeters(100, 150));
+    EXPECT_NEAR(mm.height(), 255, 1e-9);
+    EXPECT_NEAR(ConvertedPreview::dpi(LabelSize::inches(4, 6), 1), 42.5, 1e-9);
+    EXPECT_NEAR(ConvertedPreview::dpi(LabelSize::inches(4, 6), 2), 85, 1e-9);
+
+    ShippingItem item;
+    item.turn = QuarterTurn::left;
+    EXPECT_EQ(ConvertedPreview::spokenValue(item), QStringLiteral("Turned left"));
+    item.barcodes = {QStringLiteral("9400"), QStringLiteral("420")};
+    item.turn = QuarterTurn::none;
+    EXPECT_EQ(ConvertedPreview::spokenValue(item), QStringLiteral("Upright, barcode 9400, 420"));
+}
+
+// MARK: - The tab on a real model
+
+namespace {
+
+struct TabFixture : ::testing::Test {
+    ModelFolder folder;
+    std::unique_ptr<BenchModel> model = folder.make();
+    QUndoStack stack;
+    ShippingModel& shipping = dynamic_cast<ShippingModel&>(model->shipping());
+    int chooserCalls = 0;
+    ShippingView view{*model, shipping, ShippingChoosers{[this] { ++chooserCalls; }, [this] { ++chooserCalls; }}};
+
+    TabFixture()
+    {
+        model->setUndoStack(&stack);
+        view.resize(1200, 800);
+        view.show();
+    }
+    ~TabFixture() override { model->waitForWrites(); }
+
+    ShippingCanvas& canvas() { return *view.canvas(); }
+    ShippingPanel& panel() { return *view.panel(); }
+
+    void load(LabelPdfs::Case which, const QString& name = QStringLiteral("labels.pdf"))
+    {
+        shipping.load(LabelPdfs::make(which), name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+        ASSERT_FALSE(shipping.items().isEmpty());
+        QCoreApplication::processEvents();
+    }
+    bool checksDone()
+    {
+        return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, 20000);
+    }
+    QPoint centre(int index)
+    {
+        for (const auto& box : canvas().boxes())
+            if (box.index == index)
+                return box.frame.center().toPoint();
+        ADD_FAILURE() << "no box " << index;
+        return {};
+    }
+};
+
+} // namespace
+
+TEST_F(TabFixture, OpeningSwitchesToTheCanvasAndThePanelKeepsItsWidth)
+{
+    EXPECT_EQ(view.currentWidget(), view.emptyView());
+    view.emptyView()->openButton()->click();
+    EXPECT_EQ(chooserCalls, 1);
+
+    load(LabelPdfs::Case::sideBySide);
+    EXPECT_EQ(view.currentWidget(), view.workingView());
+    EXPECT_EQ(panel().width(), ShippingPanel::panelWidth);
+    EXPECT_EQ(canvas().width() + panel().width() + 1, view.width()) << "the canvas column takes the rest";
+    view.resize(1600, 800);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel().width(), ShippingPanel::panelWidth);
+
+    stack.undo(); // back to no document: the first screen again
+    EXPECT_EQ(view.currentWidget(), view.emptyView());
+}
+
+TEST_F(TabFixture, FooterStepsThroughTheLabelsWithoutUndo)
+{
+    load(LabelPdfs::Case::sideBySide);
+    ShippingFooter& footer = *view.footer();
+    EXPECT_EQ(footer.fileName()->text(), QStringLiteral("labels.pdf"));
+    EXPECT_EQ(footer.countText()->text(), QStringLiteral("Label 1 of 2"));
+    EXPECT_FALSE(footer.previousButton()->isEnabled());
+    EXPECT_TRUE(footer.nextButton()->isEnabled());
+    EXPECT_FALSE(footer.pageText()->isVisibleTo(&view)) << "a one-page PDF shows no page";
+    EXPECT_EQ(panel().labelSection()->title(), QStringLiteral("Label 1"));
+    EXPECT_EQ(panel().printButton()->text(), QStringLiteral("Print 2 Labels…"));
+
+    const int steps = stack.count();
+    footer.nextButton()->click();
+    EXPECT_EQ(shipping.selected(), 1);
+    EXPECT_FALSE(footer.nextButton()->isEnabled());
+    EXPECT_EQ(panel().labelSection()->title(), QStringLiteral("Label 2"));
+    EXPECT_EQ(panel().preview()->item(), shipping.selectedItem());
+    footer.previousButton()->click();
+    EXPECT_EQ(shipping.selected(), 0);
+    EXPECT_EQ(stack.count(), steps);
+
+    // One label: no arrows, no count; its section is just "Label".
+    load(LabelPdfs::Case::slipOnlyPage);
+    EXPECT_FALSE(footer.countText()->isVisibleTo(&view));
+    EXPECT_FALSE(footer.nextButton()->isVisibleTo(&view));
+    EXPECT_EQ(panel().labelSection()->title(), QStringLiteral("Label"));
+    EXPECT_EQ(panel().printButton()->text(), QStringLiteral("Print…"));
+    EXPECT_TRUE(footer.pageText()->isVisibleTo(&view));
+    EXPECT_EQ(footer.pageText()->text(), QStringLiteral("Page 1 of 2"));
+    EXPECT_EQ(panel().found()->text(), QStringLiteral("1 label on 2 pages"));
+}
+
+TEST_F(TabFixture, TheCanvasRendersThePageAtTheScreensPixels)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    view.resize(340 + 1 + 676, 856 + view.footer()->height() + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas().renderedKey() == canvas().renderKey(); }, 10000));
+    EXPECT_EQ(canvas().size(), QSize(676, 856));
+    EXPECT_DOUBLE_EQ(canvas().zoom(), 1.0);
+    EXPECT_EQ(canvas().renderKey().pixels, 612);
+    EXPECT_EQ(canvas().renderKey().document, shipping.documentID());
+    EXPECT_DOUBLE_EQ(canvas().renderDpi(), 72);
+    ASSERT_TRUE(canvas().rendered());
+    EXPECT_EQ(canvas().rendered()->width(), 612);
+    EXPECT_EQ(canvas().rendered()->format(), QImage::Format_Grayscale8);
+
+    // A resize that keeps the pixel width renders nothing new.
+    QSignalSpy finished(&canvas(), &ShippingCanvas::renderFinished);
+    view.resize(view.width(), view.height() + 40);
+    QTest::qWait(300);
+    EXPECT_EQ(finished.size(), 0);
+    // A smaller canvas renders again; the old picture stays until then.
+    view.resize(view.width() - 200, view.height());
+    EXPECT_EQ(canvas().rendered()->width(), 612);
+    ASSERT_TRUE(finished.wait(10000));
+    // The key truncates; the picture's side is rounded.
+    EXPECT_NEAR(canvas().rendered()->width(), canvas().renderKey().pixels, 1);
+
+    // The badge shows exactly while a scan runs.
+    EXPECT_FALSE(canvas().badge()->isVisible());
+    shipping.rescan();
+    EXPECT_TRUE(canvas().badge()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+    EXPECT_FALSE(canvas().badge()->isVisible());
+}
+
+TEST_F(TabFixture, DraggingMovesAndResizesAsOneStep)
+{
+    load(LabelPdfs::Case::sideBySide);
+    const double zoom = canvas().zoom();
+    const QRectF second = shipping.items()[1].crop;
+
+    // A press that moves less than 2 pt only selects.
+    int steps = stack.count();
+    const QPoint at = centre(1);
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(&canvas(), at + QPoint(1, 0));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, at + QPoint(1, 0));
+    EXPECT_EQ(shipping.selected(), 1);
+    EXPECT_EQ(stack.count(), steps);
+    EXPECT_TRUE(canvas().hasFocus());
+
+    // Dragging the first box selects it at once and moves it in one step.
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, centre(0));
+    const QPoint start = centre(0);
+    for (int x = 5; x <= 40; x += 5)
+        QTest::mouseMove(&canvas(), start + QPoint(x, x));
+    EXPECT_EQ(shipping.selected(), 0);
+    ASSERT_TRUE(canvas().dragged());
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, start + QPoint(40, 40));
+    EXPECT_FALSE(canvas().dragged());
+    EXPECT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Adjust Crop"));
+    const QRectF before = shipping.items()[0].detectedCrop;
+    EXPECT_NEAR(shipping.items()[0].crop.x(), before.x() + 40 / zoom, 0.51);
+    EXPECT_NEAR(shipping.items()[0].crop.y(), before.y() - 40 / zoom, 0.51);
+    EXPECT_TRUE(sameRect(shipping.items()[1].crop, second));
+
+    // A corner dragged into a box under 18 pt is refused: no step, the
+    // box goes back to its crop.
+    steps = stack.count();
+    const QRectF crop = shipping.items()[0].crop;
+    const QRectF frame = canvas().boxes()[0].frame;
+    const QPoint corner = frame.topLeft().toPoint();
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, corner);
+    const QPoint end(int(frame.right() - 5), int(frame.bottom() - 5));
+    QTest::mouseMove(&canvas(), corner + QPoint(3, 3));
+    QTest::mouseMove(&canvas(), end);
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, end);
+    EXPECT_EQ(stack.count(), steps);
+    EXPECT_TRUE(sameRect(shipping.items()[0].crop, crop));
+
+    // A corner dragged outward resizes, clipped to the page.
+    QTest::mousePress(&canvas(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(&canvas(), corner - QPoint(3, 3));
+    QTest::mouseMove(&canvas(), QPoint(2, 2));
+    QTest::mouseRelease(&canvas(), Qt::LeftButton, {}, QPoint(2, 2));
+    EXPECT_EQ(stack.count(), steps + 1);
+    const QSizeF page = shipping.pageSize(0);
+    EXPECT_EQ(shipping.items()[0].crop.left(), 0);
+    EXPECT_EQ(shipping.items()[0].crop.bottom(), page.height());
+    EXPECT_EQ(shipping.items()[0].crop.right(), crop.right());
+    EXPECT_EQ(shipping.items()[0].crop.top(), crop.top());
+}
+
+TEST_F(TabFixture, ArrowKeysMoveOrResizeTheSelectedCrop)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    const QRectF start(100, 300, 100, 100);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        QRectF expected;
+    } cases[] = {
+        {Qt::Key_Right, {}, {105, 300, 100, 100}},       // 104.5 rounds away from zero
+        {Qt::Key_Left, {}, {96, 300, 100, 100}},         // 95.5 → 96
+        {Qt::Key_Up, {}, {100, 305, 100, 100}},
+        {Qt::Key_Down, {}, {100, 296, 100, 100}},
+        {Qt::Key_Right, Qt::AltModifier, {100, 300, 105, 100}},
+        {Qt::Key_Left, Qt::AltModifier, {100, 300, 96, 100}},  // 95.5 → 96
+        {Qt::Key_Up, Qt::AltModifier, {100, 296, 100, 105}},   // 295.5, 104.5: the top stays within rounding
+        {Qt::Key_Down, Qt::AltModifier, {100, 305, 100, 96}},
+    };
+    for (const Case& c : cases) {
+        shipping.adjustCrop(0, start);
+        ASSERT_TRUE(sameRect(shipping.items()[0].crop, start));
+        QTest::keyClick(&canvas(), c.key, c.mods);
+        EXPECT_TRUE(sameRect(shipping.items()[0].crop, c.expected))
+            << int(c.key) << " " << int(c.mods) << ": " << text(shipping.items()[0].crop);
+    }
+    // Shorter on an 18 pt crop would leave 13.5 pt: nothing changes.
+    shipping.adjustCrop(0, QRectF(100, 300, 100, 18));
+    const int steps = stack.count();
+    QTest::keyClick(&canvas(), Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(stack.count(), steps);
+    // With no label selected the keys do nothing.
+    shipping.setSelected(5);
+    QTest::keyClick(&canvas(), Qt::Key_Right);
+    EXPECT_EQ(stack.count(), steps);
+}
+
+TEST_F(TabFixture, CropBoxesOfferTheirActionsByName)
+{
+    load(LabelPdfs::Case::sideBySide, QStringLiteral("two.pdf"));
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&canvas());
+    ASSERT_TRUE(iface);
+    ASSERT_EQ(iface->childCount(), 3);
+    EXPECT_EQ(iface->child(0)->text(QAccessible::Name), QStringLiteral("Page 1 of two.pdf"));
+    QAccessibleInterface* box = iface->child(2);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Crop for label 2"));
+    EXPECT_EQ(box->text(QAccessible::Value), CropBox::accessibilityText(shipping.items()[1]));
+    EXPECT_FALSE(box->state().selected);
+    auto* actions = static_cast<QAccessibleActionInterface*>(box->interface_cast(QAccessible::ActionInterface));
+    ASSERT_TRUE(actions);
+    QStringList names;
+    for (const auto& action : CropBox::actions)
+        names << QString::fromUtf8(action.name);
+    EXPECT_EQ(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()} + names);
+
+    // An action on the box that isn't selected selects it first: one step.
+    const QRectF crop = shipping.items()[1].crop;
+    const int steps = stack.count();
+    actions->doAction(QStringLiteral("Taller"));
+    EXPECT_EQ(shipping.selected(), 1);
+    EXPECT_TRUE(box->state().selected);
+    EXPECT_EQ(stack.count(), steps + 1);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Adjust Crop"));
+    EXPECT_NEAR(shipping.items()[1].crop.bottom(), crop.bottom(), 1) << "the top edge stays";
+    EXPECT_NEAR(shipping.items()[1].crop.top(), crop.top() - 4.5, 0.5) << "the bottom edge moves down";
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(stack.count(), steps + 1);
+}
+
+TEST_F(TabFixture, PanelControlsCallTheModel)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    ASSERT_TRUE(checksDone());
+    EXPECT_EQ(panel().found()->text(), QStringLiteral("1 label on 1 page"));
+    EXPECT_FALSE(panel().startOver()->isEnabled());
+    EXPECT_EQ(panel().checkLine()->symbol(), QStringLiteral("checkmark.circle.fill"));
+    EXPECT_FALSE(panel().rememberedNote()->isVisibleTo(&view));
+
+    // Turning: an undo step, a remembered crop, a new check and picture.
+    const QuarterTurn turn = shipping.items()[0].turn;
+    panel().leftButton()->click();
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Turn Left"));
+    EXPECT_EQ(shipping.items()[0].turn, QuarterTurns::adding(turn, -1));
+    EXPECT_TRUE(panel().startOver()->isEnabled());
+    EXPECT_TRUE(panel().rememberedNote()->isVisibleTo(&view));
+    EXPECT_EQ(panel().checkLine()->text(), QStringLiteral("Checking the barcode…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel().preview()->renderedKey() &&
+                                              panel().preview()->renderedKey()->item == shipping.items()[0]; }, 10000));
+    EXPECT_TRUE(panel().preview()->rendered());
+    panel().startOver()->click();
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Reset Crop"));
+    EXPECT_FALSE(panel().startOver()->isEnabled());
+
+    // The same layout again: nothing; another one: a step and a scan.
+    const int steps = stack.count();
+    panel().layoutPicker()->activated(panel().layoutPicker()->currentIndex());
+    EXPECT_EQ(stack.count(), steps);
+    panel().layoutPicker()->activated(5);
+    EXPECT_EQ(shipping.options().preset, ShippingPreset::wholePage);
+    EXPECT_EQ(stack.undoText(), QStringLiteral("Choose Layout"));
+    EXPECT_EQ(panel().found()->text(), QStringLiteral("Looking…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+
+    // Packing slips with none found say so.
+    panel().packingSlip()->click();
+    EXPECT_TRUE(shipping.options().packingSlips);
+    EXPECT_EQ(panel().noSlipNote()->isVisibleTo(&view),
+              std::ranges::none_of(shipping.items(), [](const ShippingItem& i) { return i.slip.has_value(); }));
+    panel().packingSlip()->click();
+    EXPECT_FALSE(panel().noSlipNote()->isVisibleTo(&view));
+
+    // Stickers: None, then the sticker templates only.
+    QComboBox* stickers = panel().stickerPicker();
+    EXPECT_EQ(stickers->itemText(0), QStringLiteral("None"));
+    const auto templates = shipping.stickerTemplates();
+    ASSERT_EQ(stickers->count(), templates.size() + 1);
+    stickers->activated(1);
+    EXPECT_EQ(shipping.options().sticker, templates[0].id);
+
+    // A new size or sharpness rechecks; the preview follows the size.
+    ASSERT_TRUE(checksDone());
+    panel().sizePicker()->activated(2); // 4 × 4 in
+    EXPECT_EQ(shipping.options().size, LabelSize::inches(4, 4));
+    EXPECT_EQ(panel().checkLine()->text(), QStringLiteral("Checking the barcode…"));
+    EXPECT_EQ(panel().preview()->accessibleName(), QStringLiteral("Converted label, 4 × 4 in"));
+    EXPECT_EQ(panel().preview()->height() - panel().preview()->width(),
+              panel().preview()->sizeHint().height() - panel().preview()->sizeHint().width());
+    EXPECT_EQ(panel().saveButton()->toolTip(), QStringLiteral("Save the 4 × 4 in labels as a PDF, to print later"));
+    ASSERT_TRUE(checksDone());
+    panel().sharpnessPicker()->activated(1);
+    EXPECT_EQ(shipping.options().print.dpi, 300);
+    EXPECT_TRUE(shipping.checks().isEmpty());
+    ASSERT_TRUE(checksDone());
+    panel().sideways()->click();
+    EXPECT_TRUE(shipping.options().print.rotate);
+    EXPECT_EQ(shipping.checks().size(), 1) << "sideways only stores";
+    EXPECT_TRUE(folder.settings->value(ShippingModel::optionsKey).toByteArray().contains("\"rotate\":true"));
+}
+
+TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)
+{
+    load(LabelPdfs::Case::thinModules);
+    ASSERT_TRUE(checksDone());
+    ASSERT_FALSE(shipping.checks().value(shipping.items()[0].id).isOK()) << "the fixture loses its barcode at 203 dpi";
+    EXPECT_EQ(panel().checkLine()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(panel().checkLine()->color(), CropBox::orange);
+
+    const QImage picture = canvas().grab().toImage();
+    const QRectF frame = canvas().boxes()[0].frame;
+    // The border (2 pt, inside the frame) halfway down the left edge is
+    // orange; the handles keep the accent.
+    const QColor border = picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
+    EXPECT_NEAR(border.red(), CropBox::orange.red(), 30);
+    EXPECT_NEAR(border.green(), CropBox::orange.green(), 30);
+    EXPECT_NEAR(border.blue(), CropBox::orange.blue(), 30);
+    const QColor accent = canvas().palette().color(QPalette::Highlight);
+    ASSERT_GT(accent.blue(), accent.red() + 60) << "the test expects a blue accent";
+    const QColor ring = picture.pixelColor(QPoint(int(std::round(frame.right() + 5.75)), int(std::round(frame.top()))));
+    EXPECT_GT(ring.blue(), ring.red() + 40) << ring.name().toStdString();
+}
+
+TEST_F(TabFixture, APreviewThatCannotRenderStaysWhite)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    ConvertedPreview& preview = *panel().preview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return preview.rendered().has_value(); }, 10000));
+    ShippingItem missing = shipping.items()[0];
+    missing.page = 7;
+    QSignalSpy finished(&preview, &ConvertedPreview::renderFinished);
+    preview.setItem(missing);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(preview.rendered());
+    EXPECT_FALSE(model->message()) << "nothing is reported";
+}
+
+TEST_F(TabFixture, WatchControlsFollowTheWatchedFolder)
+{
+    WatchControls& controls = *panel().watchControls();
+    EXPECT_TRUE(controls.chooseButton()->isVisibleTo(&view) || !view.workingView()->isVisible());
+    QTemporaryDir base;
+    const QString downloads = QDir(base.path()).filePath(QStringLiteral("Downloads"));
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    shipping.watchFolder(downloads);
+    folder.settings->setValue(QLatin1String(FolderWatch::settingsKey), downloads);
+    for (WatchControls* each : {&controls, view.emptyView()->watchControls()}) {
+        EXPECT_EQ(each->watching()->text(), QStringLiteral("Watching “Downloads” for new shipping labels."));
+        EXPECT_FALSE(each->explanation()->isVisibleTo(each));
+        EXPECT_TRUE(each->stopButton()->isVisibleTo(each));
+    }
+    controls.chooseAnotherButton()->click();
+    EXPECT_EQ(chooserCalls, 1);
+
+    view.emptyView()->watchControls()->stopButton()->click();
+    EXPECT_FALSE(shipping.watchedFolder());
+    EXPECT_FALSE(shipping.watch().folder());
+    EXPECT_FALSE(folder.settings->contains(QLatin1String(FolderWatch::settingsKey)));
+    EXPECT_TRUE(controls.explanation()->isVisibleTo(&controls));
+    // Nothing is resumed at the next start.
+    shipping.setWatching(true);
+    EXPECT_FALSE(shipping.watchedFolder());
+}
+
+// MARK: - In the main window
+
+TEST(ShippingInWindow, ArrivalAlertAndArrowKeys)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    {
+        MainWindow window(*model, BenchOperations::of(*model));
+        Shipping::install(window);
+        auto& shipping = dynamic_cast<ShippingModel&>(model->shipping());
+        auto* view = qobject_cast<ShippingView*>(window.content()->tabView(BenchModel::Tab::shipping));
+        ASSERT_TRUE(view);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+        folder.write(QStringLiteral("Downloads/label.pdf"), LabelPdfs::make(LabelPdfs::Case::letterTopHalf));
+        const QString path = folder.path(QStringLiteral("Downloads/label.pdf"));
+        const auto alert = [&] {
+            (void)QTest::qWaitFor([&] { return window.alert(QStringLiteral("offer")) != nullptr; }, 2000);
+            return window.alert(QStringLiteral("offer"));
+        };
+
+        shipping.setOffer(path);
+        QMessageBox* box = alert();
+        ASSERT_TRUE(box);
+        EXPECT_EQ(box->text(), QStringLiteral("A new shipping label arrived"));
+        EXPECT_EQ(box->informativeText(), QStringLiteral("“label.pdf” just arrived in Downloads. Open it on the PDF "
+                                                         "to 4×6 tab to print it as a 4×6 label."));
+        ASSERT_EQ(box->buttons().size(), 2);
+        box->findChild<QPushButton*>(QStringLiteral("notNow"))->click();
+        EXPECT_FALSE(shipping.offer());
+        EXPECT_FALSE(shipping.opening());
+
+        shipping.setOffer(path);
+        box = alert();
+        ASSERT_TRUE(box);
+        box->findChild<QPushButton*>(QStringLiteral("open"))->click();
+        EXPECT_FALSE(shipping.offer());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.hasPDF() && !shipping.scanning(); }, 20000));
+        EXPECT_EQ(model->tab(), BenchModel::Tab::shipping);
+        EXPECT_EQ(view->currentWidget(), view->workingView());
+
+        // Alt+arrows belong to the Label menu elsewhere; on the focused
+        // canvas they resize the crop.
+        ShippingCanvas& canvas = *view->canvas();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        canvas.setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hasFocus(); }, 2000));
+        shipping.adjustCrop(0, QRectF(100, 300, 100, 100));
+        QTest::keyClick(&canvas, Qt::Key_Right, Qt::AltModifier);
+        EXPECT_TRUE(sameRect(shipping.items()[0].crop, QRectF(100, 300, 105, 100)));
+    }
+    model->waitForWrites();
+}
+
+// MARK: - Speed
+
+TEST_F(TabFixture, PicturesRenderQuickly)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    // A Letter page at display scale 2 in a 676 × 856 canvas is 1224 pixels
+    // wide; the preview is 340 pixels wide at that scale.
+    const auto page = ShippingSource::open(shipping.pdf());
+    ASSERT_TRUE(page);
+    const auto first = (*page)->page(1);
+    ASSERT_TRUE(first);
+    QElapsedTimer timer;
+    timer.start();
+    const auto picture = ShippingRenderer::pageImage(*first, 144);
+    const qint64 pageMs = timer.restart();
+    const auto label = ShippingRenderer::labelImage(*first, shipping.items()[0].crop, shipping.items()[0].turn,
+                                                    QSizeF(288, 432), ConvertedPreview::dpi(shipping.options().size, 2),
+                                                    true);
+    const qint64 previewMs = timer.elapsed();
+    ASSERT_TRUE(picture && label);
+    EXPECT_EQ(picture->width(), 1224);
+    EXPECT_EQ(label->width(), 340);
+    RecordProperty("pageMs", int(pageMs));
+    RecordProperty("previewMs", int(previewMs));
+    std::printf("page picture %lld ms, preview %lld ms\n", pageMs, previewMs);
+    // Generous against slow, shared machines; the figures are reported.
+    EXPECT_LT(pageMs, 1000);
+    EXPECT_LT(previewMs, 1000);
+}
