@@ -13,6 +13,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -104,8 +105,10 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     buildToolbar();
 
     connect(&m_model, &BenchModel::changed, this, &MainWindow::modelChanged);
-    if (auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping()))
+    if (auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping())) {
         connect(shipping, &ShippingModel::documentChanged, this, &MainWindow::refreshTitle);
+        connect(shipping, &ShippingModel::offerChanged, this, &MainWindow::syncOffer);
+    }
     refreshTitle();
     refreshToolbar();
 }
@@ -538,6 +541,49 @@ void MainWindow::syncProblems()
     box->open();
 }
 
+QString MainWindow::offerText(const QString& path)
+{
+    const QFileInfo file(path);
+    return QStringLiteral("“") + file.fileName() + QStringLiteral("” just arrived in ") + file.dir().dirName() +
+           QStringLiteral(". Open it on the PDF to 4×6 tab to print it as a 4×6 label.");
+}
+
+void MainWindow::syncOffer()
+{
+    auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping());
+    if (!shipping)
+        return;
+    const QString name = QStringLiteral("offer");
+    QPointer<QMessageBox> open = m_alerts.value(name);
+    const auto offer = shipping->offer();
+    // A newer file replaces the alert of the one before.
+    if (open && (!offer || open->property("offer").toString() != *offer)) {
+        m_alerts.remove(name);
+        open->disconnect(this);
+        open->close();
+    }
+    if (!offer || m_alerts.value(name) || !m_shown)
+        return;
+    QMessageBox* box = presentAlert(name, QStringLiteral("A new shipping label arrived"), offerText(*offer));
+    box->setProperty("offer", *offer);
+    QPushButton* openButton = box->addButton(QStringLiteral("Open"), QMessageBox::AcceptRole);
+    openButton->setObjectName(QStringLiteral("open"));
+    QPushButton* notNow = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+    notNow->setObjectName(QStringLiteral("notNow"));
+    box->setDefaultButton(openButton);
+    box->setEscapeButton(notNow);
+    const QString path = *offer;
+    connect(box, &QMessageBox::finished, this, [this, shipping, box, openButton, path] {
+        if (m_alerts.value(QStringLiteral("offer")) == box)
+            m_alerts.remove(QStringLiteral("offer"));
+        const bool opening = box->clickedButton() == openButton;
+        shipping->setOffer(std::nullopt);
+        if (opening)
+            shipping->open(path);
+    });
+    box->open();
+}
+
 void MainWindow::syncDelete()
 {
     QPointer<QMessageBox> open = m_alerts.value(QStringLiteral("delete"));
@@ -727,6 +773,7 @@ void MainWindow::showEvent(QShowEvent* event)
         syncDelete();
         syncTemplateName();
         syncImporter();
+        syncOffer();
     });
 }
 

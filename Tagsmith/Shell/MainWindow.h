@@ -42,6 +42,8 @@ public:
     QString saveHelp() const;
     // The barcode-problem alert's title.
     QString problemTitle() const;
+    // The words of the alert that offers a label PDF that just arrived.
+    static QString offerText(const QString& path);
 
     // Puts a feature's own sheet in place of the "not available" one.
     void setSheetFactory(Sheet sheet, SheetFactory factory);
@@ -87,6 +89,7 @@ private:
     void syncDelete();
     void syncTemplateName();
     void syncImporter();
+    void syncOffer();
     QMessageBox* presentAlert(const QString& name, const QString& title, const QString& text);
 
     BenchModel& m_model;
