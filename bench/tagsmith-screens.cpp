@@ -7,6 +7,7 @@
 //                    [--select LINE] [--type LINE=TEXT] [--tab NAME]
 //                    [--paste FILE] [--open history|fnsku-paste]
 //                    [--open printer-setup [--measure L,T,W,H]] [--dark]
+//                    [--pdf FILE]
 //
 // The template and data are applied as the user would (choosing a
 // template, importing a file), the labels are rebuilt, and every tab (or
@@ -21,7 +22,8 @@
 // --measure types the four lengths measured on the test page, in inches,
 // into the Printer Setup sheet before it is photographed. --dark shows
 // everything in a dark palette.
-// Bad input ends with exit code 1 and a sentence saying why.
+// --pdf opens a label PDF on the PDF to 4×6 tab and waits for its scan and
+// checks. Bad input ends with exit code 1 and a sentence saying why.
 #include "CommandTemplate.h"
 
 #include "Tagsmith/Design/DesignView.h"
@@ -31,6 +33,7 @@
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
+#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Core/Files.h"
@@ -287,6 +290,8 @@ int main(int argc, char** argv)
     const QCommandLineOption darkOption("dark", "Show everything in a dark palette.");
     parser.addOptions({outOption, templateOption, dataOption, rowOption, sizeOption, dprOption, printerOption,
                        selectOption, typeOption, tabOption, pasteOption, openOption, measureOption, darkOption});
+    const QCommandLineOption pdfOption("pdf", "A label PDF to open on the PDF to 4×6 tab.", "FILE");
+    parser.addOption(pdfOption);
     parser.process(app);
     if (!parser.isSet(outOption))
         fail(QStringLiteral("Say where the pictures go with --out DIR."));
@@ -434,6 +439,17 @@ int main(int argc, char** argv)
     }
     if (!waitFor([&] { return !model.rebuildPending() && model.builtVersion() == model.version(); }, 20000))
         fail(QStringLiteral("The labels weren’t rebuilt within 20 seconds."));
+    if (parser.isSet(pdfOption)) {
+        auto& shipping = dynamic_cast<ShippingModel&>(model.shipping());
+        shipping.open(parser.value(pdfOption));
+        const auto done = [&] {
+            return !shipping.opening() && !shipping.scanning() && shipping.checks().size() == shipping.items().size();
+        };
+        if (!waitFor(done, 60000))
+            fail(QStringLiteral("The PDF wasn’t opened and checked within a minute."));
+        if (model.message() && !shipping.hasPDF())
+            fail(model.message()->title);
+    }
 
     for (BenchModel::Tab tab : tabs) {
         model.setTab(tab);
