@@ -752,6 +752,8 @@ void BenchModel::flushPendingSave()
         m_saveTimer.stop();
         saveFired();
     }
+    if (m_envelopes)
+        m_envelopes->flushPendingSave();
     m_saveWorker.waitForDone();
     // A job printed just before quitting keeps its record: the history
     // writes finish too, unless the disk hangs.

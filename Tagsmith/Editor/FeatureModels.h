@@ -30,6 +30,15 @@ public:
 
     // The Print (false) or Save as PDF (true) request of the Envelopes tab.
     virtual void request(bool pdf) = 0;
+    // A file dropped on the Envelopes tab (not a PDF): its addresses are
+    // read and merged into the card list.
+    virtual void importFile(const QString& path, const QString& name) = 0;
+    // "Import Addresses for Envelopes…": the open panel, then importFile.
+    virtual void chooseImportFile() = 0;
+    // "Import a Contacts Group for Envelopes…": the contacts' groups to pick from.
+    virtual void importFromContacts() = 0;
+    // Writes a pending card-list save now (quitting, closing the window).
+    virtual void flushPendingSave() = 0;
 };
 
 } // namespace Tagsmith

@@ -2,18 +2,670 @@
 
 #include "Tagsmith/Editor/BenchModel.h"
 
+#include "Addresses/AddressImport.h"
+#include "Addresses/AddressTidy.h"
+#include "Core/Files.h"
+#include "Core/Text.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFuture>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QtConcurrent/QtConcurrent>
+
+#include "Tagsmith/Printing/Printing.h"
+
+using namespace VodudAde;
+
 namespace Tagsmith {
 
-EnvelopeModel::EnvelopeModel(BenchModel& bench, QString supportFolder)
-    : m_bench(&bench), m_supportFolder(std::move(supportFolder))
+namespace {
+
+// Pool priorities: reads the user waits for, and writes.
+constexpr int userInitiated = 2;
+
+// The text every failed write of the envelope files ends with.
+QString freeSpaceAdvice()
 {
+    return QStringLiteral(" Check this computer has free space.");
 }
 
-void EnvelopeModel::request(bool)
+QString quoted(const QString& text)
 {
-    m_bench->post(QStringLiteral("No envelopes to print"),
-                  QStringLiteral("Import your card list first: from Contacts, a CSV or Excel file, or the "
-                                 "Spreadsheet tab."));
+    return QStringLiteral("“") + text + QStringLiteral("”");
+}
+
+// One undo step of the card list: the book from before the edit. Undo and
+// redo each put their book back and keep the one they replaced for the
+// other way; the redo that pushing runs at once does nothing, since the
+// edit itself follows the registration.
+class BookStep : public QUndoCommand {
+public:
+    BookStep(EnvelopeModel* model, EnvelopeBook book, const QString& name)
+        : QUndoCommand(name), m_model(model), m_book(std::move(book))
+    {
+    }
+    void undo() override { swap(); }
+    void redo() override
+    {
+        if (std::exchange(m_first, false))
+            return;
+        swap();
+    }
+
+private:
+    void swap()
+    {
+        if (!m_model)
+            return;
+        EnvelopeBook now = m_model->book();
+        m_model->restore(m_book);
+        m_book = std::move(now);
+    }
+    QPointer<EnvelopeModel> m_model;
+    EnvelopeBook m_book;
+    bool m_first = true;
+};
+
+std::optional<QString> fileDialog(const EnvelopeModelOptions::OpenPanel& panel)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(panel.filters);
+    }
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    if (!panel.message.isEmpty())
+        dialog.setLabelText(QFileDialog::LookIn, panel.message);
+    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+EnvelopeModelOptions::ContactsChoice askContactsDialog()
+{
+    using Choice = EnvelopeModelOptions::ContactsChoice;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return Choice::cancel;
+    QMessageBox box(PrintEnvironment::frontWindow());
+    box.setIcon(QMessageBox::Question);
+    box.setText(QStringLiteral("Where are your contacts?"));
+    box.setInformativeText(QStringLiteral("Choose the vCard file (.vcf) your address book saved, or a folder of "
+                                          "vCard files. Tagsmith reads it each time you import a group."));
+    QPushButton* file = box.addButton(QStringLiteral("Choose a File…"), QMessageBox::AcceptRole);
+    QPushButton* folder = box.addButton(QStringLiteral("Choose a Folder…"), QMessageBox::ActionRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(file);
+    box.setWindowModality(box.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    box.exec();
+    if (box.clickedButton() == file)
+        return Choice::file;
+    if (box.clickedButton() == folder)
+        return Choice::folder;
+    return Choice::cancel;
+}
+
+PostalAddress cappedAddress(PostalAddress address)
+{
+    for (QString* field : {&address.name, &address.organization, &address.street, &address.unit, &address.city,
+                           &address.state, &address.zip, &address.country, &address.source}) {
+        // Counting characters costs a pass; most fields are far below the cut.
+        if (field->size() > EnvelopeModel::maxFieldLength)
+            *field = Text::graphemePrefix(*field, EnvelopeModel::maxFieldLength);
+    }
+    if (address.contactID && address.contactID->size() > EnvelopeModel::maxFieldLength)
+        address.contactID = Text::graphemePrefix(*address.contactID, EnvelopeModel::maxFieldLength);
+    return address;
+}
+
+} // namespace
+
+// MARK: - Creation
+
+EnvelopeModel::EnvelopeModel(BenchModel& bench, QString supportFolder, Options options)
+    : m_bench(&bench), m_supportFolder(std::move(supportFolder)), m_options(std::move(options))
+{
+    if (!m_options.choose)
+        m_options.choose = &fileDialog;
+    if (!m_options.askContactsSource)
+        m_options.askContactsSource = &askContactsDialog;
+    const QDir folder(QDir(m_supportFolder).filePath(QStringLiteral("Envelopes")));
+    m_bookPath = folder.filePath(QStringLiteral("card-list.json"));
+    m_printersPath = folder.filePath(QStringLiteral("printers.json"));
+    // The year is taken once: a model still running after New Year stays on
+    // the year it started with until the user picks another.
+    m_year = (m_options.today ? m_options.today() : QDate::currentDate()).year();
+
+    m_saveTimer.setSingleShot(true);
+    m_saveTimer.setInterval(m_options.saveDelay);
+    connect(&m_saveTimer, &QTimer::timeout, this, &EnvelopeModel::saveFired);
+    m_writer.setMaxThreadCount(1);
+    m_writer.setExpiryTimeout(-1);
+    loadFiles();
+}
+
+EnvelopeModel::~EnvelopeModel()
+{
+    flushPendingSave();
+}
+
+void EnvelopeModel::loadFiles()
+{
+    StoredRead<EnvelopeBook> book = EnvelopeBook::read(m_bookPath);
+    // A damaged card list is the user's work: it is kept aside before the
+    // first write takes its place, never written over.
+    m_bookToMoveAside->store(book.state == StoredState::unreadable);
+    setBook(book.value); // the card list is written back once, after the wait
+    StoredRead<EnvelopePrinters> printers = EnvelopePrinters::read(m_printersPath);
+    m_printersToMoveAside = printers.state == StoredState::unreadable;
+    if (!(printers.value == m_printers)) {
+        m_printers = printers.value;
+        notify(Property::printers);
+    }
+}
+
+// MARK: - State
+
+void EnvelopeModel::notify(Property property)
+{
+    emit changed(property);
+    if (property == Property::book)
+        m_bench->featureChanged(BenchModel::Property::envelopes);
+}
+
+void EnvelopeModel::setBook(const EnvelopeBook& book)
+{
+    if (!(book == m_book)) {
+        m_book = book;
+        notify(Property::book);
+    }
+    scheduleSave();
+}
+
+void EnvelopeModel::setSelection(const QSet<QUuid>& ids)
+{
+    if (ids == m_selection)
+        return;
+    m_selection = ids;
+    notify(Property::selection);
+}
+
+void EnvelopeModel::setYear(qint64 year)
+{
+    if (year == m_year)
+        return;
+    m_year = year;
+    notify(Property::year);
+}
+
+void EnvelopeModel::setFilter(CardList::Filter filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    notify(Property::filter);
+}
+
+void EnvelopeModel::setSearch(const QString& text)
+{
+    if (text == m_search)
+        return;
+    m_search = text;
+    notify(Property::search);
+}
+
+void EnvelopeModel::setPreviewFlap(bool flap)
+{
+    if (flap == m_previewFlap)
+        return;
+    m_previewFlap = flap;
+    notify(Property::previewFlap);
+}
+
+void EnvelopeModel::setJustPrinted(const std::optional<QList<QUuid>>& ids)
+{
+    if (ids == m_justPrinted)
+        return;
+    m_justPrinted = ids;
+    notify(Property::justPrinted);
+}
+
+void EnvelopeModel::setGroups(const std::optional<QList<ContactsImport::Group>>& groups)
+{
+    if (groups == m_groups)
+        return;
+    m_groups = groups;
+    notify(Property::groups);
+}
+
+void EnvelopeModel::setShowReturnEditor(bool show)
+{
+    if (show == m_showReturnEditor)
+        return;
+    m_showReturnEditor = show;
+    notify(Property::showReturnEditor);
+}
+
+void EnvelopeModel::setDesign(const EnvelopeDesign& design)
+{
+    EnvelopeBook book = m_book;
+    book.design = design;
+    setBook(book);
+}
+
+void EnvelopeModel::setReturnAddress(const PostalAddress& address)
+{
+    EnvelopeBook book = m_book;
+    book.returnAddress = address;
+    setBook(book);
+}
+
+// MARK: - The list
+
+QString EnvelopeModel::query(const QString& search)
+{
+    return Text::trimSpacesTabs(search).toLower();
+}
+
+bool EnvelopeModel::matches(const PostalAddress& address, const QString& query) const
+{
+    if (!m_book.cards.matches(address.id, m_filter, m_year))
+        return false;
+    if (query.isEmpty())
+        return true;
+    for (const QString* field : {&address.name, &address.organization, &address.street, &address.city,
+                                 &address.state, &address.zip, &address.country}) {
+        if (field->toLower().contains(query))
+            return true;
+    }
+    return false;
+}
+
+QList<PostalAddress> EnvelopeModel::visibleAddresses() const
+{
+    const QString q = query(m_search);
+    QList<PostalAddress> visible;
+    for (const PostalAddress& address : m_book.addresses)
+        if (matches(address, q))
+            visible.append(address);
+    return visible;
+}
+
+QList<PostalAddress> EnvelopeModel::targets() const
+{
+    QList<PostalAddress> visible = visibleAddresses();
+    QList<PostalAddress> selected;
+    for (const PostalAddress& address : std::as_const(visible))
+        if (m_selection.contains(address.id))
+            selected.append(address);
+    return selected.isEmpty() ? visible : selected;
+}
+
+std::optional<PostalAddress> EnvelopeModel::currentAddress() const
+{
+    const QList<PostalAddress> visible = visibleAddresses();
+    for (const PostalAddress& address : visible)
+        if (m_selection.contains(address.id))
+            return address;
+    if (visible.isEmpty())
+        return std::nullopt;
+    return visible.first();
+}
+
+// MARK: - Marks
+
+void EnvelopeModel::setSent(bool sent, const QList<QUuid>& ids)
+{
+    EnvelopeBook book = m_book;
+    book.cards.setSent(sent, ids, m_year);
+    setBook(book);
+}
+
+void EnvelopeModel::setReceived(bool received, const QUuid& id)
+{
+    EnvelopeBook book = m_book;
+    book.cards.setReceived(received, id, m_year);
+    setBook(book);
+}
+
+void EnvelopeModel::selectNotSent()
+{
+    setFilter(CardList::Filter::everyone);
+    QSet<QUuid> ids;
+    for (const PostalAddress& address : std::as_const(m_book.addresses))
+        if (!m_book.cards.mark(address.id, m_year).sent)
+            ids.insert(address.id);
+    setSelection(ids);
+}
+
+// MARK: - Saving
+
+void EnvelopeModel::scheduleSave()
+{
+    m_saveTimer.start(); // restarts a pending wait; a write under way goes on
+}
+
+void EnvelopeModel::saveFired()
+{
+    queueWrite(m_book);
+}
+
+void EnvelopeModel::queueWrite(const EnvelopeBook& book)
+{
+    const QString path = m_bookPath;
+    const std::shared_ptr<std::atomic_bool> moveAside = m_bookToMoveAside;
+    // One writer thread: each copy is written after the one queued before
+    // it, and only the writer reads and clears the flag, so a move that
+    // failed is tried again by the next write and a file written after a
+    // successful move is never taken for the damaged one.
+    m_writer.start([this, book, path, moveAside] {
+        QString error;
+        QString keptAs;
+        if (moveAside->load()) {
+            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+                moveAside->store(false);
+            } else if (const auto aside = Files::moveAsideTo(path)) {
+                keptAs = *aside;
+                moveAside->store(false);
+            } else {
+                error = QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep it, so "
+                                       "nothing was written over it.")
+                            .arg(QFileInfo(path).fileName());
+            }
+        }
+        if (error.isEmpty())
+            if (const auto saved = book.save(path); !saved)
+                error = saved.error();
+        // The model outlives its writer (it waits for it when it goes), so
+        // the answer can be queued to it.
+        QMetaObject::invokeMethod(
+            this, [this, error, keptAs] { writeFinished(error, keptAs); }, Qt::QueuedConnection);
+    });
+}
+
+void EnvelopeModel::writeFinished(const QString& error, const QString& keptAs)
+{
+    if (!keptAs.isEmpty()) {
+        const QFileInfo aside(keptAs);
+        m_bench->post(QStringLiteral("The card list couldn’t be read"),
+                      QStringLiteral("It was kept as “%1” in the folder “%2”, and a new card list is saved in its "
+                                     "place.")
+                          .arg(aside.fileName(), QDir::toNativeSeparators(aside.path())));
+    }
+    if (!error.isEmpty())
+        m_bench->post(QStringLiteral("The card list couldn’t be saved"), error + freeSpaceAdvice());
+}
+
+void EnvelopeModel::flushPendingSave()
+{
+    if (m_saveTimer.isActive()) {
+        m_saveTimer.stop();
+        saveFired();
+    }
+    m_writer.waitForDone();
+}
+
+void EnvelopeModel::waitForWrites()
+{
+    m_writer.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+// MARK: - Undo
+
+void EnvelopeModel::registerUndo(const QString& name)
+{
+    QUndoStack* stack = m_bench->undoStack();
+    if (!stack)
+        return;
+    stack->push(new BookStep(this, m_book, name));
+}
+
+void EnvelopeModel::restore(const EnvelopeBook& book)
+{
+    setBook(book);
+    if (m_bench->tab() != BenchModel::Tab::envelopes)
+        m_bench->setTab(BenchModel::Tab::envelopes);
+}
+
+// MARK: - Address edits
+
+std::optional<PostalAddress> EnvelopeModel::address(const QUuid& id) const
+{
+    for (const PostalAddress& address : m_book.addresses)
+        if (address.id == id)
+            return address;
+    return std::nullopt;
+}
+
+void EnvelopeModel::update(const PostalAddress& address)
+{
+    for (qsizetype i = 0; i < m_book.addresses.size(); ++i) {
+        if (m_book.addresses[i].id != address.id)
+            continue;
+        if (m_book.addresses[i] == address)
+            return;
+        EnvelopeBook book = m_book;
+        book.addresses[i] = address;
+        setBook(book);
+        return;
+    }
+}
+
+void EnvelopeModel::addAddress()
+{
+    registerUndo(QStringLiteral("Add Address"));
+    PostalAddress address = EnvelopeBook::blankAddress();
+    address.name = QStringLiteral("New Address");
+    address.source = QStringLiteral("Typed");
+    EnvelopeBook book = m_book;
+    book.addresses.append(address);
+    setBook(book);
+    setFilter(CardList::Filter::everyone);
+    setSearch(QString());
+    setSelection({address.id});
+}
+
+void EnvelopeModel::remove(const QSet<QUuid>& ids)
+{
+    if (ids.isEmpty())
+        return;
+    registerUndo(ids.size() == 1 ? QStringLiteral("Remove Address") : QStringLiteral("Remove Addresses"));
+    EnvelopeBook book = m_book;
+    book.addresses.removeIf([&ids](const PostalAddress& address) { return ids.contains(address.id); });
+    QSet<QUuid> remaining;
+    for (const PostalAddress& address : std::as_const(book.addresses))
+        remaining.insert(address.id);
+    book.cards.keep(remaining);
+    setBook(book);
+    setSelection(m_selection - ids);
+}
+
+void EnvelopeModel::tidy(const QSet<QUuid>& ids)
+{
+    registerUndo(QStringLiteral("Tidy Addresses"));
+    EnvelopeBook book = m_book;
+    for (PostalAddress& address : book.addresses)
+        if (ids.isEmpty() || ids.contains(address.id))
+            address = AddressTidy::tidy(address);
+    setBook(book);
+}
+
+// MARK: - Imports
+
+QList<PostalAddress> EnvelopeModel::capped(QList<PostalAddress> imported, bool* cut)
+{
+    const bool tooMany = imported.size() > maxImported;
+    if (tooMany)
+        imported.resize(maxImported);
+    for (PostalAddress& address : imported)
+        address = cappedAddress(std::move(address));
+    if (cut)
+        *cut = tooMany;
+    return imported;
+}
+
+void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& source, bool cut)
+{
+    if (imported.isEmpty()) {
+        m_bench->post(QStringLiteral("No addresses found in ") + source,
+                      QStringLiteral("Rows need a name or a street. Check the file has a header row (Name, "
+                                     "Address, City, State, ZIP) and try again."));
+        return;
+    }
+    registerUndo(QStringLiteral("Import Addresses"));
+    EnvelopeBook book = m_book;
+    const EnvelopeBook::MergeCounts counts = book.merge(imported);
+    setBook(book);
+    setFilter(CardList::Filter::everyone);
+
+    const qsizetype skipped = imported.size() - counts.added - counts.updated;
+    qsizetype needLook = 0;
+    for (const PostalAddress& address : imported)
+        if (!AddressTidy::issues(address).isEmpty())
+            ++needLook;
+    QString summary = QString::number(counts.added) + QStringLiteral(" added");
+    if (counts.updated > 0)
+        summary += QStringLiteral(", ") + QString::number(counts.updated) + QStringLiteral(" updated");
+    if (skipped > 0)
+        summary += QStringLiteral(", ") + QString::number(skipped) + QStringLiteral(" already on the list");
+    if (needLook > 0)
+        summary += QStringLiteral(". ") + QString::number(needLook)
+                   + QStringLiteral(" need a look (an orange mark in the list): a missing ZIP, street or city.");
+    else
+        summary += u'.';
+    if (cut)
+        summary += QStringLiteral(" Only the first 10,000 were read."); // maxImported
+    m_bench->post(QStringLiteral("Imported from ") + source, summary);
+}
+
+void EnvelopeModel::chooseImportFile()
+{
+    Options::OpenPanel panel;
+    panel.title = QStringLiteral("Import Addresses");
+    panel.message = QStringLiteral("Choose a CSV or Excel file with a header row: Name (or First and Last Name), "
+                                   "Address, City, State, ZIP and Country.");
+    panel.prompt = QStringLiteral("Import");
+    panel.filters = {QStringLiteral("Address lists (*.csv *.tsv *.tab *.txt *.xlsx)"), QStringLiteral("Any file (*)")};
+    const std::optional<QString> path = m_options.choose(panel);
+    if (!path || path->isEmpty())
+        return;
+    importFile(*path, QFileInfo(*path).fileName());
+}
+
+void EnvelopeModel::importFile(const QString& path, const QString& name)
+{
+    struct Read {
+        QList<PostalAddress> addresses;
+        bool cut = false;
+    };
+    ++m_reads;
+    QtConcurrent::task([path]() -> std::expected<Read, QString> {
+        auto file = BenchModel::readSpreadsheet(path);
+        if (!file)
+            return std::unexpected(file.error());
+        Read read;
+        read.addresses = capped(AddressImport::addresses(file->table), &read.cut);
+        return read;
+    })
+        .withPriority(userInitiated)
+        .spawn()
+        .then(this, [this, name](const std::expected<Read, QString>& result) {
+            --m_reads;
+            if (!result) {
+                m_bench->post(quoted(name) + QStringLiteral(" couldn’t be imported"), result.error());
+                return;
+            }
+            merge(result->addresses, quoted(name), result->cut);
+        });
+}
+
+void EnvelopeModel::importSpreadsheetTab()
+{
+    const auto& table = m_bench->table();
+    if (!table)
+        return;
+    bool cut = false;
+    const QList<PostalAddress> addresses = capped(AddressImport::addresses(*table), &cut);
+    merge(addresses, quoted(table->sourceName.isEmpty() ? QStringLiteral("the Spreadsheet tab") : table->sourceName),
+          cut);
+}
+
+void EnvelopeModel::importFromContacts()
+{
+    // Not built yet: reading the contacts.
+}
+
+void EnvelopeModel::importGroup(const ContactsImport::Group&)
+{
+    setGroups(std::nullopt);
+}
+
+// MARK: - Output
+
+void EnvelopeModel::request(Action)
+{
+    if (targets().isEmpty()) {
+        m_bench->post(QStringLiteral("No envelopes to print"),
+                      m_book.addresses.isEmpty()
+                          ? QStringLiteral("Import your card list first: from Contacts, a CSV or Excel file, or "
+                                           "the Spreadsheet tab.")
+                          : QStringLiteral("Nothing matches the filter. Choose Everyone above the list."));
+        return;
+    }
+}
+
+void EnvelopeModel::perform(Action, const QList<QUuid>&) {}
+void EnvelopeModel::savePDF(const QList<QStringList>&, bool, const QString&) {}
+void EnvelopeModel::printBackFlaps() {}
+void EnvelopeModel::saveBackFlapsPDF() {}
+void EnvelopeModel::printAlignmentSheet() {}
+void EnvelopeModel::setPrinterSetup(EnvelopeFeed, double, double) {}
+
+EnvelopeSize EnvelopeModel::envelopeSize() const
+{
+    return m_book.design.envelope();
+}
+
+QStringList EnvelopeModel::block(const PostalAddress& address) const
+{
+    return AddressTidy::lines(address, m_book.design.capitals);
+}
+
+QString EnvelopeModel::currentPrinterName() const
+{
+    const auto printer = m_bench->printers().currentPrinter();
+    return printer ? printer->name : QString();
+}
+
+EnvelopePrinterSetup EnvelopeModel::currentSetup() const
+{
+    return m_printers.setup(currentPrinterName());
+}
+
+std::pair<double, double> EnvelopeModel::printOffset(const EnvelopePrinters& printers,
+                                                     const ProtectedPrint::Destination& destination, double offsetX,
+                                                     double offsetY)
+{
+    // A preview or a file keeps the job's nudge; only a page spooled to a
+    // queue takes the nudge of the printer the user picked in the dialog.
+    if (!ProtectedPrint::goesToPrinter(destination))
+        return {offsetX, offsetY};
+    const EnvelopePrinterSetup setup = printers.setup(destination.printerName);
+    return {setup.offsetX, setup.offsetY};
 }
 
 } // namespace Tagsmith

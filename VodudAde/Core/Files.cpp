@@ -58,6 +58,11 @@ bool moveAside(const QString& path)
 {
     if (!QFile::exists(path))
         return true;
+    return moveAsideTo(path).has_value();
+}
+
+std::optional<QString> moveAsideTo(const QString& path)
+{
     // An earlier copy is never replaced: it may be the one worth saving.
     for (int n = 1; n <= maxAsideCopies; ++n) {
         const QString aside = path + QStringLiteral(".bad") + (n == 1 ? QString() : u' ' + QString::number(n));
@@ -67,10 +72,10 @@ bool moveAside(const QString& path)
             break;
         qWarning().noquote() << QStringLiteral("The unreadable file “%1” was kept as “%2”.")
                                     .arg(QFileInfo(path).fileName(), QFileInfo(aside).fileName());
-        return true;
+        return aside;
     }
     qWarning().noquote() << QStringLiteral("The unreadable file “%1” couldn’t be kept aside.").arg(path);
-    return false;
+    return std::nullopt;
 }
 
 bool isSafeComponent(const QString& name)

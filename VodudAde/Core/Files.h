@@ -23,6 +23,9 @@ std::optional<QByteArray> read(const QString& path, qint64 maxBytes = qint64(1) 
 // was used. False when the file stays where it was.
 inline constexpr int maxAsideCopies = 100;
 bool moveAside(const QString& path);
+// As moveAside for a file that is there: the name it now has, or none
+// when it stays where it was.
+std::optional<QString> moveAsideTo(const QString& path);
 
 // Fails, saying why, when something other than a regular file (or a link to
 // one) is at `path`: a folder, a FIFO or a device that a new file must not
