@@ -140,6 +140,9 @@ private:
     Prepared* prepared(int index);
     QByteArray preparedBytes(int index, const QList<Mark>& marks, bool withContent) const;
     bool drawRaster(int index, QPainter& painter, const DrawOptions& options);
+    // Makes the appearance of a copied text or choice field from its value,
+    // in `out`; false when none could be made.
+    bool makeFieldAppearance(QPDF& out, QPDFObjectHandle annotation) const;
     bool coversWords(const QList<Mark>& marks, int index);
     double coverage(int index, const Mark& mark, const QRectF& rect);
     QList<QRectF> wordRects(int index, bool numbers, const QRectF& rect);

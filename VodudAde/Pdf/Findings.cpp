@@ -167,6 +167,15 @@ Collected FaithfulPDF::collect(int index)
             ++c.leftOut;
             continue;
         }
+        if (Marks::drawnFromValue(annotation, *subtype, appearance, needs)) {
+            // Viewers print what they make from the value; so do we, for
+            // values we can set (else the field is left out).
+            if (Marks::valueCanBeDrawn(annotation))
+                keep(Mark{Mark::Kind::field, annotation, *rect, std::nullopt, *subtype});
+            else
+                ++c.leftOut;
+            continue;
+        }
         if (!appearance.isNull()) {
             keep(Mark{Mark::Kind::stream, annotation, *rect, std::nullopt, *subtype});
             continue;

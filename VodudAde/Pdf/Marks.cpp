@@ -137,6 +137,30 @@ KitVerdict kitVerdict(QPDFObjectHandle annotation, const std::string& subtype, Q
     return KitVerdict::leftOut;
 }
 
+bool drawnFromValue(QPDFObjectHandle annotation, const std::string& subtype, QPDFObjectHandle appearance,
+                    bool needsAppearances)
+{
+    if (subtype != "Widget")
+        return false;
+    const auto type = FormFields::inheritedName(annotation, "FT");
+    if (!type || (*type != "Tx" && *type != "Ch") || !FormFields::hasFieldValue(annotation))
+        return false;
+    return appearance.isNull() || needsAppearances;
+}
+
+bool valueCanBeDrawn(QPDFObjectHandle annotation)
+{
+    const std::optional<QString> value = FormFields::fieldValueText(annotation);
+    if (!value)
+        return false;
+    for (const QChar c : *value) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 || u > 0x7e) && u != '\n' && u != '\r' && u != '\t')
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 struct Quad {

@@ -15,10 +15,12 @@
 namespace VodudAde {
 
 // One annotation drawn over a page: from its normal appearance stream
-// (`stream`), or as the shape or simple look its dictionary describes
-// (`own`), in both cases onto `rect`, its normalised /Rect.
+// (`stream`), as the shape or simple look its dictionary describes (`own`),
+// or, for a text or choice field a viewer draws from its value, from an
+// appearance made anew from that value on a copy (`field`); in each case
+// onto `rect`, its normalised /Rect.
 struct Mark {
-    enum class Kind { stream, own };
+    enum class Kind { stream, own, field };
     Kind kind = Kind::stream;
     QPDFObjectHandle annotation;
     QRectF rect;
@@ -60,6 +62,13 @@ bool neverCovers(const std::string& subtype);
 // appearance stream (highlights, lines, ink, link borders, notes, checked
 // boxes); none when it has no such look.
 std::optional<OwnAppearance> simpleLook(QPDFObjectHandle annotation, const std::string& subtype);
+// A text or choice field whose printed look a viewer makes from its value:
+// it has a value and either no appearance or a form that asks viewers to
+// rebuild appearances.
+bool drawnFromValue(QPDFObjectHandle annotation, const std::string& subtype, QPDFObjectHandle appearance,
+                    bool needsAppearances);
+// Values an appearance can be made for here: printable ASCII and line breaks.
+bool valueCanBeDrawn(QPDFObjectHandle annotation);
 
 } // namespace Marks
 

@@ -14,6 +14,7 @@
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFAnnotationObjectHelper.hh>
+#include <qpdf/QPDFFormFieldObjectHelper.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -153,6 +154,36 @@ bool FaithfulPDF::needsAppearances() const
     }
 }
 
+bool FaithfulPDF::makeFieldAppearance(QPDF& out, QPDFObjectHandle annotation) const
+{
+    try {
+        // The form's default look and resources, which the made appearance
+        // reads from the copy's own form; its fields stay behind.
+        QPDFObjectHandle form = pdfKey(document_->getRoot(), "AcroForm");
+        if (form.isDictionary() && !out.getRoot().hasKey("/AcroForm")) {
+            QPDFObjectHandle copy = QPDFObjectHandle::newDictionary();
+            for (const char* key : {"/DA", "/DR", "/Q"})
+                if (form.hasKey(key))
+                    copy.replaceKey(key, copyInto(out, *document_, form.getKey(key)));
+            copy.replaceKey("/Fields", QPDFObjectHandle::newArray());
+            out.getRoot().replaceKey("/AcroForm", out.makeIndirectObject(copy));
+        }
+        QPDFAnnotationObjectHelper helper(annotation);
+        QPDFFormFieldObjectHelper(annotation).generateAppearance(helper);
+        QPDFObjectHandle stream = helper.getAppearanceStream("/N");
+        if (!stream.isStream())
+            return false;
+        // The value goes in through a filter on the stream's data, which an
+        // uncompressed write would skip: apply it here.
+        const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
+        stream.replaceStreamData(std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()),
+                                 QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 QByteArray FaithfulPDF::preparedBytes(int index, const QList<Mark>& marks, bool withContent) const
 {
     try {
@@ -212,6 +243,8 @@ QByteArray FaithfulPDF::preparedBytes(int index, const QList<Mark>& marks, bool 
             }
             QPDFObjectHandle annotation = copyInto(out, *document_, mark.annotation);
             QPDFAnnotationObjectHelper helper(annotation);
+            if (mark.kind == Mark::Kind::field && !makeFieldAppearance(out, annotation))
+                continue;
             QPDFObjectHandle stream = helper.getAppearanceStream("/N");
             if (!stream.isStream())
                 continue;

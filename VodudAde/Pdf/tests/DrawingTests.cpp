@@ -152,6 +152,72 @@ TEST(PageDrawing, VectorOutputKeepsFontsAndText)
     EXPECT_LT(differingShare(theirs, ours), 0.03);
 }
 
+// A form that asks viewers to make its fields' looks: a text field whose
+// stored look shows its value, one without any look, and one whose stored
+// look shows another text than its value.
+QByteArray formPage()
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    b.add("<</Type/Annot/Subtype/Widget/FT/Tx/F 4/T(first)/V(Ada Lovelace)/DA(/Helv 14 Tf 0 g)"
+          "/Rect[20 150 220 180]/AP<</N 5 0 R>>>>");                                   // 4
+    b.addStream("/Tx BMC BT /Helv 14 Tf 2 8 Td (Ada Lovelace) Tj ET EMC",
+                "/Type/XObject/Subtype/Form/BBox[0 0 200 30]/Resources<</Font<</Helv 3 0 R>>>>"); // 5
+    b.add("<</Type/Annot/Subtype/Widget/FT/Tx/F 4/T(second)/V(Order 1234)/Rect[20 90 220 120]>>"); // 6
+    b.add("<</Type/Annot/Subtype/Widget/FT/Tx/F 4/T(third)/V(New value)/Rect[20 20 220 50]/AP<</N 8 0 R>>>>"); // 7
+    b.addStream("/Tx BMC BT /Helv 14 Tf 2 8 Td (Old value) Tj ET EMC",
+                "/Type/XObject/Subtype/Form/BBox[0 0 200 30]/Resources<</Font<</Helv 3 0 R>>>>"); // 8
+    b.catalogExtra = "/AcroForm<</Fields[4 0 R 6 0 R 7 0 R]/NeedAppearances true/DA(/Helv 14 Tf 0 g)"
+                     "/DR<</Font<</Helv 3 0 R>>>>>>";
+    b.addPage("", {}, "/Annots[4 0 R 6 0 R 7 0 R]", "[0 0 300 200]");
+    return b.build();
+}
+
+TEST(PageDrawing, FieldsAreDrawnFromTheirValues)
+{
+    auto opened = FaithfulPDF::open(formPage());
+    ASSERT_TRUE(opened);
+    FaithfulPDF& pdf = **opened;
+    const QImage image = rasterOf(pdf, 0, 72, QRectF(0, 0, 300, 200));
+    auto darkIn = [&](QRectF r) {
+        int dark = 0;
+        for (int x = int(r.left()); x < int(r.right()); ++x)
+            for (int y = int(r.top()); y < int(r.bottom()); ++y)
+                dark += qGray(image.pixel(x, 200 - 1 - y)) < 128 ? 1 : 0;
+        return dark;
+    };
+    EXPECT_GT(darkIn(QRectF(20, 150, 200, 30)), 40) << "a look made anew from the value";
+    EXPECT_GT(darkIn(QRectF(20, 90, 200, 30)), 40) << "a field without a look shows its value";
+    EXPECT_EQ(darkIn(QRectF(20, 20, 200, 30)), 0) << "a look that may not be what prints is left out";
+    const PageFindings found = pdf.findings(0);
+    EXPECT_EQ(found.leftOut, 1);
+
+    QPDF out;
+    out.emptyPDF();
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 300 200]/Resources<<>>>>");
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
+    ASSERT_TRUE(pdf.draw(0, target));
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    QByteArray check;
+    EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
+    const QByteArray text = runTool("pdftotext", {"%1", "-"}, written);
+    EXPECT_TRUE(text.contains("Ada Lovelace")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Order 1234")) << text.toStdString();
+    EXPECT_FALSE(text.contains("value")) << text.toStdString();
+
+    // The source keeps its own objects: no look was added to it.
+    std::lock_guard lock(pdf.lock());
+    QPDFObjectHandle first = pdf.document().getAllPages().front();
+    QPDFObjectHandle second = first.getKey("/Annots").getArrayItem(1);
+    EXPECT_FALSE(second.hasKey("/AP"));
+}
+
 TEST(PageDrawing, RotatedAndOffsetPagesDrawInPageSpace)
 {
     // The crop box sits off the origin; /Rotate is the caller's business.
