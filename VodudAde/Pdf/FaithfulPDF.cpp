@@ -23,7 +23,7 @@ std::expected<std::shared_ptr<FaithfulPDF>, FaithfulPDF::Refusal> FaithfulPDF::o
     // qpdf reads the bytes in place: they are kept for the object's life.
     pdf->data_ = data;
     pdf->data_.detach();
-    if (pdf->data_.isEmpty())
+    if (pdf->data_.isEmpty() || !pdfPredictorsBounded(pdf->data_))
         return std::unexpected(Refusal::unreadable);
 
     pdf->document_ = std::make_unique<QPDF>();

@@ -403,6 +403,8 @@ namespace VodudAde {
 QList<int> FaithfulPDF::textLost(const QByteArray& bytes)
 {
     QList<int> pages;
+    if (!pdfPredictorsBounded(bytes))
+        return pages;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);

@@ -3,7 +3,9 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 
+#include <cctype>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 namespace VodudAde {
@@ -182,10 +184,79 @@ private:
 
 } // namespace
 
+namespace {
+
+bool parametersBounded(QPDFObjectHandle parameters)
+{
+    for (QPDFObjectHandle entry : parameters.isArray() ? pdfElements(parameters) : std::vector{parameters}) {
+        if (!entry.isDictionary())
+            continue;
+        const auto columns = pdfNumber(pdfKey(entry, "Columns"));
+        const auto colors = pdfNumber(pdfKey(entry, "Colors"));
+        if ((columns && !(std::abs(*columns) <= pdfMaxPredictorColumns)) ||
+            (colors && !(std::abs(*colors) <= pdfMaxPredictorColors)))
+            return false;
+    }
+    return true;
+}
+
+bool isDelimiter(char c)
+{
+    return std::strchr("()<>[]{}/%", c) != nullptr;
+}
+
+bool isWhite(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+} // namespace
+
+bool pdfPredictorsBounded(const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] != '/')
+            continue;
+        // The name, with #hh escapes decoded, up to a delimiter or white space.
+        std::string name;
+        qsizetype j = i + 1;
+        for (; j < size && !isWhite(data[j]) && !isDelimiter(data[j]) && name.size() < 16; ++j) {
+            if (data[j] == '#' && j + 2 < size && std::isxdigit(uchar(data[j + 1])) && std::isxdigit(uchar(data[j + 2]))) {
+                name += char(std::stoi(std::string(data + j + 1, 2), nullptr, 16));
+                j += 2;
+            } else {
+                name += data[j];
+            }
+        }
+        const bool columns = name == "Columns", colors = name == "Colors";
+        if (!columns && !colors)
+            continue;
+        while (j < size && isWhite(data[j]))
+            ++j;
+        qsizetype end = j;
+        while (end < size && (std::isdigit(uchar(data[end])) || data[end] == '.' || data[end] == '-' || data[end] == '+'))
+            ++end;
+        if (end == j)
+            continue; // a reference or another object: checked when the stream is read
+        bool ok = false;
+        const double value = QByteArray(data + j, end - j).toDouble(&ok);
+        if (!ok)
+            continue;
+        if (!(std::abs(value) <= (columns ? pdfMaxPredictorColumns : pdfMaxPredictorColors)))
+            return false;
+        i = end - 1;
+    }
+    return true;
+}
+
 std::optional<std::string> pdfStreamBytes(QPDFObjectHandle stream, std::size_t limit)
 {
     try {
         if (!stream.isStream())
+            return std::nullopt;
+        if (!parametersBounded(pdfKey(stream, "DecodeParms")))
             return std::nullopt;
         std::string bytes;
         CappedSink sink(bytes, limit);

@@ -4,6 +4,7 @@
 // rectangle, colours and border, inherited resources, and sets and maps that
 // know objects by identity (never by content). Every reader treats a missing,
 // mistyped or damaged object as absent: none of them throws.
+#include <QByteArray>
 #include <QColor>
 #include <QList>
 #include <QRectF>
@@ -52,6 +53,16 @@ constexpr std::size_t pdfStreamLimit = std::size_t(32) << 20;
 // A stream's decoded bytes; none when it cannot be decoded (image encodings
 // included) or decodes to more than `limit` bytes.
 std::optional<std::string> pdfStreamBytes(QPDFObjectHandle stream, std::size_t limit = pdfStreamLimit);
+
+// Predictor parameters of a stream's filters that no real file needs and
+// that make the PDF library allocate and scan gigabytes for a tiny stream:
+// more columns than this, or more colours than a colour space can have.
+constexpr double pdfMaxPredictorColumns = 100000;
+constexpr double pdfMaxPredictorColors = 32;
+// False when the raw bytes of a file hold a /Columns or /Colors entry past
+// those bounds (names written with #-escapes included). Streams can't sit
+// in object streams, so every stream dictionary is among the raw bytes.
+bool pdfPredictorsBounded(const QByteArray& bytes);
 
 // The annotation's /Rect, normalised; none with fewer than four numbers.
 std::optional<QRectF> annotationRect(QPDFObjectHandle annotation);

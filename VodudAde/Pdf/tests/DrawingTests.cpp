@@ -248,6 +248,62 @@ TEST(PageDrawing, RedactionsAndMissingPagesDrawNothing)
     EXPECT_EQ((*opened)->redactionPages(), QList<int>{1});
 }
 
+// Pages over 4096 pixels are drawn as tiles; the seams must not show.
+TEST(PageDrawing, TilesJoinLikeOneRender)
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    b.addPage("4 w 400 0 m 500 100 l S 0 0 1 rg 470 30 40 40 re f\n"
+              "BT /F1 30 Tf 430 75 Td (Seam) Tj ET\n",
+              "/Font<</F1 3 0 R>>", {}, "[0 0 500 100]");
+    const QByteArray source = b.build();
+    auto opened = FaithfulPDF::open(source);
+    ASSERT_TRUE(opened);
+    const QSize size = FaithfulPDF::rasterScale(500, 100, 600.0 / 72, false);
+    ASSERT_GT(FaithfulPDF::rasterTiles(size).size(), 1) << "the case must cross a tile seam";
+
+    const QImage ours = rasterOf(**opened, 0, 600, QRectF(0, 0, 500, 100));
+    const QImage whole = pngOf(source, 600);
+    ASSERT_FALSE(whole.isNull());
+    const QRect common = QRect(QPoint(), ours.size()).intersected(QRect(QPoint(), whole.size()));
+    qint64 differing = 0, seam = 0, dark = 0;
+    for (int y = 0; y < common.height(); ++y)
+        for (int x = 0; x < common.width(); ++x) {
+            const int a = qGray(ours.pixel(x, y)), b = qGray(whole.pixel(x, y));
+            dark += a < 128 ? 1 : 0;
+            if (std::abs(a - b) > 64) {
+                ++differing;
+                if (std::abs(x - 4096) < 4)
+                    ++seam;
+            }
+        }
+    EXPECT_GT(dark, 10000) << "the drawing shows";
+    EXPECT_LT(double(differing) / (double(common.width()) * common.height()), 0.002);
+    EXPECT_LT(seam, 20) << "the columns either side of the seam";
+}
+
+TEST(PageDrawing, DeadlineGivesUp)
+{
+    auto opened = FaithfulPDF::open(markedPage());
+    ASSERT_TRUE(opened);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(1, -1);
+    painter.translate(0, -200);
+    int asked = 0;
+    FaithfulPDF::DrawOptions options;
+    options.shouldAbort = [&asked] { return ++asked > 0; };
+    EXPECT_FALSE((*opened)->draw(0, painter, options));
+    painter.end();
+    EXPECT_GT(asked, 0);
+    QImage white(300, 200, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_EQ(image, white) << "nothing of a given-up page is drawn";
+    // The same page draws in full when time allows.
+    EXPECT_FALSE(rasterOf(**opened, 0, 72, QRectF(0, 0, 300, 200)) == white);
+}
+
 TEST(PageDrawing, ThreadsGetEqualImages)
 {
     auto opened = FaithfulPDF::open(markedPage());

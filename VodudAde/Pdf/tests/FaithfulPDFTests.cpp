@@ -1,6 +1,7 @@
 // Opening a PDF: refusals in their order, the permission mask from raw
 // encryption dictionaries and from qpdf, and hostile byte patterns.
 #include "Pdf/FaithfulPDF.h"
+#include "Pdf/PdfObjects.h"
 #include "PdfBuilder.h"
 
 #include <QElapsedTimer>
@@ -259,6 +260,40 @@ TEST(FaithfulPDF, EncryptedWithoutReadableDictionaryPrintsLow)
     EXPECT_EQ((*opened)->printing(), Printing::low);
     EXPECT_TRUE((*opened)->restricted());
     EXPECT_EQ((*opened)->permissions(), 1);
+}
+
+TEST(FaithfulPDF, AbsurdPredictorsAreRefusedCheaply)
+{
+    struct Case {
+        QByteArray text;
+        bool bounded;
+    } cases[] = {
+        {"/DecodeParms<</Columns 5/Predictor 12>>", true},
+        {"/DecodeParms<</Columns 100000/Colors 32>>", true},
+        {"/DecodeParms<</Columns 100001>>", false},
+        {"/DecodeParms << /Columns 4294967296 /Predictor 12 >>", false},
+        {"/DecodeParms<</Col#75mns 4294967296>>", false},
+        {"/DecodeParms<</Colors 33>>", false},
+        {"/DecodeParms<</Columns 7 0 R>>", true},
+        {"/ColumnsWide 99999999 /Colours 99", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pdfPredictorsBounded(c.text), c.bounded) << c.text.toStdString();
+
+    // A cross-reference stream whose predictor claims 2^32 columns: the PDF
+    // library spends seconds and a gigabyte on it, so it is refused first.
+    PdfBuilder b;
+    b.addPage("0 0 50 50 re f");
+    const QByteArray packed = runTool("qpdf", {"--object-streams=generate", "%1", "-"}, b.build());
+    ASSERT_TRUE(packed.contains("/Columns 4 ")) << "qpdf writes a predictor for its cross-reference stream";
+    QByteArray hostile = packed;
+    hostile.replace("/Columns 4 ", "/Columns 4294967296 ");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(refusal(hostile), Refusal::unreadable);
+    EXPECT_TRUE(FaithfulPDF::textLost(hostile).isEmpty());
+    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_EQ(refusal(packed), std::nullopt) << "the file as qpdf wrote it opens";
 }
 
 TEST(FaithfulPDF, PackedEncryptFileStaysFast)
