@@ -4,6 +4,7 @@
 #include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QAccessibleActionInterface>
+#include <QButtonGroup>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -89,6 +90,29 @@ QToolButton* symbolButton(const QString& symbol, const QString& accessibleName, 
     button->setAccessibleName(accessibleName);
     button->setToolTip(help);
     return button;
+}
+
+QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QList<std::pair<QString, QString>>& choices,
+                        bool icons)
+{
+    auto* group = new QButtonGroup(parent);
+    group->setExclusive(true);
+    row->setSpacing(0);
+    for (int i = 0; i < choices.size(); ++i) {
+        auto* button = new QToolButton(parent);
+        button->setCheckable(true);
+        if (icons) {
+            button->setIcon(SymbolImage::icon(choices[i].first, parent->palette().color(QPalette::ButtonText)));
+            button->setAccessibleName(choices[i].second);
+            button->setToolTip(choices[i].second);
+        } else {
+            button->setText(choices[i].first);
+        }
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        group->addButton(button, i);
+        row->addWidget(button);
+    }
+    return group;
 }
 
 // MARK: - Accessible parts of painted views

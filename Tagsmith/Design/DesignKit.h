@@ -15,7 +15,9 @@
 #include <QToolButton>
 #include <functional>
 
+class QButtonGroup;
 class QFormLayout;
+class QHBoxLayout;
 class QVBoxLayout;
 
 namespace Tagsmith::Design {
@@ -65,6 +67,12 @@ private:
 // A flat button showing only a symbol, with its spoken name and help.
 QToolButton* symbolButton(const QString& symbol, const QString& accessibleName, const QString& help,
                           QWidget* parent = nullptr);
+
+// A segmented control: one checkable button per choice in `row`, with the
+// group's ids 0, 1, … in order. A choice is a title, or with `icons` a
+// symbol name and its spoken name.
+QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QList<std::pair<QString, QString>>& choices,
+                        bool icons);
 
 // The parts a painted view shows to assistive technology: each a rectangle
 // in the view's coordinates with a name, a role and an action.

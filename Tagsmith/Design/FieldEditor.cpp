@@ -69,29 +69,6 @@ std::optional<QString> printedText(const LinearBarcode& symbol, const QString& v
         symbol.caption.value());
 }
 
-QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QList<std::pair<QString, QString>>& choices,
-                        bool icons)
-{
-    auto* group = new QButtonGroup(parent);
-    group->setExclusive(true);
-    row->setSpacing(0);
-    for (int i = 0; i < choices.size(); ++i) {
-        auto* button = new QToolButton(parent);
-        button->setCheckable(true);
-        if (icons) {
-            button->setIcon(SymbolImage::icon(choices[i].first, parent->palette().color(QPalette::ButtonText)));
-            button->setAccessibleName(choices[i].second);
-            button->setToolTip(choices[i].second);
-        } else {
-            button->setText(choices[i].first);
-        }
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(button, i);
-        row->addWidget(button);
-    }
-    return group;
-}
-
 } // namespace
 
 // MARK: - Growing text field

@@ -84,6 +84,9 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("doc.richtext"), QStringLiteral("x-office-document")},
         {QStringLiteral("rotate.left"), QStringLiteral("object-rotate-left")},
         {QStringLiteral("eye"), QStringLiteral("view-reveal")},
+        // The Spreadsheet tab's symbols.
+        {QStringLiteral("tablecells.fill"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
     };
     return names;
 }
@@ -91,7 +94,8 @@ const QHash<QString, QString>& themeNames()
 bool drawn(const QString& symbol)
 {
     return symbol == u"barcode" || symbol == u"barcode.viewfinder" || symbol == u"qrcode" || symbol == u"tag"
-        || symbol == u"tag.slash" || symbol == u"square.dashed" || symbol == u"bag" || symbol == u"backpack";
+        || symbol == u"tag.slash" || symbol == u"tag.fill" || symbol == u"square.dashed" || symbol == u"bag"
+        || symbol == u"backpack";
 }
 
 // The theme's pre-rendered symbolic picture nearest above `pixels`.
@@ -177,7 +181,7 @@ void drawSymbol(QPainter& p, const QString& symbol, qreal s, const QColor& color
         const QPoint cells[] = {{5, 5}, {7, 5}, {6, 6}, {5, 7}, {7, 7}, {4, 1}, {4, 3}, {1, 4}, {3, 4}};
         for (const QPoint& c : cells)
             p.drawRect(QRectF(m * (c.x() + 0.5), m * (c.y() + 0.5), m, m));
-    } else if (symbol == u"tag" || symbol == u"tag.slash") {
+    } else if (symbol == u"tag" || symbol == u"tag.slash" || symbol == u"tag.fill") {
         QPainterPath tag;
         tag.moveTo(s * 0.08, s * 0.12);
         tag.lineTo(s * 0.52, s * 0.12);

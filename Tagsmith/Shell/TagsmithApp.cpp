@@ -8,6 +8,7 @@
 #include "Tagsmith/Printing/HistoryView.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
+#include "Tagsmith/Spreadsheet/Spreadsheet.h"
 #include "Tagsmith/Shell/Updater.h"
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 #include "Tagsmith/Preview/Preview.h"
@@ -131,6 +132,7 @@ void TagsmithApp::showWindow()
     FNSKUPasteView::install(*m_window, m_model);
     PackingSlipView::install(*m_window, m_model);
     Design::install(*m_window);
+    Spreadsheet::install(*m_window);
     Preview::install(*m_window);
     Shipping::install(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
