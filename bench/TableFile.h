@@ -16,7 +16,9 @@ inline constexpr qint64 maxDataBytes = qint64(512) << 20;
 
 // The table as the application reads it: a workbook's first sheet when the
 // extension is xlsx or the bytes begin with a ZIP signature, else text.
-inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& path)
+// `leftOut` tells what a sheet held beyond the table's rows and columns.
+inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& path,
+                                                              VodudAde::XLSX::LeftOut& leftOut)
 {
     using namespace VodudAde;
     const QFileInfo file(path);
@@ -28,13 +30,13 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
         return refuse(QStringLiteral("There is no such file."));
     if (file.size() > maxDataBytes)
         return refuse(QStringLiteral("The file is too large to read."));
-    const auto data = Files::read(path, maxDataBytes);
+    auto data = Files::read(path, maxDataBytes);
     if (!data)
         return refuse(QStringLiteral("The file couldn’t be read."));
 
     SpreadsheetTable table;
     if (file.suffix().toLower() == u"xlsx" || data->startsWith(QByteArray("PK\x03\x04", 4))) {
-        auto read = XLSX::table(*data, 0, name);
+        auto read = XLSX::table(*data, 0, name, leftOut);
         if (!read)
             return refuse(XLSX::message(read.error()));
         table = std::move(*read);
@@ -43,6 +45,7 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
         if (text.isEmpty())
             if (auto why = CSV::unreadableText(*data))
                 return refuse(*why);
+        *data = QByteArray(); // only the text is read from here on
         if (!CSV::looksLikeText(text))
             return refuse(QStringLiteral(
                 "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a header "
@@ -56,6 +59,12 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
         return std::unexpected(QStringLiteral(
             "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item."));
     return table;
+}
+
+inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& path)
+{
+    VodudAde::XLSX::LeftOut leftOut;
+    return load(path, leftOut);
 }
 
 } // namespace TableFile

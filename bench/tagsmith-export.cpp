@@ -114,9 +114,12 @@ int main(int argc, char** argv)
     auto design = loadTemplate(parser.value(templateOption));
     if (!design)
         return fail(design.error());
-    auto table = TableFile::load(parser.value(dataOption));
+    XLSX::LeftOut leftOut;
+    auto table = TableFile::load(parser.value(dataOption), leftOut);
     if (!table)
         return fail(table.error());
+    if (const auto note = leftOut.message(QLocale::system()))
+        QTextStream(stderr) << "tagsmith-export: " << *note << Qt::endl;
 
     // As on import: joined address columns, lines bound, quantity column chosen.
     const SpreadsheetTable withAddresses = AddressColumns::adding(*table);

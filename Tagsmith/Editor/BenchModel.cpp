@@ -849,7 +849,7 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
         return std::unexpected(file.errorString());
     if (file.size() > maxImportBytes)
         return std::unexpected(QStringLiteral("The file is larger than 512 MB. Import a smaller spreadsheet."));
-    const QByteArray data = file.readAll();
+    QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::unexpected(file.errorString());
     file.close();
@@ -868,6 +868,7 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
     if (text.isEmpty())
         if (auto why = CSV::unreadableText(data))
             return std::unexpected(*why);
+    data = QByteArray(); // only the text is read from here on
     if (!CSV::looksLikeText(text))
         return std::unexpected(notASpreadsheetMessage());
     auto table = CSV::table(text, name);

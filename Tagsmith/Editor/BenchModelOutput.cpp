@@ -328,7 +328,8 @@ void BenchModel::savePNG(const QList<ResolvedLabel>& labels, const LabelTemplate
         if (!data) {
             // Said rather than doing nothing: the user asked for a file.
             post(QStringLiteral("The PNG couldn’t be saved"),
-                 QStringLiteral("The label is too large to make a picture of at %1 dpi.").arg(dpi));
+                 LabelExport::pictureRefusal(tmpl, dpi)
+                     .value_or(QStringLiteral("The label couldn’t be drawn as a picture at %1 dpi.").arg(dpi)));
             return;
         }
         if (const auto written = Files::writeAtomically(*path, *data); !written)

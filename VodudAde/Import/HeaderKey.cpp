@@ -3,42 +3,85 @@
 #include "Core/Text.h"
 
 #include <QStringView>
+#include <array>
 
 namespace VodudAde::FieldMapping {
 
-QString normalize(const QString& text)
+namespace {
+
+bool kept(char32_t scalar)
 {
-    const QString lower = text.toLower();
+    switch (QChar::category(scalar)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString key(const QString& text)
+{
     QString key;
-    key.reserve(lower.size());
+    key.reserve(text.size());
+    bool ascii = true;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u >= u'A' && u <= u'Z')
+            key.append(QChar(u + (u'a' - u'A')));
+        else if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+            key.append(c);
+    }
+    if (ascii)
+        return key; // lower-case ASCII letters and digits are already composed
+    key.clear();
+    const QString lower = text.toLower();
     const qsizetype n = lower.size();
     for (qsizetype i = 0; i < n; ++i) {
-        char32_t scalar = lower[i].unicode();
-        qsizetype width = 1;
         if (lower[i].isHighSurrogate() && i + 1 < n && lower[i + 1].isLowSurrogate()) {
-            scalar = QChar::surrogateToUcs4(lower[i], lower[i + 1]);
-            width = 2;
+            if (kept(QChar::surrogateToUcs4(lower[i], lower[i + 1])))
+                key.append(lower.constData() + i, 2);
+            ++i;
+        } else if (kept(lower[i].unicode())) {
+            key.append(lower[i]);
         }
-        switch (QChar::category(scalar)) {
-        case QChar::Letter_Uppercase:
-        case QChar::Letter_Lowercase:
-        case QChar::Letter_Titlecase:
-        case QChar::Letter_Modifier:
-        case QChar::Letter_Other:
-        case QChar::Mark_NonSpacing:
-        case QChar::Mark_SpacingCombining:
-        case QChar::Mark_Enclosing:
-        case QChar::Number_DecimalDigit:
-        case QChar::Number_Letter:
-        case QChar::Number_Other:
-            key.append(lower.mid(i, width));
-            break;
-        default:
-            break;
-        }
-        i += width - 1;
     }
     return Text::nfc(key);
+}
+
+} // namespace
+
+QString normalize(const QString& text)
+{
+    // Matching columns keys the same titles again and again; a long one (a
+    // whole file in one header cell) is keyed once a thread.
+    if (text.size() < 1024)
+        return key(text);
+    struct Keyed {
+        QString text, key;
+    };
+    static thread_local std::array<Keyed, 4> recent;
+    static thread_local size_t next = 0;
+    for (const Keyed& k : recent)
+        if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text))
+            return k.key;
+    Keyed& slot = recent[next];
+    next = (next + 1) % recent.size();
+    slot = {text, key(text)};
+    return slot.key;
 }
 
 } // namespace VodudAde::FieldMapping

@@ -204,6 +204,7 @@ struct SparseSheet {
     // Set once the rows, padded to the columns, pass the table's cell
     // budget: from then on rows are only counted, their cells not kept.
     bool tooLarge = false;
+    XLSX::LeftOut leftOut;
 };
 
 std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbook& workbook)
@@ -221,6 +222,7 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     // The row of the previous cell: sheets list cells row by row.
     std::int64_t lastRowIndex = -1;
     QStringList* lastRow = nullptr;
+    std::int64_t lastLeftOutRow = -1;
 
     auto cellText = [&]() -> QString {
         switch (type) {
@@ -228,7 +230,7 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
             const auto index = parseInteger(QByteArrayView(value));
             if (!index || *index < 0 || *index >= workbook.sharedStrings.size())
                 return {};
-            return workbook.sharedStrings[qsizetype(*index)];
+            return workbook.sharedStrings.at(qsizetype(*index));
         }
         case CellType::inlineString:
             return decodeEscapes(Utf8::toString(inlineText));
@@ -298,8 +300,19 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
         } else if (name == "is") {
             insideInline = false;
         } else if (name == "c") {
-            if (rowIndex < 0 || rowIndex >= maximumRows || column >= maximumColumns)
+            if (rowIndex < 0)
                 return;
+            if (rowIndex >= maximumRows || column >= maximumColumns) {
+                // Only counted: whether the cell holds anything, not what.
+                if (value.isEmpty() && inlineText.isEmpty())
+                    return;
+                if (rowIndex < maximumRows)
+                    ++sheet.leftOut.cells;
+                else if (rowIndex != lastLeftOutRow)
+                    ++sheet.leftOut.rows;
+                lastLeftOutRow = rowIndex >= maximumRows ? rowIndex : lastLeftOutRow;
+                return;
+            }
             QString cell = cellText();
             if (!cell.isEmpty()) {
                 // A later cell at the same place replaces an earlier one.
@@ -348,6 +361,19 @@ std::expected<SparseSheet, Error> readSheet(const QByteArray& data, qsizetype in
 }
 
 } // namespace
+
+QString SharedStrings::at(qsizetype index) const
+{
+    const qsizetype start = index > 0 ? qsizetype(m_ends[index - 1]) : 0;
+    const qsizetype end = qsizetype(m_ends[index]);
+    return end > start ? m_text.mid(start, end - start) : QString();
+}
+
+void SharedStrings::append(QStringView text)
+{
+    m_text.append(text);
+    m_ends.append(quint32(m_text.size()));
+}
 
 QString message(const Error& error)
 {
@@ -664,7 +690,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
                 } else if (name == "rPh") {
                     --phoneticDepth;
                 } else if (name == "si") {
-                    workbook.sharedStrings.append(decodeEscapes(current));
+                    workbook.sharedStrings.append(current.isEmpty() ? current : decodeEscapes(current));
                 }
             });
         if (!parsed)
@@ -748,12 +774,37 @@ std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype 
 
 std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype sheet, const QString& sourceName)
 {
+    LeftOut leftOut;
+    return table(data, sheet, sourceName, leftOut);
+}
+
+std::optional<QString> LeftOut::message(const QLocale& locale) const
+{
+    if (rows <= 0 && cells <= 0)
+        return std::nullopt;
+    QStringList parts;
+    if (rows > 0)
+        parts.append((rows == 1 ? QStringLiteral("%1 row past row %2") : QStringLiteral("%1 rows past row %2"))
+                         .arg(locale.toString(qlonglong(rows)), locale.toString(qlonglong(maximumRows))));
+    if (cells > 0)
+        parts.append((cells == 1 ? QStringLiteral("%1 filled cell past column %2")
+                                 : QStringLiteral("%1 filled cells past column %2"))
+                         .arg(locale.toString(qlonglong(cells)), locale.toString(qlonglong(maximumColumns))));
+    return QStringLiteral("A table holds up to %1 rows and %2 columns, so %3 %4 left out.")
+        .arg(locale.toString(qlonglong(maximumRows)), locale.toString(qlonglong(maximumColumns)),
+             parts.join(QStringLiteral(" and ")), rows + cells == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+}
+
+std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype sheet, const QString& sourceName,
+                                             LeftOut& leftOut)
+{
     auto sparse = readSheet(data, sheet);
     if (!sparse)
         return std::unexpected(sparse.error());
     if (sparse->tooLarge)
         return std::unexpected(
             Failure{*SpreadsheetTable::sizeRefusal(std::int64_t(sparse->rows.size()) - 1, sparse->columns)});
+    leftOut = sparse->leftOut;
     QList<SpreadsheetTable::Record> records;
     records.reserve(qsizetype(sparse->rows.size()));
     for (auto& [index, cells] : sparse->rows)

@@ -6,8 +6,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -51,10 +53,24 @@ struct NumberFormat {
     static NumberFormat classify(const QString& code);
 };
 
+// A workbook's shared strings, kept as one text and where each ends: a
+// part of millions of tiny or empty strings costs four bytes a string.
+class SharedStrings {
+public:
+    qsizetype size() const { return m_ends.size(); }
+    QString at(qsizetype index) const;
+    void append(QStringView text);
+
+private:
+    QString m_text;
+    // The inflate budget keeps the text far below 2^32 units.
+    QList<quint32> m_ends;
+};
+
 struct Workbook {
     QList<ZipReader::Entry> entries;
     QList<Sheet> sheets;
-    QStringList sharedStrings;
+    SharedStrings sharedStrings;
     QList<NumberFormat> cellFormats;
     bool date1904 = false;
 };
@@ -72,6 +88,20 @@ std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype 
 // The table of that sheet, as SpreadsheetTable::fromGrid builds it from the
 // grid (without building the empty rows of the grid).
 std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype sheet, const QString& sourceName);
+
+// What a sheet held beyond the table's 100,000 rows and 500 columns, left
+// out of its grid and table: rows past row 100,000 with a filled cell, and
+// filled cells past column 500 in the rows kept.
+struct LeftOut {
+    std::int64_t rows = 0;
+    std::int64_t cells = 0;
+    bool operator==(const LeftOut&) const = default;
+    // None when nothing was left out; else a sentence saying how much.
+    std::optional<QString> message(const QLocale& locale) const;
+};
+// As `table`, also saying what was left out.
+std::expected<SpreadsheetTable, Error> table(const QByteArray& data, qsizetype sheet, const QString& sourceName,
+                                             LeftOut& leftOut);
 
 // The pieces below are used by the operations above.
 

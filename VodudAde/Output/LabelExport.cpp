@@ -15,6 +15,7 @@
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <cmath>
+#include <limits>
 
 namespace VodudAde::LabelExport {
 
@@ -167,7 +168,7 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
     if (!bitmap)
         return std::nullopt;
     QImage picture = *bitmap;
-    const int dotsPerMeter = int(std::lround(dpi / 0.0254));
+    const int dotsPerMeter = int(std::min<long>(std::lround(dpi / 0.0254), std::numeric_limits<int>::max()));
     picture.setDotsPerMeterX(dotsPerMeter);
     picture.setDotsPerMeterY(dotsPerMeter);
     QByteArray bytes;
@@ -179,10 +180,33 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
     return bytes;
 }
 
+std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi)
+{
+    const QLocale locale;
+    if (dpi < 1)
+        return QStringLiteral("A picture needs a resolution of 1 dpi or more, not %1 dpi.").arg(locale.toString(dpi));
+    const QSizeF size = sizeOf(tmpl);
+    if (LabelRenderer::bitmapSize(size, dpi / 72.0))
+        return std::nullopt;
+    const auto number = [&](double value) {
+        return std::isfinite(value) ? locale.toString(value, 'g', 6) : QStringLiteral("%1").arg(value);
+    };
+    const QString label = QStringLiteral("%1 × %2 pt").arg(number(size.width()), number(size.height()));
+    const double w = std::round(size.width() * dpi / 72.0), h = std::round(size.height() * dpi / 72.0);
+    if (!(w >= 1 && h >= 1)) // NaN too
+        return QStringLiteral("A label of %1 is less than a pixel across at %2 dpi, so no picture can be made of it.")
+            .arg(label, locale.toString(dpi));
+    return QStringLiteral("A label of %1 at %2 dpi would be a picture of %3 × %4 pixels; a picture may have up to "
+                          "%5 pixels.")
+        .arg(label, locale.toString(dpi), number(w), number(h), locale.toString(qlonglong(LabelRenderer::maxBitmapPixels)));
+}
+
 std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
                                                const LabelTemplate& tmpl, int dpi, const QString& base,
                                                const Progress& progress)
 {
+    if (auto refusal = pictureRefusal(tmpl, dpi))
+        return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, *refusal});
     // Pictures are drawn and encoded on every core, as many at once as half
     // a gigabyte of bitmaps allows, and written here in order.
     constexpr std::int64_t bitmapBudget = std::int64_t(512) << 20;

@@ -51,11 +51,16 @@ std::expected<void, PdfPages::Error> writeSheetPDF(QIODevice& out, const QList<R
 // would exceed 60,000,000 pixels.
 std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& tmpl, int dpi);
 
+// Why no picture of the template's labels can be made at `dpi`, naming the
+// resolution, the size and the pixels it gives; none when png can make one.
+std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi);
+
 // One picture per label into `folder`, named fileName(index, count, base)
 // and never replacing a file (see writeNewFile). Pictures are made on every
 // core and written in order; `progress` is told the number written. The
 // first picture that cannot be made or written stops the batch with its
-// message; the files written before it stay.
+// message; the files written before it stay. A size or resolution that
+// gives no picture is refused with pictureRefusal before any is drawn.
 std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
                                                const LabelTemplate& tmpl, int dpi, const QString& base,
                                                const Progress& progress = {});

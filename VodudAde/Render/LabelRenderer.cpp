@@ -45,8 +45,17 @@ void drawPicture(const QString& name, const LabelField& field, const LabelTempla
     case ImageStyle::blackAndWhite:
     case ImageStyle::dots: {
         const double scale = double(std::max<qint64>(tmpl.print.dpi, 72)) / 72;
-        const int width = std::max(1, int(std::round(target.width() * scale)));
-        const int height = std::max(1, int(std::round(target.height() * scale)));
+        double w = std::max(1.0, std::round(target.width() * scale));
+        double h = std::max(1.0, std::round(target.height() * scale));
+        // A resolution far beyond any printer's asks for more dots than a
+        // converted picture may have: take the most it may, same shape.
+        if (const double limit = double(ImageInk::maxPixels); w * h > limit) {
+            const double shrink = std::sqrt(limit / (w * h));
+            w = std::max(1.0, std::floor(w * shrink));
+            h = std::max(1.0, std::floor(h * shrink));
+        }
+        const int width = int(w);
+        const int height = int(h);
         canvas.setSmoothImages(false);
         if (const auto converted = store.rendered(name, style, width, height))
             canvas.drawImage(*converted, target);

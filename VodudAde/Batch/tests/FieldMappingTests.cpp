@@ -1,5 +1,6 @@
 #include "Batch/FieldMapping.h"
 
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -156,4 +157,19 @@ TEST(FieldMapping, AutoMapBindsLinesToColumns)
     const LabelTemplate serial = FieldMapping::autoMap(design({line("Code", FieldKind::text, FieldSource::serial())}),
                                                        {"Code"});
     EXPECT_TRUE(serial.fields[0].source.isSerial());
+}
+
+// A whole file in one header cell costs one pass: matching the lines keys
+// every title many times over, the huge one included.
+TEST(FieldMapping, HugeHeaderIsKeyedOnce)
+{
+    const LabelTemplate t = design({line("Name", FieldKind::text), line("Price", FieldKind::price),
+                                    line("SKU", FieldKind::barcode), line("Street", FieldKind::text)});
+    const QStringList headers = {QString(16 << 20, QLatin1Char('H')) + QStringLiteral("é"), QStringLiteral("Name")};
+    QElapsedTimer clock;
+    clock.start();
+    const LabelTemplate mapped = FieldMapping::autoMap(t, headers);
+    EXPECT_EQ(FieldMapping::quantityColumn(headers), std::nullopt);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(mapped.fields[0].source.column(), std::optional<QString>(QStringLiteral("Name")));
 }

@@ -177,4 +177,14 @@ TEST(HeaderKey, KeepsLettersMarksAndNumbers)
     };
     for (const auto& [text, key] : cases)
         EXPECT_EQ(FieldMapping::normalize(text), key) << text.toStdString();
+    // Long titles, each keyed twice: the same key again, and different
+    // titles of one length never share a key.
+    for (const auto& [text, key] : cases) {
+        const QString longer = (text + QStringLiteral(" ")).repeated(2000);
+        const QString expected = key.repeated(2000);
+        EXPECT_EQ(FieldMapping::normalize(longer), expected) << text.toStdString();
+        EXPECT_EQ(FieldMapping::normalize(QString(longer)), expected) << text.toStdString();
+    }
+    EXPECT_EQ(FieldMapping::normalize(QString(4000, QLatin1Char('a'))), QString(4000, QLatin1Char('a')));
+    EXPECT_EQ(FieldMapping::normalize(QString(4000, QLatin1Char('b'))), QString(4000, QLatin1Char('b')));
 }

@@ -4,6 +4,7 @@
 #include "ZipBuilder.h"
 
 #include <QLocale>
+#include <malloc.h>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -252,6 +253,73 @@ TEST(XLSXSheet, StrayFarCellKeepsTheTableSmall)
     EXPECT_EQ(*wide, SpreadsheetTable::fromGrid(XLSX::grid(blankFar.zip(), 0).value(), {}).value());
     EXPECT_EQ(wide->headers.size(), 5);
     EXPECT_EQ(wide->rows.size(), 1);
+}
+
+// Cells beyond the 100,000 rows and 500 columns are left out of the table,
+// and counted so that a caller can say so; empty cells there are not counted.
+TEST(XLSXSheet, WhatIsLeftOutIsCounted)
+{
+    const QByteArray head = R"(<row r="1"><c r="A1" t="inlineStr"><is><t>Name</t></is></c></row>)";
+    struct Case {
+        const char* why;
+        QByteArray sheetData;
+        XLSX::LeftOut expected;
+        const char* message;
+    } cases[] = {
+        {"nothing beyond", head + R"(<row r="100000"><c r="SF100000"><v>7</v></c></row>)", {0, 0}, nullptr},
+        {"two rows past the last, one empty",
+         head + R"(<row r="100001"><c r="A100001"><v>1</v></c><c r="B100001"><v>2</v></c></row>)"
+                R"(<row r="100002"><c r="A100002"/></row><row r="250000"><c r="C250000" t="s"><v>0</v></c></row>)",
+         {2, 0}, "A table holds up to 100,000 rows and 500 columns, so 2 rows past row 100,000 were left out."},
+        {"a cell past the last column",
+         head + R"(<row r="2"><c r="SG2"><v>1</v></c><c r="A2"><v>3</v></c></row>)", {0, 1},
+         "A table holds up to 100,000 rows and 500 columns, so 1 filled cell past column 500 was left out."},
+        {"both", head + R"(<row r="2"><c r="ZZ2"><v>1</v></c><c r="ZZZ2"><v>1</v></c></row>)"
+                        R"(<row r="100001"><c r="ZZ100001"><v>1</v></c></row>)",
+         {1, 2},
+         "A table holds up to 100,000 rows and 500 columns, so 1 row past row 100,000 and 2 filled cells past "
+         "column 500 were left out."},
+    };
+    for (const Case& c : cases) {
+        Book book;
+        book.sheetData = c.sheetData;
+        book.sharedStrings = "<si><t>x</t></si>";
+        XLSX::LeftOut leftOut{-1, -1};
+        const auto table = XLSX::table(book.zip(), 0, "far.xlsx", leftOut);
+        ASSERT_TRUE(table) << c.why;
+        EXPECT_EQ(table->headers[0], QStringLiteral("Name")) << c.why;
+        EXPECT_EQ(leftOut, c.expected) << c.why;
+        const auto message = leftOut.message(QLocale(QLocale::English, QLocale::UnitedStates));
+        EXPECT_EQ(message, c.message ? std::optional<QString>(QString::fromUtf8(c.message)) : std::nullopt) << c.why;
+    }
+}
+
+// Millions of tiny shared strings cost a few bytes each, and each still
+// reads back as itself.
+TEST(XLSXSheet, ManySharedStringsStayCheap)
+{
+    Book book;
+    book.sharedStrings = QByteArray("<si><t/></si>").repeated(3000000) + "<si><t>Name</t></si>"
+                         + QByteArray("<si><t>a</t></si>").repeated(1000000) + "<si><t>b&amp;c</t></si>";
+    book.sheetData = R"(<row><c t="s"><v>3000000</v></c></row><row><c t="s"><v>4000001</v></c></row>)"
+                     R"(<row><c t="s"><v>3000001</v></c></row><row><c t="s"><v>17</v></c><c t="s"><v>9</v></c></row>)";
+    const QByteArray zip = book.zip();
+    std::uint64_t budget = XLSX::inflateBudget;
+    const auto heldNow = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = heldNow();
+    const auto opened = XLSX::open(zip, &budget);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->sharedStrings.size(), 4000002);
+    // A list of strings holds 24 bytes a string and more for each text;
+    // one text with the ends of its strings holds about 4.
+    EXPECT_LT(heldNow() - before, std::size_t(48) << 20);
+    const auto table = XLSX::table(zip, 0, {});
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->headers, QStringList{QStringLiteral("Name")});
+    EXPECT_EQ(table->rows, (QList<QStringList>{{QStringLiteral("b&c")}, {QStringLiteral("a")}}));
 }
 
 TEST(XLSXSheet, ATableTooLargeOncePaddedIsRefused)

@@ -158,7 +158,7 @@ TEST(ExportPipeline, PngBatchStopsAtTheFirstFailure)
     const auto huge = LabelExport::writePNGs(dir.path(), labels, tmpl, 20000, QStringLiteral("Labels"));
     ASSERT_FALSE(huge);
     EXPECT_EQ(huge.error().kind, PdfPages::Failure::failed);
-    EXPECT_EQ(huge.error().message, QStringLiteral("Label 1 couldn’t be drawn as a picture at 20000 dpi."));
+    EXPECT_EQ(huge.error().message, *LabelExport::pictureRefusal(tmpl, 20000));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
     // A folder that is a file: the message says why, nothing is left behind.
     const QString file = dir.filePath("plain");

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImageReader>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
@@ -285,6 +286,47 @@ TEST(LabelExport, PngPictures)
     EXPECT_FALSE(LabelExport::png(label, big, 2000));
     EXPECT_FALSE(LabelExport::png(label, big, 0));
     EXPECT_FALSE(LabelExport::png(label, big, -5));
+}
+
+// A size or resolution that gives no picture is refused before any label
+// is drawn, with a message naming it; nothing is written.
+TEST(LabelExport, PictureRefusalsNameTheSizeAndResolution)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QLocale::setDefault(english);
+    struct Case {
+        double width, height;
+        int dpi;
+        const char* expected; // null: a picture is made
+    } cases[] = {
+        {162, 90, 203, nullptr},
+        {288, 432, 1200, nullptr},
+        {288, 432, 2000, "A label of 288 × 432 pt at 2,000 dpi would be a picture of 8,000 × 12,000 pixels; a "
+                         "picture may have up to 60,000,000 pixels."},
+        {7.2e7, 90, 203, "A label of 7.2E+07 × 90 pt at 203 dpi would be a picture of 2.03E+08 × 254 pixels; a "
+                         "picture may have up to 60,000,000 pixels."},
+        {1e-300, 90, 203, "A label of 1E-300 × 90 pt is less than a pixel across at 203 dpi, so no picture can be "
+                          "made of it."},
+        {nan, 90, 203, "A label of nan × 90 pt is less than a pixel across at 203 dpi, so no picture can be made of "
+                       "it."},
+        {162, 90, 0, "A picture needs a resolution of 1 dpi or more, not 0 dpi."},
+    };
+    for (const Case& c : cases) {
+        const LabelTemplate t = plainTemplate(c.width, c.height);
+        const auto refusal = LabelExport::pictureRefusal(t, c.dpi);
+        EXPECT_EQ(refusal, c.expected ? std::optional<QString>(QString::fromUtf8(c.expected)) : std::nullopt)
+            << c.width << " " << c.dpi;
+        if (!c.expected)
+            continue;
+        QTemporaryDir folder;
+        ResolvedLabel label;
+        const auto written = LabelExport::writePNGs(folder.path(), {label}, t, c.dpi, QStringLiteral("Labels"));
+        ASSERT_FALSE(written);
+        EXPECT_EQ(written.error().message, QString::fromUtf8(c.expected));
+        EXPECT_TRUE(QDir(folder.path()).isEmpty());
+    }
+    QLocale::setDefault(QLocale::system());
 }
 
 TEST(LabelExport, BitmapSizes)

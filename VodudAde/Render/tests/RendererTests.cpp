@@ -539,6 +539,24 @@ TEST(LabelRenderer, PicturesAndMissingPictures)
     EXPECT_GT(white, 0);
     EXPECT_EQ(other, 0);
 
+    // A resolution far beyond 32 bits converts the picture at the most
+    // pixels allowed, not at a wrapped-around size: halves stay apart.
+    QImage halves(40, 20, QImage::Format_RGB32);
+    halves.fill(Qt::white);
+    QPainter(&halves).fillRect(0, 0, 20, 20, Qt::black);
+    const auto halvesName = store.add(halves);
+    ASSERT_TRUE(halvesName);
+    LabelTemplate sharp = tmpl;
+    sharp.fields[0].imageStyle = ImageStyle::blackAndWhite;
+    ResolvedLabel twoHalves;
+    twoHalves.values = {{sharp.fields[0].id, *halvesName}};
+    for (const qint64 dpi : {qint64(203), qint64(4294967896), std::numeric_limits<qint64>::max()}) {
+        sharp.print.dpi = dpi;
+        const QImage drawn = RenderTest::label(twoHalves, sharp, 72);
+        EXPECT_EQ(qGray(drawn.pixel(36, 36)), 0) << dpi;
+        EXPECT_EQ(qGray(drawn.pixel(108, 36)), 255) << dpi;
+    }
+
     // A missing name shows the refusal box; an empty value shows nothing.
     label.values[image.id] = QStringLiteral("9B2E1C6A-0000-4000-8000-000000000000.png");
     EXPECT_TRUE(inkBounds(RenderTest::label(label, tmpl, 144), 144, dark).isValid());
