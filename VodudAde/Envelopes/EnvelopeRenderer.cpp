@@ -435,12 +435,17 @@ void drawAlignmentSheet(QSizeF envelope, const EnvelopePrinterSetup& setup, Leng
 
     // Eighth-inch ticks from the box's top left corner, long at every inch.
     QPainterPath ticks;
-    const int across = int(std::floor(e.width() / 9));
+    // No page is wider or taller than 14,400 points: no more ticks than that.
+    const auto ticksAlong = [](double length) {
+        const double n = std::floor(length / 9);
+        return n >= 0 ? int(std::min(n, 1600.0)) : 0; // NaN too
+    };
+    const int across = ticksAlong(e.width());
     for (int i = 0; i <= across; ++i) {
         ticks.moveTo(minX(e) + 9.0 * i, maxY(e));
         ticks.lineTo(minX(e) + 9.0 * i, maxY(e) - (i % 8 == 0 ? 8 : 4));
     }
-    const int down = int(std::floor(e.height() / 9));
+    const int down = ticksAlong(e.height());
     for (int j = 0; j <= down; ++j) {
         ticks.moveTo(minX(e), maxY(e) - 9.0 * j);
         ticks.lineTo(minX(e) + (j % 8 == 0 ? 8 : 4), maxY(e) - 9.0 * j);

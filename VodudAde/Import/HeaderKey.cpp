@@ -3,7 +3,7 @@
 #include "Core/Text.h"
 
 #include <QStringView>
-#include <array>
+#include <QHashFunctions>
 
 namespace VodudAde::FieldMapping {
 
@@ -66,22 +66,17 @@ QString key(const QString& text)
 
 QString normalize(const QString& text)
 {
-    // Matching columns keys the same titles again and again; a long one (a
-    // whole file in one header cell) is keyed once a thread.
-    if (text.size() < 1024)
+    if (text.size() <= longestKeyed)
         return key(text);
-    struct Keyed {
-        QString text, key;
-    };
-    static thread_local std::array<Keyed, 4> recent;
-    static thread_local size_t next = 0;
-    for (const Keyed& k : recent)
-        if (k.text.size() == text.size() && (k.text.constData() == text.constData() || k.text == text))
-            return k.key;
-    Keyed& slot = recent[next];
-    next = (next + 1) % recent.size();
-    slot = {text, key(text)};
-    return slot.key;
+    // Matching columns keys every title many times over: a title longer
+    // than any name it is matched with (a whole file in one header cell)
+    // is keyed by its beginning and marked with a fingerprint of the whole,
+    // so that it costs one pass and matches only itself.
+    QStringView head = QStringView(text).first(longestKeyed);
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    return key(head.toString()) + u'\0' + QString::number(text.size()) + u'-'
+           + QString::number(qHash(QStringView(text), 0), 16);
 }
 
 } // namespace VodudAde::FieldMapping

@@ -196,9 +196,10 @@ std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi)
     if (!(w >= 1 && h >= 1)) // NaN too
         return QStringLiteral("A label of %1 is less than a pixel across at %2 dpi, so no picture can be made of it.")
             .arg(label, locale.toString(dpi));
+    const auto pixels = [&](double count) { return count < 1e15 ? locale.toString(qlonglong(count)) : number(count); };
     return QStringLiteral("A label of %1 at %2 dpi would be a picture of %3 × %4 pixels; a picture may have up to "
                           "%5 pixels.")
-        .arg(label, locale.toString(dpi), number(w), number(h), locale.toString(qlonglong(LabelRenderer::maxBitmapPixels)));
+        .arg(label, locale.toString(dpi), pixels(w), pixels(h), locale.toString(qlonglong(LabelRenderer::maxBitmapPixels)));
 }
 
 std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,

@@ -159,9 +159,9 @@ TEST(FieldMapping, AutoMapBindsLinesToColumns)
     EXPECT_TRUE(serial.fields[0].source.isSerial());
 }
 
-// A whole file in one header cell costs one pass: matching the lines keys
+// A whole file in one header cell is cheap to key: matching the lines keys
 // every title many times over, the huge one included.
-TEST(FieldMapping, HugeHeaderIsKeyedOnce)
+TEST(FieldMapping, HugeHeaderIsMatchedInLinearTime)
 {
     const LabelTemplate t = design({line("Name", FieldKind::text), line("Price", FieldKind::price),
                                     line("SKU", FieldKind::barcode), line("Street", FieldKind::text)});

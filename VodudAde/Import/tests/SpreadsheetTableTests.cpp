@@ -177,14 +177,16 @@ TEST(HeaderKey, KeepsLettersMarksAndNumbers)
     };
     for (const auto& [text, key] : cases)
         EXPECT_EQ(FieldMapping::normalize(text), key) << text.toStdString();
-    // Long titles, each keyed twice: the same key again, and different
-    // titles of one length never share a key.
-    for (const auto& [text, key] : cases) {
-        const QString longer = (text + QStringLiteral(" ")).repeated(2000);
-        const QString expected = key.repeated(2000);
-        EXPECT_EQ(FieldMapping::normalize(longer), expected) << text.toStdString();
-        EXPECT_EQ(FieldMapping::normalize(QString(longer)), expected) << text.toStdString();
-    }
-    EXPECT_EQ(FieldMapping::normalize(QString(4000, QLatin1Char('a'))), QString(4000, QLatin1Char('a')));
-    EXPECT_EQ(FieldMapping::normalize(QString(4000, QLatin1Char('b'))), QString(4000, QLatin1Char('b')));
+    // A title longer than is ever matched costs one pass: it keeps the key
+    // of its beginning, equals the same title, and no other of its length.
+    const QString longTitle = QStringLiteral("Sale Price ($) ").repeated(20000);
+    const QString longKey = FieldMapping::normalize(longTitle);
+    EXPECT_TRUE(longKey.startsWith(QStringLiteral("saleprice").repeated(200)));
+    EXPECT_LT(longKey.size(), FieldMapping::longestKeyed + 40);
+    EXPECT_EQ(FieldMapping::normalize(QString(longTitle.constData(), longTitle.size())), longKey);
+    QString other = longTitle;
+    other[other.size() - 2] = u'?';
+    EXPECT_NE(FieldMapping::normalize(other), longKey);
+    const QString emoji = QString(FieldMapping::longestKeyed - 1, u'a') + QStringLiteral("😀b");
+    EXPECT_TRUE(FieldMapping::normalize(emoji).startsWith(QString(FieldMapping::longestKeyed - 1, u'a') + u'\0'));
 }

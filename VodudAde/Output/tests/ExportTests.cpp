@@ -304,7 +304,7 @@ TEST(LabelExport, PictureRefusalsNameTheSizeAndResolution)
         {288, 432, 1200, nullptr},
         {288, 432, 2000, "A label of 288 × 432 pt at 2,000 dpi would be a picture of 8,000 × 12,000 pixels; a "
                          "picture may have up to 60,000,000 pixels."},
-        {7.2e7, 90, 203, "A label of 7.2E+07 × 90 pt at 203 dpi would be a picture of 2.03E+08 × 254 pixels; a "
+        {7.2e7, 90, 203, "A label of 7.2E+07 × 90 pt at 203 dpi would be a picture of 203,000,000 × 254 pixels; a "
                          "picture may have up to 60,000,000 pixels."},
         {1e-300, 90, 203, "A label of 1E-300 × 90 pt is less than a pixel across at 203 dpi, so no picture can be "
                           "made of it."},
