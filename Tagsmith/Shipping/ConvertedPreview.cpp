@@ -1,5 +1,6 @@
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 
+#include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
 #include "Shipping/QuarterTurns.h"
@@ -53,7 +54,11 @@ std::optional<QImage> renderLabel(const QByteArray& pdf, const ShippingItem& ite
     const auto page = (*source)->page(item.page + 1);
     if (!page)
         return std::nullopt;
-    return ShippingRenderer::labelImage(*page, item.crop, item.turn, QSizeF(size.width, size.height), dpi, true);
+    auto image = ShippingRenderer::labelImage(*page, item.crop, item.turn, QSizeF(size.width, size.height), dpi, true);
+    // Converted here, once, rather than by the painter at every paint.
+    if (image)
+        image = image->convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
 } // namespace
@@ -153,13 +158,7 @@ void ConvertedPreview::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(box, 4, 4);
 
-    // Shadow: black at 18 % over 5 pt, 2 pt down.
-    painter.setPen(Qt::NoPen);
-    constexpr int rings = 5;
-    for (int ring = rings; ring >= 1; --ring) {
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.18 / rings)));
-        painter.drawRoundedRect(box.translated(0, 2).adjusted(-ring, -ring, ring, ring), 4 + ring, 4 + ring);
-    }
+    paintShadow(painter, box, 5, 4);
     painter.fillPath(shape, Qt::white);
     if (m_rendered && !m_rendered->isNull()) {
         painter.save();

@@ -72,6 +72,33 @@ std::optional<CropBox::Action> arrowAction(int key, bool alt)
     return CropBox::actions[size_t(alt ? grow : move)];
 }
 
+} // namespace
+
+void paintShadow(QPainter& painter, const QRectF& card, double radius, double corner)
+{
+    // Black at 18 % fading out over `radius` points, 2 points down. Drawn
+    // as rings around the card: the card itself covers what is inside.
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    const int rings = std::max(1, int(std::round(radius)));
+    // Square corners need no antialiasing: plain one-pixel frames.
+    painter.setRenderHint(QPainter::Antialiasing, corner > 0);
+    const QRectF base = corner > 0 ? card : QRectF(card.toAlignedRect());
+    for (int ring = 0; ring < rings; ++ring) {
+        const double fade = 1.0 - (ring + 0.5) / rings;
+        painter.setPen(QPen(QColor(0, 0, 0, int(255 * 0.18 * fade)), 1));
+        const double out = ring + 0.5;
+        const QRectF frame = base.translated(0, 2).adjusted(-out, -out, out, out);
+        if (corner > 0)
+            painter.drawRoundedRect(frame, corner + out, corner + out);
+        else
+            painter.drawRect(frame.adjusted(0, 0, -1, -1));
+    }
+    painter.restore();
+}
+
+namespace {
+
 bool isArrow(int key)
 {
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
@@ -85,7 +112,11 @@ std::optional<QImage> renderPage(const QByteArray& pdf, int page, double dpi)
     const auto sourcePage = (*source)->page(page + 1);
     if (!sourcePage)
         return std::nullopt;
-    return ShippingRenderer::pageImage(*sourcePage, dpi);
+    auto image = ShippingRenderer::pageImage(*sourcePage, dpi);
+    // Converted here, once, rather than by the painter at every paint.
+    if (image)
+        image = image->convertToFormat(QImage::Format_RGB32);
+    return image;
 }
 
 } // namespace
@@ -251,17 +282,15 @@ void ShippingCanvas::paintEvent(QPaintEvent*)
     painter.fillRect(rect(), palette().color(QPalette::Dark));
     const QRectF page = pageArea();
 
-    // A soft shadow: black at 18 % spread over 6 pt, 2 pt down.
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    constexpr int rings = 6;
-    for (int ring = rings; ring >= 1; --ring) {
-        painter.setBrush(QColor(0, 0, 0, int(255 * 0.18 / rings)));
-        painter.drawRoundedRect(page.translated(0, 2).adjusted(-ring, -ring, ring, ring), ring, ring);
-    }
+    paintShadow(painter, page, 6, 0);
     painter.fillRect(page, Qt::white);
     if (m_rendered && !m_rendered->isNull()) {
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        // Filtered only when stretched: a picture of the page's own pixel
+        // size is copied as it is.
+        const QSizeF device = page.size() * devicePixelRatioF();
+        const bool stretched = std::abs(device.width() - m_rendered->width()) > 1 ||
+                               std::abs(device.height() - m_rendered->height()) > 1;
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, stretched);
         painter.drawImage(page, *m_rendered);
     }
 

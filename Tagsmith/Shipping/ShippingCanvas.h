@@ -15,6 +15,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -24,6 +25,9 @@
 namespace Tagsmith {
 
 class ShippingModel;
+
+// A soft shadow under a card (the page, the converted label).
+void paintShadow(QPainter& painter, const QRectF& card, double radius, double corner);
 
 class ShippingCanvas : public QWidget, public Design::AccessibleItems {
     Q_OBJECT

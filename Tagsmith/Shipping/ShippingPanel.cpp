@@ -98,12 +98,15 @@ ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, Shippin
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     build(std::move(choosers));
     for (auto signal : {&ShippingModel::documentChanged, &ShippingModel::itemsChanged, &ShippingModel::selectedChanged,
-                        &ShippingModel::scanningChanged, &ShippingModel::optionsChanged, &ShippingModel::checksChanged})
+                        &ShippingModel::scanningChanged, &ShippingModel::optionsChanged})
         connect(&m_shipping, signal, this, &ShippingPanel::refresh);
+    connect(&m_shipping, &ShippingModel::checksChanged, this, &ShippingPanel::refreshCheck);
     connect(&m_model, &BenchModel::changed, this, [this](BenchModel::Property property) {
         if (property == BenchModel::Property::savedTemplates)
             refresh();
     });
+    for (qint64 dpi : PrintSettings::resolutions)
+        m_dpi->addItem(Design::dpiPresetTitle(dpi), dpi);
     refresh();
 }
 
@@ -259,6 +262,31 @@ void ShippingPanel::build(ShippingChoosers choosers)
     connect(m_print, &QPushButton::clicked, this, [this] { m_shipping.start(false); });
 }
 
+void ShippingPanel::refreshCheck()
+{
+    const auto item = m_shipping.selectedItem();
+    if (!item)
+        return;
+    const auto check = m_shipping.checks().constFind(item->id);
+    m_check->setCheck(check != m_shipping.checks().cend() ? std::optional<ConversionCheck>(*check) : std::nullopt);
+}
+
+void ShippingPanel::refreshStickers()
+{
+    // Filled again only when the templates offered changed.
+    QList<std::pair<QString, QUuid>> entries{{QStringLiteral("None"), QUuid()}};
+    for (const LabelTemplate& tmpl : m_shipping.stickerTemplates())
+        entries.append({tmpl.name, tmpl.id});
+    bool same = m_sticker->count() == entries.size();
+    for (int i = 0; same && i < entries.size(); ++i)
+        same = m_sticker->itemText(i) == entries[i].first && m_sticker->itemData(i).toUuid() == entries[i].second;
+    if (same)
+        return;
+    m_sticker->clear();
+    for (const auto& [name, id] : entries)
+        m_sticker->addItem(name, id);
+}
+
 void ShippingPanel::editOptions(const std::function<void(ShippingOptions&)>& change)
 {
     ShippingOptions options = m_shipping.options();
@@ -285,18 +313,14 @@ void ShippingPanel::refresh()
     m_preview->setItem(item);
     if (item) {
         m_startOver->setEnabled(item->isAdjusted() || item->remembered);
-        const auto check = m_shipping.checks().constFind(item->id);
-        m_check->setCheck(check != m_shipping.checks().cend() ? std::optional<ConversionCheck>(*check) : std::nullopt);
         m_remembered->setVisible(item->remembered);
     }
+    refreshCheck();
 
     m_slips->setChecked(options.packingSlips);
     const bool anySlip = std::ranges::any_of(items, [](const ShippingItem& it) { return it.slip.has_value(); });
     m_noSlip->setVisible(options.packingSlips && !anySlip);
-    m_sticker->clear();
-    m_sticker->addItem(QStringLiteral("None"), QUuid());
-    for (const LabelTemplate& tmpl : m_shipping.stickerTemplates())
-        m_sticker->addItem(tmpl.name, tmpl.id);
+    refreshStickers();
     m_sticker->setCurrentIndex(options.sticker ? std::max(0, m_sticker->findData(*options.sticker)) : 0);
 
     const QList<LabelSize> sizes = ShippingSizes::all();
@@ -305,13 +329,9 @@ void ShippingPanel::refresh()
         if (sizes[i] == options.size)
             sizeIndex = i;
     m_size->setCurrentIndex(sizeIndex);
-    m_dpi->clear();
-    QList<qint64> resolutions(PrintSettings::resolutions.begin(), PrintSettings::resolutions.end());
     // A sharpness stored by hand that isn't offered still shows as itself.
-    if (!resolutions.contains(options.print.dpi))
-        resolutions << options.print.dpi;
-    for (qint64 dpi : resolutions)
-        m_dpi->addItem(Design::dpiPresetTitle(dpi), dpi);
+    if (m_dpi->findData(qint64(options.print.dpi)) < 0)
+        m_dpi->addItem(Design::dpiPresetTitle(options.print.dpi), qint64(options.print.dpi));
     m_dpi->setCurrentIndex(m_dpi->findData(qint64(options.print.dpi)));
     m_rotate->setChecked(options.print.rotate);
 

@@ -80,10 +80,13 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QPushButton* printButton() const { return m_print; }
     void refresh();
+    // The check line alone: checks end one label at a time.
+    void refreshCheck();
 
 private:
     void build(ShippingChoosers choosers);
     void editOptions(const std::function<void(VodudAde::ShippingOptions&)>& change);
+    void refreshStickers();
 
     BenchModel& m_model;
     ShippingModel& m_shipping;

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -304,7 +305,7 @@ TEST_F(TabFixture, TheCanvasRendersThePageAtTheScreensPixels)
     EXPECT_DOUBLE_EQ(canvas().renderDpi(), 72);
     ASSERT_TRUE(canvas().rendered());
     EXPECT_EQ(canvas().rendered()->width(), 612);
-    EXPECT_EQ(canvas().rendered()->format(), QImage::Format_Grayscale8);
+    EXPECT_TRUE(canvas().rendered()->allGray());
 
     // A resize that keeps the pixel width renders nothing new.
     QSignalSpy finished(&canvas(), &ShippingCanvas::renderFinished);
@@ -670,4 +671,32 @@ TEST_F(TabFixture, PicturesRenderQuickly)
     // Generous against slow, shared machines; the figures are reported.
     EXPECT_LT(pageMs, 1000);
     EXPECT_LT(previewMs, 1000);
+}
+
+// By hand (--gtest_also_run_disabled_tests): how long the window goes
+// without answering while a 200-page PDF is scanned and its labels checked.
+TEST_F(TabFixture, DISABLED_TheWindowAnswersThroughALongScan)
+{
+    shipping.load(LabelPdfs::manyPages(200), QStringLiteral("many.pdf"));
+    QElapsedTimer clock, scan;
+    clock.start();
+    scan.start();
+    qint64 last = 0, worst = 0, scanMs = -1;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        worst = std::max(worst, now - last);
+        last = now;
+        if (scanMs < 0 && !shipping.scanning())
+            scanMs = scan.elapsed();
+        // Input as the user gives it: step to the next label.
+        if (!shipping.items().isEmpty() && now % 200 < 5)
+            view.footer()->nextButton()->click();
+    });
+    tick.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning() && shipping.checks().size() == 200; }, 180000));
+    std::printf("scan %lld ms, scan and checks %lld ms, longest wait for the GUI thread %lld ms\n", scanMs,
+                scan.elapsed(), worst);
+    EXPECT_LT(worst, 50);
 }
