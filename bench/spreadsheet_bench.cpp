@@ -1,5 +1,8 @@
-// The Spreadsheet tab's sheets: the FNSKU paste sheet reading a pasted list
-// of 20,000 lines, as it does on every change of its text.
+// The Spreadsheet tab and its sheets: the tab opening on a table of 100,000
+// rows (the grid laid out with its column widths and painted), a Down step
+// in its grid, the FNSKU paste sheet reading a pasted list of 20,000 lines
+// as it does on every change of its text, and the Preview tab's first paint.
+#include "Tagsmith/Spreadsheet/DataView.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
 #include "Tagsmith/Preview/PreviewView.h"
@@ -7,6 +10,7 @@
 #include "Model/BuiltIns.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -14,6 +18,16 @@
 using namespace Tagsmith;
 
 namespace {
+
+// A model on a temporary support folder, with no printers.
+std::unique_ptr<BenchModel> makeModel(const QTemporaryDir& dir)
+{
+    BenchModel::Options options;
+    options.supportFolder = dir.path();
+    options.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
+    options.printerSource = [] { return PrinterQueues{}; };
+    return std::make_unique<BenchModel>(options);
+}
 
 QString pastedList(int lines)
 {
@@ -36,12 +50,8 @@ void fnskuParse(benchmark::State& state)
 void fnskuPaste(benchmark::State& state)
 {
     QTemporaryDir dir;
-    BenchModel::Options options;
-    options.supportFolder = dir.path();
-    options.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-    options.printerSource = [] { return PrinterQueues{}; };
-    BenchModel model(options);
-    FNSKUPasteView view(model);
+    const auto model = makeModel(dir);
+    FNSKUPasteView view(*model);
     const QString text = pastedList(int(state.range(0)));
     for (auto _ : state) {
         view.editor()->setPlainText(text);
@@ -59,11 +69,8 @@ void fnskuPaste(benchmark::State& state)
 void previewFirstPaint(benchmark::State& state)
 {
     QTemporaryDir dir;
-    BenchModel::Options options;
-    options.supportFolder = dir.path();
-    options.settings = std::make_shared<QSettings>(dir.filePath("settings.ini"), QSettings::IniFormat);
-    options.printerSource = [] { return PrinterQueues{}; };
-    BenchModel model(options);
+    const auto owned = makeModel(dir);
+    BenchModel& model = *owned;
     model.chooseTemplate(*VodudAde::BuiltIns::named("Price Tag"));
     VodudAde::SpreadsheetTable table;
     table.headers = {"Name", "Price"};
@@ -88,8 +95,87 @@ void previewFirstPaint(benchmark::State& state)
     }
 }
 
+// A price-tag design over a table of `rows` rows and 10 columns, imported
+// as the user would; the labels are not rebuilt (the grid does not wait for them).
+std::unique_ptr<BenchModel> stockModel(const QTemporaryDir& dir, int rows)
+{
+    auto model = makeModel(dir);
+    model->chooseTemplate(*VodudAde::BuiltIns::named("Price Tag"));
+    const QStringList headers{"SKU", "Name", "Price", "Qty", "Colour", "Size", "Maker", "Shelf", "Notes", "Barcode"};
+    QList<QStringList> cells;
+    cells.reserve(rows);
+    for (int i = 0; i < rows; ++i)
+        cells.append({QStringLiteral("SKU-%1").arg(i), QStringLiteral("Stoneware mug no. %1").arg(i % 97),
+                      QStringLiteral("%1.50").arg(4 + i % 40), QString::number(1 + i % 3), QStringLiteral("Blue"),
+                      QStringLiteral("12 oz"), QStringLiteral("Corvane Pottery"), QStringLiteral("B-%1").arg(i % 12),
+                      i % 5 ? QString() : QStringLiteral("Chipped handle, sold as seen"),
+                      QStringLiteral("0%1").arg(123456789012LL + i)});
+    model->applyImport({VodudAde::SpreadsheetTable(headers, cells, QStringLiteral("stock.csv")), std::nullopt, {}});
+    return model;
+}
+
+// The tab opening on the table: header, grid with its widths, mapping panel
+// and job summary made, laid out and painted once.
+void spreadsheetOpen(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = stockModel(dir, int(state.range(0)));
+    for (auto _ : state) {
+        Spreadsheet::DataView view(*model, {});
+        view.resize(1010, 700);
+        view.show();
+        QApplication::processEvents();
+        const QImage painted = view.grab().toImage();
+        state.PauseTiming();
+        if (view.grid()->rows()->rowCount() != state.range(0) || painted.isNull())
+            state.SkipWithError("the grid does not hold the table");
+        state.ResumeTiming();
+    }
+}
+
+// The grid alone: made, measured, laid out and painted.
+void gridOpen(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = stockModel(dir, int(state.range(0)));
+    for (auto _ : state) {
+        Spreadsheet::SheetGrid grid(*model);
+        grid.resize(670, 640);
+        grid.show();
+        QApplication::processEvents();
+        const QImage painted = grid.grab().toImage();
+        benchmark::DoNotOptimize(painted);
+    }
+}
+
+// One Down key in the grid of the open tab and the repaint it causes; the
+// preview row walks down past the bottom, so most steps scroll.
+void gridDownStep(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = stockModel(dir, int(state.range(0)));
+    Spreadsheet::DataView view(*model, {});
+    view.resize(1010, 700);
+    view.show();
+    QApplication::processEvents();
+    Spreadsheet::SheetGrid* grid = view.grid();
+    grid->setFocus();
+    for (auto _ : state) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(grid, &down);
+        grid->viewport()->repaint();
+        state.PauseTiming();
+        if (model->previewRow() >= state.range(0) - 1)
+            model->setPreviewRow(0);
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(spreadsheetOpen)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(gridOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(gridDownStep)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(previewFirstPaint)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuPaste)->Arg(20000)->Unit(benchmark::kMillisecond);
