@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Tagsmith::Spreadsheet {
 
@@ -49,7 +50,16 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     column->setContentsMargins(40, 40, 40, 40);
     column->setSpacing(18);
     column->addStretch(1);
-    const auto centred = [column](QWidget* widget) { column->addWidget(widget, 0, Qt::AlignHCenter); };
+    // Each item sits in a row of its own between two stretches: a wrapped text
+    // given a layout alignment would lose its height for its width.
+    const auto centred = [column](QWidget* widget) {
+        auto* row = new QHBoxLayout;
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        row->addWidget(widget);
+        row->addStretch(1);
+        column->addLayout(row);
+    };
 
     auto* picture = new QLabel(this);
     picture->setPixmap(SymbolImage::pixmap(QStringLiteral("tablecells"), 48, Design::accent(this), devicePixelRatioF()));
@@ -92,8 +102,7 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
 
     column->addSpacing(12);
     auto* box = new QGroupBox(this);
-    box->setMaximumWidth(440);
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(6, 6, 6, 6);
     m_copiesLabel = new QLabel(box);
@@ -103,7 +112,9 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     row->addWidget(m_copies);
     row->addStretch(1);
     row->addWidget(m_preview);
-    column->addWidget(box, 0, Qt::AlignHCenter);
+    centred(box);
+    // Kept to 440 where the sentence fits; a wider font widens the box
+    // rather than cutting the sentence.
     box->setMinimumWidth(440);
     connect(m_copies, &Stepper::stepped, this, [this](int value) { m_model.setCopies(value); });
     connect(m_preview, &QPushButton::clicked, this, [this] { m_model.setTab(BenchModel::Tab::preview); });
@@ -113,16 +124,17 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     form->setWidgetResizable(true);
     form->setFrameShape(QFrame::NoFrame);
     form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    form->setMaximumSize(460, 250);
+    form->setMaximumWidth(460);
     form->setMinimumWidth(440);
     m_markdown = new MarkdownSection(model, form);
     form->setWidget(m_markdown);
     m_markdownForm = form;
-    column->addWidget(form, 0, Qt::AlignHCenter);
+    centred(form);
     column->addStretch(1);
 
     connect(&model, &BenchModel::changed, this, [this](Property p) {
-        if (p == Property::template_ || p == Property::copies)
+        // The markdown section has refreshed itself by now: its height follows.
+        if (p == Property::template_ || p == Property::copies || p == Property::markdown)
             refresh();
     });
     refresh();
@@ -135,6 +147,8 @@ void NoSheetView::refresh()
     m_copies->setValue(m_model.copies());
     m_copies->setAccessibleName(m_copiesLabel->text());
     m_markdownForm->setVisible(m_model.hasPriceLine());
+    // As high as the section needs, up to 250; beyond that it scrolls.
+    m_markdownForm->setFixedHeight(std::min(250, m_markdown->sizeHint().height()));
 }
 
 // MARK: - Sheet header

@@ -119,6 +119,8 @@ TEST_F(GridFixture, RemeasuresOnlyWhenTheTableChanges)
     EXPECT_EQ(grid->rows()->rowCount(), 3);
     EXPECT_EQ(grid->rows()->captions(), (QStringList{"→ Name", "→ Price", "→ How many"}));
     EXPECT_EQ(grid->contentWidth(), 48 + 10 + 3 * (70 + 12));
+    // Rows and the header reach the right edge of a wider grid.
+    EXPECT_EQ(grid->horizontalHeader()->length(), grid->viewport()->width());
 
     // A new mapping re-captions and re-sizes the columns without measuring.
     model->editTemplate([](LabelTemplate& t) {
