@@ -1,11 +1,16 @@
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Shell/ExportPanels.h"
 
 #include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"
 #include "Core/Files.h"
 #include "Core/Text.h"
+#include "Envelopes/EnvelopeExport.h"
+#include "Envelopes/EnvelopeRenderer.h"
+#include "Output/LabelExport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -17,8 +22,6 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QtConcurrent/QtConcurrent>
-
-#include "Tagsmith/Printing/Printing.h"
 
 using namespace VodudAde;
 
@@ -616,9 +619,10 @@ void EnvelopeModel::importGroup(const ContactsImport::Group&)
 
 // MARK: - Output
 
-void EnvelopeModel::request(Action)
+void EnvelopeModel::request(Action action)
 {
-    if (targets().isEmpty()) {
+    const QList<PostalAddress> chosen = targets();
+    if (chosen.isEmpty()) {
         m_bench->post(QStringLiteral("No envelopes to print"),
                       m_book.addresses.isEmpty()
                           ? QStringLiteral("Import your card list first: from Contacts, a CSV or Excel file, or "
@@ -626,14 +630,180 @@ void EnvelopeModel::request(Action)
                           : QStringLiteral("Nothing matches the filter. Choose Everyone above the list."));
         return;
     }
+    QList<QUuid> ids;
+    ids.reserve(chosen.size());
+    for (const PostalAddress& address : chosen)
+        ids.append(address.id);
+    perform(action, ids);
 }
 
-void EnvelopeModel::perform(Action, const QList<QUuid>&) {}
-void EnvelopeModel::savePDF(const QList<QStringList>&, bool, const QString&) {}
-void EnvelopeModel::printBackFlaps() {}
-void EnvelopeModel::saveBackFlapsPDF() {}
-void EnvelopeModel::printAlignmentSheet() {}
-void EnvelopeModel::setPrinterSetup(EnvelopeFeed, double, double) {}
+void EnvelopeModel::perform(Action action, const QList<QUuid>& ids)
+{
+    QList<PostalAddress> chosen;
+    for (const QUuid& id : ids)
+        if (auto listed = address(id))
+            chosen.append(*listed);
+    if (chosen.isEmpty())
+        return;
+    QList<QStringList> blocks;
+    QList<QUuid> printed;
+    blocks.reserve(chosen.size());
+    for (const PostalAddress& address : std::as_const(chosen)) {
+        blocks.append(block(address));
+        printed.append(address.id);
+    }
+    const EnvelopeSize size = envelopeSize();
+    if (action == Action::pdf) {
+        savePDF(blocks, false, QStringLiteral("Envelopes – ") + size.name);
+        return;
+    }
+    const QString title = chosen.size() == 1 ? QStringLiteral("Envelope – ") + chosen.first().name
+                                             : QString::number(chosen.size()) + QStringLiteral(" Envelopes");
+    const QStringList returnLines = m_book.returnLines();
+    const EnvelopeDesign design = m_book.design;
+    QPointer<EnvelopeModel> self(this);
+    printPages(
+        title, blocks.size(), blocks.size() > progressAbove,
+        [blocks, returnLines, design, size](qint64 index, Canvas& canvas, const EnvelopePrinterSetup&) {
+            EnvelopeRenderer::drawFront(blocks.value(index), returnLines, design, size.qSize(), canvas);
+        },
+        [self, printed](bool success) {
+            if (success && self)
+                self->setJustPrinted(printed);
+        });
+}
+
+void EnvelopeModel::printPages(const QString& title, qint64 count, bool progress, DrawEnvelopePage draw,
+                               std::function<void(bool)> completion)
+{
+    // Everything a page needs is copied now: later edits leave a running job alone.
+    const QSizeF envelope = envelopeSize().qSize();
+    const EnvelopePrinterSetup setup = currentSetup();
+    const EnvelopePrinters printers = m_printers;
+    auto view = std::make_shared<PagedPrintView>(
+        EnvelopeGeometry::paper(envelope, setup.feed), count,
+        [envelope, setup, printers, draw = std::move(draw)](qint64 index, Canvas& canvas,
+                                                            const ProtectedPrint::Destination& destination) {
+            // The feed stays the one the job was made for; only the nudge
+            // follows the printer picked in the dialog.
+            const auto [offsetX, offsetY] = printOffset(printers, destination, setup.offsetX, setup.offsetY);
+            const EnvelopePrinterSetup page{setup.feed, offsetX, offsetY};
+            EnvelopeRenderer::drawPage(envelope, page, canvas, [&](Canvas& turned) { draw(index, turned, page); });
+        });
+    PrintEnvironment& environment = printEnvironment();
+    environment.monitor = &m_bench->printers();
+    QPointer<BenchModel> bench(m_bench);
+    environment.report = [bench](const QString& failure, const QString& detail) {
+        if (bench)
+            bench->post(failure, detail);
+    };
+    runPrintJob(environment, std::move(view), title, progress, false, std::move(completion));
+}
+
+void EnvelopeModel::savePDF(const QList<QStringList>& blocks, bool flaps, const QString& baseName)
+{
+    const EnvelopeSize size = envelopeSize();
+    // What prints is taken when the panel opens.
+    const QStringList returnLines = m_book.returnLines();
+    const EnvelopeDesign design = m_book.design;
+    QPointer<EnvelopeModel> self(this);
+    const auto path = exportPanels().chooseFile(
+        {QStringLiteral("Save as PDF"), LabelExport::safeName(baseName) + QStringLiteral(".pdf"),
+         QStringLiteral("A page per envelope at ") + size.title()
+             + QStringLiteral(", for a print shop or to print later. Print it at 100% (Actual Size)."),
+         QStringLiteral("pdf")});
+    if (!path || !self)
+        return;
+    const QString failed = QStringLiteral("The PDF couldn’t be saved");
+    const auto data = EnvelopeExport::pdf(blocks, returnLines, design, flaps);
+    if (!data) {
+        m_bench->post(failed, data.error());
+        return;
+    }
+    if (const auto written = Files::writeAtomically(*path, *data); !written)
+        m_bench->post(failed, written.error());
+}
+
+void EnvelopeModel::printBackFlaps()
+{
+    const QStringList returnLines = m_book.returnLines();
+    if (returnLines.isEmpty()) {
+        setShowReturnEditor(true);
+        return;
+    }
+    const qsizetype count = targets().size();
+    if (count == 0)
+        return;
+    const EnvelopeSize size = envelopeSize();
+    const EnvelopeDesign design = m_book.design;
+    printPages(QString::number(count) + QStringLiteral(" Back Flaps"), count, count > progressAbove,
+               [returnLines, design, size](qint64, Canvas& canvas, const EnvelopePrinterSetup&) {
+                   EnvelopeRenderer::drawFlap(returnLines, design, size.qSize(), canvas);
+               },
+               {});
+}
+
+void EnvelopeModel::saveBackFlapsPDF()
+{
+    if (m_book.returnLines().isEmpty()) {
+        setShowReturnEditor(true);
+        return;
+    }
+    // An empty list still gives one flap.
+    const qsizetype count = std::max<qsizetype>(targets().size(), 1);
+    savePDF(QList<QStringList>(count), true, QStringLiteral("Back Flaps – ") + envelopeSize().name);
+}
+
+void EnvelopeModel::printAlignmentSheet()
+{
+    const EnvelopeSize size = envelopeSize();
+    const QString caption = QStringLiteral("Alignment sheet: ") + size.title();
+    const LengthUnit unit = size.size.unit;
+    printPages(QStringLiteral("Envelope Alignment Sheet"), 1, false,
+               [size, unit, caption](qint64, Canvas& canvas, const EnvelopePrinterSetup& setup) {
+                   EnvelopeRenderer::drawAlignmentSheet(size.qSize(), setup, unit, caption, canvas);
+               },
+               {});
+}
+
+void EnvelopeModel::setPrinterSetup(EnvelopeFeed feed, double offsetX, double offsetY)
+{
+    EnvelopePrinters printers = m_printers;
+    printers.set(currentPrinterName(), {feed, offsetX, offsetY});
+    if (!(printers == m_printers)) {
+        m_printers = printers;
+        notify(Property::printers);
+    }
+    writePrinters();
+}
+
+bool EnvelopeModel::writePrinters()
+{
+    const QString failed = QStringLiteral("The envelope settings couldn’t be saved");
+    if (m_printersToMoveAside) {
+        if (QFileInfo::exists(m_printersPath) || QFileInfo(m_printersPath).isSymLink()) {
+            const auto aside = Files::moveAsideTo(m_printersPath);
+            if (!aside) {
+                m_bench->post(failed, QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep "
+                                                     "it, so nothing was written over it.")
+                                              .arg(QFileInfo(m_printersPath).fileName())
+                                          + freeSpaceAdvice());
+                return false;
+            }
+            const QFileInfo kept(*aside);
+            m_bench->post(QStringLiteral("The envelope printer settings couldn’t be read"),
+                          QStringLiteral("They were kept as “%1” in the folder “%2”, and the new settings are saved "
+                                         "in their place.")
+                              .arg(kept.fileName(), QDir::toNativeSeparators(kept.path())));
+        }
+        m_printersToMoveAside = false;
+    }
+    if (const auto saved = m_printers.save(m_printersPath); !saved) {
+        m_bench->post(failed, saved.error() + freeSpaceAdvice());
+        return false;
+    }
+    return true;
+}
 
 EnvelopeSize EnvelopeModel::envelopeSize() const
 {

@@ -83,6 +83,8 @@ public:
     // The most addresses one import takes, and the longest field kept.
     static constexpr qsizetype maxImported = 10'000;
     static constexpr qsizetype maxFieldLength = 1'000;
+    // Print jobs of more pages show their progress.
+    static constexpr qsizetype progressAbove = 10;
 
     EnvelopeModel(BenchModel& bench, QString supportFolder, Options options = {});
     ~EnvelopeModel() override;
@@ -227,8 +229,12 @@ private:
     void startImport(const QString& path, const QString& name);
     void readGroups(const QString& source);
     std::optional<QString> chooseContactsSource();
-    void printPages(const QString& title, qint64 count, bool progress,
-                    std::function<void(qint64, VodudAde::Canvas&)> drawEnvelope,
+    // Draws page `index` in envelope coordinates with the setup in force.
+    using DrawEnvelopePage =
+        std::function<void(qint64 index, VodudAde::Canvas& canvas, const VodudAde::EnvelopePrinterSetup& setup)>;
+    // One job through the print road: pages of the current printer's feed,
+    // each nudged for the printer the job goes to.
+    void printPages(const QString& title, qint64 count, bool progress, DrawEnvelopePage draw,
                     std::function<void(bool)> completion);
 
     BenchModel* m_bench;

@@ -32,6 +32,12 @@ PagedPrintView::PagedPrintView(QSizeF page, qint64 count, PrinterCalibrations ca
     Q_ASSERT(page.width() > 0 && page.height() > 0);
 }
 
+PagedPrintView::PagedPrintView(QSizeF page, qint64 count, DrawPageTo drawPage)
+    : PagedPrintView(page, count, PrinterCalibrations{}, DrawPage{})
+{
+    m_drawPageTo = std::move(drawPage);
+}
+
 QRectF PagedPrintView::frame() const
 {
     return QRectF(0, 0, m_page.width(), m_page.height() * double(m_count));
@@ -85,18 +91,21 @@ void PagedPrintView::drawRect(QPainter& painter, const QRectF& rect, const Prote
     for (qint64 i = pages->first; i <= pages->second; ++i) {
         painter.save();
         painter.translate(0, double(i) * m_page.height());
-        drawPage(painter, i, correction, ink, 1.0);
+        drawPage(painter, i, correction, ink, 1.0, destination);
         painter.restore();
     }
 }
 
 void PagedPrintView::drawPage(QPainter& painter, qint64 index, const Calibration& calibration, InkMode ink,
-                              qreal pixelsPerPoint) const
+                              qreal pixelsPerPoint, const ProtectedPrint::Destination& destination) const
 {
-    if (!m_drawPage || index < 0 || index >= m_count)
+    if ((!m_drawPage && !m_drawPageTo) || index < 0 || index >= m_count)
         return;
     Canvas canvas(painter, m_page, pixelsPerPoint);
-    m_drawPage(index, canvas, calibration, ink);
+    if (m_drawPageTo)
+        m_drawPageTo(index, canvas, destination);
+    else
+        m_drawPage(index, canvas, calibration, ink);
 }
 
 // ---- Pages of label jobs ----
@@ -322,7 +331,7 @@ bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress
             ok = false;
             break;
         }
-        view.drawPage(painter, i, correction, ink, pixelsPerPoint);
+        view.drawPage(painter, i, correction, ink, pixelsPerPoint, destination);
         if (progress) {
             progress->setValue(int(std::min<qint64>(i - first + 1, INT_MAX)));
             QCoreApplication::processEvents();

@@ -42,9 +42,15 @@ public:
     // bottom-left, y up.
     using DrawPage = std::function<void(qint64 index, VodudAde::Canvas& canvas,
                                         const VodudAde::Calibration& calibration, VodudAde::InkMode ink)>;
+    // Draws page `index` knowing where it goes (a print queue, a file, a
+    // preview), for pages that follow the printer picked in the dialog
+    // themselves; they get no calibration and no ink answer.
+    using DrawPageTo = std::function<void(qint64 index, VodudAde::Canvas& canvas,
+                                          const VodudAde::ProtectedPrint::Destination& destination)>;
 
     // `page` must be larger than 0 both ways.
     PagedPrintView(QSizeF page, qint64 count, VodudAde::PrinterCalibrations calibrations, DrawPage drawPage);
+    PagedPrintView(QSizeF page, qint64 count, DrawPageTo drawPage);
 
     QSizeF page() const { return m_page; }
     qint64 count() const { return m_count; }
@@ -75,7 +81,7 @@ public:
     // Draws page `index` on the painter's page, whose top-left corner is the
     // painter's origin; `pixelsPerPoint` is the painter's scale.
     void drawPage(QPainter& painter, qint64 index, const VodudAde::Calibration& calibration, VodudAde::InkMode ink,
-                  qreal pixelsPerPoint) const;
+                  qreal pixelsPerPoint, const VodudAde::ProtectedPrint::Destination& destination = {}) const;
 
 private:
     QSizeF m_page;
@@ -83,6 +89,7 @@ private:
     VodudAde::PrinterCalibrations m_calibrations;
     PrinterInkTable m_inks;
     DrawPage m_drawPage;
+    DrawPageTo m_drawPageTo;
 };
 
 // ---- Pages of label jobs ----
