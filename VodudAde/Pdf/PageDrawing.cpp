@@ -322,6 +322,14 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
     QRectF visible = p->visible;
     if (painter.hasClipping())
         visible = visible.intersected(painter.clipBoundingRect());
+    // Only what lands on the device is drawn: a page far larger than the
+    // picture or sheet it goes onto costs no more than that picture.
+    if (const QPaintDevice* device = painter.device()) {
+        bool invertible = false;
+        const QTransform toPage = painter.deviceTransform().inverted(&invertible);
+        if (invertible && device->width() > 0 && device->height() > 0)
+            visible = visible.intersected(toPage.mapRect(QRectF(0, 0, device->width(), device->height())));
+    }
     if (visible.isEmpty())
         return true;
     const double scale = std::sqrt(std::abs(painter.deviceTransform().determinant()));

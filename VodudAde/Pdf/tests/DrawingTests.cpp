@@ -7,6 +7,7 @@
 #include "Pdf/OwnAppearance.h"
 #include "TestSupport/BarcodeDecode.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -280,6 +281,34 @@ TEST(PageDrawing, TilesJoinLikeOneRender)
     EXPECT_GT(dark, 10000) << "the drawing shows";
     EXPECT_LT(double(differing) / (double(common.width()) * common.height()), 0.002);
     EXPECT_LT(seam, 20) << "the columns either side of the seam";
+}
+
+TEST(PageDrawing, OnlyWhatLandsOnTheDeviceIsDrawn)
+{
+    // A page of 14400 pt a side, drawn at 72 dpi into a 100-pixel picture
+    // of its corner: the rest of the page costs nothing.
+    PdfBuilder b;
+    b.addPage("0 0 1 rg 20 20 40 40 re f 0 g 10000 10000 100 100 re f", {}, {}, "[0 0 14400 14400]");
+    auto opened = FaithfulPDF::open(b.build());
+    ASSERT_TRUE(opened);
+    auto corner = [&](bool clipped) {
+        QImage image(100, 100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.scale(1, -1);
+        painter.translate(0, -100);
+        if (clipped)
+            painter.setClipRect(QRectF(0, 0, 100, 100));
+        EXPECT_TRUE((*opened)->draw(0, painter));
+        return image;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    const QImage unclipped = corner(false);
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_EQ(unclipped.pixelColor(40, 60), QColor(0, 0, 255));
+    EXPECT_EQ(unclipped.pixelColor(80, 10), QColor(Qt::white));
+    EXPECT_EQ(unclipped, corner(true)) << "the same pixels as with a clip to the picture";
 }
 
 TEST(PageDrawing, DeadlineGivesUp)
