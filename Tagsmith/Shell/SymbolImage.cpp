@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
 #include <QStandardPaths>
 
 namespace Tagsmith::SymbolImage {
@@ -231,6 +232,15 @@ bool known(const QString& symbol)
 
 QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devicePixelRatio)
 {
+    // Views ask again on every paint: draw each symbol once per size and colour.
+    const QString key = QStringLiteral("symbol:%1:%2:%3:%4")
+                            .arg(symbol)
+                            .arg(size)
+                            .arg(color.rgba64().toArgb32(), 0, 16)
+                            .arg(devicePixelRatio);
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached))
+        return cached;
     const int pixels = qMax(1, qRound(size * devicePixelRatio));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -250,6 +260,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
     }
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 
