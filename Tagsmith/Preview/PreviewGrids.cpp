@@ -118,6 +118,7 @@ private:
 PreviewGrid::PreviewGrid(BenchModel& model, int gap, QWidget* parent)
     : QListView(parent), m_model(model), m_items(new Items(this)), m_gap(gap)
 {
+    Design::installAccessibleItems();
     setModel(m_items);
     setItemDelegate(new Delegate(this));
     setViewMode(QListView::ListMode);
@@ -167,6 +168,56 @@ void PreviewGrid::relayout()
         setGridSize(grid);
     else
         scheduleDelayedItemsLayout();
+}
+
+QList<int> PreviewGrid::rowsInView() const
+{
+    QList<int> rows;
+    const int count = model()->rowCount();
+    const QSize cell = gridSize();
+    if (count == 0 || cell.height() <= 0)
+        return rows;
+    // Only the grid rows in view: a batch of thousands lists a screenful.
+    const int top = verticalOffset() / cell.height();
+    const int bottom = (verticalOffset() + viewport()->height()) / cell.height();
+    for (int row = top * m_columns; row < std::min(count, (bottom + 1) * m_columns); ++row)
+        if (visualRect(model()->index(row, 0)).intersects(viewport()->rect()))
+            rows.append(row);
+    return rows;
+}
+
+QList<Design::AccessibleItem> PreviewGrid::accessibleItems() const
+{
+    QList<Design::AccessibleItem> items;
+    const QPoint shift = viewport()->mapTo(this, QPoint(0, 0));
+    for (int row : rowsInView()) {
+        Design::AccessibleItem item{itemName(row), itemDescription(row),
+                                    visualRect(model()->index(row, 0)).translated(shift), QAccessible::Graphic};
+        if (auto action = itemAction(row)) {
+            item.role = QAccessible::Button;
+            item.press = action->second;
+        }
+        items.append(item);
+    }
+    return items;
+}
+
+QStringList PreviewGrid::accessibleActions(int index) const
+{
+    const QList<int> rows = rowsInView();
+    if (index < 0 || index >= rows.size())
+        return {};
+    const auto action = itemAction(rows[index]);
+    return action ? QStringList{action->first} : QStringList{};
+}
+
+void PreviewGrid::doAccessibleAction(int index, const QString& name)
+{
+    const QList<int> rows = rowsInView();
+    if (index < 0 || index >= rows.size())
+        return;
+    if (const auto action = itemAction(rows[index]); action && action->first == name)
+        action->second();
 }
 
 const QImage* PreviewGrid::picture(int row, const std::function<std::optional<QImage>()>& render)
@@ -246,6 +297,13 @@ QString ThumbnailGrid::itemDescription(int row) const
 {
     const auto& labels = m_model.labels();
     return row >= 0 && row < labels.size() ? m_model.spokenDescription(labels[row]) : QString();
+}
+
+std::optional<std::pair<QString, std::function<void()>>> ThumbnailGrid::itemAction(int row) const
+{
+    auto* self = const_cast<ThumbnailGrid*>(this);
+    return std::pair<QString, std::function<void()>>(QStringLiteral("Show in Design"),
+                                                     [self, row] { self->showInDesign(row); });
 }
 
 void ThumbnailGrid::showInDesign(int row)

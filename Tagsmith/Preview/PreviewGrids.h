@@ -4,6 +4,7 @@
 // views whose delegate draws only the items in view, so a batch of
 // thousands of labels renders only what is on screen; the pictures are
 // kept by item until the labels, the design or the ink change.
+#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
 
 #include "Output/SheetLayout.h"
@@ -23,7 +24,7 @@ namespace Tagsmith::Preview {
 // A list of items drawn by the view itself, laid out in as many columns of
 // at least `minimumColumn` points as fit, `gap` points apart and from the
 // edges, each item centred in its column.
-class PreviewGrid : public QListView {
+class PreviewGrid : public QListView, public Design::AccessibleItems {
     Q_OBJECT
 public:
     PreviewGrid(BenchModel& model, int gap, QWidget* parent = nullptr);
@@ -37,6 +38,11 @@ public:
     void reset(int count);
     // Lays the columns out again for the present width and item size.
     void relayout();
+    // The items in view, each one element for assistive technology, with
+    // the item's action (if any) both as the press and under its own name.
+    QList<Design::AccessibleItem> accessibleItems() const override;
+    QStringList accessibleActions(int index) const override;
+    void doAccessibleAction(int index, const QString& name) override;
 
 protected:
     // The minimum column width and the item's height, in points.
@@ -45,6 +51,10 @@ protected:
     virtual void paintItem(QPainter& painter, const QRect& cell, int row) = 0;
     virtual QString itemName(int row) const = 0;
     virtual QString itemDescription(int row) const = 0;
+    // What pressing the item does, under the action's name; none by default.
+    virtual std::optional<std::pair<QString, std::function<void()>>> itemAction(int) const { return std::nullopt; }
+    // The rows in view, in order.
+    QList<int> rowsInView() const;
     // The item's picture: rendered once, then kept until the next reset.
     const QImage* picture(int row, const std::function<std::optional<QImage>()>& render);
     qreal displayScale() const { return devicePixelRatioF(); }
@@ -81,6 +91,7 @@ protected:
     void paintItem(QPainter& painter, const QRect& cell, int row) override;
     QString itemName(int row) const override;
     QString itemDescription(int row) const override;
+    std::optional<std::pair<QString, std::function<void()>>> itemAction(int row) const override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

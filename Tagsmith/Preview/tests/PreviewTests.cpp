@@ -318,6 +318,10 @@ TEST_F(PreviewFixture, OnlyVisibleThumbnailsAreRenderedAndKeptUntilTheLabelsChan
     grid->grab();
     EXPECT_LE(grid->renders(), 2 * drawn);
     EXPECT_EQ(grid->model()->index(19999, 0).data(Qt::AccessibleTextRole).toString(), "Label 20000");
+    const auto inView = grid->accessibleItems(); // a screenful, not 20,000
+    ASSERT_FALSE(inView.isEmpty());
+    EXPECT_LE(inView.size(), 12);
+    EXPECT_EQ(inView.last().name, "Label 20000");
     EXPECT_EQ(grid->model()->index(0, 0).data(Qt::AccessibleDescriptionRole).toString(),
               model->spokenDescription(model->labels()[0]));
     EXPECT_FALSE(first.isNull());
@@ -346,11 +350,26 @@ TEST_F(PreviewFixture, DoubleClickShowsTheLabelsRowInTheDesigner)
     EXPECT_EQ(model->previewRow(), 2);
     EXPECT_EQ(model->tab(), BenchModel::Tab::design);
 
+    // Assistive technology gets each thumbnail in view as one element whose
+    // action does the same.
+    model->setTab(BenchModel::Tab::preview);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 3);
+    QAccessibleInterface* second = list->child(1);
+    EXPECT_EQ(second->text(QAccessible::Name), "Label 2");
+    EXPECT_EQ(second->text(QAccessible::Value), model->spokenDescription(model->labels()[1]));
+    ASSERT_TRUE(second->actionInterface());
+    EXPECT_TRUE(second->actionInterface()->actionNames().contains("Show in Design"));
+    second->actionInterface()->doAction("Show in Design");
+    EXPECT_EQ(model->previewRow(), 1);
+    EXPECT_EQ(model->tab(), BenchModel::Tab::design);
+
     // A label without a row only switches the tab.
     ResolvedLabel loose;
     model->setTab(BenchModel::Tab::preview);
     showInDesign(*model, loose);
-    EXPECT_EQ(model->previewRow(), 2);
+    EXPECT_EQ(model->previewRow(), 1);
     EXPECT_EQ(model->tab(), BenchModel::Tab::design);
 }
 
