@@ -20,6 +20,27 @@ QStringList names(const LabelTemplate& t)
     return list;
 }
 
+// A model with an undo stack and one price tag job of `copies` labels in its history.
+struct OneJob {
+    ModelFolder folder;
+    std::unique_ptr<BenchModel> model = folder.make();
+    QUndoStack stack;
+    LabelJobData data;
+    PrintRecord record;
+
+    explicit OneJob(int copies)
+    {
+        model->setUndoStack(&stack);
+        data.template_ = PrintTest::builtIn("Price Tag");
+        data.copies = copies;
+        data.printDate = QDateTime::currentDateTimeUtc();
+        model->recordJob(data, copies, std::nullopt);
+        model->waitForHistoryWrites();
+        if (!model->history().isEmpty())
+            record = model->history().first();
+    }
+};
+
 } // namespace
 
 TEST(BenchActions, LinesAreAddedMovedRemovedAndUndone)
@@ -122,18 +143,12 @@ TEST(BenchActions, SavedTemplatesAreWrittenDeletedAndBroughtBack)
 
 TEST(BenchActions, DeletedJobsComeBackWithUndoAndGoAgainWithRedo)
 {
-    ModelFolder folder;
-    auto model = folder.make();
-    QUndoStack stack;
-    model->setUndoStack(&stack);
-    LabelJobData data;
-    data.template_ = PrintTest::builtIn("Price Tag");
-    data.copies = 4;
-    data.printDate = QDateTime::currentDateTimeUtc();
-    model->recordJob(data, 4, std::nullopt);
-    model->waitForHistoryWrites();
+    OneJob job(4);
+    auto& model = job.model;
+    QUndoStack& stack = job.stack;
+    const LabelJobData& data = job.data;
     ASSERT_EQ(model->history().size(), 1);
-    const PrintRecord record = model->history().first();
+    const PrintRecord record = job.record;
 
     model->deleteJob(record);
     EXPECT_TRUE(model->history().isEmpty());
@@ -159,16 +174,11 @@ TEST(BenchActions, DeletedJobsComeBackWithUndoAndGoAgainWithRedo)
 
 TEST(BenchActions, UndoingADeleteIntoAFullHistoryOfNewerJobsSaysTheJobCouldNotBeRestored)
 {
-    ModelFolder folder;
-    auto model = folder.make();
-    QUndoStack stack;
-    model->setUndoStack(&stack);
-    LabelJobData data;
-    data.template_ = PrintTest::builtIn("Price Tag");
-    model->recordJob(data, 1, std::nullopt);
-    model->waitForHistoryWrites();
+    OneJob job(1);
+    auto& model = job.model;
+    QUndoStack& stack = job.stack;
     ASSERT_EQ(model->history().size(), 1);
-    const PrintRecord old = model->history().first();
+    const PrintRecord old = job.record;
     model->deleteJob(old);
 
     // Meanwhile the history fills up with newer jobs.
@@ -179,7 +189,7 @@ TEST(BenchActions, UndoingADeleteIntoAFullHistoryOfNewerJobsSaysTheJobCouldNotBe
         newer.record.kind = PrintRecord::Kind::labels;
         newer.record.title = "Newer";
         newer.record.count = 1;
-        newer.labels = data;
+        newer.labels = job.data;
         ASSERT_TRUE(model->printHistory().add(newer, std::nullopt, PrintHistory::limit));
     }
     stack.undo();

@@ -6,6 +6,7 @@
 #include "Tagsmith/Preview/PreviewView.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/PrintTestSupport.h"
 
 #include "Model/BuiltIns.h"
 
@@ -23,13 +24,6 @@ using namespace TagsmithTest;
 using namespace VodudAde;
 
 namespace {
-
-LabelTemplate builtIn(const QString& name)
-{
-    auto tmpl = BuiltIns::named(name);
-    EXPECT_TRUE(tmpl) << name.toStdString();
-    return *tmpl;
-}
 
 // A roll label with one barcode line reading the "SKU" column.
 LabelTemplate skuLabel(Symbology symbology = Symbology::ean13)
@@ -142,7 +136,7 @@ TEST_F(PreviewFixture, TitleAndJobLineFollowCountsCopiesAndTheSheet)
 
     // Three labels on a 30-label sheet from position 5.
     model->removeSpreadsheet();
-    LabelTemplate sheet = builtIn("Mailing Labels (30 per sheet)");
+    LabelTemplate sheet = PrintTest::builtIn("Mailing Labels (30 per sheet)");
     model->setSheetStart(5);
     use(sheet, 3);
     EXPECT_TRUE(header.detail()->text().startsWith("Avery 5160 · 1 sheet from label 5")) << header.detail()->text().toStdString();
@@ -261,7 +255,7 @@ TEST_F(PreviewFixture, TheContentIsTheFirstCaseThatApplies)
 TEST_F(PreviewFixture, FortySheetsAreShownAndTheRestCounted)
 {
     PreviewView view(*model);
-    const LabelTemplate sheet = builtIn("Mailing Labels (30 per sheet)");
+    const LabelTemplate sheet = PrintTest::builtIn("Mailing Labels (30 per sheet)");
     use(sheet);
     struct Case {
         int labels; // two rows share them (a row makes at most 1,000)
