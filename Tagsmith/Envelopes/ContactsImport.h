@@ -7,6 +7,7 @@
 //
 // Reading may take a while: call the reading functions off the GUI thread.
 #include "Addresses/PostalAddress.h"
+#include "Addresses/VCard.h"
 
 #include <QList>
 #include <QString>
@@ -37,5 +38,29 @@ void setSource(QSettings& settings, const QString& path);
 bool canRead(const QString& source);
 // Forgets the kept source, so that the next import asks for one again.
 void openPrivacySettings(QSettings& settings);
+
+// Limits on what one read takes in: files of a folder (the first by name)
+// and cards over all of them. Larger files are refused.
+inline constexpr int maxFiles = 1000;
+inline constexpr qsizetype maxCards = 100'000;
+inline constexpr qint64 maxFileBytes = qint64(64) << 20;
+
+// Every card of the source, in file-name order then file order; cards
+// sharing a UID are one contact, the first read. Fails with the sentence
+// to show when the source cannot be read.
+std::expected<QList<VodudAde::VCard::Card>, QString> cards(const QString& source);
+
+// "All Contacts" first, then every category of the cards, sorted as file
+// names are (case-insensitive, digits as numbers).
+QList<Group> groups(const QList<VodudAde::VCard::Card>& cards);
+std::expected<QList<Group>, QString> groups(const QString& source);
+
+// The addresses of the group's cards that have a postal address, sorted
+// by family name then given name; source "Contacts › " + the group's name.
+QList<VodudAde::PostalAddress> addresses(const QList<VodudAde::VCard::Card>& cards, const Group& group);
+std::expected<QList<VodudAde::PostalAddress>, QString> addresses(const QString& source, const Group& group);
+
+// One card's address: the first home address, else the first; none without.
+std::optional<VodudAde::PostalAddress> address(const VodudAde::VCard::Card& card, const QString& sourceText);
 
 } // namespace Tagsmith::ContactsImport

@@ -19,6 +19,7 @@
 #include <QFuture>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QtConcurrent/QtConcurrent>
@@ -252,6 +253,14 @@ void EnvelopeModel::setGroups(const std::optional<QList<ContactsImport::Group>>&
         return;
     m_groups = groups;
     notify(Property::groups);
+}
+
+void EnvelopeModel::setImportingContacts(bool importing)
+{
+    if (importing == m_importingContacts)
+        return;
+    m_importingContacts = importing;
+    notify(Property::importingContacts);
 }
 
 void EnvelopeModel::setShowReturnEditor(bool show)
@@ -607,14 +616,86 @@ void EnvelopeModel::importSpreadsheetTab()
           cut);
 }
 
-void EnvelopeModel::importFromContacts()
+std::optional<QString> EnvelopeModel::chooseContactsSource()
 {
-    // Not built yet: reading the contacts.
+    const Options::ContactsChoice choice = m_options.askContactsSource();
+    if (choice == Options::ContactsChoice::cancel)
+        return std::nullopt;
+    Options::OpenPanel panel;
+    panel.title = QStringLiteral("Choose Your Contacts");
+    panel.prompt = QStringLiteral("Choose");
+    panel.folder = choice == Options::ContactsChoice::folder;
+    panel.message = panel.folder ? QStringLiteral("Choose the folder that holds your vCard files (.vcf).")
+                                 : QStringLiteral("Choose the vCard file (.vcf) your address book saved.");
+    if (!panel.folder)
+        panel.filters = {QStringLiteral("vCard files (*.vcf *.vcard)"), QStringLiteral("Any file (*)")};
+    return m_options.choose(panel);
 }
 
-void EnvelopeModel::importGroup(const ContactsImport::Group&)
+void EnvelopeModel::importFromContacts()
 {
+    QSettings& settings = m_bench->settings();
+    std::optional<QString> source = ContactsImport::source(settings);
+    if (!source) {
+        source = chooseContactsSource();
+        if (!source || source->isEmpty())
+            return; // cancelled: nothing to say
+        ContactsImport::setSource(settings, *source);
+    }
+    if (!ContactsImport::canRead(*source)) {
+        m_bench->post(QStringLiteral("Tagsmith can’t see your contacts"),
+                      QStringLiteral("“%1” can’t be read. Choose your contacts again, or import a CSV file instead.")
+                          .arg(QFileInfo(*source).fileName()));
+        ContactsImport::openPrivacySettings(settings);
+        return;
+    }
+    ++m_reads;
+    const QString path = *source;
+    QtConcurrent::task([path] { return ContactsImport::groups(path); })
+        .withPriority(userInitiated)
+        .spawn()
+        .then(this, [this](const std::expected<QList<ContactsImport::Group>, QString>& result) {
+            --m_reads;
+            if (!result) {
+                m_bench->post(QStringLiteral("Your contact groups couldn’t be read"), result.error());
+                return;
+            }
+            setGroups(*result);
+        });
+}
+
+void EnvelopeModel::importGroup(const ContactsImport::Group& group)
+{
+    struct Read {
+        QList<PostalAddress> addresses;
+        bool cut = false;
+    };
     setGroups(std::nullopt);
+    ++m_groupReads;
+    setImportingContacts(true);
+    ++m_reads;
+    const std::optional<QString> source = ContactsImport::source(m_bench->settings());
+    QtConcurrent::task([source, group]() -> std::expected<Read, QString> {
+        if (!source)
+            return std::unexpected(QStringLiteral("No contacts are chosen. Import from Contacts again to choose them."));
+        auto addresses = ContactsImport::addresses(*source, group);
+        if (!addresses)
+            return std::unexpected(addresses.error());
+        Read read;
+        read.addresses = capped(std::move(*addresses), &read.cut);
+        return read;
+    })
+        .withPriority(userInitiated)
+        .spawn()
+        .then(this, [this, group](const std::expected<Read, QString>& result) {
+            --m_reads;
+            setImportingContacts(--m_groupReads > 0);
+            if (!result) {
+                m_bench->post(QStringLiteral("That group couldn’t be read"), result.error());
+                return;
+            }
+            merge(result->addresses, QStringLiteral("Contacts › ") + group.name, result->cut);
+        });
 }
 
 // MARK: - Output

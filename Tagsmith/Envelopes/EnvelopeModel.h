@@ -227,7 +227,7 @@ private:
     void loadFiles();
     bool writePrinters();
     void startImport(const QString& path, const QString& name);
-    void readGroups(const QString& source);
+    void setImportingContacts(bool importing);
     std::optional<QString> chooseContactsSource();
     // Draws page `index` in envelope coordinates with the setup in force.
     using DrawEnvelopePage =
@@ -262,6 +262,7 @@ private:
     std::shared_ptr<std::atomic_bool> m_bookToMoveAside = std::make_shared<std::atomic_bool>(false);
     bool m_printersToMoveAside = false;
     int m_reads = 0;
+    int m_groupReads = 0;
 };
 
 } // namespace Tagsmith

@@ -1,0 +1,6 @@
+#!/bin/sh
+# vCard 2.1 cards with quoted-printable values in three character sets,
+# bare parameters, a soft line break and a folded line, with CRLF endings.
+printf 'BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:M=C3=BCller;J=C3=BCrgen\r\nFN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:J=C3=BCrgen M=C3=BCller\r\nTEL;WORK;VOICE:+49 89 123456\r\nADR;WORK;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Arbeitsweg 1;Berlin;;10115;Deutschland\r\nADR;HOME;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:;;Hauptstra=C3=9Fe 5=0D=0A=\r\nHinterhaus;M=C3=BCnchen;;80331;Deutschland\r\nCATEGORIES:Abroad\r\nUID:v21-juergen\r\nEND:VCARD\r\n' > v21.vcf
+printf 'BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Dupr=E9;Fran=E7oise\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Fran=E7oise Dupr=E9\r\nORG;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Atelier Dupr=E9\r\nADR;HOME;QUOTED-PRINTABLE;CHARSET=WINDOWS-1252:;;12 Rue d=92Arc, B=E2t. C;Lyon;;69002;France\r\nCATEGORIES:Abroad,Family\r\nEND:VCARD\r\n' >> v21.vcf
+printf 'BEGIN:VCARD\r\nVERSION:2.1\r\nN:Gray;Hal\r\nFN:Hal Gray\r\nADR;DOM;PARCEL;POSTAL:;;400 Lake\r\n Shore Dr;Chicago;IL;60611;USA\r\nAGENT:\r\nBEGIN:VCARD\r\nVERSION:2.1\r\nFN:Assistant to Hal Gray\r\nADR;HOME:;;1 Other St;Elsewhere;IL;60601\r\nEND:VCARD\r\nEND:VCARD\r\n' >> v21.vcf
