@@ -149,11 +149,14 @@ void gridOpen(benchmark::State& state)
 }
 
 // One Down key in the grid of the open tab and the repaint it causes; the
-// preview row walks down past the bottom, so most steps scroll.
+// preview row walks down past the bottom, so most steps scroll. With a
+// markdown (second argument 1) the markdown section's example follows the row.
 void gridDownStep(benchmark::State& state)
 {
     QTemporaryDir dir;
     const auto model = stockModel(dir, int(state.range(0)));
+    if (state.range(1) == 1)
+        model->setMarkdownOn(true);
     Spreadsheet::DataView view(*model, {});
     view.resize(1010, 700);
     view.show();
@@ -175,7 +178,7 @@ void gridDownStep(benchmark::State& state)
 
 BENCHMARK(spreadsheetOpen)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(gridOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(gridDownStep)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(gridDownStep)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(previewFirstPaint)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuPaste)->Arg(20000)->Unit(benchmark::kMillisecond);

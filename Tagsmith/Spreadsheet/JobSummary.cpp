@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 
 namespace Tagsmith::Spreadsheet {
@@ -206,7 +207,22 @@ std::optional<QString> MarkdownSection::example(const BenchModel& model)
     input.locale = QLocale();
     input.timeZone = QTimeZone::systemTimeZone();
     input.markdownRows = std::nullopt;
-    const ResolvedLabel label = Batch::sample(input, model.previewRow());
+    // A line's text depends on its own row only: a table of just the
+    // previewed row resolves the same price without counting every row of a
+    // large table on each step of the preview row.
+    int row = model.previewRow();
+    if (input.usesSheet()) {
+        const SpreadsheetTable& table = *input.table;
+        row = std::clamp(row, 0, int(table.rows.size()) - 1);
+        SpreadsheetTable one;
+        one.headers = table.headers;
+        one.rows = {table.rows[row]};
+        one.sourceName = table.sourceName;
+        one.rowNumbers = {table.rowNumber(row)};
+        input.table = std::move(one);
+        row = 0;
+    }
+    const ResolvedLabel label = Batch::sample(input, row);
     const auto was = label.was.constFind(price->id);
     if (was == label.was.constEnd())
         return std::nullopt;
