@@ -451,11 +451,23 @@ void BenchModel::reprint(const PrintRecord& record, qint64 first, qint64 last, b
     const QString note = all ? QStringLiteral("reprint")
                              : QStringLiteral("reprint of ") + QString::number(first) + QChar(0x2013)
                                  + QString::number(last);
-    if (job->shippingJob()) {
-        // The converter prints shipping jobs again itself; here only the
-        // missing copy is reported (and the record stays listed).
-        if (!m_printHistory.pdf(record.id))
+    if (const ShippingJobData* shipping = job->shippingJob()) {
+        // The converter prints shipping jobs again from their PDF copy; a
+        // missing copy is reported and the record stays listed.
+        const auto pdf = m_printHistory.pdf(record.id);
+        if (!pdf) {
             post(QStringLiteral("That job can’t be printed again"), QStringLiteral("Its copy of the PDF is missing."));
+            return;
+        }
+        std::optional<std::pair<qint64, qint64>> range;
+        if (!all) {
+            const auto clamped = PrintHistory::range(first, last, shipping->items.size());
+            if (!clamped)
+                return;
+            range = std::pair<qint64, qint64>(clamped->first, clamped->second);
+        }
+        setShowHistory(false);
+        m_shipping->printAgain(*pdf, *shipping, range);
         return;
     }
     const LabelJobData* data = job->labelJob();
@@ -485,6 +497,17 @@ void BenchModel::openJob(const PrintRecord& record)
     const auto job = m_printHistory.job(record.id);
     if (!job)
         return;
+    if (const ShippingJobData* shipping = job->shippingJob()) {
+        // A job whose PDF copy is gone can't be opened: said, and the sheet stays.
+        const auto pdf = m_printHistory.pdf(record.id);
+        if (!pdf) {
+            post(QStringLiteral("That job can’t be opened"), QStringLiteral("Its copy of the PDF is missing."));
+            return;
+        }
+        setShowHistory(false);
+        m_shipping->openJob(*pdf, *shipping);
+        return;
+    }
     const LabelJobData* data = job->labelJob();
     if (!data) {
         setShowHistory(false);

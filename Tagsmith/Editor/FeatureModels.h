@@ -2,7 +2,12 @@
 // What the editor model asks of the two feature models it owns: the
 // PDF to 4×6 converter and the envelope card list. The editor model holds
 // them only through these interfaces.
+#include "Output/ShippingJobData.h"
+
+#include <QByteArray>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace Tagsmith {
 
@@ -18,10 +23,22 @@ public:
     // bringing the PDF to 4×6 tab forward. Failures become the editor
     // model's message.
     virtual void open(const QString& path) = 0;
+    // Asks for one label PDF and opens it.
+    virtual void chooseFile() = 0;
+    // True while a label of the open PDF is selected.
+    virtual bool hasSelectedLabel() const = 0;
+    // Turns the selected label a quarter: −1 left, +1 right (one undo step).
+    virtual void turn(int steps) = 0;
     // Starts or stops watching the saved folder for new label PDFs.
     virtual void setWatching(bool on) = 0;
     // The Print (false) or Save as PDF (true) request of the PDF to 4×6 tab.
     virtual void start(bool save) = 0;
+    // A printed job from the history, from its stored PDF copy: opened with
+    // its labels as printed, or printed again (labels first … last, 1-based,
+    // or all).
+    virtual void openJob(const QByteArray& pdf, const VodudAde::ShippingJobData& job) = 0;
+    virtual void printAgain(const QByteArray& pdf, const VodudAde::ShippingJobData& job,
+                            const std::optional<std::pair<qint64, qint64>>& range) = 0;
 };
 
 class EnvelopeFeature {

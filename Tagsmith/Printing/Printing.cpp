@@ -3,6 +3,8 @@
 #include "Output/LabelPages.h"
 #include "Output/PreparedLabels.h"
 #include "Render/PrintGeometry.h"
+#include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSource.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -135,6 +137,23 @@ PagedPrintView::DrawPage drawSheetJobPage(QList<ResolvedLabel> labels, QList<QLi
                                  [&](qsizetype, const SheetPages::Slot& slot, Canvas& cell) {
                                      prepared->draw(slot.label, cell, ink);
                                  });
+    };
+}
+
+PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::shared_ptr<const ShippingSource> source,
+                                             QList<ShippingItem> items, ShippingOptions options,
+                                             std::optional<LabelTemplate> sticker, std::shared_ptr<BlankPages> blank)
+{
+    return [pages = std::move(pages), source = std::move(source), items = std::move(items),
+            options = std::move(options), sticker = std::move(sticker),
+            blank = std::move(blank)](qint64 index, Canvas& canvas, const Calibration& calibration, InkMode ink) {
+        if (index < 0 || index >= pages.size() || !source)
+            return;
+        // Labels go out as the picture their barcode check read: drawn at the
+        // printer's resolution without antialiasing.
+        if (!ShippingJob::draw(pages[index], *source, items, options, sticker, canvas, calibration, ink, false)
+            && blank)
+            blank->append(int(index) + 1);
     };
 }
 

@@ -17,6 +17,8 @@
 #include "Output/ProtectedPrint.h"
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"
+#include "Output/ShippingItem.h"
+#include "Output/ShippingOptions.h"
 #include "Render/Canvas.h"
 
 #include <QList>
@@ -34,7 +36,14 @@ class QPainter;
 class QPrinter;
 class QWidget;
 
+namespace VodudAde {
+struct ShippingPage;
+class ShippingSource;
+} // namespace VodudAde
+
 namespace Tagsmith {
+
+class BlankPages;
 
 class PagedPrintView {
 public:
@@ -100,6 +109,14 @@ PagedPrintView::DrawPage drawRollJobPage(QList<VodudAde::ResolvedLabel> labels, 
 PagedPrintView::DrawPage drawSheetJobPage(QList<VodudAde::ResolvedLabel> labels,
                                           QList<QList<VodudAde::SheetPages::Slot>> sheets,
                                           VodudAde::LabelTemplate tmpl, VodudAde::SheetLayout layout);
+
+// Output page i of a shipping job (label, packing slip or sticker). A page
+// that can't be drawn prints blank, and its number (from 1) goes to `blank`.
+PagedPrintView::DrawPage drawShippingJobPage(QList<VodudAde::ShippingPage> pages,
+                                             std::shared_ptr<const VodudAde::ShippingSource> source,
+                                             QList<VodudAde::ShippingItem> items, VodudAde::ShippingOptions options,
+                                             std::optional<VodudAde::LabelTemplate> sticker,
+                                             std::shared_ptr<BlankPages> blank);
 
 // The 1-based numbers of pages of one job that could not be drawn. Pages may
 // be drawn more than once; the list may hold repeats.

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFileDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -48,17 +47,9 @@ BenchOperations BenchOperations::of(BenchModel& model)
     ops.printAlignmentPage = [m] { m->printAlignmentPage(); };
     ops.openPrinterSettings = [] { openPrintersAndScanners(); };
     ops.canMakePackingSlips = [](const VodudAde::SpreadsheetTable& table) { return VodudAde::PackingSlips::canMake(table); };
-    ops.chooseShippingFile = [m] {
-        // The open panel for one label PDF, as a sheet of the active window.
-        QWidget* parent = QApplication::activeWindow();
-        auto* dialog = new QFileDialog(parent, QStringLiteral("Open a Label PDF"), QString(),
-                                       QStringLiteral("PDF documents (*.pdf *.PDF)"));
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(parent ? Qt::WindowModal : Qt::ApplicationModal);
-        QObject::connect(dialog, &QFileDialog::fileSelected, m, [m](const QString& path) { m->shipping().open(path); });
-        dialog->open();
-    };
+    ops.chooseShippingFile = [m] { m->shipping().chooseFile(); };
+    ops.turnShippingLabel = [m](int steps) { m->shipping().turn(steps); };
+    ops.canTurnShippingLabel = [m] { return m->shipping().hasSelectedLabel(); };
     return ops;
 }
 
@@ -165,9 +156,15 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
     }
     label->addSeparator();
     add(label, QStringLiteral("label.turnLeft"), QStringLiteral("Turn 4×6 Label Left"),
-        QKeySequence(Qt::CTRL | Qt::Key_L), [] {});
+        QKeySequence(Qt::CTRL | Qt::Key_L), [this] {
+            if (m_ops.turnShippingLabel)
+                m_ops.turnShippingLabel(-1);
+        });
     add(label, QStringLiteral("label.turnRight"), QStringLiteral("Turn 4×6 Label Right"),
-        QKeySequence(Qt::CTRL | Qt::Key_R), [] {});
+        QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+            if (m_ops.turnShippingLabel)
+                m_ops.turnShippingLabel(+1);
+        });
     label->addSeparator();
     add(label, QStringLiteral("label.printerSetup"), QStringLiteral("Printer Setup…"), {},
         [this] { m_model.setShowPrinterSetup(true); });
@@ -343,9 +340,10 @@ void BenchCommands::refresh()
 
     for (VodudAde::FieldKind kind : VodudAde::EnumCases<VodudAde::FieldKind>::cases)
         set(QStringLiteral("label.add.") + VodudAde::rawValue(kind), bool(m_ops.addField));
-    // The converter has no selected label to turn in this build.
-    set(QStringLiteral("label.turnLeft"), false);
-    set(QStringLiteral("label.turnRight"), false);
+    const bool canTurn = tab == Tab::shipping && m_ops.turnShippingLabel && m_ops.canTurnShippingLabel
+                         && m_ops.canTurnShippingLabel();
+    set(QStringLiteral("label.turnLeft"), canTurn);
+    set(QStringLiteral("label.turnRight"), canTurn);
     const auto& sheet = m_model.template_().sheet;
     set(QStringLiteral("label.alignmentPage"),
         bool(m_ops.printAlignmentPage) && sheet && VodudAde::SheetLayout::layout(*sheet).has_value());

@@ -41,6 +41,8 @@ struct BenchOperations {
     std::function<void(int)> selectAdjacentField;
     std::function<void()> printAlignmentPage;
     std::function<void()> chooseShippingFile;
+    std::function<void(int)> turnShippingLabel; // −1 left, +1 right
+    std::function<bool()> canTurnShippingLabel;
     std::function<bool(const VodudAde::SpreadsheetTable&)> canMakePackingSlips;
     std::function<void()> openPrinterSettings;
 

@@ -31,8 +31,14 @@ std::unique_ptr<QFileDialog> ExportPanels::saveDialog(const SavePanel& panel)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setDefaultSuffix(panel.extension);
     dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
-    if (!panel.message.isEmpty() && grid) {
+    showMessage(*dialog, panel.message);
+    return dialog;
+}
+
+void ExportPanels::showMessage(QFileDialog& dialog, const QString& message)
+{
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!message.isEmpty() && grid) {
         // A row of its own above the folder bar and the file list: move every
         // item one row down, then put the message in the first row.
         struct Placed {
@@ -51,12 +57,11 @@ std::unique_ptr<QFileDialog> ExportPanels::saveDialog(const SavePanel& panel)
             grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
             columns = std::max(columns, p.column + p.columnSpan);
         }
-        auto* message = new QLabel(panel.message, dialog.get());
-        message->setObjectName(QStringLiteral("panelMessage"));
-        message->setWordWrap(true);
-        grid->addWidget(message, 0, 0, 1, columns);
+        auto* label = new QLabel(message, &dialog);
+        label->setObjectName(QStringLiteral("panelMessage"));
+        label->setWordWrap(true);
+        grid->addWidget(label, 0, 0, 1, columns);
     }
-    return dialog;
 }
 
 std::optional<QString> ExportPanels::fileDialog(const SavePanel& panel)

@@ -38,6 +38,9 @@ struct ExportPanels {
     static std::optional<QString> fileDialog(const SavePanel& panel);
     // The dialog fileDialog shows: its message stands above the file list.
     static std::unique_ptr<QFileDialog> saveDialog(const SavePanel& panel);
+    // Puts `message` in a row of its own above the folder bar and the file
+    // list of Qt's own file dialog.
+    static void showMessage(QFileDialog& dialog, const QString& message);
     static std::optional<QString> folderDialog(const FolderPanel& panel);
 
     // The resolution of PNG exports: the design's when above 300 dpi, else 300.

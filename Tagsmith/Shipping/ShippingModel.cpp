@@ -16,6 +16,7 @@
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrent>
 
@@ -269,6 +270,17 @@ quint64 ShippingModel::newScanNumber()
 {
     m_latestScan->store(++m_scanVersion);
     return m_scanVersion;
+}
+
+void ShippingModel::chooseFile()
+{
+    if (!m_panels.open)
+        return;
+    QPointer<ShippingModel> self(this);
+    const auto path = m_panels.open({QStringLiteral("Choose a shipping label PDF (8.5 × 11 or A4, or already 4 × 6)."),
+                                     QStringLiteral("Open"), QString(), false});
+    if (path && self)
+        self->open(*path);
 }
 
 void ShippingModel::open(const QString& path)
@@ -525,6 +537,36 @@ void ShippingModel::setOffer(const std::optional<QString>& path)
         return;
     m_offer = path;
     emit offerChanged();
+}
+
+void ShippingModel::chooseWatchFolder()
+{
+    if (!m_panels.open)
+        return;
+    QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (!QFileInfo(downloads).isDir())
+        downloads.clear();
+    QPointer<ShippingModel> self(this);
+    const auto folder = m_panels.open({QStringLiteral("Choose the folder your browser saves downloads to. New shipping "
+                                                      "label PDFs there are offered for printing. Nothing in it is "
+                                                      "moved or deleted."),
+                                       QStringLiteral("Watch"), downloads, true});
+    if (folder && self)
+        self->saveWatchFolder(*folder);
+}
+
+void ShippingModel::saveWatchFolder(const QString& folder)
+{
+    // The folder is kept by its absolute path; one that can't be listed
+    // now would be passed over at every start.
+    const QFileInfo info(folder);
+    if (!info.isDir() || !info.isReadable()) {
+        m_bench->post(QStringLiteral("That folder can’t be watched"),
+                      QChar(0x201C) + info.fileName() + QStringLiteral("” can’t be read. Choose another folder."));
+        return;
+    }
+    m_bench->settings().setValue(QLatin1String(FolderWatch::settingsKey), info.absoluteFilePath());
+    watchFolder(info.absoluteFilePath());
 }
 
 void ShippingModel::watchFolder(const QString& folder)

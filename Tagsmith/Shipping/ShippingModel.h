@@ -14,19 +14,24 @@
 #include "Shipping/ShippingSource.h"
 #include "Tagsmith/Editor/FeatureModels.h"
 #include "Tagsmith/Shipping/FolderWatch.h"
+#include "Tagsmith/Shipping/ShippingPanels.h"
 
 #include "Model/LabelTemplate.h"
+#include "Output/PDFFindings.h"
 #include "Output/ShippingItem.h"
+#include "Output/ShippingJobData.h"
 #include "Output/ShippingOptions.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QUuid>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,10 +46,24 @@ public:
     static constexpr qint64 maxPDFBytes = qint64(256) << 20;
     static constexpr const char* optionsKey = "shippingOptions";
 
+    // What an output request does.
+    enum class Action { print, export_ };
+    // An output waiting for the user's answer: barcodes of `lost` of its
+    // labels did not read after converting.
+    struct Pending {
+        QUuid id;
+        Action action = Action::print;
+        QList<VodudAde::ShippingItem> items;
+        int lost = 0;
+        bool operator==(const Pending&) const = default;
+    };
+
     ShippingModel(BenchModel& bench, QString supportFolder);
     ~ShippingModel() override;
 
     BenchModel& bench() const { return *m_bench; }
+    // The panels and the question shown from here (Qt's dialogs unless set).
+    void setPanels(ShippingPanels panels) { m_panels = std::move(panels); }
     const QString& supportFolder() const { return m_supportFolder; }
 
     // ---- State ----
@@ -58,6 +77,7 @@ public:
     int selected() const { return m_selected; }
     void setSelected(int index);
     std::optional<VodudAde::ShippingItem> selectedItem() const;
+    bool hasSelectedLabel() const override { return selectedItem().has_value(); }
     // The recorded size of a page, or US Letter for a page not recorded (or
     // recorded with a side that is 0 or not finite).
     QSizeF pageSize(int page) const;
@@ -77,6 +97,8 @@ public:
     std::optional<VodudAde::LabelTemplate> stickerTemplate() const;
 
     // ---- Opening and scanning ----
+    // Asks for one label PDF and opens it; a cancel changes nothing.
+    void chooseFile() override;
     // Reads and checks the file off the GUI thread; of overlapping opens
     // only the newest loads.
     void open(const QString& path) override;
@@ -89,7 +111,7 @@ public:
 
     // ---- Editing ----
     // Turns the selected label a quarter: −1 left, +1 right.
-    void turn(int steps);
+    void turn(int steps) override;
     void adjustCrop(int index, const QRectF& crop);
     void resetCrop();
     void chooseLayout(VodudAde::ShippingPreset preset);
@@ -104,11 +126,38 @@ public:
     const std::optional<QString>& offer() const { return m_offer; }
     void setOffer(const std::optional<QString>& path);
     void setWatching(bool on) override;
-    // Stores the folder and starts watching it.
+    // Asks for the folder to watch (the Downloads folder first), stores it
+    // and watches it.
+    void chooseWatchFolder();
+    // Starts watching `folder`; says so when it can't be watched.
     void watchFolder(const QString& folder);
 
-    // Not built yet: printing and saving the converted labels.
-    void start(bool) override {}
+    // ---- Output ----
+    // The print or save request: opens the file panel when no PDF is open,
+    // says when no label is there yet, else asks about lost barcodes.
+    void start(Action action);
+    void start(bool save) override { start(save ? Action::export_ : Action::print); }
+    const std::optional<Pending>& pendingLost() const { return m_pendingLost; }
+    // The answer to the lost-barcode question clears it ("Cancel"); the
+    // confirming answer calls `output` with the pending request.
+    void setPendingLost(const std::optional<Pending>& pending);
+    // Prints or saves these labels, after the source's pre-flight.
+    void output(Action action, const QList<VodudAde::ShippingItem>& items);
+    // True when output of these labels may go on: nothing in the source
+    // refuses it, and the user confirmed any warning. `converted` is the
+    // converted PDF when saving.
+    bool preflight(const VodudAde::ShippingSource& source, const QList<VodudAde::ShippingItem>& items,
+                   const VodudAde::ShippingOptions& options, Action action,
+                   const std::optional<QByteArray>& converted);
+
+    // ---- The print history ----
+    // Opens a printed job: its size and packing slips, then its PDF copy
+    // with its labels as printed.
+    void openJob(const QByteArray& pdf, const VodudAde::ShippingJobData& job) override;
+    // Prints a printed job again from its PDF copy: labels first … last
+    // (1-based, already clamped) or all; a job that prints is recorded anew.
+    void printAgain(const QByteArray& pdf, const VodudAde::ShippingJobData& job,
+                    const std::optional<std::pair<qint64, qint64>>& range) override;
 
 signals:
     void documentChanged();
@@ -120,6 +169,7 @@ signals:
     void checksChanged();
     void offerChanged();
     void watchedFolderChanged();
+    void pendingLostChanged();
 
 private:
     struct Snapshot {
@@ -146,6 +196,18 @@ private:
     quint64 newScanNumber();
     void saveMemory();
     void runChecks();
+    void saveWatchFolder(const QString& folder);
+    void confirmOutput(Action action, const QList<VodudAde::ShippingItem>& items);
+    void writePDF(const std::optional<QString>& path, const std::optional<QByteArray>& converted);
+    // Sends the job's output pages down the print road; `done` hears whether
+    // it printed with no blank page.
+    void printPages(std::shared_ptr<VodudAde::ShippingSource> source, const QList<VodudAde::ShippingItem>& items,
+                    const VodudAde::ShippingOptions& options, const std::optional<VodudAde::LabelTemplate>& sticker,
+                    const QString& title, std::function<void(bool)> done);
+    static void recordPrint(bool success, const QPointer<ShippingModel>& model,
+                            const QList<VodudAde::ShippingItem>& items, const QByteArray& pdf,
+                            const QString& fileName, const VodudAde::ShippingOptions& options,
+                            const std::optional<VodudAde::LabelTemplate>& sticker);
 
     BenchModel* m_bench;
     QString m_supportFolder;
@@ -166,6 +228,8 @@ private:
     VodudAde::CropMemory m_memory;
     std::optional<QString> m_offer;
     std::optional<QString> m_watchedFolder;
+    std::optional<Pending> m_pendingLost;
+    ShippingPanels m_panels = ShippingPanels::dialogs();
 
     quint64 m_scanVersion = 0;
     // Read by running scans between pages: a newer number stops them.

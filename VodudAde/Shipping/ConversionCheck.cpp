@@ -13,8 +13,8 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
 {
     ConversionCheck check;
     check.before = BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300));
-    const int resolution = dpi < 73 ? 72 : dpi;
-    check.after = BarcodeReader::payloads(ShippingRenderer::labelImage(page, crop, turn, size, resolution, false));
+    check.after = BarcodeReader::payloads(
+        ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false));
     return check;
 }
 

@@ -107,8 +107,10 @@ bool draw(const ShippingPage& page, const ShippingSource& source, const QList<Sh
     const auto pdfPage = source.page(sourcePage + 1);
     if (!pdfPage)
         return true;
-    return ShippingRenderer::drawPage(*pdfPage, crop, turn, options.size, options.print, canvas, calibration,
-                                      antialias);
+    if (!antialias)
+        return ShippingRenderer::drawPrinterPage(*pdfPage, crop, turn, options.size, options.print, canvas,
+                                                 calibration);
+    return ShippingRenderer::drawPage(*pdfPage, crop, turn, options.size, options.print, canvas, calibration, true);
 }
 
 QString redactionNote(const QList<int>& pages)

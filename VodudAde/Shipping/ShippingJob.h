@@ -56,11 +56,12 @@ LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options)
 // computer's locale and time zone.
 ResolvedLabel singleLabel(const LabelTemplate& label);
 
-// Draws one output page for a printer or a picture, origin at the page's
-// lower left: label and slip pages as the source draws them (without
-// antialiasing, as the barcode check read them), the sticker through the
-// label renderer in the given ink. False only when a source page can't be
-// drawn; a position, slip, page or sticker that isn't there draws nothing.
+// Draws one output page, origin at the page's lower left: label and slip
+// pages for a printer (no antialiasing) as the picture the barcode check
+// reads, at the options' resolution, placed at the label's exact size; with
+// antialiasing as the source draws them; the sticker through the label
+// renderer in the given ink. False only when a source page can't be drawn; a
+// position, slip, page or sticker that isn't there draws nothing.
 bool draw(const ShippingPage& page, const ShippingSource& source, const QList<ShippingItem>& items,
           const ShippingOptions& options, const std::optional<LabelTemplate>& sticker, Canvas& canvas,
           const Calibration& calibration, InkMode ink, bool antialias = false);

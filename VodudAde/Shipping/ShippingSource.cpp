@@ -242,6 +242,28 @@ bool drawPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tu
     return drawn;
 }
 
+bool drawPrinterPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
+                     const PrintSettings& settings, Canvas& canvas, const Calibration& calibration)
+{
+    const QSizeF label(size.width, size.height);
+    bool drawn = false;
+    const auto picture = greyImage(label, printResolution(settings.dpi), false, [&](Canvas& labelCanvas) {
+        drawn = draw(page, crop, turn, label, labelCanvas, false);
+    });
+    canvas.save();
+    canvas.setFill(Qt::white);
+    canvas.fillRect(QRectF(QPointF(0, 0), printedPageSize(size, settings)));
+    if (picture && drawn) {
+        canvas.concat(printTransform(size, settings, calibration));
+        // Each picture pixel becomes whole printer dots: no smoothing that
+        // would grey the bars' edges again.
+        canvas.setSmoothImages(false);
+        canvas.drawImage(*picture, QRectF(QPointF(0, 0), label));
+    }
+    canvas.restore();
+    return picture && drawn;
+}
+
 std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi)
 {
     return greyImage(page.uprightSize(), dpi, true, [&](Canvas& canvas) { drawPDFPage(page, canvas, true); });

@@ -94,6 +94,17 @@ QSizeF printedPageSize(const LabelSize& size, const PrintSettings& settings);
 // Calibration then sideways turn and nudge, label points to page points.
 QTransform printTransform(const LabelSize& size, const PrintSettings& settings, const Calibration& calibration);
 
+// The resolution labels are checked and printed at: the printer's, 72 at least.
+inline int printResolution(std::int64_t dpi)
+{
+    return dpi < 72 ? 72 : dpi > 1'000'000 ? 1'000'000 : int(dpi);
+}
+// The printer's page of a label: the label picture at the print resolution
+// without antialiasing (the very picture the barcode check reads), placed at
+// the label's exact size with the calibration, sideways turn and nudge, on a
+// white page. False when the page or the picture can't be drawn.
+bool drawPrinterPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
+                     const PrintSettings& settings, Canvas& canvas, const Calibration& calibration);
 std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi);
 std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi);
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,

@@ -47,6 +47,7 @@ struct Calls {
     QList<VodudAde::LabelTemplate> chosen;
     bool canMoveUp = false;
     bool canMoveDown = false;
+    bool shippingLabelSelected = false;
 };
 
 BenchOperations recording(Calls& calls, BenchModel& model)
@@ -72,6 +73,8 @@ BenchOperations recording(Calls& calls, BenchModel& model)
     ops.selectAdjacentField = [&calls](int by) { calls.log << "selectAdjacentField " + QString::number(by); };
     ops.printAlignmentPage = [&calls] { calls.log << "printAlignmentPage"; };
     ops.chooseShippingFile = [&calls] { calls.log << "chooseShippingFile"; };
+    ops.turnShippingLabel = [&calls](int by) { calls.log << "turnShippingLabel " + QString::number(by); };
+    ops.canTurnShippingLabel = [&calls] { return calls.shippingLabelSelected; };
     ops.openPrinterSettings = [&calls] { calls.log << "openPrinterSettings"; };
     ops.canMakePackingSlips = [](const VodudAde::SpreadsheetTable& t) {
         return t.headers.contains("Order Number") && t.headers.contains("Item Title");
@@ -284,6 +287,22 @@ TEST_F(MenuFixture, LineCommandsFollowTabSelectionAndSheet)
         EXPECT_FALSE(enabled("label.turnLeft"));
         EXPECT_FALSE(enabled("label.turnRight"));
     }
+}
+
+TEST_F(MenuFixture, TurnCommandsNeedASelectedLabelOnTheConverter)
+{
+    calls.shippingLabelSelected = true;
+    for (Tab tab : BenchModel::allTabs()) {
+        model->setTab(tab);
+        EXPECT_EQ(enabled("label.turnLeft"), tab == Tab::shipping);
+        EXPECT_EQ(enabled("label.turnRight"), tab == Tab::shipping);
+    }
+    model->setTab(Tab::shipping);
+    trigger("label.turnLeft");
+    trigger("label.turnRight");
+    EXPECT_EQ(calls.log, (QStringList{"turnShippingLabel -1", "turnShippingLabel 1"}));
+    calls.shippingLabelSelected = false;
+    EXPECT_FALSE(enabled("label.turnLeft"));
 }
 
 TEST_F(MenuFixture, RemoveLineKeepsItsTextMeaningInAField)

@@ -1,46 +1,15 @@
 // The converter's model without windows: stored settings, opening and
 // scanning, crop and turn editing with undo, and the barcode checks.
-#include "Tagsmith/Shipping/ShippingModel.h"
-#include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "ShippingTestSupport.h"
 
 #include "Core/Json.h"
 #include "Shipping/QuarterTurns.h"
-#include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QSignalSpy>
-#include <QUndoStack>
-#include <gtest/gtest.h>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
 using namespace VodudAde;
-
-namespace {
-
-struct ShippingFixture : ::testing::Test {
-    ModelFolder folder;
-    std::unique_ptr<BenchModel> model = folder.make();
-    QUndoStack stack;
-    ShippingModel& shipping = dynamic_cast<ShippingModel&>(model->shipping());
-
-    ShippingFixture() { model->setUndoStack(&stack); }
-
-    void loadLabel(LabelPdfs::Case which = LabelPdfs::Case::letterTopHalf)
-    {
-        shipping.load(LabelPdfs::make(which), QStringLiteral("label.pdf"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
-        ASSERT_FALSE(shipping.items().isEmpty());
-    }
-
-    bool checksDone(int ms = 20000)
-    {
-        return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, ms);
-    }
-
-    QByteArray stored() const { return folder.settings->value(ShippingModel::optionsKey).toByteArray(); }
-};
-
-} // namespace
 
 TEST_F(ShippingFixture, OptionsAreStoredAndReadBack)
 {

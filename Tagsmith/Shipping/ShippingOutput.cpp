@@ -1,0 +1,257 @@
+// Print and save requests of the converter: the question about barcodes
+// lost in converting, the source's pre-flight, the save panel, the print
+// road, and the history record of a printed job and printing it again.
+#include "Tagsmith/Shipping/ShippingModel.h"
+
+#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Printing/Printing.h"
+
+#include "Core/Files.h"
+#include "Output/LabelExport.h"
+#include "Output/PrintHistory.h"
+#include "Output/PrintJob.h"
+#include "Render/PrintGeometry.h"
+#include "Shipping/ShippingJob.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace Tagsmith {
+
+using namespace VodudAde;
+
+namespace {
+
+// Jobs of more pages than this show the progress panel.
+constexpr qsizetype quietPages = 10;
+
+const QString cantBeSaved = QStringLiteral("The PDF couldn’t be saved");
+
+} // namespace
+
+void ShippingModel::start(Action action)
+{
+    if (m_pdf.isEmpty()) {
+        // The request isn't kept: once a PDF is open the user asks again.
+        chooseFile();
+        return;
+    }
+    if (m_items.isEmpty()) {
+        m_bench->post(QStringLiteral("No label to print"),
+                      m_scanning ? QStringLiteral("Still looking for the label. Try again in a moment.")
+                                 : QStringLiteral("No label was found in this PDF."));
+        return;
+    }
+    confirmOutput(action, m_items);
+}
+
+void ShippingModel::setPendingLost(const std::optional<Pending>& pending)
+{
+    if (pending == m_pendingLost)
+        return;
+    m_pendingLost = pending;
+    emit pendingLostChanged();
+}
+
+void ShippingModel::confirmOutput(Action action, const QList<ShippingItem>& items)
+{
+    // A label not checked yet counts as read.
+    const auto lost = std::count_if(items.cbegin(), items.cend(), [this](const ShippingItem& item) {
+        const auto check = m_checks.constFind(item.id);
+        return check != m_checks.cend() && !check->isOK();
+    });
+    if (lost > 0) {
+        setPendingLost(Pending{QUuid::createUuid(), action, items, int(lost)});
+        return;
+    }
+    output(action, items);
+}
+
+void ShippingModel::output(Action action, const QList<ShippingItem>& items)
+{
+    setPendingLost(std::nullopt);
+    if (m_pdf.isEmpty() || !m_document || items.isEmpty())
+        return;
+    std::optional<LabelTemplate> sticker;
+    if (const auto base = stickerTemplate())
+        sticker = ShippingJob::sticker(*base, m_options);
+    // The request keeps its own copies: edits made while a panel is open
+    // don't change it.
+    const ShippingOptions options = m_options;
+    const QString fileName = m_fileName;
+    const std::shared_ptr<ShippingSource> document = m_document;
+    const QByteArray pdf = m_pdf;
+
+    if (action == Action::export_) {
+        if (document->isPrintOnly()) {
+            m_bench->post(QStringLiteral("No PDF can be saved"),
+                          QChar(0x201C) + fileName
+                              + QStringLiteral("” can be printed, but its owner’s protection doesn’t allow saving a "
+                                               "new PDF of it."));
+            return;
+        }
+        const std::optional<QByteArray> converted = ShippingJob::pdf(pdf, items, options, sticker);
+        if (!preflight(*document, items, options, action, converted))
+            return;
+        const QString sizeName = options.size.name();
+        ExportPanels::SavePanel panel;
+        panel.title = QStringLiteral("Save as PDF");
+        panel.suggestedName = LabelExport::safeName(QFileInfo(fileName).completeBaseName()) + QStringLiteral(" – ")
+                              + sizeName + QStringLiteral(".pdf");
+        panel.message = items.size() == 1 ? QStringLiteral("Save the label as a ") + sizeName + QStringLiteral(" PDF.")
+                                          : QStringLiteral("Save ") + QString::number(items.size())
+                                                + QStringLiteral(" labels as a PDF, one per page.");
+        panel.extension = QStringLiteral("pdf");
+        if (!m_panels.save)
+            return;
+        QPointer<ShippingModel> self(this);
+        const std::optional<QString> path = m_panels.save(panel);
+        if (self)
+            self->writePDF(path, converted);
+        return;
+    }
+
+    if (!preflight(*document, items, options, action, std::nullopt))
+        return;
+    QPointer<ShippingModel> self(this);
+    printPages(document, items, options, sticker, fileName, [self, items, pdf, fileName, options, sticker](bool ok) {
+        recordPrint(ok, self, items, pdf, fileName, options, sticker);
+    });
+}
+
+bool ShippingModel::preflight(const ShippingSource& source, const QList<ShippingItem>& items,
+                              const ShippingOptions& options, Action action, const std::optional<QByteArray>& converted)
+{
+    const PDFFindings findings = ShippingJob::findings(source, items, options);
+    if (const auto refusal = ShippingJob::refusal(findings)) {
+        m_bench->post(QStringLiteral("This label can’t be converted"), *refusal);
+        return false;
+    }
+    // Text that can't be searched matters only in a PDF kept as a file.
+    const bool textLost = action == Action::export_ && converted && !FaithfulPDF::textLost(*converted).isEmpty();
+    const QStringList warnings = ShippingJob::warnings(findings, textLost);
+    if (warnings.isEmpty())
+        return true;
+    if (!m_panels.ask)
+        return false;
+    const bool printing = action == Action::print;
+    const QString verb = printing ? QStringLiteral("Print") : QStringLiteral("Save");
+    ShippingPanels::Question question;
+    question.text = warnings.join(QStringLiteral("\n\n"));
+    if (!findings.hiddenPages.isEmpty()) {
+        // Layers that are off may show: going on is the second choice.
+        question.title = QStringLiteral("Hidden content may show");
+        question.first = QStringLiteral("Cancel");
+        question.second = verb + QStringLiteral(" Anyway");
+        question.firstCancels = true;
+        return !m_panels.ask(question);
+    }
+    question.title = printing ? QStringLiteral("Before you print") : QStringLiteral("Before you save");
+    question.first = verb;
+    question.second = QStringLiteral("Cancel");
+    return m_panels.ask(question);
+}
+
+void ShippingModel::writePDF(const std::optional<QString>& path, const std::optional<QByteArray>& converted)
+{
+    if (!path || path->isEmpty())
+        return;
+    if (!converted) {
+        m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
+        return;
+    }
+    if (const auto written = Files::writeAtomically(*path, *converted); !written)
+        m_bench->post(cantBeSaved, written.error());
+}
+
+void ShippingModel::printPages(std::shared_ptr<ShippingSource> source, const QList<ShippingItem>& items,
+                               const ShippingOptions& options, const std::optional<LabelTemplate>& sticker,
+                               const QString& title, std::function<void(bool)> done)
+{
+    const QList<ShippingPage> pages = ShippingJob::pages(items, options, sticker.has_value());
+    if (pages.isEmpty())
+        return;
+    const QSizeF page = PrintGeometry(options.size, options.print).paper;
+    if (!(page.width() > 0 && page.height() > 0))
+        return;
+    const bool isProtected = source->isPrintOnly();
+    auto blank = std::make_shared<BlankPages>();
+    auto view = std::make_shared<PagedPrintView>(
+        page, pages.size(), m_bench->calibrations(),
+        drawShippingJobPage(pages, std::move(source), items, options, sticker, blank));
+
+    PrintEnvironment& environment = printEnvironment();
+    environment.monitor = &m_bench->printers();
+    QPointer<BenchModel> bench(m_bench);
+    auto report = [bench](const QString& title, const QString& detail) {
+        if (bench)
+            bench->post(title, detail);
+    };
+    environment.report = report;
+    runPrintJob(environment, view, title, pages.size() > quietPages, isProtected,
+                [blank, report, done = std::move(done)](bool ok) { reportBlankPages(ok, *blank, report, done); });
+}
+
+void ShippingModel::recordPrint(bool success, const QPointer<ShippingModel>& model, const QList<ShippingItem>& items,
+                                const QByteArray& pdf, const QString& fileName, const ShippingOptions& options,
+                                const std::optional<LabelTemplate>& sticker)
+{
+    if (!success || !model)
+        return;
+    QStringList parts{options.size.name()};
+    if (options.packingSlips
+        && std::any_of(items.cbegin(), items.cend(), [](const ShippingItem& item) { return item.slip.has_value(); }))
+        parts << QStringLiteral("packing slips");
+    if (sticker)
+        parts << sticker->name + QStringLiteral(" sticker");
+
+    PrintJob job;
+    job.record.id = QUuid::createUuid();
+    job.record.date = QDateTime::currentDateTimeUtc();
+    job.record.kind = PrintRecord::Kind::shipping;
+    job.record.title = fileName;
+    job.record.detail = parts.join(QStringLiteral(" · "));
+    job.record.count = items.size();
+    job.shipping = ShippingJobData{fileName, items, options, sticker};
+    model->m_bench->recordShippingJob(job, pdf);
+}
+
+// MARK: - Jobs from the history
+
+void ShippingModel::openJob(const QByteArray& pdf, const ShippingJobData& job)
+{
+    ShippingOptions options = m_options;
+    options.packingSlips = job.options.packingSlips;
+    options.size = job.options.size;
+    setOptions(options);
+    load(pdf, job.fileName, job.items);
+}
+
+void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job,
+                               const std::optional<std::pair<qint64, qint64>>& range)
+{
+    const auto source = ShippingSource::open(pdf);
+    if (!source) {
+        m_bench->post(QStringLiteral("That job can’t be printed again"), QStringLiteral("Its copy of the PDF is missing."));
+        return;
+    }
+    QList<ShippingItem> items = job.items;
+    if (range) {
+        const qint64 first = std::max<qint64>(range->first, 1);
+        const qint64 last = std::min<qint64>(range->second, items.size());
+        items = first > last ? QList<ShippingItem>{} : items.mid(first - 1, last - first + 1);
+    }
+    if (items.isEmpty())
+        return;
+    // Findings belong to the PDF, not to the record: asked again.
+    if (!preflight(**source, items, job.options, Action::print, std::nullopt))
+        return;
+    QPointer<ShippingModel> self(this);
+    printPages(*source, items, job.options, job.sticker, job.fileName, [self, items, pdf, job](bool ok) {
+        recordPrint(ok, self, items, pdf, job.fileName, job.options, job.sticker);
+    });
+}
+
+} // namespace Tagsmith

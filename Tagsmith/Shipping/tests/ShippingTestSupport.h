@@ -1,0 +1,69 @@
+#pragma once
+// The converter's model over a real editor model on a temporary folder, its
+// undo stack, and panels and questions answered in code.
+#include "Tagsmith/Shipping/ShippingModel.h"
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+namespace TagsmithTest {
+
+struct ShippingFixture : ::testing::Test {
+    ModelFolder folder;
+    std::unique_ptr<Tagsmith::BenchModel> model = folder.make();
+    QUndoStack stack;
+    Tagsmith::ShippingModel& shipping = dynamic_cast<Tagsmith::ShippingModel&>(model->shipping());
+
+    // What the panels were shown and what they answer.
+    QList<Tagsmith::ShippingPanels::OpenPanel> openPanels;
+    std::optional<QString> openAnswer;
+    QList<Tagsmith::ExportPanels::SavePanel> savePanels;
+    std::optional<QString> saveAnswer;
+    QList<Tagsmith::ShippingPanels::Question> questions;
+    bool firstButton = true;
+
+    ShippingFixture()
+    {
+        model->setUndoStack(&stack);
+        Tagsmith::ShippingPanels panels;
+        panels.open = [this](const Tagsmith::ShippingPanels::OpenPanel& panel) {
+            openPanels << panel;
+            return openAnswer;
+        };
+        panels.save = [this](const Tagsmith::ExportPanels::SavePanel& panel) {
+            savePanels << panel;
+            return saveAnswer;
+        };
+        panels.ask = [this](const Tagsmith::ShippingPanels::Question& question) {
+            questions << question;
+            return firstButton;
+        };
+        shipping.setPanels(panels);
+    }
+
+    void load(const QByteArray& pdf, const QString& name = QStringLiteral("label.pdf"))
+    {
+        shipping.load(pdf, name);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+        ASSERT_FALSE(shipping.items().isEmpty());
+    }
+    void loadLabel(VodudAde::LabelPdfs::Case which = VodudAde::LabelPdfs::Case::letterTopHalf)
+    {
+        load(VodudAde::LabelPdfs::make(which));
+    }
+
+    bool checksDone(int ms = 20000)
+    {
+        return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, ms);
+    }
+
+    QByteArray stored() const
+    {
+        return folder.settings->value(Tagsmith::ShippingModel::optionsKey).toByteArray();
+    }
+};
+
+} // namespace TagsmithTest
