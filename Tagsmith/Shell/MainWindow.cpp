@@ -368,6 +368,14 @@ QWidget* MainWindow::topmost() const
     return const_cast<MainWindow*>(this);
 }
 
+void MainWindow::present(QDialog* dialog)
+{
+    dialog->setParent(topmost(), dialog->windowFlags() | Qt::Dialog);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_stack << dialog;
+    dialog->open();
+}
+
 QDialog* MainWindow::makeSheet(Sheet sheet)
 {
     QWidget* parent = topmost();

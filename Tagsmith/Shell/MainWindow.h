@@ -61,6 +61,10 @@ public:
     QDialog* sheet(Sheet sheet) const { return m_sheets.value(sheet); }
     // The topmost sheet or alert (the parent of the next alert).
     QWidget* topmost() const;
+    // Shows a tab's own sheet or alert, window-modal above whatever is open,
+    // so that later messages still go above it. The caller follows its
+    // closing; the window only keeps it in its stack.
+    void present(QDialog* dialog);
     QMessageBox* alert(const QString& name) const;
     QButtonGroup* tabPicker() const { return m_tabPicker; }
     QPushButton* printButton() const { return m_print; }

@@ -88,6 +88,14 @@ const QHash<QString, QString>& themeNames()
         // The Spreadsheet tab's symbols.
         {QStringLiteral("tablecells.fill"), QStringLiteral("x-office-spreadsheet")},
         {QStringLiteral("doc.text"), QStringLiteral("text-x-generic")},
+        // The Envelopes tab's symbols.
+        {QStringLiteral("minus"), QStringLiteral("list-remove")},
+        {QStringLiteral("arrow.left"), QStringLiteral("go-previous")},
+        {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
+        {QStringLiteral("person.2"), QStringLiteral("system-users")},
+        {QStringLiteral("person.3"), QStringLiteral("emoji-people")},
+        {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default")},
+        {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("document-open")},
     };
     return names;
 }

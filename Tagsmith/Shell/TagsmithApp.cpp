@@ -2,6 +2,7 @@
 
 #include "Tagsmith/Design/Design.h"
 #include "Tagsmith/Shipping/ShippingView.h"
+#include "Tagsmith/Envelopes/Envelopes.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
@@ -135,6 +136,7 @@ void TagsmithApp::showWindow()
     Spreadsheet::install(*m_window);
     Preview::install(*m_window);
     Shipping::install(*m_window);
+    Envelopes::install(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);

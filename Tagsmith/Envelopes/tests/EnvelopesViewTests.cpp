@@ -1,0 +1,224 @@
+// The Envelopes tab's root: the empty state and the working layout
+// following the card list, the empty state's buttons, the sheets and the
+// offer to mark printed envelopes as sent.
+#include "EnvelopeViewTestSupport.h"
+
+#include "Tagsmith/Envelopes/AddressFields.h"
+#include "Tagsmith/Envelopes/ContactGroupPicker.h"
+#include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
+#include "Tagsmith/Envelopes/EnvelopesView.h"
+#include "Tagsmith/Envelopes/ReturnAddressEditor.h"
+
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using namespace VodudAde;
+
+namespace {
+
+struct TabFixture : EnvelopeFixture {
+    std::unique_ptr<EnvelopesView> view = std::make_unique<EnvelopesView>(*bench, envelopes());
+    bool showsEmpty() const { return view->stack()->currentWidget() == view->emptyView(); }
+};
+
+} // namespace
+
+TEST_F(TabFixture, EmptyStateExactlyWhileNoAddressIsListed)
+{
+    EXPECT_TRUE(showsEmpty());
+    const auto listed = names({"Ann Lee"});
+    EXPECT_FALSE(showsEmpty());
+    // Hidden by the filter and the search, the address still counts.
+    envelopes().setFilter(CardList::Filter::sent);
+    envelopes().setSearch("nobody");
+    EXPECT_TRUE(envelopes().visibleAddresses().isEmpty());
+    EXPECT_FALSE(showsEmpty());
+    envelopes().remove({listed[0].id});
+    EXPECT_TRUE(showsEmpty());
+    envelopes().addAddress();
+    EXPECT_FALSE(showsEmpty());
+}
+
+TEST_F(TabFixture, SpreadsheetButtonOnlyForAnAddressTable)
+{
+    struct Case {
+        std::optional<SpreadsheetTable> table;
+        bool offered;
+        const char* why;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, "no table on the Spreadsheet tab"},
+        {SpreadsheetTable({"Name", "Street"}, {{"Ann", "1 Elm St"}}, "a.csv"), false, "a street but no city or ZIP"},
+        {SpreadsheetTable({"Name", "Street Address", "Zip/Postal Code"}, {{"Ann", "1 Elm St", "62704"}}, "b.csv"), true,
+         "street and ZIP words after reduction"},
+        {SpreadsheetTable({"Address", "City State Zip"}, {{"1 Elm St", "Springfield IL 62704"}}, "c.csv"), true,
+         "a combined city line"},
+    };
+    for (const Case& c : cases) {
+        bench->setTable(c.table);
+        EXPECT_EQ(EnvelopesEmptyView::offersSpreadsheet(c.table), c.offered) << c.why;
+        EXPECT_EQ(!view->emptyView()->spreadsheetButton()->isHidden(), c.offered) << c.why;
+        EXPECT_FALSE(view->emptyView()->typeButton()->isHidden()) << c.why;
+    }
+}
+
+TEST_F(TabFixture, TypeAnAddressBringsTheWorkingLayout)
+{
+    QTest::mouseClick(view->emptyView()->typeButton(), Qt::LeftButton);
+    ASSERT_EQ(envelopes().book().addresses.size(), 1);
+    EXPECT_EQ(envelopes().book().addresses[0].source, "Typed");
+    EXPECT_FALSE(showsEmpty());
+}
+
+TEST(EnvelopeTabTexts, MarkAsSentTitles)
+{
+    EXPECT_EQ(EnvelopesView::markTitle(1, 2025), "Mark this envelope as sent for 2025?");
+    EXPECT_EQ(EnvelopesView::markTitle(3, 2025), "Mark these 3 envelopes as sent for 2025?");
+    EXPECT_EQ(EnvelopesView::markTitle(1200, 12025), "Mark these 1200 envelopes as sent for 12025?");
+    EXPECT_EQ(EnvelopesView::markText(2024),
+              QString::fromUtf8("The card list remembers who got a card in 2024, so next time you can print only "
+                                "who’s missing."));
+}
+
+TEST_F(TabFixture, MarkAsSentMarksThePrintedEnvelopesForTheListsYear)
+{
+    const auto listed = names({"Ann", "Bea", "Cy", "Dee"});
+    envelopes().setYear(2023);
+    const QList<QUuid> printed{listed[0].id, listed[2].id, listed[3].id};
+    envelopes().setJustPrinted(printed);
+    QMessageBox* offer = view->markOffer();
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->text(), "Mark these 3 envelopes as sent for 2023?");
+    // What the list shows when the button is pressed does not matter.
+    envelopes().setSearch("Bea");
+    QAbstractButton* mark = nullptr;
+    for (QAbstractButton* button : offer->buttons())
+        if (button->text() == "Mark as Sent")
+            mark = button;
+    ASSERT_TRUE(mark);
+    mark->click();
+    EXPECT_FALSE(envelopes().justPrinted());
+    const CardList& cards = envelopes().book().cards;
+    for (const auto& a : listed)
+        EXPECT_EQ(cards.mark(a.id, 2023).sent, printed.contains(a.id)) << a.name.toStdString();
+    EXPECT_FALSE(cards.mark(listed[0].id, year).sent);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->markOffer());
+}
+
+TEST_F(TabFixture, NotNowAndEscapeLeaveTheMarks)
+{
+    const auto listed = names({"Ann"});
+    for (bool escape : {false, true}) {
+        envelopes().setJustPrinted(QList<QUuid>{listed[0].id});
+        QMessageBox* offer = view->markOffer();
+        ASSERT_TRUE(offer);
+        EXPECT_EQ(offer->text(), "Mark this envelope as sent for 2025?");
+        if (escape)
+            QTest::keyClick(offer, Qt::Key_Escape);
+        else
+            for (QAbstractButton* button : offer->buttons())
+                if (button->text() == "Not Now")
+                    button->click();
+        EXPECT_FALSE(envelopes().justPrinted()) << escape;
+        EXPECT_FALSE(envelopes().book().cards.mark(listed[0].id, year).sent) << escape;
+        QCoreApplication::processEvents();
+    }
+}
+
+TEST_F(TabFixture, GroupPickerFollowsGroupsAndClearsThemWhenClosed)
+{
+    using Group = ContactsImport::Group;
+    const QList<Group> groups{{"", "All Contacts"}, {"family", "Family"}, {"work", "Work"}};
+    envelopes().setGroups(groups);
+    ContactGroupPicker* picker = view->groupPicker();
+    ASSERT_TRUE(picker);
+    EXPECT_EQ(picker->list()->count(), 3);
+    EXPECT_EQ(picker->picked(), "family");
+    QTest::keyClick(picker, Qt::Key_Escape);
+    EXPECT_FALSE(envelopes().groups());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->groupPicker());
+
+    // The model clearing the list closes the sheet.
+    envelopes().setGroups(groups);
+    ASSERT_TRUE(view->groupPicker());
+    envelopes().setGroups(std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->groupPicker());
+}
+
+TEST(ContactGroupPickerTests, PreselectsTheSecondRowElseTheOnlyOne)
+{
+    using Group = ContactsImport::Group;
+    struct Case {
+        QList<Group> groups;
+        std::optional<QString> picked;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{{"", "All Contacts"}}, QString()},
+        {{{"", "All Contacts"}, {"f", "Family"}}, QString("f")},
+        {{{"", "All Contacts"}, {"f", "Family"}, {"w", "Work"}}, QString("f")},
+    };
+    for (const Case& c : cases) {
+        std::optional<Group> chosen;
+        int cancelled = 0;
+        ContactGroupPicker picker(c.groups, [&](const Group& g) { chosen = g; }, [&] { ++cancelled; });
+        EXPECT_EQ(picker.picked(), c.picked) << c.groups.size();
+        EXPECT_EQ(picker.importButton()->isEnabled(), c.picked.has_value());
+        EXPECT_TRUE(picker.importButton()->isDefault());
+        // Return imports what is selected.
+        picker.show();
+        QTest::keyClick(picker.list(), Qt::Key_Return);
+        if (c.picked) {
+            ASSERT_TRUE(chosen);
+            EXPECT_EQ(chosen->id, *c.picked);
+            EXPECT_EQ(cancelled, 0);
+        } else {
+            EXPECT_FALSE(chosen);
+        }
+    }
+}
+
+TEST(ContactGroupPickerTests, CancelCallsCancelOnly)
+{
+    int chosen = 0, cancelled = 0;
+    ContactGroupPicker picker({{"", "All Contacts"}}, [&](const auto&) { ++chosen; }, [&] { ++cancelled; });
+    picker.show();
+    picker.cancelButton()->click();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(cancelled, 1);
+}
+
+TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
+{
+    names({"Ann"});
+    envelopes().setShowReturnEditor(true);
+    ReturnAddressEditor* editor = view->returnEditor();
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->doneButton()->isDefault());
+    editor->show();
+    QLineEdit* name = editor->fields()->field("Name");
+    ASSERT_TRUE(name);
+    QTest::keyClicks(name, "Mia Park");
+    EXPECT_EQ(envelopes().book().returnAddress.name, "Mia Park");
+    EXPECT_TRUE(undo.count() == 0) << "return-address edits are no undo steps";
+
+    // Where it prints changes only the placement; the address stays.
+    editor->placements()->button(int(ReturnPlacement::none))->click();
+    EXPECT_EQ(envelopes().book().design.returnPlacement, ReturnPlacement::none);
+    EXPECT_EQ(envelopes().book().returnAddress.name, "Mia Park");
+
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_FALSE(envelopes().showReturnEditor());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->returnEditor());
+}
