@@ -113,6 +113,9 @@ QList<qint64> CardList::yearsShown(qint64 current) const
 
 bool CardList::matches(const QUuid& id, Filter filter, qint64 year) const
 {
+    // Everyone passes without a look at the marks (the list filters on every keystroke).
+    if (filter == Filter::everyone)
+        return true;
     const CardMark m = mark(id, year);
     switch (filter) {
     case Filter::everyone: return true;
