@@ -64,6 +64,7 @@ AddressFields::AddressFields(Read read, Write write, QWidget* parent)
             field->setFixedWidth(70);
             stateRow = new QHBoxLayout;
             stateRow->setContentsMargins(0, 0, 0, 0);
+            stateRow->setSpacing(6);
             stateRow->addWidget(field);
             grid->addLayout(stateRow, gridRow, 1);
             ++gridRow;

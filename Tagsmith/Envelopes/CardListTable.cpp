@@ -70,12 +70,9 @@ void CardListTable::rebuild()
     ids.reserve(rows.size());
     for (const PostalAddress& address : rows)
         ids << address.id;
-    const CardList& cards = m_envelopes.book().cards;
     const qint64 year = m_envelopes.year();
-    QList<CardMark> marks;
-    marks.reserve(rows.size());
-    for (const QUuid& id : ids)
-        marks << cards.mark(id, year);
+    // Marks are looked up when a row is first shown, once per change.
+    QList<std::optional<CardMark>> marks(rows.size());
 
     const bool sameRows = ids == m_ids;
     if (!sameRows)
@@ -145,7 +142,10 @@ QVariant CardListTable::data(const QModelIndex& index, int role) const
     case received: {
         const bool isSent = index.column() == sent;
         if (role == Qt::CheckStateRole) {
-            const CardMark& mark = m_marks[row];
+            std::optional<CardMark>& cached = m_marks[row];
+            if (!cached)
+                cached = m_envelopes.book().cards.mark(m_ids[row], m_year);
+            const CardMark& mark = *cached;
             return (isSent ? mark.sent : mark.received) ? Qt::Checked : Qt::Unchecked;
         }
         if (role == Qt::AccessibleTextRole)

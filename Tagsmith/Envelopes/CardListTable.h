@@ -2,9 +2,9 @@
 // The card list as a table for the list pane: the model's visible
 // addresses, each with its display name, its one-line address, its
 // problems and its marks for the shown year. The rows are taken once per
-// change of the envelope model; what is derived from an address is kept
-// while that address stays the same, so a keystroke in the search only
-// filters.
+// change of the envelope model, and a row's marks when it is first shown;
+// what is derived from an address is kept while that address stays the
+// same, so a keystroke in the search only filters.
 #include "Addresses/PostalAddress.h"
 #include "Envelopes/CardList.h"
 
@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPixmap>
 #include <QUuid>
+#include <optional>
 
 namespace Tagsmith {
 
@@ -62,7 +63,7 @@ private:
     QList<VodudAde::PostalAddress> m_rows;
     QList<QUuid> m_ids;
     QHash<QUuid, int> m_rowOf;
-    QList<VodudAde::CardMark> m_marks;
+    mutable QList<std::optional<VodudAde::CardMark>> m_marks;
     qint64 m_year = 0;
     mutable QHash<QUuid, Derived> m_derived;
     QPixmap m_warning;

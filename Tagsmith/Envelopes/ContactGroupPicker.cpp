@@ -45,6 +45,7 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setFixedHeight(220);
+    m_list->setIconSize(QSize(16, 16));
     const QColor ink = palette().color(QPalette::Text);
     for (const Group& group : m_groups) {
         auto* item = new QListWidgetItem(

@@ -90,7 +90,7 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     m_search->setAccessibleName(QStringLiteral("Search the card list"));
     m_search->setClearButtonEnabled(true);
     m_search->setMaximumWidth(220);
-    top->addWidget(m_search, 1);
+    top->addWidget(m_search, 10);
     column->addLayout(top);
     column->addWidget(divider(this));
 
@@ -200,11 +200,16 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
         switch (property) {
         case Property::book:
         case Property::year:
-        case Property::filter:
-        case Property::search:
             refreshRows();
             refreshSelection();
             refreshControls();
+            break;
+        case Property::filter:
+        case Property::search:
+            // The year menu and the count line do not depend on what is shown.
+            refreshRows();
+            refreshSelection();
+            refreshFilter();
             break;
         case Property::selection:
             refreshSelection();
@@ -280,11 +285,7 @@ void EnvelopeListPane::refreshControls()
             m_year->addItem(QString::number(shown), shown);
         m_year->setCurrentIndex(m_year->findData(year));
     }
-    {
-        const QSignalBlocker block(m_filter);
-        m_filter->setCurrentIndex(m_filter->findData(int(m_envelopes.filter())));
-    }
-    EnvelopeViewKit::setText(m_search, m_envelopes.search());
+    refreshFilter();
     m_remove->setEnabled(!m_envelopes.selection().isEmpty());
     m_selectNotSent->setToolTip(QStringLiteral("Select everyone who hasn’t been sent a card in ")
                                 + QString::number(year) + QStringLiteral(", to print who’s missing"));
@@ -294,6 +295,15 @@ void EnvelopeListPane::refreshControls()
     for (const PostalAddress& address : addresses)
         all << address.id;
     m_count->setText(countLine(m_envelopes.selection().size(), m_envelopes.book().cards.summary(all, year)));
+}
+
+void EnvelopeListPane::refreshFilter()
+{
+    {
+        const QSignalBlocker block(m_filter);
+        m_filter->setCurrentIndex(m_filter->findData(int(m_envelopes.filter())));
+    }
+    EnvelopeViewKit::setText(m_search, m_envelopes.search());
 }
 
 QList<QUuid> EnvelopeListPane::selectedIDs() const

@@ -52,6 +52,7 @@ private:
     void refreshRows();
     void refreshSelection();
     void refreshControls();
+    void refreshFilter();
     void takeSelection();
     // The selection's ids in card-list order.
     QList<QUuid> selectedIDs() const;

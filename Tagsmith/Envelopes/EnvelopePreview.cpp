@@ -251,15 +251,14 @@ void EnvelopePreview::refresh()
     m_previous->setEnabled(position >= 1);
     m_next->setEnabled(position < count - 1);
     m_caption->setText(caption(design.envelope(), position, count));
-    redraw();
+    redraw(current);
 }
 
-void EnvelopePreview::redraw()
+void EnvelopePreview::redraw(const std::optional<PostalAddress>& current)
 {
     const EnvelopeBook& book = m_envelopes.book();
     const EnvelopeDesign& design = book.design;
     const bool flap = design.returnPlacement == ReturnPlacement::backFlap && m_envelopes.previewFlap();
-    const std::optional<PostalAddress> current = m_envelopes.currentAddress();
     const QStringList lines = current ? m_envelopes.block(*current) : QStringList();
     const QStringList returnLines = book.returnLines();
     const EnvelopeSize size = design.envelope();
@@ -276,7 +275,7 @@ void EnvelopePreview::paintEvent(QPaintEvent* event)
 {
     // A move to a screen of another density draws the picture again.
     if (devicePixelRatioF() != m_drawnScale)
-        redraw();
+        redraw(m_envelopes.currentAddress());
     QWidget::paintEvent(event);
 }
 

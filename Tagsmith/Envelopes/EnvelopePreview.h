@@ -4,6 +4,7 @@
 // as it prints; a header that steps through the listed envelopes and a
 // caption with the size and the position. Nothing is kept but the picture
 // drawn last.
+#include "Addresses/PostalAddress.h"
 #include "Envelopes/EnvelopeSize.h"
 
 #include <QImage>
@@ -73,8 +74,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // The picture for the model as it is now, at the screen's density.
-    void redraw();
+    // The picture of the shown envelope, at the screen's density.
+    void redraw(const std::optional<VodudAde::PostalAddress>& current);
 
     EnvelopeModel& m_envelopes;
     QLabel* m_title = nullptr;

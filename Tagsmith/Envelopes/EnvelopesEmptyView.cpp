@@ -55,7 +55,13 @@ EnvelopesEmptyView::EnvelopesEmptyView(BenchModel& bench, EnvelopeModel& envelop
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignHCenter);
     text->setMaximumWidth(500);
-    column->addWidget(text, 0, Qt::AlignHCenter);
+    // Centred between stretches rather than by alignment, so the label gets
+    // the height its wrapped lines need.
+    auto* textRow = new QHBoxLayout;
+    textRow->addStretch(1);
+    textRow->addWidget(text, 100);
+    textRow->addStretch(1);
+    column->addLayout(textRow);
 
     const QColor ink = palette().color(QPalette::ButtonText);
     auto* large = new QHBoxLayout;

@@ -92,8 +92,8 @@ const QHash<QString, QString>& themeNames()
         {QStringLiteral("minus"), QStringLiteral("list-remove")},
         {QStringLiteral("arrow.left"), QStringLiteral("go-previous")},
         {QStringLiteral("arrow.right"), QStringLiteral("go-next")},
-        {QStringLiteral("person.2"), QStringLiteral("system-users")},
-        {QStringLiteral("person.3"), QStringLiteral("emoji-people")},
+        {QStringLiteral("person.2"), QStringLiteral("x-office-address-book")},
+        {QStringLiteral("person.3"), QStringLiteral("system-users")},
         {QStringLiteral("person.crop.circle"), QStringLiteral("avatar-default")},
         {QStringLiteral("square.and.arrow.down.on.square"), QStringLiteral("document-open")},
     };

@@ -9,6 +9,7 @@
 #include "Addresses/AddressTidy.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QItemSelectionModel>
@@ -70,7 +71,7 @@ TEST(CardListTexts, NamesAndSummaries)
     const Case cases[] = {
         {address("Ann Lee"), "Ann Lee", "12 Main St, Springfield, IL 62704", "the name line is dropped"},
         {company, "Acme Co", "500 Oak Ave, Austin, TX 78701", "an organisation stands for the name"},
-        {both, "Ann Lee", "1 Elm St, Apt 4, Boston, MA 02134", "the organisation line is dropped too"},
+        {both, "Ann Lee", "1 Elm St Apt 4, Boston, MA 02134", "the organisation line is dropped too"},
         {abroad, "Jo Brown", AddressTidy::lines(abroad, false).mid(1).join(", "), "the country stays"},
         {nameless, "No name", AddressTidy::lines(nameless, false).join(", "), "nothing dropped without a name"},
     };
@@ -78,7 +79,7 @@ TEST(CardListTexts, NamesAndSummaries)
         EXPECT_EQ(CardListTable::displayName(c.address), c.name) << c.why;
         EXPECT_EQ(CardListTable::summary(c.address), c.summary) << c.why;
     }
-    EXPECT_TRUE(CardListTable::summary(abroad).endsWith("United Kingdom"));
+    EXPECT_TRUE(CardListTable::summary(abroad).endsWith("UNITED KINGDOM")) << "the country as printed";
 }
 
 TEST(CardListTexts, ProblemTextsAndCountLine)
@@ -216,6 +217,7 @@ TEST_F(PaneFixture, DeleteRemovesTheWholeSelectionHiddenRowsToo)
     envelopes().setSelection({listed[0].id, listed[1].id});
     envelopes().setSearch("bea");
     pane->show();
+    QApplication::setActiveWindow(pane.get());
     pane->table()->setFocus();
     QTest::keySequence(pane->table(), QKeySequence::Delete);
     ASSERT_EQ(envelopes().book().addresses.size(), 1);

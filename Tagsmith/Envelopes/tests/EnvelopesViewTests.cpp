@@ -71,7 +71,7 @@ TEST_F(TabFixture, SpreadsheetButtonOnlyForAnAddressTable)
 
 TEST_F(TabFixture, TypeAnAddressBringsTheWorkingLayout)
 {
-    QTest::mouseClick(view->emptyView()->typeButton(), Qt::LeftButton);
+    view->emptyView()->typeButton()->click();
     ASSERT_EQ(envelopes().book().addresses.size(), 1);
     EXPECT_EQ(envelopes().book().addresses[0].source, "Typed");
     EXPECT_FALSE(showsEmpty());
