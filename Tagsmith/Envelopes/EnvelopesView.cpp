@@ -123,7 +123,7 @@ void EnvelopesView::present(QDialog* dialog)
         m_present(dialog);
         return;
     }
-    dialog->setParent(window(), dialog->windowFlags() | Qt::Sheet);
+    dialog->setParent(window(), dialog->windowFlags() | Qt::Dialog);
     dialog->open();
 }
 

@@ -26,7 +26,7 @@ using namespace VodudAde;
 
 namespace {
 
-struct PaneFixture : EnvelopeFixture {
+struct PaneFixture : EnvelopeViewFixture {
     std::unique_ptr<EnvelopeListPane> pane = std::make_unique<EnvelopeListPane>(envelopes());
     CardListTable& rows() const { return *pane->tableModel(); }
     QVariant cell(int row, int column, int role = Qt::DisplayRole) const

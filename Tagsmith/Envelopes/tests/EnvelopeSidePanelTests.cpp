@@ -30,7 +30,7 @@ using namespace VodudAde;
 
 namespace {
 
-struct PanelFixture : EnvelopeFixture {
+struct PanelFixture : EnvelopeViewFixture {
     std::unique_ptr<EnvelopeSidePanel> panel = std::make_unique<EnvelopeSidePanel>(*bench, envelopes());
     EnvelopePreview& preview() const { return *panel->preview(); }
     EnvelopeDesignForm& form() const { return *panel->designForm(); }

@@ -27,7 +27,7 @@ inline VodudAde::PostalAddress address(const QString& name, const QString& stree
     return a;
 }
 
-struct EnvelopeFixture : ::testing::Test {
+struct EnvelopeViewFixture : ::testing::Test {
     // The envelope model's year; the calendar may say otherwise.
     static constexpr qint64 year = 2025;
 
@@ -35,7 +35,7 @@ struct EnvelopeFixture : ::testing::Test {
     std::unique_ptr<Tagsmith::BenchModel> bench;
     QUndoStack undo;
 
-    EnvelopeFixture()
+    EnvelopeViewFixture()
     {
         auto options = folder.options();
         options.makeEnvelopes = [](Tagsmith::BenchModel& model, const QString& support) {
@@ -47,7 +47,7 @@ struct EnvelopeFixture : ::testing::Test {
         bench = std::make_unique<Tagsmith::BenchModel>(options);
         bench->setUndoStack(&undo);
     }
-    ~EnvelopeFixture() override { envelopes().waitForWrites(); }
+    ~EnvelopeViewFixture() override { envelopes().waitForWrites(); }
 
     Tagsmith::EnvelopeModel& envelopes() { return dynamic_cast<Tagsmith::EnvelopeModel&>(bench->envelopes()); }
 

@@ -5,9 +5,13 @@
 
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
+#include "Tagsmith/Envelopes/Envelopes.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
+#include "Tagsmith/Shell/BenchCommands.h"
+#include "Tagsmith/Shell/ContentView.h"
+#include "Tagsmith/Shell/MainWindow.h"
 
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -23,7 +27,7 @@ using namespace VodudAde;
 
 namespace {
 
-struct TabFixture : EnvelopeFixture {
+struct TabFixture : EnvelopeViewFixture {
     std::unique_ptr<EnvelopesView> view = std::make_unique<EnvelopesView>(*bench, envelopes());
     bool showsEmpty() const { return view->stack()->currentWidget() == view->emptyView(); }
 };
@@ -221,4 +225,25 @@ TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
     EXPECT_FALSE(envelopes().showReturnEditor());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->returnEditor());
+}
+
+TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
+{
+    MainWindow window(*bench, BenchOperations::of(*bench));
+    Envelopes::install(window);
+    auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
+    ASSERT_TRUE(view);
+    window.show();
+    envelopes().setShowReturnEditor(true);
+    ASSERT_TRUE(view->returnEditor());
+    EXPECT_EQ(window.topmost(), view->returnEditor());
+    EXPECT_EQ(view->returnEditor()->windowModality(), Qt::WindowModal);
+    // A message goes above the open sheet.
+    bench->post("Something went wrong", "And here is why.");
+    QMessageBox* message = window.alert("message");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->parentWidget(), view->returnEditor());
+    message->accept();
+    view->returnEditor()->accept();
+    EXPECT_FALSE(envelopes().showReturnEditor());
 }
