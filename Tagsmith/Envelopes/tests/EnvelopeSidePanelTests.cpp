@@ -421,8 +421,6 @@ TEST_F(PanelFixture, NudgesAreStoredAtOnceAndSummarised)
     EXPECT_FALSE(printer().resetButton()->isEnabled());
     EXPECT_EQ(printer().rightButton()->accessibleName(), "Move the printing right by 1/32 inch");
     printer().rightButton()->click();
-    if (envelopes().printers().setup("").offsetX == 0)
-        GTEST_SKIP() << "the model does not store printer setups yet";
     EXPECT_EQ(envelopes().printers().setup("").offsetX, 2.25);
     EXPECT_EQ(printer().summaryLabel()->text(), "Moves the printing 0.031 in right.");
     EXPECT_TRUE(printer().resetButton()->isEnabled());
