@@ -298,9 +298,11 @@ bool EnvelopeModel::matches(const PostalAddress& address, const QString& query) 
         return false;
     if (query.isEmpty())
         return true;
+    // Compared ignoring case instead of lower-casing every field on every
+    // read: the list is read on each change, with thousands of addresses.
     for (const QString* field : {&address.name, &address.organization, &address.street, &address.city,
                                  &address.state, &address.zip, &address.country}) {
-        if (field->toLower().contains(query))
+        if (field->contains(query, Qt::CaseInsensitive))
             return true;
     }
     return false;
