@@ -1,12 +1,21 @@
 // The converter's panels, its print and save requests, the pre-flight and
 // the print history, with panels and questions answered in code.
 #include "ShippingTestSupport.h"
+#include "TestSupportWidgets/PrintTestSupport.h"
+
+#include "Shipping/BarcodeReader.h"
+
+#include "Shipping/ShippingJob.h"
 
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
@@ -116,4 +125,316 @@ TEST_F(ShippingFixture, LostBarcodesAskFirst)
     shipping.setPendingLost(std::nullopt); // "Cancel"
     EXPECT_EQ(asked.size(), 3);
     EXPECT_TRUE(savePanels.isEmpty());
+}
+
+namespace {
+
+// The source with one annotation added to its first page.
+QByteArray annotated(const QByteArray& source, const char* annotation)
+{
+    QPDF pdf;
+    pdf.processMemoryFile("source", source.constData(), size_t(source.size()));
+    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+    annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(annotation)));
+    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey("/Annots", annots);
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(120000))
+        return -1;
+    if (output)
+        *output = process.readAllStandardOutput() + process.readAllStandardError();
+    return process.exitCode();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The PDF as only printing is allowed.
+QByteArray printOnly(const QByteArray& source)
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("plain.pdf"));
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    QFile file(plain);
+    file.open(QIODevice::WriteOnly);
+    file.write(source);
+    file.close();
+    run(QStringLiteral("qpdf"), {QStringLiteral("--encrypt"), QString(), QStringLiteral("owner"), QStringLiteral("256"),
+                                 QStringLiteral("--modify=none"), QStringLiteral("--extract=n"), QStringLiteral("--"),
+                                 plain, locked});
+    return readFile(locked);
+}
+
+} // namespace
+
+TEST_F(ShippingFixture, SavingWritesTheConvertedPDF)
+{
+    loadLabel(LabelPdfs::Case::letterTopHalf);
+    QTemporaryDir out;
+    saveAnswer = out.filePath(QStringLiteral("saved.pdf"));
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_EQ(savePanels.size(), 1);
+    EXPECT_EQ(savePanels[0].suggestedName, QStringLiteral("label – 4 × 6 in.pdf"));
+    EXPECT_EQ(savePanels[0].message, QStringLiteral("Save the label as a 4 × 6 in PDF."));
+    EXPECT_EQ(savePanels[0].extension, QStringLiteral("pdf"));
+    EXPECT_FALSE(model->message());
+
+    const QByteArray saved = readFile(*saveAnswer);
+    EXPECT_EQ(saved, ShippingJob::pdf(shipping.pdf(), shipping.items(), shipping.options(), std::nullopt));
+    QByteArray report;
+    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), *saveAnswer}, &report), 0) << report.constData();
+    EXPECT_EQ(run(QStringLiteral("pdfinfo"), {*saveAnswer}, &report), 0);
+    EXPECT_FALSE(report.contains("Syntax Error")) << report.constData();
+    model->waitForHistoryWrites();
+    EXPECT_TRUE(model->history().isEmpty()); // saving isn't printing
+
+    // Nowhere to write: said, and nothing else changes.
+    saveAnswer = out.filePath(QStringLiteral("saved.pdf/inside.pdf"));
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The PDF couldn’t be saved"));
+
+    // Three labels with packing slips are counted as labels, not pages.
+    ShippingOptions options = shipping.options();
+    options.packingSlips = true;
+    options.size = LabelSize::millimeters(100, 150);
+    shipping.setOptions(options);
+    load(LabelPdfs::manyPages(3), QStringLiteral("three.pdf"));
+    saveAnswer.reset();
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_EQ(savePanels.size(), 3);
+    EXPECT_EQ(savePanels[2].suggestedName, QStringLiteral("three – 100 × 150 mm.pdf"));
+    EXPECT_EQ(savePanels[2].message, QStringLiteral("Save 3 labels as a PDF, one per page."));
+}
+
+TEST_F(ShippingFixture, APrintOnlySourceIsRefusedBeforeAnyPanel)
+{
+    const QByteArray locked = printOnly(LabelPdfs::make(LabelPdfs::Case::letterTopHalf));
+    ASSERT_FALSE(locked.isEmpty());
+    load(locked);
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("No PDF can be saved"));
+    EXPECT_EQ(model->message()->detail, QStringLiteral("“label.pdf” can be printed, but its owner’s protection doesn’t "
+                                                       "allow saving a new PDF of it."));
+    EXPECT_TRUE(savePanels.isEmpty());
+    EXPECT_TRUE(questions.isEmpty());
+}
+
+namespace {
+
+// Prints go to a PDF file through the print road, answered in code.
+struct PrintFixture : ShippingFixture {
+    PrintEnvironment saved = printEnvironment();
+    QTemporaryDir out;
+    QString printed = out.filePath(QStringLiteral("printed.pdf"));
+    bool accept = true;
+    int asked = 0;
+
+    PrintFixture()
+    {
+        printEnvironment().window = [] { return nullptr; };
+        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+                                        std::function<void(bool)> answer) {
+            ++asked;
+            QFile::remove(printed);
+            printer.setOutputFileName(printed);
+            answer(accept);
+        };
+    }
+    ~PrintFixture() override { printEnvironment() = saved; }
+
+    struct Page {
+        QSizeF size;
+        QString payloads; // sorted, comma-separated
+        bool upright = true; // every linear barcode reads left to right
+    };
+    // The pages printed, their barcodes read at twice the printer's 203 dpi.
+    QList<Page> pages()
+    {
+        QList<Page> result;
+        const auto document = PrintTest::openPDF(printed);
+        if (!document)
+            return result;
+        for (int page = 0; page < document->numPages(); ++page) {
+            Page p;
+            p.size = PrintTest::pageSize(*document, page);
+            QStringList payloads;
+            for (const FoundBarcode& found : BarcodeReader::read(PrintTest::render(*document, page, 406))) {
+                payloads << found.payload;
+                p.upright = p.upright && (!found.isLinear || std::abs(found.degrees) < 2);
+            }
+            payloads.sort();
+            p.payloads = payloads.join(u',');
+            result.append(p);
+        }
+        return result;
+    }
+};
+
+} // namespace
+
+TEST_F(PrintFixture, LabelsPrintAtTheLabelSizeAndAreRecorded)
+{
+    loadLabel(LabelPdfs::Case::sideBySide);
+    ASSERT_EQ(shipping.items().size(), 2);
+    shipping.start(ShippingModel::Action::print);
+    ASSERT_EQ(asked, 1);
+    const auto upright = pages();
+    ASSERT_EQ(upright.size(), 2);
+    for (const auto& page : upright) {
+        EXPECT_EQ(page.size, QSizeF(288, 432));
+        EXPECT_TRUE(page.payloads.contains(QStringLiteral("TEST"))) << page.payloads.toStdString();
+        EXPECT_TRUE(page.upright);
+    }
+    EXPECT_NE(upright[0].payloads, upright[1].payloads);
+
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 1);
+    const PrintRecord record = model->history()[0];
+    EXPECT_EQ(record.kind, PrintRecord::Kind::shipping);
+    EXPECT_EQ(record.title, QStringLiteral("label.pdf"));
+    EXPECT_EQ(record.detail, QStringLiteral("4 × 6 in"));
+    EXPECT_EQ(record.count, 2);
+    const auto job = model->printHistory().job(record.id);
+    ASSERT_TRUE(job && job->shippingJob());
+    EXPECT_EQ(job->shippingJob()->items, shipping.items());
+    EXPECT_EQ(model->printHistory().pdf(record.id), shipping.pdf());
+
+    // Sideways: the pages turn, the barcodes still read.
+    ShippingOptions options = shipping.options();
+    options.print.rotate = true;
+    shipping.setOptions(options);
+    shipping.start(ShippingModel::Action::print);
+    const auto sideways = pages();
+    ASSERT_EQ(sideways.size(), 2);
+    EXPECT_EQ(sideways[0].size, QSizeF(432, 288));
+    EXPECT_EQ(sideways[0].payloads, upright[0].payloads);
+
+    // A cancelled print adds no record.
+    accept = false;
+    shipping.start(ShippingModel::Action::print);
+    model->waitForHistoryWrites();
+    EXPECT_EQ(model->history().size(), 2);
+}
+
+TEST_F(PrintFixture, AJobPrintsAgainFromItsCopy)
+{
+    loadLabel(LabelPdfs::Case::fourBySix);
+    load(LabelPdfs::manyPages(3), QStringLiteral("three.pdf"));
+    ASSERT_EQ(shipping.items().size(), 3);
+    shipping.start(ShippingModel::Action::print);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 1);
+    const PrintRecord first = model->history()[0];
+
+    // Labels 2 to 5 of three: two pages, a record of its own with those two.
+    stack.undo(); // the converter's own PDF doesn't matter
+    model->reprint(first, 2, 5, false);
+    const auto again = pages();
+    ASSERT_EQ(again.size(), 2);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 2);
+    const PrintRecord second = model->history()[0];
+    EXPECT_NE(second.id, first.id);
+    EXPECT_EQ(second.count, 2);
+    EXPECT_EQ(second.title, QStringLiteral("three.pdf"));
+    const auto job = model->printHistory().job(second.id);
+    ASSERT_TRUE(job && job->shippingJob());
+    const auto printedFirst = model->printHistory().job(first.id);
+    ASSERT_TRUE(printedFirst && printedFirst->shippingJob());
+    EXPECT_EQ(job->shippingJob()->items, printedFirst->shippingJob()->items.mid(1, 2));
+    EXPECT_EQ(shipping.fileName(), QStringLiteral("label.pdf")); // the open PDF stays
+
+    // Opened again: its labels as printed, no scan.
+    model->openJob(second);
+    EXPECT_EQ(shipping.fileName(), QStringLiteral("three.pdf"));
+    EXPECT_FALSE(shipping.scanning());
+    EXPECT_EQ(shipping.items(), job->shippingJob()->items);
+
+    // A copy that no longer opens says so and prints nothing.
+    asked = 0;
+    shipping.printAgain(QByteArray("not a pdf"), *job->shippingJob(), std::nullopt);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("That job can’t be printed again"));
+    EXPECT_EQ(model->message()->detail, QStringLiteral("Its copy of the PDF is missing."));
+    EXPECT_EQ(asked, 0);
+}
+
+TEST_F(PrintFixture, APrintOnlySourceOnlyGoesToAPrinter)
+{
+    load(printOnly(LabelPdfs::make(LabelPdfs::Case::letterTopHalf)));
+    shipping.start(ShippingModel::Action::print);
+    // The dialog's file choice isn't a printer: refused, nothing written.
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("No PDF can be saved"));
+    EXPECT_FALSE(QFileInfo::exists(printed) && QFileInfo(printed).size() > 0);
+    model->waitForHistoryWrites();
+    EXPECT_TRUE(model->history().isEmpty());
+}
+
+TEST_F(PrintFixture, ThePreflightStopsWarnsOrGoesOn)
+{
+    struct Case {
+        const char* annotation;
+        const char* question; // the question's title, when asked
+        const char* why;
+    };
+    const Case cases[] = {
+        {"<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 36 >>", "Before you print",
+         "a mark that prints but isn't shown can't be drawn"},
+        {"<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Dest [0 /Fit] >>", nullptr,
+         "a link neither stops nor warns"},
+    };
+    const QByteArray source = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        questions.clear();
+        asked = 0;
+        load(annotated(source, c.annotation));
+        firstButton = false; // "Cancel" where asked
+        shipping.start(ShippingModel::Action::print);
+        EXPECT_FALSE(model->message());
+        if (c.question) {
+            ASSERT_EQ(questions.size(), 1);
+            EXPECT_EQ(questions[0].title, QString::fromUtf8(c.question));
+            EXPECT_EQ(questions[0].first, QStringLiteral("Print"));
+            EXPECT_EQ(questions[0].second, QStringLiteral("Cancel"));
+            EXPECT_FALSE(questions[0].firstCancels);
+            EXPECT_EQ(questions[0].text, QStringLiteral("Page 1: some marks can’t be drawn and will be missing."));
+            EXPECT_EQ(asked, 0); // cancelled
+            firstButton = true;
+            shipping.start(ShippingModel::Action::print);
+        } else {
+            EXPECT_TRUE(questions.isEmpty());
+        }
+        EXPECT_EQ(asked, 1);
+    }
+
+    // A redaction in a stored copy stops printing it again, before any dialog.
+    model->waitForHistoryWrites();
+    ASSERT_FALSE(model->history().isEmpty());
+    const auto job = model->printHistory().job(model->history()[0].id);
+    ASSERT_TRUE(job && job->shippingJob());
+    asked = 0;
+    questions.clear();
+    shipping.printAgain(annotated(source, "<< /Type /Annot /Subtype /Redact /Rect [100 500 200 600] >>"),
+                        *job->shippingJob(), std::nullopt);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("This label can’t be converted"));
+    EXPECT_TRUE(model->message()->detail.startsWith(QStringLiteral("Page 1: redactions are marked")));
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(questions.isEmpty());
 }

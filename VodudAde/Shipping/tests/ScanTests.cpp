@@ -308,3 +308,37 @@ TEST(ShippingSamples, ThePdfOfAllLayoutsScansBackInTrackingOrder)
         EXPECT_TRUE(near(scan->items[i].crop, placed[i].rect, 5)) << i;
     }
 }
+
+// What goes to the printer is the picture the barcode check read, dot for dot.
+TEST(ShippingJob, APrinterPageIsTheCheckedPicture)
+{
+    const auto source = ShippingSource::open(samplePdf(Layout::topHalfSideways));
+    ASSERT_TRUE(source);
+    const auto page = (*source)->page(1);
+    ASSERT_TRUE(page);
+    ShippingItem item;
+    item.crop = QRectF(87, 411, 438, 294);
+    item.turn = QuarterTurn::right;
+    struct Case {
+        LabelSize size;
+        int dpi;
+    };
+    for (const Case& c : {Case{LabelSize::inches(4, 6), 203}, Case{LabelSize::inches(4, 6), 300},
+                          Case{LabelSize::inches(4, 4), 600}}) {
+        SCOPED_TRACE(c.dpi);
+        ShippingOptions options;
+        options.size = c.size;
+        options.print.dpi = c.dpi;
+        const QSizeF points(c.size.width, c.size.height);
+        const auto checked = ShippingRenderer::labelImage(*page, item.crop, item.turn, points, c.dpi, false);
+        ASSERT_TRUE(checked);
+        QImage printed(checked->size(), QImage::Format_Grayscale8);
+        printed.fill(128);
+        QPainter painter(&printed);
+        Canvas canvas(painter, points, c.dpi / 72.0);
+        ASSERT_TRUE(ShippingJob::draw(ShippingPage::label(0), **source, {item}, options, std::nullopt, canvas,
+                                      Calibration{}, InkMode::color));
+        painter.end();
+        EXPECT_EQ(printed, *checked);
+    }
+}
