@@ -88,7 +88,7 @@ QString ShippingPanel::printTitle(int labels)
     return QStringLiteral("Print ") + QString::number(labels) + QStringLiteral(" Labels…");
 }
 
-ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, ShippingChoosers choosers, QWidget* parent)
+ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent)
     : QScrollArea(parent), m_model(model), m_shipping(shipping)
 {
     setObjectName(QStringLiteral("shippingPanel"));
@@ -96,7 +96,7 @@ ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, Shippin
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    build(std::move(choosers));
+    build();
     for (auto signal : {&ShippingModel::documentChanged, &ShippingModel::itemsChanged, &ShippingModel::selectedChanged,
                         &ShippingModel::scanningChanged, &ShippingModel::optionsChanged})
         connect(&m_shipping, signal, this, &ShippingPanel::refresh);
@@ -125,7 +125,7 @@ QComboBox* picker(const QString& name, QWidget* parent)
 
 } // namespace
 
-void ShippingPanel::build(ShippingChoosers choosers)
+void ShippingPanel::build()
 {
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
@@ -209,7 +209,7 @@ void ShippingPanel::build(ShippingChoosers choosers)
 
     // Watched folder
     auto* watch = new Design::Section(QStringLiteral("Watch your Downloads folder"), content);
-    m_watch = new WatchControls(m_shipping, choosers.chooseWatchFolder, watch);
+    m_watch = new WatchControls(m_shipping, watch);
     watch->column()->addWidget(m_watch);
     column->addWidget(watch);
 
@@ -232,10 +232,7 @@ void ShippingPanel::build(ShippingChoosers choosers)
     connect(m_preset, &QComboBox::activated, this, [this](int index) {
         m_shipping.chooseLayout(ShippingPreset(m_preset->itemData(index).toInt()));
     });
-    connect(m_openAnother, &QPushButton::clicked, this, [choose = choosers.chooseFile] {
-        if (choose)
-            choose();
-    });
+    connect(m_openAnother, &QPushButton::clicked, this, [this] { m_shipping.chooseFile(); });
     connect(m_left, &QPushButton::clicked, this, [this] { m_shipping.turn(-1); });
     connect(m_right, &QPushButton::clicked, this, [this] { m_shipping.turn(+1); });
     connect(m_startOver, &QPushButton::clicked, this, [this] { m_shipping.resetCrop(); });
@@ -258,8 +255,8 @@ void ShippingPanel::build(ShippingChoosers choosers)
     });
     connect(m_rotate, &QCheckBox::toggled, this,
             [this](bool on) { editOptions([on](ShippingOptions& options) { options.print.rotate = on; }); });
-    connect(m_save, &QPushButton::clicked, this, [this] { m_shipping.start(true); });
-    connect(m_print, &QPushButton::clicked, this, [this] { m_shipping.start(false); });
+    connect(m_save, &QPushButton::clicked, this, [this] { m_shipping.start(ShippingModel::Action::export_); });
+    connect(m_print, &QPushButton::clicked, this, [this] { m_shipping.start(ShippingModel::Action::print); });
 }
 
 void ShippingPanel::refreshCheck()

@@ -27,12 +27,6 @@ class PrinterStatusView;
 class ShippingModel;
 class WatchControls;
 
-// The panels the tab opens: a label PDF, a folder to watch.
-struct ShippingChoosers {
-    std::function<void()> chooseFile;
-    std::function<void()> chooseWatchFolder;
-};
-
 // The line under the turn buttons: whether the label's barcodes still read.
 class CheckLine : public Design::SymbolText {
     Q_OBJECT
@@ -51,7 +45,7 @@ public:
 class ShippingPanel : public QScrollArea {
     Q_OBJECT
 public:
-    ShippingPanel(BenchModel& model, ShippingModel& shipping, ShippingChoosers choosers, QWidget* parent = nullptr);
+    ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent = nullptr);
 
     static constexpr int panelWidth = 340;
     // "1 label on 2 pages", "Looking…" while scanning.
@@ -84,7 +78,7 @@ public:
     void refreshCheck();
 
 private:
-    void build(ShippingChoosers choosers);
+    void build();
     void editOptions(const std::function<void(VodudAde::ShippingOptions&)>& change);
     void refreshStickers();
 

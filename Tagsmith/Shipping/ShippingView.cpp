@@ -10,13 +10,13 @@
 #include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
-#include <QStandardPaths>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace Tagsmith {
@@ -41,7 +41,7 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent)
 
 // MARK: - First screen
 
-ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, const ShippingChoosers& choosers, QWidget* parent)
+ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("shippingEmpty"));
@@ -85,10 +85,7 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, const ShippingChoo
     m_open->setMinimumHeight(34);
     ViewStyle::scaleFont(m_open, 1.1);
     column->addWidget(m_open, 0, Qt::AlignHCenter);
-    connect(m_open, &QPushButton::clicked, this, [choose = choosers.chooseFile] {
-        if (choose)
-            choose();
-    });
+    connect(m_open, &QPushButton::clicked, &shipping, &ShippingModel::chooseFile);
 
     auto* drag = new QLabel(
         QStringLiteral("Or drag the PDF onto this window, or open it with Tagsmith from the file manager."), this);
@@ -100,7 +97,7 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, const ShippingChoo
     box->setFixedWidth(460);
     auto* inside = new QVBoxLayout(box);
     inside->setContentsMargins(6 + 8, 6 + 8, 6 + 8, 6 + 8);
-    m_watch = new WatchControls(shipping, choosers.chooseWatchFolder, box);
+    m_watch = new WatchControls(shipping, box);
     inside->addWidget(m_watch);
     column->addSpacing(12);
     column->addWidget(box, 0, Qt::AlignHCenter);
@@ -108,11 +105,11 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, const ShippingChoo
 
 // MARK: - The tab
 
-ShippingView::ShippingView(BenchModel& model, ShippingModel& shipping, ShippingChoosers choosers, QWidget* parent)
+ShippingView::ShippingView(BenchModel& model, ShippingModel& shipping, QWidget* parent)
     : QStackedWidget(parent), m_shipping(shipping)
 {
     setObjectName(QStringLiteral("shippingView"));
-    m_empty = new ShippingEmptyView(shipping, choosers, this);
+    m_empty = new ShippingEmptyView(shipping, this);
     addWidget(m_empty);
 
     m_working = new QWidget(this);
@@ -128,17 +125,81 @@ ShippingView::ShippingView(BenchModel& model, ShippingModel& shipping, ShippingC
     column->addWidget(m_footer);
     row->addLayout(column, 1);
     row->addWidget(divider(QFrame::VLine, m_working));
-    m_panel = new ShippingPanel(model, shipping, std::move(choosers), m_working);
+    m_panel = new ShippingPanel(model, shipping, m_working);
     row->addWidget(m_panel);
     addWidget(m_working);
 
     connect(&m_shipping, &ShippingModel::documentChanged, this, &ShippingView::refresh);
+    connect(&m_shipping, &ShippingModel::pendingLostChanged, this, &ShippingView::syncPendingLost);
     refresh();
 }
 
 void ShippingView::refresh()
 {
     setCurrentWidget(m_shipping.hasPDF() ? m_working : static_cast<QWidget*>(m_empty));
+}
+
+// MARK: - The lost-barcode question
+
+QString ShippingView::lostTitle(int lost)
+{
+    if (lost == 1)
+        return QStringLiteral("A barcode may not scan");
+    return QStringLiteral("Barcodes on ") + QString::number(lost) + QStringLiteral(" labels may not scan");
+}
+
+QString ShippingView::lostText(qint64 dpi)
+{
+    return QStringLiteral("It reads on the PDF but not on the 4×6 label at your printer’s sharpness (") +
+           QString::number(dpi) +
+           QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer sharpness under "
+                          "Printer matches your printer’s box.");
+}
+
+void ShippingView::syncPendingLost()
+{
+    const auto& pending = m_shipping.pendingLost();
+    // A question about another request (or none) closes the one shown.
+    if (m_lostAlert && (!pending || m_lostAlert->property("pendingId").toUuid() != pending->id)) {
+        QMessageBox* open = m_lostAlert;
+        m_lostAlert = nullptr;
+        open->disconnect(this);
+        open->close();
+    }
+    if (!pending || m_lostAlert)
+        return;
+    auto* box = new QMessageBox(window());
+    box->setObjectName(QStringLiteral("lostBarcodes"));
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(lostTitle(pending->lost));
+    box->setText(lostTitle(pending->lost));
+    box->setInformativeText(lostText(m_shipping.options().print.dpi));
+    box->setTextFormat(Qt::PlainText);
+    box->setProperty("pendingId", pending->id);
+    const bool printing = pending->action == ShippingModel::Action::print;
+    QPushButton* anyway =
+        box->addButton(printing ? QStringLiteral("Print Anyway") : QStringLiteral("Save Anyway"), QMessageBox::AcceptRole);
+    anyway->setObjectName(QStringLiteral("anyway"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    box->setDefaultButton(anyway);
+    box->setEscapeButton(cancel);
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    m_lostAlert = box;
+    // The request as it was asked about: later changes of the labels or the
+    // selection don't change what is output.
+    const ShippingModel::Action action = pending->action;
+    const QList<VodudAde::ShippingItem> items = pending->items;
+    connect(box, &QMessageBox::finished, this, [this, box, anyway, action, items] {
+        if (m_lostAlert == box)
+            m_lostAlert = nullptr;
+        const bool confirmed = box->clickedButton() == anyway;
+        m_shipping.setPendingLost(std::nullopt);
+        if (confirmed)
+            QTimer::singleShot(300, &m_shipping, [shipping = &m_shipping, action, items] { shipping->output(action, items); });
+    });
+    box->open();
 }
 
 // MARK: - Installing
@@ -150,30 +211,8 @@ void install(MainWindow& window)
     auto* shipping = dynamic_cast<ShippingModel*>(&window.model().shipping());
     if (!shipping)
         return;
-    ShippingChoosers choosers;
-    choosers.chooseFile = [ops = window.commands()->operations()] {
-        if (ops.chooseShippingFile)
-            ops.chooseShippingFile();
-    };
-    choosers.chooseWatchFolder = [shipping, &window] {
-        auto* dialog = new QFileDialog(&window, QStringLiteral("Choose a Folder to Watch"),
-                                       QStandardPaths::writableLocation(QStandardPaths::DownloadLocation));
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly);
-        dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Watch"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QFileDialog::fileSelected, shipping,
-                         [shipping](const QString& folder) {
-                             shipping->watchFolder(folder);
-                             if (shipping->watchedFolder())
-                                 shipping->bench().settings().setValue(QLatin1String(FolderWatch::settingsKey),
-                                                                       *shipping->watchedFolder());
-                         });
-        dialog->open();
-    };
     window.content()->setTabView(BenchModel::Tab::shipping,
-                                 new ShippingView(window.model(), *shipping, std::move(choosers)));
+                                 new ShippingView(window.model(), *shipping));
 }
 
 } // namespace Shipping

@@ -5,6 +5,8 @@
 // Which of the two shows is decided afresh whenever the document changes.
 #include "Tagsmith/Shipping/ShippingPanel.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QStackedWidget>
 
 class QPushButton;
@@ -21,7 +23,7 @@ class WatchControls;
 class ShippingEmptyView : public QWidget {
     Q_OBJECT
 public:
-    ShippingEmptyView(ShippingModel& shipping, const ShippingChoosers& choosers, QWidget* parent = nullptr);
+    explicit ShippingEmptyView(ShippingModel& shipping, QWidget* parent = nullptr);
     QPushButton* openButton() const { return m_open; }
     WatchControls* watchControls() const { return m_watch; }
 
@@ -33,22 +35,31 @@ private:
 class ShippingView : public QStackedWidget {
     Q_OBJECT
 public:
-    ShippingView(BenchModel& model, ShippingModel& shipping, ShippingChoosers choosers, QWidget* parent = nullptr);
+    ShippingView(BenchModel& model, ShippingModel& shipping, QWidget* parent = nullptr);
+
+    // "A barcode may not scan", or "Barcodes on 3 labels may not scan".
+    static QString lostTitle(int lost);
+    static QString lostText(qint64 dpi);
 
     ShippingEmptyView* emptyView() const { return m_empty; }
     QWidget* workingView() const { return m_working; }
     ShippingCanvas* canvas() const { return m_canvas; }
     ShippingFooter* footer() const { return m_footer; }
     ShippingPanel* panel() const { return m_panel; }
+    // The question shown while the model waits for an answer about lost barcodes.
+    QMessageBox* lostAlert() const { return m_lostAlert; }
     void refresh();
 
 private:
+    void syncPendingLost();
+
     ShippingModel& m_shipping;
     ShippingEmptyView* m_empty = nullptr;
     QWidget* m_working = nullptr;
     ShippingCanvas* m_canvas = nullptr;
     ShippingFooter* m_footer = nullptr;
     ShippingPanel* m_panel = nullptr;
+    QPointer<QMessageBox> m_lostAlert;
 };
 
 namespace Shipping {

@@ -15,8 +15,7 @@
 
 namespace Tagsmith {
 
-WatchControls::WatchControls(ShippingModel& shipping, std::function<void()> chooseFolder, QWidget* parent)
-    : QWidget(parent), m_shipping(shipping), m_chooseFolder(std::move(chooseFolder))
+WatchControls::WatchControls(ShippingModel& shipping, QWidget* parent) : QWidget(parent), m_shipping(shipping)
 {
     setObjectName(QStringLiteral("watchControls"));
     auto* column = new QVBoxLayout(this);
@@ -65,10 +64,7 @@ WatchControls::WatchControls(ShippingModel& shipping, std::function<void()> choo
     active->addLayout(buttons);
     column->addWidget(m_active);
 
-    const auto choose = [this] {
-        if (m_chooseFolder)
-            m_chooseFolder();
-    };
+    const auto choose = [this] { m_shipping.chooseWatchFolder(); };
     connect(m_choose, &QPushButton::clicked, this, choose);
     connect(m_chooseAnother, &QPushButton::clicked, this, choose);
     connect(m_stop, &QPushButton::clicked, this, [this] {

@@ -4,7 +4,6 @@
 // while a folder is watched, its name with "Choose Another Folder…" and
 // "Stop Watching". The watching itself is the model's.
 #include <QWidget>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -16,8 +15,7 @@ class ShippingModel;
 class WatchControls : public QWidget {
     Q_OBJECT
 public:
-    // `chooseFolder` opens the folder chooser.
-    WatchControls(ShippingModel& shipping, std::function<void()> chooseFolder, QWidget* parent = nullptr);
+    explicit WatchControls(ShippingModel& shipping, QWidget* parent = nullptr);
 
     // "Watching “Downloads” for new shipping labels."
     static QString watchingText(const QString& folder);
@@ -34,7 +32,6 @@ protected:
 
 private:
     ShippingModel& m_shipping;
-    std::function<void()> m_chooseFolder;
     QWidget* m_idle = nullptr;
     QWidget* m_active = nullptr;
     QLabel* m_explanation = nullptr;

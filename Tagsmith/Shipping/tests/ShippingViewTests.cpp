@@ -8,6 +8,7 @@
 #include "Tagsmith/Shipping/ShippingFooter.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/ShippingView.h"
+#include "Tagsmith/Shipping/ShippingPanels.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
@@ -205,12 +206,25 @@ struct TabFixture : ::testing::Test {
     std::unique_ptr<BenchModel> model = folder.make();
     QUndoStack stack;
     ShippingModel& shipping = dynamic_cast<ShippingModel&>(model->shipping());
+    // The panels the tab asked for, answered "cancel".
     int chooserCalls = 0;
-    ShippingView view{*model, shipping, ShippingChoosers{[this] { ++chooserCalls; }, [this] { ++chooserCalls; }}};
+    int savePanels = 0;
+    ShippingView view{*model, shipping};
 
     TabFixture()
     {
         model->setUndoStack(&stack);
+        ShippingPanels panels;
+        panels.open = [this](const ShippingPanels::OpenPanel&) -> std::optional<QString> {
+            ++chooserCalls;
+            return std::nullopt;
+        };
+        panels.save = [this](const ExportPanels::SavePanel&) -> std::optional<QString> {
+            ++savePanels;
+            return std::nullopt;
+        };
+        panels.ask = [](const ShippingPanels::Question&) { return true; };
+        shipping.setPanels(panels);
         view.resize(1200, 800);
         view.show();
     }
@@ -558,6 +572,54 @@ TEST_F(TabFixture, APreviewThatCannotRenderStaysWhite)
     ASSERT_TRUE(finished.wait(10000));
     EXPECT_FALSE(preview.rendered());
     EXPECT_FALSE(model->message()) << "nothing is reported";
+}
+
+TEST(ShippingViewWords, LostBarcodeQuestion)
+{
+    EXPECT_EQ(ShippingView::lostTitle(1), QStringLiteral("A barcode may not scan"));
+    EXPECT_EQ(ShippingView::lostTitle(3), QStringLiteral("Barcodes on 3 labels may not scan"));
+    EXPECT_TRUE(ShippingView::lostText(203).contains(QStringLiteral("at your printer’s sharpness (203 dpi). Check the box")));
+}
+
+TEST_F(TabFixture, ALostBarcodeIsAskedAboutBeforeOutput)
+{
+    load(LabelPdfs::Case::thinModules);
+    ASSERT_TRUE(checksDone());
+    const auto alert = [&] {
+        (void)QTest::qWaitFor([&] { return view.lostAlert() && view.lostAlert()->isVisible(); }, 2000);
+        return view.lostAlert();
+    };
+    const auto buttons = [](QMessageBox* box) {
+        QStringList titles;
+        for (QAbstractButton* button : box->buttons())
+            titles << button->text();
+        titles.sort(); // the platform orders them; both must be there
+        return titles;
+    };
+
+    // Cancel: nothing is output, and the next request is asked afresh.
+    panel().printButton()->click();
+    QMessageBox* box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("A barcode may not scan"));
+    EXPECT_EQ(box->informativeText(), ShippingView::lostText(203));
+    EXPECT_EQ(buttons(box), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Print Anyway")}));
+    box->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+    EXPECT_FALSE(shipping.pendingLost());
+    QTest::qWait(400);
+    EXPECT_EQ(savePanels, 0);
+
+    // Save Anyway: the question goes at once, the output 0.3 s later with
+    // the labels that were asked about.
+    panel().saveButton()->click();
+    box = alert();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(buttons(box), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Save Anyway")}));
+    box->findChild<QPushButton*>(QStringLiteral("anyway"))->click();
+    EXPECT_FALSE(shipping.pendingLost());
+    EXPECT_EQ(savePanels, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return savePanels == 1; }, 2000));
+    EXPECT_FALSE(view.lostAlert());
 }
 
 TEST_F(TabFixture, WatchControlsFollowTheWatchedFolder)
