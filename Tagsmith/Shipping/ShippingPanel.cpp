@@ -6,6 +6,7 @@
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
+#include "Tagsmith/Shipping/CropBox.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 
@@ -29,7 +30,6 @@ using namespace VodudAde;
 
 namespace {
 
-const QColor orange(0xE6, 0x7E, 0x00);
 const QColor green(0x2E, 0x8B, 0x3A);
 
 QString counted(int n, const QString& noun)
@@ -54,7 +54,7 @@ CheckLine::Look CheckLine::look(const std::optional<ConversionCheck>& check, con
     if (!check)
         return {QStringLiteral("barcode.viewfinder"), QStringLiteral("Checking the barcode…"), secondary};
     if (!check->isOK())
-        return {QStringLiteral("exclamationmark.triangle.fill"), check->summary(), orange};
+        return {QStringLiteral("exclamationmark.triangle.fill"), check->summary(), CropBox::orange};
     if (!check->before.isEmpty() || !check->after.isEmpty())
         return {QStringLiteral("checkmark.circle.fill"), check->summary(), check->before.isEmpty() ? secondary : green};
     return {QStringLiteral("questionmark.circle"), check->summary(), secondary};
