@@ -414,7 +414,23 @@ bool FaithfulPDF::draw(int index, PdfPageTarget& target)
         if (printing_ == Printing::low) {
             // The page goes in as the tiles a low-quality print would get.
             const double scale = std::sqrt(std::abs(t.determinant()));
-            const QRectF visible = p->visible;
+            // Only the part that shows on the target page becomes tiles.
+            QRectF visible = p->visible;
+            QRectF shown = target.clip;
+            if (shown.isEmpty()) {
+                const QList<double> box = pdfNumbers(pdfKey(target.page, "MediaBox"));
+                if (box.size() >= 4)
+                    shown = QRectF(QPointF(box[0], box[1]), QPointF(box[2], box[3])).normalized();
+            }
+            bool invertible = false;
+            const QTransform toPage = t.inverted(&invertible);
+            if (invertible && !shown.isEmpty())
+                visible = visible.intersected(toPage.mapRect(shown));
+            if (visible.isEmpty()) {
+                content += "Q\n";
+                targetPage.addPageContents(QPDFObjectHandle::newStream(&out, content), false);
+                return true;
+            }
             const QSize size = rasterScale(visible.width(), visible.height(), scale, true);
             std::unique_ptr<Poppler::Page> popplerPage(p->renderer ? p->renderer->page(0) : nullptr);
             if (!popplerPage)
@@ -425,8 +441,9 @@ bool FaithfulPDF::draw(int index, PdfPageTarget& target)
             for (const QRect& tile : rasterTiles(size)) {
                 const QRectF rect(visible.left() + tile.x() * sx, visible.top() + tile.y() * sy, tile.width() * sx,
                                   tile.height() * sy);
-                const int px = int(std::lround((rect.left() - visible.left()) / sx));
-                const int py = int(std::lround((visible.bottom() - rect.bottom()) / sy));
+                // Poppler counts pixels from the top-left of the prepared page.
+                const int px = int(std::lround((rect.left() - p->visible.left()) / sx));
+                const int py = int(std::lround((p->visible.bottom() - rect.bottom()) / sy));
                 QImage image = PageRender::region(*p->renderer, *popplerPage, 72 / sx,
                                                   QRect(px, py, tile.width(), tile.height()), {}, 72 / sy);
                 if (image.isNull()) {

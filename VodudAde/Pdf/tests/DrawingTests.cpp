@@ -311,6 +311,41 @@ TEST(PageDrawing, OnlyWhatLandsOnTheDeviceIsDrawn)
     EXPECT_EQ(unclipped, corner(true)) << "the same pixels as with a clip to the picture";
 }
 
+TEST(PageDrawing, LowPrintingTilesCoverOnlyTheTargetPage)
+{
+    // A low-printing page of 14400 pt a side goes into a 4 × 6 in page as
+    // tiles of just the part that shows there.
+    PdfBuilder b;
+    b.addPage("0 0 1 rg 20 20 40 40 re f 0 g 10000 10000 100 100 re f", {}, {}, "[0 0 14400 14400]");
+    Encryption low;
+    low.printHigh = false;
+    auto opened = FaithfulPDF::open(b.written(low));
+    ASSERT_TRUE(opened);
+    ASSERT_EQ((*opened)->printing(), FaithfulPDF::Printing::low);
+    QPDF out;
+    out.emptyPDF();
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 288 432]/Resources<<>>>>");
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE((*opened)->draw(0, target));
+    EXPECT_LT(timer.elapsed(), 2000);
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    QByteArray check;
+    EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
+    EXPECT_LT(written.size(), 4 << 20) << "tiles of the 4 × 6 in page at 150 dpi, not of the whole page";
+    const QImage theirs = pngOf(written, 72);
+    ASSERT_FALSE(theirs.isNull());
+    EXPECT_GT(qBlue(theirs.pixel(40, 432 - 40)), 200) << "the blue box shows";
+    EXPECT_LT(qRed(theirs.pixel(40, 432 - 40)), 60);
+}
+
 TEST(PageDrawing, DeadlineGivesUp)
 {
     auto opened = FaithfulPDF::open(markedPage());
