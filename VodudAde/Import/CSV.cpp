@@ -189,6 +189,18 @@ void splitRecords(const QString& text, std::optional<char32_t> delimiter, Take&&
             inQuotes = true;
             fieldStart = false;
             ++i;
+            // Size the field once for its quoted part: appending would grow
+            // a huge cell by doubling, to up to twice what it holds.
+            qsizetype units = 0;
+            for (qsizetype j = i; j < n; ++j) {
+                if (s[j] == u'"') {
+                    if (j + 1 >= n || s[j + 1] != u'"')
+                        break;
+                    ++j;
+                }
+                ++units;
+            }
+            field.reserve(units);
         } else if (isDelimiter(i)) {
             endField();
             i += delimWidth;
@@ -205,7 +217,10 @@ void splitRecords(const QString& text, std::optional<char32_t> delimiter, Take&&
             qsizetype j = i + 1;
             while (j < n && s[j] != u'\n' && s[j] != u'\r' && !isDelimiter(j))
                 ++j;
-            field.append(s + i, j - i);
+            if (field.isEmpty())
+                field = QString(s + i, j - i); // exactly its size
+            else
+                field.append(s + i, j - i);
             fieldStart = false;
             i = j;
         }

@@ -2,6 +2,7 @@
 
 #include "Core/Json.h"
 #include "Core/Text.h"
+#include "Import/HeaderKey.h"
 
 #include <QJsonArray>
 #include <QLocale>
@@ -15,6 +16,37 @@ namespace {
 bool isSpaceOrTab(QChar c)
 {
     return c == u'\t' || c.category() == QChar::Separator_Space;
+}
+
+// The form in which titles are told apart: lower-cased. A title longer than
+// any name it is matched with (a whole file in one header cell) is keyed by
+// the beginning of its lower-cased text, that text's length and a
+// fingerprint of it, lower-cased a piece at a time so that it is never
+// copied whole.
+QString titleKey(const QString& title)
+{
+    constexpr qsizetype piece = 1 << 16;
+    if (title.size() <= piece) {
+        QString lower = title.toLower();
+        if (lower.size() <= FieldMapping::longestKeyed)
+            return lower;
+    }
+    QString head;
+    qsizetype length = 0;
+    std::uint64_t fingerprint = 14695981039346656037ull; // FNV-1a, one UTF-16 unit at a time
+    for (qsizetype at = 0; at < title.size();) {
+        qsizetype count = std::min(piece, title.size() - at);
+        if (at + count < title.size() && title[at + count - 1].isHighSurrogate())
+            --count;
+        const QString lower = QStringView(title).sliced(at, count).toString().toLower();
+        if (head.size() < FieldMapping::longestKeyed)
+            head += QStringView(lower).first(std::min(lower.size(), FieldMapping::longestKeyed - head.size()));
+        for (QChar c : lower)
+            fingerprint = (fingerprint ^ c.unicode()) * 1099511628211ull;
+        length += lower.size();
+        at += count;
+    }
+    return head + u'\0' + QString::number(length) + u'-' + QString::number(fingerprint, 16);
 }
 
 } // namespace
@@ -123,21 +155,21 @@ std::expected<SpreadsheetTable, QString> SpreadsheetTable::fromRecords(QList<Rec
         QString title = c < headerRecord.size() ? Text::trimWhitespace(headerRecord[c]) : QString();
         if (title.isEmpty())
             title = QStringLiteral("Column ") + QString::number(c + 1);
-        QString lower = title.toLower();
-        if (taken.contains(lower)) {
-            std::int64_t suffix = nextSuffix.value(lower, 2);
+        QString key = titleKey(title);
+        if (taken.contains(key)) {
+            std::int64_t suffix = nextSuffix.value(key, 2);
             QString candidate;
             while (true) {
                 candidate = title + u' ' + QString::number(suffix);
-                if (!taken.contains(candidate.toLower()))
+                if (!taken.contains(titleKey(candidate)))
                     break;
                 ++suffix;
             }
-            nextSuffix.insert(lower, suffix + 1);
+            nextSuffix.insert(key, suffix + 1);
             title = candidate;
-            lower = title.toLower();
+            key = titleKey(title);
         }
-        taken.insert(lower);
+        taken.insert(key);
         headers.append(title);
     }
 

@@ -118,6 +118,27 @@ TEST(CSVParse, QuotingAndLineEnds)
               (Records{{"a", QString::fromUtf8("b\U0001F601c")}}));
 }
 
+// A long cell is held at its own size however it is written: growing it as
+// it is read would leave up to as much again unused.
+TEST(CSVParse, LongCellsAreHeldAtTheirSize)
+{
+    const QString half(1500000, u'x');
+    const QString body = half + half;
+    const QList<std::pair<QString, QString>> cases = {
+        {"a," + body + ",b\nc,d", body},
+        {"a,\"" + body + "\",b", body},
+        {"a,\"" + half + "\"\"" + half + "\"", half + u'"' + half},
+        {"a,\"" + body, body},
+        {"a,\"" + half + "\n" + half + ",b", half + u'\n' + half + ",b"},
+    };
+    for (const auto& [text, cell] : cases) {
+        const auto records = CSV::parse(text, U',');
+        ASSERT_FALSE(records.isEmpty());
+        ASSERT_EQ(records[0].size() > 1 ? records[0][1] : QString(), cell) << text.left(8).toStdString();
+        EXPECT_LT(records[0][1].capacity() - records[0][1].size(), 64) << text.left(8).toStdString();
+    }
+}
+
 TEST(CSVText, BrokenUtf16IsSaidToBeUnreadable)
 {
     const struct {

@@ -68,6 +68,36 @@ TEST(SpreadsheetTable, ManyEqualTitlesStayUniqueAndCheap)
     EXPECT_EQ(QSet<QString>(table.headers.begin(), table.headers.end()).size(), 20000);
 }
 
+// Titles longer than any name are told apart by case-blind comparison of
+// the whole, like short ones, wherever in them they differ.
+TEST(SpreadsheetTable, LongTitlesAreToldApartWhole)
+{
+    const QString a5000(5000, u'a');
+    const QString a70000(70000, u'a');
+    // A letter outside the Basic Multilingual Plane straddling the point
+    // where a long title is lower-cased piece by piece.
+    const QString straddle = QString(65535, u'a') + QString::fromUtf8("\U00010400") + u'x';
+    const struct {
+        const char* why;
+        QStringList titles;
+        QStringList headers;
+    } cases[] = {
+        {"case past the beginning", {a5000 + u'B', a5000 + u'b'}, {a5000 + u'B', a5000 + "b 2"}},
+        {"case deep inside", {a70000 + u'Q' + a5000, a70000 + u'q' + a5000},
+         {a70000 + u'Q' + a5000, a70000 + u'q' + a5000 + " 2"}},
+        {"another letter deep inside", {a70000 + u'Q' + a5000, a70000 + u'R' + a5000},
+         {a70000 + u'Q' + a5000, a70000 + u'R' + a5000}},
+        {"one unit longer", {a70000, a70000 + u'a'}, {a70000, a70000 + u'a'}},
+        {"three alike", {a70000, a70000, a70000.toUpper()}, {a70000, a70000 + " 2", a70000.toUpper() + " 3"}},
+        {"a split surrogate pair", {straddle, straddle.toLower()}, {straddle, straddle.toLower() + " 2"}},
+        {"the same beginning as a short title", {a5000.left(4096), a5000}, {a5000.left(4096), a5000}},
+    };
+    for (const auto& c : cases) {
+        const SpreadsheetTable table = SpreadsheetTable::fromGrid({c.titles}, {}).value();
+        EXPECT_TRUE(table.headers == c.headers) << c.why;
+    }
+}
+
 TEST(SpreadsheetTable, ATableTooLargeOncePaddedIsRefusedFirst)
 {
     const auto refusal = [](std::int64_t rows, std::int64_t columns) {
