@@ -486,7 +486,7 @@ void ShippingModel::checkBarcodes(const std::optional<QList<int>>& ids)
             continue;
         removed = m_checks.remove(item.id) > 0 || removed;
         m_checkQueue << CheckRequest{m_pdf, item, QSizeF(m_options.size.width, m_options.size.height),
-                                     int(m_options.print.dpi)};
+                                     m_options.print.dpi};
     }
     if (removed)
         emit checksChanged();

@@ -240,7 +240,7 @@ private:
         QByteArray pdf;
         VodudAde::ShippingItem item;
         QSizeF size;
-        int dpi = 203;
+        std::int64_t dpi = 203;
     };
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;

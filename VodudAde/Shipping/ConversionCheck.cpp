@@ -9,7 +9,7 @@
 namespace VodudAde {
 
 ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
-                                     const QSizeF& size, int dpi)
+                                     const QSizeF& size, std::int64_t dpi)
 {
     ConversionCheck check;
     check.before = BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300));

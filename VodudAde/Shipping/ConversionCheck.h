@@ -16,10 +16,9 @@ struct ConversionCheck {
     bool operator==(const ConversionCheck&) const = default;
 
     // Reads the crop of the source page at 300 dpi, then the converted label
-    // as the printer gets it: at its resolution (72 at the least), without
-    // antialiasing.
+    // as the printer gets it: at its print resolution, without antialiasing.
     static ConversionCheck run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
-                               const QSizeF& size, int dpi);
+                               const QSizeF& size, std::int64_t dpi);
 
     // Payloads of `before` missing from `after`, sorted.
     QStringList lost() const;

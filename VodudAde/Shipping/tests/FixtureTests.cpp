@@ -116,6 +116,12 @@ TEST(LabelFinder, ThinModulesAreLostAtLabelPrinterSharpness)
     EXPECT_EQ(at203.before, QSet<QString>{QStringLiteral("9400111899223344556677")});
     EXPECT_FALSE(at203.isOK()) << at203.summary().toStdString();
     EXPECT_TRUE(at600.isOK()) << at600.summary().toStdString();
+    // A stored resolution past 32 bits is checked as it prints (no picture
+    // is made that fine), not wrapped around to 600 dpi.
+    const ConversionCheck far =
+        ConversionCheck::run(*page, crop, QuarterTurn::none, {288, 432}, (std::int64_t(1) << 32) + 600);
+    EXPECT_EQ(far.before, at203.before);
+    EXPECT_TRUE(far.after.isEmpty()) << far.summary().toStdString();
 }
 
 TEST(LabelFinder, RenderingsAgreeWithPoppler)
