@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -192,7 +193,19 @@ TEST_F(ShippingFixture, SavingWritesTheConvertedPDF)
     EXPECT_FALSE(model->message());
 
     const QByteArray saved = readFile(*saveAnswer);
-    EXPECT_EQ(saved, ShippingJob::pdf(shipping.pdf(), shipping.items(), shipping.options(), std::nullopt));
+    // The same file the engine makes, but for the times the PDF writer
+    // stamps into it (its metadata dates and the document id).
+    const auto timeless = [](const QByteArray& pdf) {
+        QString text = QString::fromLatin1(pdf);
+        text.replace(QRegularExpression(QStringLiteral("\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d[^<\"]*")),
+                     QStringLiteral("T"));
+        text.replace(QRegularExpression(QStringLiteral("/ID\\s*\\[\\s*<[0-9a-fA-F]*>\\s*<[0-9a-fA-F]*>\\s*\\]")),
+                     QStringLiteral("/ID"));
+        return text;
+    };
+    const auto made = ShippingJob::pdf(shipping.pdf(), shipping.items(), shipping.options(), std::nullopt);
+    ASSERT_TRUE(made);
+    EXPECT_EQ(timeless(saved), timeless(*made));
     QByteArray report;
     EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), *saveAnswer}, &report), 0) << report.constData();
     EXPECT_EQ(run(QStringLiteral("pdfinfo"), {*saveAnswer}, &report), 0);
