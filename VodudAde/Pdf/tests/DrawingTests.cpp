@@ -125,23 +125,33 @@ TEST(PageDrawing, RasterShowsContentAndMarks)
     EXPECT_GT(dark, 40) << "field text";
 }
 
+// Draws a page through the vector path onto a new page of the given size
+// and writes the output; empty when the draw failed.
+QByteArray drawnIntoNewPdf(FaithfulPDF& pdf, int index, QSizeF pageSize)
+{
+    QPDF out;
+    out.emptyPDF();
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/Resources<<>>>>");
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, pageSize.width(), pageSize.height()}));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
+    if (!pdf.draw(index, target))
+        return {};
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
 TEST(PageDrawing, VectorOutputKeepsFontsAndText)
 {
     const QByteArray source = markedPage();
     auto opened = FaithfulPDF::open(source);
     ASSERT_TRUE(opened);
-    QPDF out;
-    out.emptyPDF();
-    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 300 200]/Resources<<>>>>");
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
-    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
-    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
-    ASSERT_TRUE((*opened)->draw(0, target));
-    QPDFWriter writer(out);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    const QByteArray written = drawnIntoNewPdf(**opened, 0, QSizeF(300, 200));
+    ASSERT_FALSE(written.isEmpty());
     QByteArray check;
     EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
     EXPECT_TRUE(runTool("pdffonts", {"%1"}, written).contains("Helvetica"));
@@ -193,18 +203,8 @@ TEST(PageDrawing, FieldsAreDrawnFromTheirValues)
     const PageFindings found = pdf.findings(0);
     EXPECT_EQ(found.leftOut, 1);
 
-    QPDF out;
-    out.emptyPDF();
-    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 300 200]/Resources<<>>>>");
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
-    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
-    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
-    ASSERT_TRUE(pdf.draw(0, target));
-    QPDFWriter writer(out);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    const QByteArray written = drawnIntoNewPdf(pdf, 0, QSizeF(300, 200));
+    ASSERT_FALSE(written.isEmpty());
     QByteArray check;
     EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
     const QByteArray text = runTool("pdftotext", {"%1", "-"}, written);
@@ -322,21 +322,11 @@ TEST(PageDrawing, LowPrintingTilesCoverOnlyTheTargetPage)
     auto opened = FaithfulPDF::open(b.written(low));
     ASSERT_TRUE(opened);
     ASSERT_EQ((*opened)->printing(), FaithfulPDF::Printing::low);
-    QPDF out;
-    out.emptyPDF();
-    QPDFObjectHandle page = QPDFObjectHandle::parse("<</Type/Page/MediaBox[0 0 288 432]/Resources<<>>>>");
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
-    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
-    PdfPageTarget target{&out, out.getAllPages().front(), QTransform(), {}};
     QElapsedTimer timer;
     timer.start();
-    ASSERT_TRUE((*opened)->draw(0, target));
+    const QByteArray written = drawnIntoNewPdf(**opened, 0, QSizeF(288, 432));
+    ASSERT_FALSE(written.isEmpty());
     EXPECT_LT(timer.elapsed(), 2000);
-    QPDFWriter writer(out);
-    writer.setOutputMemory();
-    writer.write();
-    const auto buffer = writer.getBufferSharedPointer();
-    const QByteArray written(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
     QByteArray check;
     EXPECT_TRUE(qpdfChecks(written, &check)) << check.toStdString();
     EXPECT_LT(written.size(), 4 << 20) << "tiles of the 4 × 6 in page at 150 dpi, not of the whole page";
