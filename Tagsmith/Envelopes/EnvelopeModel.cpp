@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
@@ -120,6 +121,21 @@ EnvelopeModelOptions::ContactsChoice askContactsDialog()
     if (box.clickedButton() == folder)
         return Choice::folder;
     return Choice::cancel;
+}
+
+// Hands a background read's result to `done` on the model's thread, always
+// through the event loop: a watcher posts its signal even for a task that
+// ended before it was watched, so a quick read is never answered inside the
+// call that started it (the importing flag would flicker unseen).
+template <typename T, typename Done>
+void whenRead(QObject* model, QFuture<T> future, Done done)
+{
+    auto* watcher = new QFutureWatcher<T>(model);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, model, [watcher, done = std::move(done)]() mutable {
+        watcher->deleteLater();
+        done(watcher->result());
+    });
+    watcher->setFuture(std::move(future));
 }
 
 PostalAddress cappedAddress(PostalAddress address)
@@ -587,7 +603,7 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
         bool cut = false;
     };
     ++m_reads;
-    QtConcurrent::task([path]() -> std::expected<Read, QString> {
+    auto task = QtConcurrent::task([path]() -> std::expected<Read, QString> {
         auto file = BenchModel::readSpreadsheet(path);
         if (!file)
             return std::unexpected(file.error());
@@ -596,15 +612,15 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
         return read;
     })
         .withPriority(userInitiated)
-        .spawn()
-        .then(this, [this, name](const std::expected<Read, QString>& result) {
-            --m_reads;
-            if (!result) {
-                m_bench->post(quoted(name) + QStringLiteral(" couldn’t be imported"), result.error());
-                return;
-            }
-            merge(result->addresses, quoted(name), result->cut);
-        });
+        .spawn();
+    whenRead(this, std::move(task), [this, name](const std::expected<Read, QString>& result) {
+        --m_reads;
+        if (!result) {
+            m_bench->post(quoted(name) + QStringLiteral(" couldn’t be imported"), result.error());
+            return;
+        }
+        merge(result->addresses, quoted(name), result->cut);
+    });
 }
 
 void EnvelopeModel::importSpreadsheetTab()
@@ -653,17 +669,17 @@ void EnvelopeModel::importFromContacts()
     }
     ++m_reads;
     const QString path = *source;
-    QtConcurrent::task([path] { return ContactsImport::groups(path); })
+    auto task = QtConcurrent::task([path] { return ContactsImport::groups(path); })
         .withPriority(userInitiated)
-        .spawn()
-        .then(this, [this](const std::expected<QList<ContactsImport::Group>, QString>& result) {
-            --m_reads;
-            if (!result) {
-                m_bench->post(QStringLiteral("Your contact groups couldn’t be read"), result.error());
-                return;
-            }
-            setGroups(*result);
-        });
+        .spawn();
+    whenRead(this, std::move(task), [this](const std::expected<QList<ContactsImport::Group>, QString>& result) {
+        --m_reads;
+        if (!result) {
+            m_bench->post(QStringLiteral("Your contact groups couldn’t be read"), result.error());
+            return;
+        }
+        setGroups(*result);
+    });
 }
 
 void EnvelopeModel::importGroup(const ContactsImport::Group& group)
@@ -677,7 +693,7 @@ void EnvelopeModel::importGroup(const ContactsImport::Group& group)
     setImportingContacts(true);
     ++m_reads;
     const std::optional<QString> source = ContactsImport::source(m_bench->settings());
-    QtConcurrent::task([source, group]() -> std::expected<Read, QString> {
+    auto task = QtConcurrent::task([source, group]() -> std::expected<Read, QString> {
         if (!source)
             return std::unexpected(QStringLiteral("No contacts are chosen. Import from Contacts again to choose them."));
         auto addresses = ContactsImport::addresses(*source, group);
@@ -688,16 +704,16 @@ void EnvelopeModel::importGroup(const ContactsImport::Group& group)
         return read;
     })
         .withPriority(userInitiated)
-        .spawn()
-        .then(this, [this, group](const std::expected<Read, QString>& result) {
-            --m_reads;
-            setImportingContacts(--m_groupReads > 0);
-            if (!result) {
-                m_bench->post(QStringLiteral("That group couldn’t be read"), result.error());
-                return;
-            }
-            merge(result->addresses, QStringLiteral("Contacts › ") + group.name, result->cut);
-        });
+        .spawn();
+    whenRead(this, std::move(task), [this, group](const std::expected<Read, QString>& result) {
+        --m_reads;
+        setImportingContacts(--m_groupReads > 0);
+        if (!result) {
+            m_bench->post(QStringLiteral("That group couldn’t be read"), result.error());
+            return;
+        }
+        merge(result->addresses, QStringLiteral("Contacts › ") + group.name, result->cut);
+    });
 }
 
 // MARK: - Output
