@@ -2,6 +2,7 @@
 
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
+#include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 
@@ -16,6 +17,16 @@ void install(MainWindow& window)
         return;
     window.content()->setTabView(BenchModel::Tab::envelopes,
                                  new EnvelopesView(model, *envelopes, [&window](QDialog* dialog) { window.present(dialog); }));
+
+    // Edit ▸ Delete removes the whole selection, as the Delete key on the list does.
+    BenchCommands* commands = window.commands();
+    commands->setDeletion(BenchModel::Tab::envelopes,
+                          {[envelopes] { return !envelopes->selection().isEmpty(); },
+                           [envelopes] { envelopes->remove(envelopes->selection()); }});
+    QObject::connect(envelopes, &EnvelopeModel::changed, commands, [commands](EnvelopeModel::Property property) {
+        if (property == EnvelopeModel::Property::selection)
+            commands->refreshDelete();
+    });
 }
 
 } // namespace Tagsmith::Envelopes

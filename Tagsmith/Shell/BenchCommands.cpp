@@ -130,7 +130,11 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
         edit->addAction(redo);
         m_actions.insert(QStringLiteral("edit.undo"), undo);
         m_actions.insert(QStringLiteral("edit.redo"), redo);
+        edit->addSeparator();
     }
+    // No key of its own: the Delete key goes to the widget with the focus
+    // (a text field, the card list, the template list), which handles it.
+    add(edit, QStringLiteral("edit.delete"), QStringLiteral("Delete"), {}, [this] { deleteSelection(); });
 
     // View
     QMenu* view = bar->addMenu(QStringLiteral("&View"));
@@ -304,6 +308,54 @@ void BenchCommands::removeLine()
         m_ops.removeField();
 }
 
+// The text field with the keyboard focus in this window, when it has
+// text selected.
+static QWidget* fieldWithSelection(QWidget* window)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus->window() != window)
+        return nullptr;
+    if (auto* line = qobject_cast<QLineEdit*>(focus))
+        return line->hasSelectedText() && !line->isReadOnly() ? focus : nullptr;
+    if (auto* text = qobject_cast<QTextEdit*>(focus))
+        return text->textCursor().hasSelection() && !text->isReadOnly() ? focus : nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(focus))
+        return plain->textCursor().hasSelection() && !plain->isReadOnly() ? focus : nullptr;
+    return nullptr;
+}
+
+void BenchCommands::setDeletion(Tab tab, Deletion deletion)
+{
+    m_deletions.insert(tab, std::move(deletion));
+    refreshDelete();
+}
+
+void BenchCommands::deleteSelection()
+{
+    // Text selected in the focused field is what Delete means there.
+    if (QWidget* field = fieldWithSelection(m_window)) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->del();
+        else if (auto* text = qobject_cast<QTextEdit*>(field))
+            text->textCursor().removeSelectedText();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            plain->textCursor().removeSelectedText();
+        return;
+    }
+    const auto deletion = m_deletions.constFind(m_model.tab());
+    if (deletion != m_deletions.cend() && deletion->available && deletion->available() && deletion->run)
+        deletion->run();
+}
+
+void BenchCommands::refreshDelete()
+{
+    const auto deletion = m_deletions.constFind(m_model.tab());
+    const bool tabHasSelection =
+        deletion != m_deletions.cend() && deletion->available && deletion->run && deletion->available();
+    if (QAction* item = m_actions.value(QStringLiteral("edit.delete")))
+        item->setEnabled(tabHasSelection || fieldWithSelection(m_window));
+}
+
 void BenchCommands::refresh()
 {
     const Tab tab = m_model.tab();
@@ -358,6 +410,7 @@ void BenchCommands::refresh()
     const int last = table ? int(table->rows.size()) - 1 : -1;
     set(QStringLiteral("label.previousRow"), rows && m_model.previewRow() != 0);
     set(QStringLiteral("label.nextRow"), rows && m_model.previewRow() < last);
+    refreshDelete();
 }
 
 } // namespace Tagsmith

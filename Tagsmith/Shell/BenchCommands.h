@@ -1,6 +1,6 @@
 #pragma once
 // The menus of the main window: File (open, import, history, templates,
-// export, print, close, quit), Edit (undo, redo), View (the five tabs),
+// export, print, close, quit), Edit (undo, redo, delete), View (the five tabs),
 // Label (lines, printer, rows) and Help. Titles and enabled states follow
 // the model: they are recomputed whenever a menu is about to show and
 // whenever a property they read changes, so shortcuts see them too.
@@ -63,10 +63,22 @@ public:
 
     const BenchOperations& operations() const { return m_ops; }
 
+    // What Edit ▸ Delete does on one tab: whether the tab has something
+    // selected to delete, and deleting it. A tab's view hands its own in
+    // when it goes into the window; on a tab without one the item is off.
+    struct Deletion {
+        std::function<bool()> available;
+        std::function<void()> run;
+    };
+    void setDeletion(BenchModel::Tab tab, Deletion deletion);
+    // Recomputes Edit ▸ Delete alone (a tab's selection changed).
+    void refreshDelete();
+
 private:
     QAction* add(QMenu* menu, const QString& id, const QString& title, const QKeySequence& shortcut,
                  std::function<void()> run);
     void removeLine();
+    void deleteSelection();
     bool usesSheet() const;
 
     BenchModel& m_model;
@@ -74,6 +86,7 @@ private:
     QMainWindow* m_window;
     QHash<QString, QAction*> m_actions;
     QStringList m_order;
+    QHash<BenchModel::Tab, Deletion> m_deletions;
     QMenu* m_fileMenu = nullptr;
 };
 

@@ -1,10 +1,11 @@
 // The Envelopes tab's root: the empty state and the working layout
 // following the card list, the empty state's buttons, the sheets and the
-// offer to mark printed envelopes as sent.
+// offer to mark printed envelopes as sent, and Edit ▸ Delete.
 #include "EnvelopeViewTestSupport.h"
 
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
+#include "Tagsmith/Envelopes/EnvelopeListPane.h"
 #include "Tagsmith/Envelopes/Envelopes.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
@@ -13,6 +14,8 @@
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUndoStack>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
@@ -246,4 +250,55 @@ TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
     message->accept();
     view->returnEditor()->accept();
     EXPECT_FALSE(envelopes().showReturnEditor());
+}
+
+TEST_F(TabFixture, EditDeleteRemovesTheWholeSelectionAsOneStep)
+{
+    MainWindow window(*bench, BenchOperations::of(*bench));
+    Envelopes::install(window);
+    auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
+    ASSERT_TRUE(view);
+    QAction* item = window.commands()->action("edit.delete");
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), "Delete");
+    bench->setTab(BenchModel::Tab::envelopes);
+    const auto listed = names({"Ann", "Bea", "Cy"});
+    EXPECT_FALSE(item->isEnabled()); // nothing selected
+
+    // Selected rows hidden by the search count: the item follows the
+    // selection without waiting for the menu to open, and only on this tab.
+    envelopes().setSelection({listed[0].id, listed[1].id});
+    envelopes().setSearch("bea");
+    EXPECT_TRUE(item->isEnabled());
+    bench->setTab(BenchModel::Tab::design);
+    EXPECT_FALSE(item->isEnabled());
+    bench->setTab(BenchModel::Tab::envelopes);
+    ASSERT_TRUE(item->isEnabled());
+
+    QUndoStack* undo = window.undoStack();
+    const int steps = undo->count();
+    item->trigger();
+    ASSERT_EQ(envelopes().book().addresses.size(), 1);
+    EXPECT_EQ(envelopes().book().addresses[0].id, listed[2].id);
+    EXPECT_EQ(undo->count(), steps + 1);
+    EXPECT_EQ(undo->undoText(), "Remove Addresses");
+    EXPECT_FALSE(item->isEnabled());
+    undo->undo();
+    EXPECT_EQ(envelopes().book().addresses, listed);
+
+    // Text selected in a focused field is what Delete takes there.
+    envelopes().setSelection({listed[0].id});
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QLineEdit* search = view->listPane()->searchField();
+    search->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == search; }, 2000));
+    search->selectAll();
+    window.commands()->refresh();
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(search->text(), "");
+    EXPECT_EQ(envelopes().search(), "");
+    EXPECT_EQ(envelopes().book().addresses.size(), 3);
 }
