@@ -76,9 +76,7 @@ LabelCanvas::LabelCanvas(BenchModel& model, QWidget* parent) : QWidget(parent), 
         }
     });
     PrinterMonitor& printers = model.printers();
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::chosenChanged,
-                        &PrinterMonitor::systemDefaultChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&printers, signal, this, qOverload<>(&QWidget::update));
+    printers.followEveryChange(this, qOverload<>(&QWidget::update));
 }
 
 double LabelCanvas::zoom(QSizeF canvas, QSizeF label)
@@ -344,9 +342,7 @@ DesignView::DesignView(BenchModel& model, QWidget* parent) : QWidget(parent)
     auto syncDivider = [this] { m_noticeDivider->setVisible(!m_notice->isHidden()); };
     connect(&model, &BenchModel::changed, this, syncDivider);
     PrinterMonitor& printers = model.printers();
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::chosenChanged,
-                        &PrinterMonitor::systemDefaultChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&printers, signal, this, syncDivider);
+    printers.followEveryChange(this, syncDivider);
     syncDivider();
 }
 

@@ -163,9 +163,7 @@ ColorPrintNotice::ColorPrintNotice(BenchModel& model, QWidget* parent) : QWidget
             refresh();
     });
     PrinterMonitor& printers = model.printers();
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::chosenChanged,
-                        &PrinterMonitor::systemDefaultChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&printers, signal, this, &ColorPrintNotice::refresh);
+    printers.followEveryChange(this, &ColorPrintNotice::refresh);
     refresh();
 }
 

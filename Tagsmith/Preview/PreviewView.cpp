@@ -206,9 +206,7 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     });
     // The printer decides whether thumbnails draw in black only.
     PrinterMonitor& printers = model.printers();
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::chosenChanged,
-                        &PrinterMonitor::systemDefaultChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&printers, signal, this, &PreviewView::refreshContent);
+    printers.followEveryChange(this, &PreviewView::refreshContent);
     refreshContent();
 }
 

@@ -76,6 +76,17 @@ public:
     // Called by the timer; public so tests can tick it.
     void tick();
 
+    // Calls `react` on `receiver`, for as long as it lives, whenever anything
+    // that decides where and how labels print changes: the queues, the system
+    // default, the chosen printer or a colour override.
+    template <typename Receiver, typename Slot>
+    void followEveryChange(const Receiver* receiver, Slot react)
+    {
+        for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::systemDefaultChanged,
+                            &PrinterMonitor::chosenChanged, &PrinterMonitor::colorOverridesChanged})
+            connect(this, signal, receiver, react);
+    }
+
 signals:
     void printersChanged();
     void systemDefaultChanged();

@@ -45,9 +45,7 @@ PrinterBadge::PrinterBadge(PrinterMonitor& monitor, std::function<void()> open, 
         if (open)
             open();
     });
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::systemDefaultChanged,
-                        &PrinterMonitor::chosenChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&m_monitor, signal, this, &PrinterBadge::refresh);
+    m_monitor.followEveryChange(this, &PrinterBadge::refresh);
     refresh();
 }
 
@@ -178,9 +176,7 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
     buttons->addStretch(1);
     column->addLayout(buttons);
 
-    for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::systemDefaultChanged,
-                        &PrinterMonitor::chosenChanged, &PrinterMonitor::colorOverridesChanged})
-        connect(&m_monitor, signal, this, &PrinterStatusView::refresh);
+    m_monitor.followEveryChange(this, &PrinterStatusView::refresh);
     refresh();
 }
 
