@@ -1,6 +1,7 @@
 // The envelope model over a large card list: the visible list, the targets
 // and the current address of 5,000 addresses with a search and a filter
-// (views read them on every change: well under 5 ms each); merging 10,000
+// (views read them on every change: well under 5 ms together); marking
+// 5,000 addresses sent at once; merging 10,000
 // imported addresses as one import; and reading a 5,000-card vCard file
 // into groups and addresses.
 #include "Tagsmith/Editor/BenchModel.h"
@@ -69,6 +70,25 @@ void visibleList(benchmark::State& state)
     }
 }
 
+// "Mark as Sent" on every address of a large list (one change of the book).
+void markAllSent(benchmark::State& state)
+{
+    Model model;
+    EnvelopeBook book;
+    QList<QUuid> ids;
+    for (int i = 0; i < state.range(0); ++i) {
+        book.addresses.append(address(i));
+        ids.append(book.addresses.last().id);
+    }
+    model.envelopes->setBook(book);
+    for (auto _ : state) {
+        model.envelopes->setSent(true, ids);
+        state.PauseTiming();
+        model.envelopes->setBook(book);
+        state.ResumeTiming();
+    }
+}
+
 void mergeImport(benchmark::State& state)
 {
     QList<PostalAddress> imported;
@@ -109,6 +129,7 @@ void readContacts(benchmark::State& state)
 } // namespace
 
 BENCHMARK(visibleList)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(markAllSent)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergeImport)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readContacts)->Arg(5000)->Unit(benchmark::kMillisecond);
 

@@ -310,49 +310,101 @@ QString EnvelopeModel::query(const QString& search)
 
 bool EnvelopeModel::matches(const PostalAddress& address, const QString& query) const
 {
-    if (!m_book.cards.matches(address.id, m_filter, m_year))
-        return false;
+    return m_book.cards.matches(address.id, m_filter, m_year) && holdsQuery(address, query, isAscii(query));
+}
+
+bool EnvelopeModel::isAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+bool EnvelopeModel::holdsQuery(const PostalAddress& address, const QString& query, bool asciiQuery)
+{
     if (query.isEmpty())
         return true;
-    // Compared ignoring case instead of lower-casing every field on every
-    // read: the list is read on each change, with thousands of addresses.
-    for (const QString* field : {&address.name, &address.organization, &address.street, &address.city,
-                                 &address.state, &address.zip, &address.country}) {
-        if (field->contains(query, Qt::CaseInsensitive))
-            return true;
+    // Whether the field, lower-cased, holds the query. A field of plain
+    // ASCII (nearly every one) is compared in place, letter by letter,
+    // instead of being lower-cased into a new string on every read.
+    const auto holds = [&](const QString& field) {
+        const QChar* text = field.constData();
+        const qsizetype length = field.size();
+        for (qsizetype i = 0; i < length; ++i)
+            if (text[i].unicode() >= 0x80)
+                return field.toLower().contains(query);
+        if (!asciiQuery)
+            return false;
+        const QChar* wanted = query.constData();
+        const qsizetype size = query.size();
+        const auto lower = [](QChar c) {
+            const char16_t u = c.unicode();
+            return u >= u'A' && u <= u'Z' ? char16_t(u + (u'a' - u'A')) : u;
+        };
+        for (qsizetype start = 0; start + size <= length; ++start) {
+            qsizetype i = 0;
+            while (i < size && lower(text[start + i]) == wanted[i].unicode())
+                ++i;
+            if (i == size)
+                return true;
+        }
+        return false;
+    };
+    return holds(address.name) || holds(address.organization) || holds(address.street) || holds(address.city)
+           || holds(address.state) || holds(address.zip) || holds(address.country);
+}
+
+void EnvelopeModel::eachVisible(const std::function<bool(const PostalAddress&)>& take) const
+{
+    const QString q = query(m_search);
+    const bool asciiQuery = isAscii(q);
+    // The year's marks are looked up once for the whole list, not by the
+    // id's text address by address.
+    const QHash<QUuid, CardMark> marks =
+        m_filter == CardList::Filter::everyone ? QHash<QUuid, CardMark>() : m_book.cards.marks(m_year);
+    for (const PostalAddress& address : m_book.addresses) {
+        if (!CardList::matches(marks.value(address.id), m_filter) || !holdsQuery(address, q, asciiQuery))
+            continue;
+        if (!take(address))
+            return;
     }
-    return false;
 }
 
 QList<PostalAddress> EnvelopeModel::visibleAddresses() const
 {
-    const QString q = query(m_search);
     QList<PostalAddress> visible;
-    for (const PostalAddress& address : m_book.addresses)
-        if (matches(address, q))
-            visible.append(address);
+    eachVisible([&](const PostalAddress& address) {
+        visible.append(address);
+        return true;
+    });
     return visible;
 }
 
 QList<PostalAddress> EnvelopeModel::targets() const
 {
-    QList<PostalAddress> visible = visibleAddresses();
+    QList<PostalAddress> visible;
     QList<PostalAddress> selected;
-    for (const PostalAddress& address : std::as_const(visible))
+    eachVisible([&](const PostalAddress& address) {
+        visible.append(address);
         if (m_selection.contains(address.id))
             selected.append(address);
+        return true;
+    });
     return selected.isEmpty() ? visible : selected;
 }
 
 std::optional<PostalAddress> EnvelopeModel::currentAddress() const
 {
-    const QList<PostalAddress> visible = visibleAddresses();
-    for (const PostalAddress& address : visible)
-        if (m_selection.contains(address.id))
-            return address;
-    if (visible.isEmpty())
-        return std::nullopt;
-    return visible.first();
+    std::optional<PostalAddress> first;
+    std::optional<PostalAddress> current;
+    eachVisible([&](const PostalAddress& address) {
+        if (m_selection.contains(address.id)) {
+            current = address;
+            return false;
+        }
+        if (!first)
+            first = address;
+        return !m_selection.isEmpty();
+    });
+    return current ? current : first;
 }
 
 // MARK: - Marks

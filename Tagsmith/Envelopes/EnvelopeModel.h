@@ -220,6 +220,12 @@ signals:
     void changed(Tagsmith::EnvelopeModel::Property property);
 
 private:
+    // The search test of one address against a prepared query.
+    static bool holdsQuery(const VodudAde::PostalAddress& address, const QString& query, bool asciiQuery);
+    static bool isAscii(QStringView text);
+    // One pass over the list: `take` gets each visible address in order
+    // until it answers false.
+    void eachVisible(const std::function<bool(const VodudAde::PostalAddress&)>& take) const;
     void notify(Property property);
     void saveFired();
     void queueWrite(const VodudAde::EnvelopeBook& book);

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <array>
 #include <charconv>
 
 namespace VodudAde {
@@ -35,6 +36,47 @@ std::optional<qint64> yearNumber(const QString& text)
     return value;
 }
 
+// The id an address's marks are stored under: the upper-case canonical
+// text mark() looks up, and no other spelling. Read in place, as the list
+// reads a year's marks on every change.
+std::optional<QUuid> storedId(const QString& key)
+{
+    // The value of each upper-case hexadecimal digit; -1 for anything else.
+    static constexpr std::array<signed char, 128> digit = [] {
+        std::array<signed char, 128> table{};
+        table.fill(-1);
+        for (int c = '0'; c <= '9'; ++c)
+            table[c] = static_cast<signed char>(c - '0');
+        for (int c = 'A'; c <= 'F'; ++c)
+            table[c] = static_cast<signed char>(c - 'A' + 10);
+        return table;
+    }();
+    // Where the 32 digits stand between the four hyphens.
+    static constexpr std::array<int, 32> place = [] {
+        std::array<int, 32> at{};
+        for (int i = 0, k = 0; i < 36; ++i)
+            if (i != 8 && i != 13 && i != 18 && i != 23)
+                at[k++] = i;
+        return at;
+    }();
+    if (key.size() != 36)
+        return std::nullopt;
+    const QChar* text = key.constData();
+    if (text[8] != u'-' || text[13] != u'-' || text[18] != u'-' || text[23] != u'-')
+        return std::nullopt;
+    uchar bytes[16] = {};
+    int invalid = 0;
+    for (int k = 0; k < 32; ++k) {
+        const char16_t c = text[place[k]].unicode();
+        const int value = c < 128 ? digit[c] : -1;
+        invalid |= value; // negative once any character is no digit
+        bytes[k / 2] = uchar(bytes[k / 2] << 4 | (value & 0xF));
+    }
+    if (invalid < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
+}
+
 QString badCards()
 {
     return QStringLiteral("The card marks are damaged.");
@@ -55,18 +97,35 @@ CardMark CardList::mark(const QUuid& id, qint64 year) const
     return y->value(Json::uuidText(id));
 }
 
+QHash<QUuid, CardMark> CardList::marks(qint64 year) const
+{
+    QHash<QUuid, CardMark> out;
+    const auto y = years.constFind(yearText(year));
+    if (y == years.cend())
+        return out;
+    out.reserve(y->size());
+    for (auto m = y->cbegin(); m != y->cend(); ++m) {
+        if (const auto id = storedId(m.key()))
+            out.insert(*id, *m);
+    }
+    return out;
+}
+
 void CardList::set(const CardMark& mark, const QUuid& id, qint64 year)
 {
+    // Changed in place: marking a whole list copies the year's marks once,
+    // not once per address.
     const QString key = yearText(year);
-    QMap<QString, CardMark> marks = years.value(key);
-    if (mark.isEmpty())
-        marks.remove(Json::uuidText(id));
-    else
-        marks.insert(Json::uuidText(id), mark);
-    if (marks.isEmpty())
-        years.remove(key);
-    else
-        years.insert(key, marks);
+    if (!mark.isEmpty()) {
+        years[key].insert(Json::uuidText(id), mark);
+        return;
+    }
+    const auto y = years.find(key);
+    if (y == years.end())
+        return;
+    y->remove(Json::uuidText(id));
+    if (y->isEmpty())
+        years.erase(y);
 }
 
 void CardList::setSent(bool sent, const QList<QUuid>& ids, qint64 year)
@@ -116,7 +175,11 @@ bool CardList::matches(const QUuid& id, Filter filter, qint64 year) const
     // Everyone passes without a look at the marks (the list filters on every keystroke).
     if (filter == Filter::everyone)
         return true;
-    const CardMark m = mark(id, year);
+    return matches(mark(id, year), filter);
+}
+
+bool CardList::matches(const CardMark& m, Filter filter)
+{
     switch (filter) {
     case Filter::everyone: return true;
     case Filter::notSent: return !m.sent;

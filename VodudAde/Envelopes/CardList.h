@@ -4,6 +4,7 @@
 // by their id text only, so editing an address keeps its marks.
 #include "Model/Enumeration.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
@@ -35,6 +36,9 @@ struct CardList {
     QMap<QString, QMap<QString, CardMark>> years;
 
     CardMark mark(const QUuid& id, qint64 year) const;
+    // Every stored mark of one year by address id, for looking up many
+    // addresses at once; keys that name no id are left out.
+    QHash<QUuid, CardMark> marks(qint64 year) const;
     // Stores the mark, or clears it when it is empty.
     void set(const CardMark& mark, const QUuid& id, qint64 year);
     void setSent(bool sent, const QList<QUuid>& ids, qint64 year);
@@ -45,6 +49,8 @@ struct CardList {
     // The years with marks, the current and the previous year, newest first.
     QList<qint64> yearsShown(qint64 current) const;
     bool matches(const QUuid& id, Filter filter, qint64 year) const;
+    // The filter test of one address's mark.
+    static bool matches(const CardMark& mark, Filter filter);
     // "5 of 12 sent · 3 received".
     QString summary(const QList<QUuid>& ids, qint64 year) const;
 

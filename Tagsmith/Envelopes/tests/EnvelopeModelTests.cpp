@@ -26,6 +26,7 @@ struct ListFixture : EnvelopeFixture {
         start();
         ann.unit = QStringLiteral("Apt 7B");
         cy.organization = QStringLiteral("Marsh & Co");
+        cy.country = QStringLiteral("Österreich");
         EnvelopeBook book = envelopes->book();
         book.addresses = {ann, bob, cy};
         book.cards.set({true, true}, ann.id, 2025); // sent and received
@@ -98,6 +99,9 @@ TEST_F(ListFixture, FilterAndSearchChooseTheVisibleRows)
         {Filter::everyone, "  marsh &", {"Cy Marsh"}, "name or organisation, trimmed"},
         {Filter::everyone, "9730", {"Bob Stone"}, "ZIP"},
         {Filter::everyone, "typed", {}, "the source is not searched"},
+        {Filter::everyone, "ÖSTER", {"Cy Marsh"}, "letters beyond ASCII are lower-cased too"},
+        {Filter::everyone, "REICH", {"Cy Marsh"}, "an ASCII search in a field that is not ASCII"},
+        {Filter::everyone, "NE", {"Bob Stone", "Cy Marsh"}, "every match, in list order"},
         {Filter::everyone, "\nann", {}, "line breaks are not trimmed"},
         {Filter::sent, "bob", {}, "filter and search together"},
     };

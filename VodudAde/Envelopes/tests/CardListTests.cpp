@@ -53,6 +53,27 @@ TEST(CardList, SetAndClear)
     EXPECT_TRUE(list.years.isEmpty());
 }
 
+TEST(CardList, AYearsMarksByIdAreThoseMarkFinds)
+{
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid(), d = QUuid::createUuid();
+    CardList list;
+    list.set({true, false}, a, 2025);
+    list.set({false, true}, b, 2025);
+    list.set({true, true}, a, 2024);
+    // Keys written by hand: only the upper-case id text names an address.
+    list.years["2025"].insert(Json::uuidText(c).toLower(), {true, false});
+    list.years["2025"].insert(c.toString(QUuid::WithBraces).toUpper(), {true, false});
+    list.years["2025"].insert(QStringLiteral("not an id"), {true, false});
+    list.years["2025"].insert(QStringLiteral("00000000-0000-0000-0000-000000000000"), {true, true});
+
+    const auto marks = list.marks(2025);
+    EXPECT_EQ(marks.size(), 3);
+    for (const QUuid& id : {a, b, c, d, QUuid()})
+        EXPECT_EQ(marks.value(id), list.mark(id, 2025)) << id.toString().toStdString();
+    EXPECT_EQ(list.marks(2024).value(a), (CardMark{true, true}));
+    EXPECT_TRUE(list.marks(2023).isEmpty());
+}
+
 TEST(CardList, YearsShown)
 {
     const struct {
