@@ -125,10 +125,15 @@ QSize FaithfulPDF::rasterScale(double width, double height, double deviceScale, 
     double h = height * dpi / 72;
     if (w * h > maxPixels) {
         const double f = std::sqrt(maxPixels / (w * h));
-        // A hair over the exact factor, so that 30000 × √(1/9) gives 10000.
-        w *= f * (1 + 1e-12);
-        h *= f * (1 + 1e-12);
+        w *= f;
+        h *= f;
     }
+    // A hair over the exact size, so that 30000 × √(1/9) gives 10000, and a
+    // Letter page whose height comes back from the painter's inverted
+    // transform as 791.99999999999989 still gives 3300 rows at 300 dpi
+    // (3299 would have every tile scaled onto the device).
+    w *= 1 + 1e-12;
+    h *= 1 + 1e-12;
     // Bounded in double before becoming integers.
     w = std::clamp(std::floor(w), 1.0, maxPixels);
     h = std::clamp(std::floor(h), 1.0, maxPixels);
@@ -344,6 +349,10 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
     PageRender::Options renderOptions;
     renderOptions.antialiasing = options.antialiasing;
     renderOptions.shouldAbort = options.shouldAbort;
+    const QTransform device = painter.deviceTransform();
+    // Page space to device pixels with y turned down and nothing else: tiles
+    // of the device's own size are copied in, band by band.
+    const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() < 0;
     bool result = true;
     for (const QRect& tile : rasterTiles(size)) {
         const QRectF rect(visible.left() + tile.x() * sx, visible.top() + tile.y() * sy, tile.width() * sx,
@@ -351,25 +360,34 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
         // Poppler counts pixels from the top-left of the prepared page.
         const int px = int(std::lround((rect.left() - p->visible.left()) / sx));
         const int py = int(std::lround((p->visible.bottom() - rect.bottom()) / sy));
-        // Poppler takes one resolution per axis; xres and yres keep the grid exact.
-        const QImage image = PageRender::region(*p->renderer, *page, xres, QRect(px, py, tile.width(), tile.height()),
-                                                renderOptions, yres);
+        const QRect area(px, py, tile.width(), tile.height());
+        const QRectF target = device.mapRect(rect);
+        if (upright && std::abs(target.width() - tile.width()) < 0.5 && std::abs(target.height() - tile.height()) < 0.5) {
+            const QPoint at(int(std::round(target.left())), int(std::round(target.top())));
+            painter.save();
+            painter.resetTransform();
+            // Poppler takes one resolution per axis; xres and yres keep the grid exact.
+            const bool drawn = PageRender::bands(*p->renderer, *page, xres, area, renderOptions, yres,
+                                                 [&](const QImage& band, int row) {
+                                                     painter.drawImage(at + QPoint(0, row), band);
+                                                     return true;
+                                                 });
+            painter.restore();
+            result = result && drawn;
+            continue;
+        }
+        // Otherwise the whole tile is placed as one picture, so that no
+        // seams between bands show where it is scaled or turned.
+        const QImage image = PageRender::region(*p->renderer, *page, xres, area, renderOptions, yres);
         if (image.isNull()) {
             result = false;
             continue;
         }
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, options.antialiasing);
-        const QTransform device = painter.deviceTransform();
-        if (device.type() <= QTransform::TxScale) {
-            // Axis-aligned: place the tile in device pixels, a plain copy
-            // when its size is the device's.
-            const QRectF target = device.mapRect(rect);
+        if (upright) {
             painter.resetTransform();
-            if (std::abs(target.width() - image.width()) < 0.5 && std::abs(target.height() - image.height()) < 0.5)
-                painter.drawImage(QPointF(std::round(target.left()), std::round(target.top())), image);
-            else
-                painter.drawImage(target, image);
+            painter.drawImage(target, image);
         } else {
             painter.translate(rect.left(), rect.bottom());
             painter.scale(sx, -sy);

@@ -2,6 +2,7 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace VodudAde::PageRender {
@@ -53,6 +54,24 @@ QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRec
     if (image.isNull() || image.size() != area.size())
         return {};
     return image;
+}
+
+bool bands(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options,
+           double yDpi, const std::function<bool(const QImage& band, int row)>& take)
+{
+    if (area.isEmpty())
+        return true;
+    // Equal bands, so the last is not a sliver.
+    const qint64 pixels = qint64(area.width()) * area.height();
+    const int count = int(std::min<qint64>((pixels + bandPixels - 1) / bandPixels, area.height()));
+    const int rows = (area.height() + count - 1) / count;
+    for (int row = 0; row < area.height(); row += rows) {
+        const QRect band(area.x(), area.y() + row, area.width(), std::min(rows, area.height() - row));
+        const QImage image = region(document, page, dpi, band, options, yDpi);
+        if (image.isNull() || !take(image, row))
+            return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Poppler::Document> open(const QByteArray& bytes)

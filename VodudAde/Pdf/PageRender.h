@@ -34,6 +34,19 @@ void prepare(Poppler::Document& document, const Options& options);
 QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRect region, const Options& options = {},
               double yDpi = 0);
 
+// The most pixels `bands` renders at once: a band's bitmap (four bytes a
+// pixel and poppler's one of alpha) stays well under the size from which the
+// C library gives every allocation fresh pages of its own, which are cleared
+// and faulted in anew on every render.
+constexpr qint64 bandPixels = qint64(4) << 20;
+
+// `region` in horizontal bands of at most `bandPixels` pixels, top first:
+// `take` gets each band and its first row within `area`, and returns false to
+// stop. False when a band could not be made (or the render stopped) or
+// `take` said stop.
+bool bands(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options,
+           double yDpi, const std::function<bool(const QImage& band, int row)>& take);
+
 // A poppler document over bytes the caller keeps alive; null when poppler
 // cannot open them or they are locked.
 std::unique_ptr<Poppler::Document> open(const QByteArray& bytes);

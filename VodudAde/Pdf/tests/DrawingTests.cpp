@@ -5,6 +5,7 @@
 #include "Pdf/FaithfulPDF.h"
 #include "PdfBuilder.h"
 #include "Pdf/OwnAppearance.h"
+#include "Pdf/PageRender.h"
 #include "TestSupport/BarcodeDecode.h"
 
 #include <QElapsedTimer>
@@ -16,6 +17,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
+
+#include <poppler-qt6.h>
 
 #include <future>
 
@@ -39,6 +42,7 @@ TEST(PageDrawing, RasterSizes)
         {14400, 14400, 1, true, {10000, 10000}, 9, "capped at 10^8 pixels: 50 dpi"},
         {612, 792, 1, false, {612, 792}, 1, "72 dpi at scale 1"},
         {612, 792, 300.0 / 72, false, {2550, 3300}, 1, "300 dpi"},
+        {612, 791.99999999999989, 300.0 / 72, false, {2550, 3300}, 1, "a height as the painter's inverse gives it"},
         {612, 792, 20, false, {5100, 6600}, 4, "at most 600 dpi"},
         {1e9, 1e-9, 1, false, {100000000, 1}, 24415, "absurd boxes stay bounded"},
         {std::nan(""), 10, 1, false, {1, 1}, 1, "not finite"},
@@ -231,6 +235,22 @@ TEST(PageDrawing, RotatedAndOffsetPagesDrawInPageSpace)
     EXPECT_EQ(at(230, 145), QColor(0, 0, 255));
 }
 
+// A transform that keeps the page's y up (a mirror of the usual one) gets
+// the page mirrored, not the usual picture.
+TEST(PageDrawing, MirroredTransformsDrawMirrored)
+{
+    auto opened = FaithfulPDF::open(markedPage());
+    ASSERT_TRUE(opened);
+    QImage image(300, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    EXPECT_TRUE((*opened)->draw(0, painter));
+    painter.end();
+    // The blue box at (200…240, 20…60) in page space; nothing at y = 175.
+    EXPECT_EQ(image.pixelColor(220, 25), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(220, 175), QColor(Qt::white));
+}
+
 TEST(PageDrawing, RedactionsAndMissingPagesDrawNothing)
 {
     PdfBuilder b;
@@ -281,6 +301,57 @@ TEST(PageDrawing, TilesJoinLikeOneRender)
     EXPECT_GT(dark, 10000) << "the drawing shows";
     EXPECT_LT(double(differing) / (double(common.width()) * common.height()), 0.002);
     EXPECT_LT(seam, 20) << "the columns either side of the seam";
+}
+
+// A Letter page at 300 dpi is rendered in bands that are copied onto the
+// device: lines, text, a curve and a shading across the band edges come out
+// as one render of the whole page has them.
+TEST(PageDrawing, BandsJoinLikeOneRender)
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    b.addPage("q 300 150 250 500 re W n /Sh1 sh Q\n"
+              "3 w 20 20 m 590 770 l S 0 0 1 RG 100 528 m 200 700 300 300 400 528 c S\n"
+              "BT /F1 40 Tf 60 518 Td (Band edge) Tj 0 -264 Td (and the next) Tj ET\n",
+              "/Font<</F1 3 0 R>>/Shading<</Sh1<</ShadingType 2/ColorSpace/DeviceRGB/Coords[300 150 550 650]"
+              "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>/Extend[true true]>>>>",
+              {}, "[0 0 612 792]");
+    const QByteArray source = b.build();
+    auto opened = FaithfulPDF::open(source);
+    ASSERT_TRUE(opened);
+    const QSize size = FaithfulPDF::rasterScale(612, 792, 300.0 / 72, false);
+    ASSERT_GT(qint64(size.width()) * size.height(), PageRender::bandPixels) << "the case must cross a band edge";
+    for (const bool antialiasing : {true, false}) {
+        const QImage ours = rasterOf(**opened, 0, 300, QRectF(0, 0, 612, 792), antialiasing);
+        auto document = PageRender::open(source);
+        ASSERT_TRUE(document);
+        std::unique_ptr<Poppler::Page> page(document->page(0));
+        PageRender::Options options;
+        options.antialiasing = antialiasing;
+        const QImage whole = PageRender::region(*document, *page, 300, QRect(QPoint(), size), options);
+        ASSERT_EQ(whole.size(), ours.size());
+        // Poppler's own rounding of the shading differs by a level or two
+        // with the region rendered, and at its clipped edges by more; the
+        // rest, lines and text across the band edges, is the same.
+        const QRect shaded = QRectF(300 * 300.0 / 72, (792 - 650) * 300.0 / 72, 250 * 300.0 / 72, 500 * 300.0 / 72)
+                                 .toAlignedRect()
+                                 .adjusted(-2, -2, 2, 2);
+        const QImage theirs = whole.convertToFormat(QImage::Format_RGB32);
+        int outside = 0, inside = 0;
+        for (int y = 0; y < theirs.height(); ++y)
+            for (int x = 0; x < theirs.width(); ++x) {
+                const QRgb u = ours.pixel(x, y), t = theirs.pixel(x, y);
+                if (u == t)
+                    continue;
+                if (!shaded.contains(x, y))
+                    ++outside;
+                else if (std::max({std::abs(qRed(u) - qRed(t)), std::abs(qGreen(u) - qGreen(t)),
+                                   std::abs(qBlue(u) - qBlue(t))}) > 2)
+                    ++inside;
+            }
+        EXPECT_EQ(outside, 0) << "antialiasing " << antialiasing;
+        EXPECT_LT(inside, 64) << "antialiasing " << antialiasing;
+    }
 }
 
 TEST(PageDrawing, OnlyWhatLandsOnTheDeviceIsDrawn)
