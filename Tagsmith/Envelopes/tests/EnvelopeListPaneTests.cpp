@@ -27,7 +27,7 @@ using namespace VodudAde;
 namespace {
 
 struct PaneFixture : EnvelopeViewFixture {
-    std::unique_ptr<EnvelopeListPane> pane = std::make_unique<EnvelopeListPane>(envelopes());
+    std::unique_ptr<EnvelopeListPane> pane = std::make_unique<EnvelopeListPane>(*envelopes);
     CardListTable& rows() const { return *pane->tableModel(); }
     QVariant cell(int row, int column, int role = Qt::DisplayRole) const
     {
@@ -97,8 +97,8 @@ TEST_F(PaneFixture, RowsShowNamesMarksAndAccessibleTexts)
 {
     PostalAddress broken = address("", "", "", "IL", "123");
     const auto listed = list({address("Ann Lee"), broken});
-    envelopes().setSent(true, {listed[0].id});
-    envelopes().setReceived(true, listed[1].id);
+    envelopes->setSent(true, {listed[0].id});
+    envelopes->setReceived(true, listed[1].id);
     ASSERT_EQ(rows().rowCount(), 2);
     EXPECT_EQ(cell(0, CardListTable::name).toString(), "Ann Lee");
     EXPECT_FALSE(cell(0, CardListTable::name, Qt::DecorationRole).isValid());
@@ -117,24 +117,24 @@ TEST_F(PaneFixture, RowsShowNamesMarksAndAccessibleTexts)
     EXPECT_EQ(cell(1, CardListTable::received, Qt::AccessibleTextRole).toString(), "Got a card from No name in 2025");
 
     // Another year shows its own marks; the marks of 2025 stay.
-    envelopes().setYear(2024);
+    envelopes->setYear(2024);
     EXPECT_EQ(cell(0, CardListTable::sent, Qt::CheckStateRole).toInt(), Qt::Unchecked);
     EXPECT_EQ(cell(0, CardListTable::sent, Qt::AccessibleTextRole).toString(), "Sent a card to Ann Lee in 2024");
-    EXPECT_TRUE(envelopes().book().cards.mark(listed[0].id, 2025).sent);
+    EXPECT_TRUE(envelopes->book().cards.mark(listed[0].id, 2025).sent);
     EXPECT_EQ(pane->countLabel()->text(), QString::fromUtf8("0 of 2 sent · 0 received"));
 }
 
 TEST_F(PaneFixture, TickingSentUnderNotSentTakesTheRowOutAtOnce)
 {
     const auto listed = names({"Ann", "Bea", "Cy"});
-    envelopes().setFilter(CardList::Filter::notSent);
+    envelopes->setFilter(CardList::Filter::notSent);
     ASSERT_EQ(rows().rowCount(), 3);
     EXPECT_TRUE(rows().setData(rows().index(1, CardListTable::sent), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_TRUE(envelopes().book().cards.mark(listed[1].id, year).sent);
+    EXPECT_TRUE(envelopes->book().cards.mark(listed[1].id, year).sent);
     ASSERT_EQ(rows().rowCount(), 2);
     EXPECT_EQ(rows().idAt(1), listed[2].id);
     EXPECT_EQ(pane->countLabel()->text(), QString::fromUtf8("1 of 3 sent · 0 received"));
-    EXPECT_EQ(undo.count(), 0) << "marks are no undo steps";
+    EXPECT_EQ(stack.count(), 0) << "marks are no undo steps";
 }
 
 TEST_F(PaneFixture, TheCountLineCountsTheWholeList)
@@ -145,39 +145,39 @@ TEST_F(PaneFixture, TheCountLineCountsTheWholeList)
     many[3] = "Zed One";
     many[30] = "Zed Two";
     const auto listed = names(many);
-    envelopes().setSearch("zed");
+    envelopes->setSearch("zed");
     EXPECT_EQ(rows().rowCount(), 2);
     EXPECT_EQ(pane->countLabel()->text(), QString::fromUtf8("0 of 40 sent · 0 received"));
-    envelopes().setSelection({listed[3].id, listed[5].id});
+    envelopes->setSelection({listed[3].id, listed[5].id});
     EXPECT_EQ(pane->countLabel()->text(), QString::fromUtf8("2 selected · 0 of 40 sent · 0 received"));
 }
 
 TEST_F(PaneFixture, SelectionFollowsBothWaysAndHiddenRowsStaySelected)
 {
     const auto listed = names({"Ann", "Bea", "Cy", "Dee"});
-    envelopes().setSelection({listed[1].id, listed[2].id});
+    envelopes->setSelection({listed[1].id, listed[2].id});
     EXPECT_EQ(selectedRows(), (QList<int>{1, 2}));
     EXPECT_TRUE(pane->removeButton()->isEnabled());
 
     // A search hides Bea: the table shows Cy selected, the model keeps both.
-    envelopes().setSearch("cy");
+    envelopes->setSearch("cy");
     EXPECT_EQ(selectedRows(), (QList<int>{0}));
-    EXPECT_EQ(envelopes().selection(), (QSet<QUuid>{listed[1].id, listed[2].id}));
+    EXPECT_EQ(envelopes->selection(), (QSet<QUuid>{listed[1].id, listed[2].id}));
 
     // Picking in the table sets the model's selection to what is picked.
-    envelopes().setSearch("");
+    envelopes->setSearch("");
     pane->table()->selectionModel()->select(rows().index(3, 0),
                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    EXPECT_EQ(envelopes().selection(), QSet<QUuid>{listed[3].id});
+    EXPECT_EQ(envelopes->selection(), QSet<QUuid>{listed[3].id});
     pane->table()->clearSelection();
-    EXPECT_TRUE(envelopes().selection().isEmpty());
+    EXPECT_TRUE(envelopes->selection().isEmpty());
     EXPECT_FALSE(pane->removeButton()->isEnabled());
 }
 
 TEST_F(PaneFixture, ContextMenuActsOnTheClickedRowOrTheSelection)
 {
     const auto listed = names({"Ann", "Bea", "Cy"});
-    envelopes().setSelection({listed[0].id, listed[2].id});
+    envelopes->setSelection({listed[0].id, listed[2].id});
     EXPECT_EQ(pane->menuIDs(1), QList<QUuid>{listed[1].id}) << "an unselected row alone";
     EXPECT_EQ(pane->menuIDs(2), (QList<QUuid>{listed[0].id, listed[2].id})) << "a selected row: the selection";
     EXPECT_TRUE(pane->menuIDs(-1).isEmpty()) << "off the rows: nothing";
@@ -188,14 +188,14 @@ TEST_F(PaneFixture, ContextMenuActsOnTheClickedRowOrTheSelection)
         titles << (action->isSeparator() ? QStringLiteral("-") : action->text());
     EXPECT_EQ(titles, (QStringList{"Mark as Sent", "Mark as Not Sent", "-", "Tidy Address", "Remove"}));
     trigger(menu, "Mark as Sent");
-    const CardList& cards = envelopes().book().cards;
+    const CardList& cards = envelopes->book().cards;
     EXPECT_TRUE(cards.mark(listed[0].id, year).sent);
     EXPECT_FALSE(cards.mark(listed[1].id, year).sent);
     EXPECT_TRUE(cards.mark(listed[2].id, year).sent);
 
     trigger(pane->contextMenu(pane->menuIDs(1)), "Remove");
-    EXPECT_EQ(envelopes().book().addresses.size(), 2);
-    EXPECT_FALSE(envelopes().address(listed[1].id));
+    EXPECT_EQ(envelopes->book().addresses.size(), 2);
+    EXPECT_FALSE(envelopes->address(listed[1].id));
 }
 
 TEST_F(PaneFixture, ContextMenuOffTheRowsTidiesEverythingAndMarksNothing)
@@ -203,25 +203,25 @@ TEST_F(PaneFixture, ContextMenuOffTheRowsTidiesEverythingAndMarksNothing)
     PostalAddress messy = address("ann lee", "12 main st apt 4", "springfield", "illinois", "62704");
     const auto listed = list({messy, address("bea ray")});
     trigger(pane->contextMenu(pane->menuIDs(-1)), "Mark as Sent");
-    EXPECT_TRUE(envelopes().book().cards.years.isEmpty());
+    EXPECT_TRUE(envelopes->book().cards.years.isEmpty());
     trigger(pane->contextMenu(pane->menuIDs(-1)), "Remove");
-    EXPECT_EQ(envelopes().book().addresses.size(), 2);
+    EXPECT_EQ(envelopes->book().addresses.size(), 2);
     trigger(pane->contextMenu(pane->menuIDs(-1)), "Tidy Address");
-    EXPECT_EQ(envelopes().book().addresses[0], AddressTidy::tidy(messy));
-    EXPECT_EQ(envelopes().book().addresses[1].name, "Bea Ray");
+    EXPECT_EQ(envelopes->book().addresses[0], AddressTidy::tidy(messy));
+    EXPECT_EQ(envelopes->book().addresses[1].name, "Bea Ray");
 }
 
 TEST_F(PaneFixture, DeleteRemovesTheWholeSelectionHiddenRowsToo)
 {
     const auto listed = names({"Ann", "Bea", "Cy"});
-    envelopes().setSelection({listed[0].id, listed[1].id});
-    envelopes().setSearch("bea");
+    envelopes->setSelection({listed[0].id, listed[1].id});
+    envelopes->setSearch("bea");
     pane->show();
     QApplication::setActiveWindow(pane.get());
     pane->table()->setFocus();
     QTest::keySequence(pane->table(), QKeySequence::Delete);
-    ASSERT_EQ(envelopes().book().addresses.size(), 1);
-    EXPECT_EQ(envelopes().book().addresses[0].id, listed[2].id);
+    ASSERT_EQ(envelopes->book().addresses.size(), 1);
+    EXPECT_EQ(envelopes->book().addresses[0].id, listed[2].id);
 }
 
 TEST_F(PaneFixture, TopBarFollowsTheModel)
@@ -232,7 +232,7 @@ TEST_F(PaneFixture, TopBarFollowsTheModel)
     for (int i = 0; i < pane->yearMenu()->count(); ++i)
         years << pane->yearMenu()->itemText(i);
     // Offered from today's year, not the model's, with the model's year shown.
-    const QList<qint64> offered = envelopes().book().cards.yearsShown(today);
+    const QList<qint64> offered = envelopes->book().cards.yearsShown(today);
     ASSERT_EQ(years.size(), offered.size());
     EXPECT_EQ(years.first(), QString::number(today));
     EXPECT_EQ(pane->yearMenu()->currentText(), QString::number(year));
@@ -244,11 +244,11 @@ TEST_F(PaneFixture, TopBarFollowsTheModel)
     EXPECT_EQ(filters, (QStringList{"Everyone", "Not sent yet", "Sent", "Sent us one, not sent yet"}));
     pane->filterMenu()->setCurrentIndex(2);
     emit pane->filterMenu()->activated(2);
-    EXPECT_EQ(envelopes().filter(), CardList::Filter::sent);
+    EXPECT_EQ(envelopes->filter(), CardList::Filter::sent);
 
     QTest::keyClicks(pane->searchField(), "an");
-    EXPECT_EQ(envelopes().search(), "an");
-    envelopes().setSearch("bo");
+    EXPECT_EQ(envelopes->search(), "an");
+    envelopes->setSearch("bo");
     EXPECT_EQ(pane->searchField()->text(), "bo");
     EXPECT_EQ(pane->searchField()->accessibleName(), "Search the card list");
     EXPECT_EQ(pane->selectNotSentButton()->toolTip(),
@@ -258,29 +258,29 @@ TEST_F(PaneFixture, TopBarFollowsTheModel)
 TEST_F(PaneFixture, FromTheSpreadsheetTabOnlyForAnAddressTable)
 {
     EXPECT_FALSE(pane->spreadsheetAction()->isEnabled());
-    bench->setTable(SpreadsheetTable({"Name", "Price"}, {{"Mug", "4"}}, "x.csv"));
+    model->setTable(SpreadsheetTable({"Name", "Price"}, {{"Mug", "4"}}, "x.csv"));
     EXPECT_FALSE(pane->spreadsheetAction()->isEnabled());
-    bench->setTable(SpreadsheetTable({"Name", "Address", "City"}, {{"Ann", "1 Elm St", "Salem"}}, "guests.csv"));
+    model->setTable(SpreadsheetTable({"Name", "Address", "City"}, {{"Ann", "1 Elm St", "Salem"}}, "guests.csv"));
     EXPECT_TRUE(pane->spreadsheetAction()->isEnabled());
     pane->spreadsheetAction()->trigger();
-    ASSERT_EQ(envelopes().book().addresses.size(), 1);
-    EXPECT_EQ(envelopes().book().addresses[0].name, "Ann");
+    ASSERT_EQ(envelopes->book().addresses.size(), 1);
+    EXPECT_EQ(envelopes->book().addresses[0].name, "Ann");
 }
 
 TEST_F(PaneFixture, BottomBarAddsRemovesAndSelectsNotSent)
 {
     const auto listed = names({"Ann", "Bea"});
-    envelopes().setSent(true, {listed[0].id});
-    envelopes().setFilter(CardList::Filter::sent);
+    envelopes->setSent(true, {listed[0].id});
+    envelopes->setFilter(CardList::Filter::sent);
     pane->selectNotSentButton()->click();
-    EXPECT_EQ(envelopes().filter(), CardList::Filter::everyone);
-    EXPECT_EQ(envelopes().selection(), QSet<QUuid>{listed[1].id});
+    EXPECT_EQ(envelopes->filter(), CardList::Filter::everyone);
+    EXPECT_EQ(envelopes->selection(), QSet<QUuid>{listed[1].id});
     EXPECT_EQ(selectedRows(), QList<int>{1});
 
     pane->removeButton()->click();
-    EXPECT_EQ(envelopes().book().addresses.size(), 1);
+    EXPECT_EQ(envelopes->book().addresses.size(), 1);
     pane->addButton()->click();
-    EXPECT_EQ(envelopes().book().addresses.size(), 2);
+    EXPECT_EQ(envelopes->book().addresses.size(), 2);
     EXPECT_EQ(pane->addButton()->accessibleName(), "Add an address");
     EXPECT_EQ(pane->removeButton()->toolTip(), "Remove the selected addresses (Edit › Undo brings them back)");
 }

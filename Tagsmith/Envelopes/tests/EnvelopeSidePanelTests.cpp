@@ -31,25 +31,25 @@ using namespace VodudAde;
 namespace {
 
 struct PanelFixture : EnvelopeViewFixture {
-    std::unique_ptr<EnvelopeSidePanel> panel = std::make_unique<EnvelopeSidePanel>(*bench, envelopes());
+    std::unique_ptr<EnvelopeSidePanel> panel = std::make_unique<EnvelopeSidePanel>(*model, *envelopes);
     EnvelopePreview& preview() const { return *panel->preview(); }
     EnvelopeDesignForm& form() const { return *panel->designForm(); }
     EnvelopePrinterForm& printer() const { return *panel->printerForm(); }
     void design(const std::function<void(EnvelopeDesign&)>& change)
     {
-        EnvelopeDesign d = envelopes().design();
+        EnvelopeDesign d = envelopes->design();
         change(d);
-        envelopes().setDesign(d);
+        envelopes->setDesign(d);
     }
     void setReturn(const QString& name, const QString& street)
     {
-        PostalAddress from = envelopes().book().returnAddress;
+        PostalAddress from = envelopes->book().returnAddress;
         from.name = name;
         from.street = street;
         from.city = "Salem";
         from.state = "OR";
         from.zip = "97301";
-        envelopes().setReturnAddress(from);
+        envelopes->setReturnAddress(from);
     }
 };
 
@@ -73,15 +73,15 @@ TEST_F(PanelFixture, PrintButtonCountsTheTargets)
     const auto listed = names({"Ann", "Bea", "Cy"});
     EXPECT_EQ(panel->printButton()->text(), "Print 3 Envelopes…");
     EXPECT_EQ(panel->printButton()->toolTip(), EnvelopeSidePanel::printHelp(false));
-    envelopes().setSelection({listed[1].id});
+    envelopes->setSelection({listed[1].id});
     EXPECT_EQ(panel->printButton()->text(), "Print 1 Envelope…");
     EXPECT_EQ(panel->printButton()->toolTip(), EnvelopeSidePanel::printHelp(true));
     // A selection the search hides counts as none, while the help already speaks of it.
-    envelopes().setSearch("cy");
+    envelopes->setSearch("cy");
     EXPECT_EQ(panel->printButton()->text(), "Print 1 Envelope…");
-    envelopes().setSearch("ann");
+    envelopes->setSearch("ann");
     EXPECT_EQ(panel->printButton()->text(), "Print 1 Envelope…");
-    envelopes().setSearch("nobody");
+    envelopes->setSearch("nobody");
     EXPECT_EQ(panel->printButton()->text(), "Print 0 Envelopes…");
     EXPECT_TRUE(panel->printButton()->isEnabled());
     EXPECT_EQ(panel->printButton()->toolTip(), EnvelopeSidePanel::printHelp(true));
@@ -100,7 +100,7 @@ TEST_F(PanelFixture, BackFlapItemsAndTheAddressBoxComeAndGo)
     EXPECT_TRUE(panel->backFlapsButton()->isHidden());
 
     EXPECT_FALSE(panel->addressBox()->isHidden());
-    envelopes().setSearch("nobody");
+    envelopes->setSearch("nobody");
     EXPECT_TRUE(panel->addressBox()->isHidden());
     EXPECT_FALSE(panel->envelopeBox()->isHidden());
     EXPECT_FALSE(panel->printerBox()->isHidden());
@@ -109,19 +109,19 @@ TEST_F(PanelFixture, BackFlapItemsAndTheAddressBoxComeAndGo)
 TEST_F(PanelFixture, MakeAddressLabelsTakesTheTargets)
 {
     const auto listed = names({"Ann Lee", "Bea Ray"});
-    envelopes().setSearch("nobody");
+    envelopes->setSearch("nobody");
     panel->makeAddressLabels("Address Label");
-    EXPECT_EQ(bench->tab(), BenchModel::Tab::design) << "no targets: nothing happens";
-    envelopes().setSearch("");
-    envelopes().setSelection({listed[1].id});
+    EXPECT_EQ(model->tab(), BenchModel::Tab::design) << "no targets: nothing happens";
+    envelopes->setSearch("");
+    envelopes->setSelection({listed[1].id});
     panel->makeAddressLabels("Mailing Labels (30 per sheet)");
-    EXPECT_EQ(bench->tab(), BenchModel::Tab::preview);
-    ASSERT_TRUE(bench->table());
-    EXPECT_EQ(bench->table()->headers, (QStringList{"Name", "Street", "City"}));
-    ASSERT_EQ(bench->table()->rows.size(), 1);
-    EXPECT_EQ(bench->table()->rows[0][0], "Bea Ray");
-    EXPECT_EQ(bench->table()->sourceName, "Envelope List");
-    EXPECT_EQ(envelopes().book().addresses.size(), 2);
+    EXPECT_EQ(model->tab(), BenchModel::Tab::preview);
+    ASSERT_TRUE(model->table());
+    EXPECT_EQ(model->table()->headers, (QStringList{"Name", "Street", "City"}));
+    ASSERT_EQ(model->table()->rows.size(), 1);
+    EXPECT_EQ(model->table()->rows[0][0], "Bea Ray");
+    EXPECT_EQ(model->table()->sourceName, "Envelope List");
+    EXPECT_EQ(envelopes->book().addresses.size(), 2);
 }
 
 // MARK: - Preview
@@ -149,26 +149,26 @@ TEST(EnvelopePreviewTexts, ScaleCaptionAndAccessibleText)
 TEST_F(PanelFixture, PreviewStepsAndItsArrows)
 {
     const auto listed = names({"Ann", "Bea", "Cy"});
-    envelopes().setSelection({listed[1].id});
+    envelopes->setSelection({listed[1].id});
     EXPECT_TRUE(preview().captionLabel()->text().endsWith(QString::fromUtf8(" · 2 of 3")));
     EXPECT_TRUE(preview().previousButton()->isEnabled());
     EXPECT_TRUE(preview().nextButton()->isEnabled());
     EXPECT_EQ(preview().previousButton()->accessibleName(), "Previous envelope");
     preview().nextButton()->click();
-    EXPECT_EQ(envelopes().selection(), QSet<QUuid>{listed[2].id});
+    EXPECT_EQ(envelopes->selection(), QSet<QUuid>{listed[2].id});
     EXPECT_FALSE(preview().nextButton()->isEnabled());
     preview().step(+1);
-    EXPECT_EQ(envelopes().selection(), QSet<QUuid>{listed[2].id}) << "stepping stops at the end";
+    EXPECT_EQ(envelopes->selection(), QSet<QUuid>{listed[2].id}) << "stepping stops at the end";
 
     // Several selected: the first in list order is shown; a step leaves one.
-    envelopes().setSelection({listed[2].id, listed[0].id});
+    envelopes->setSelection({listed[2].id, listed[0].id});
     EXPECT_TRUE(preview().captionLabel()->text().endsWith(QString::fromUtf8(" · 1 of 3")));
     EXPECT_FALSE(preview().previousButton()->isEnabled());
     preview().step(+1);
-    EXPECT_EQ(envelopes().selection(), QSet<QUuid>{listed[1].id});
+    EXPECT_EQ(envelopes->selection(), QSet<QUuid>{listed[1].id});
 
     // A selection hidden by the search: the first visible envelope.
-    envelopes().setSearch("cy");
+    envelopes->setSearch("cy");
     EXPECT_TRUE(preview().captionLabel()->text().endsWith(QString::fromUtf8(" · 1 of 1")));
     EXPECT_FALSE(preview().previousButton()->isEnabled());
     EXPECT_FALSE(preview().nextButton()->isEnabled());
@@ -179,7 +179,7 @@ TEST_F(PanelFixture, PreviewShowsTheFlapOnlyForTheBackFlapPlacement)
 {
     names({"Ann Lee"});
     setReturn("Mia Park", "4 Oak Rd");
-    envelopes().setPreviewFlap(true);
+    envelopes->setPreviewFlap(true);
     EXPECT_EQ(preview().titleLabel()->text(), "Front") << "the front while the return address is on the front";
     EXPECT_TRUE(preview().sideControl()->isHidden());
     EXPECT_TRUE(preview().picture()->accessibleName().startsWith("Envelope preview: Ann Lee"));
@@ -190,10 +190,10 @@ TEST_F(PanelFixture, PreviewShowsTheFlapOnlyForTheBackFlapPlacement)
     EXPECT_TRUE(preview().backButton()->isChecked());
     EXPECT_EQ(preview().picture()->accessibleName(), "Back flap preview: Mia Park, 4 Oak Rd, Salem, OR 97301");
     preview().frontButton()->click();
-    EXPECT_FALSE(envelopes().previewFlap());
+    EXPECT_FALSE(envelopes->previewFlap());
     EXPECT_EQ(preview().titleLabel()->text(), "Front");
     preview().backButton()->click();
-    EXPECT_TRUE(envelopes().previewFlap());
+    EXPECT_TRUE(envelopes->previewFlap());
 
     // A flap without a return address is blank and says so.
     setReturn("", "");
@@ -212,8 +212,8 @@ TEST_F(PanelFixture, PreviewPictureIsTheEnginesPicture)
     });
     const QImage& shown = preview().picture()->image();
     const double scale = EnvelopePreview::pictureScale(preview().devicePixelRatioF(), 522);
-    const auto expected = EnvelopeRenderer::image(AddressTidy::lines(listed[0], true), envelopes().book().returnLines(),
-                                                  envelopes().design(), false, scale);
+    const auto expected = EnvelopeRenderer::image(AddressTidy::lines(listed[0], true), envelopes->book().returnLines(),
+                                                  envelopes->design(), false, scale);
     ASSERT_TRUE(expected);
     EXPECT_EQ(shown, *expected);
 }
@@ -258,7 +258,7 @@ TEST_F(PanelFixture, CustomSizeRowAndTypedInches)
     EXPECT_EQ(form().sizeMenu()->itemText(custom), "Custom size");
     form().sizeMenu()->setCurrentIndex(custom);
     emit form().sizeMenu()->activated(custom);
-    EXPECT_EQ(envelopes().design().sizeID, "custom");
+    EXPECT_EQ(envelopes->design().sizeID, "custom");
     EXPECT_FALSE(form().customRow()->isHidden());
     EXPECT_EQ(form().sizeMenu()->toolTip(), "Your own size");
 
@@ -266,9 +266,9 @@ TEST_F(PanelFixture, CustomSizeRowAndTypedInches)
     emit form().widthField()->editingFinished();
     form().heightField()->setText(QLocale().toString(7));
     emit form().heightField()->editingFinished();
-    EXPECT_EQ(envelopes().design().customSize.width, 360);
-    EXPECT_EQ(envelopes().design().customSize.height, 504);
-    EXPECT_EQ(envelopes().envelopeSize().width(), 504) << "laid wide";
+    EXPECT_EQ(envelopes->design().customSize.width, 360);
+    EXPECT_EQ(envelopes->design().customSize.height, 504);
+    EXPECT_EQ(envelopes->envelopeSize().width(), 504) << "laid wide";
     EXPECT_EQ(form().widthField()->text(), "5");
     EXPECT_EQ(form().heightField()->text(), "7");
 
@@ -276,14 +276,14 @@ TEST_F(PanelFixture, CustomSizeRowAndTypedInches)
     form().widthField()->setText("wide");
     emit form().widthField()->editingFinished();
     EXPECT_EQ(form().widthField()->text(), "5");
-    EXPECT_EQ(envelopes().design().customSize.width, 360);
+    EXPECT_EQ(envelopes->design().customSize.width, 360);
 
     // A built-in size hides the row and keeps the custom values.
     form().sizeMenu()->setCurrentIndex(0);
     emit form().sizeMenu()->activated(0);
-    EXPECT_EQ(envelopes().design().sizeID, "10");
+    EXPECT_EQ(envelopes->design().sizeID, "10");
     EXPECT_TRUE(form().customRow()->isHidden());
-    EXPECT_EQ(envelopes().design().customSize.height, 504);
+    EXPECT_EQ(envelopes->design().customSize.height, 504);
     EXPECT_EQ(form().widthField()->accessibleName(), "Custom width in inches");
 }
 
@@ -308,7 +308,7 @@ TEST_F(PanelFixture, FontMenuHasSystemAndUnselectableHeaders)
     ASSERT_GT(fonts->count(), allFonts + 1);
     const QString family = fonts->itemText(allFonts + 1);
     emit fonts->activated(allFonts + 1);
-    EXPECT_EQ(envelopes().design().fontFamily, family);
+    EXPECT_EQ(envelopes->design().fontFamily, family);
     EXPECT_EQ(fonts->currentIndex(), allFonts + 1);
 }
 
@@ -318,25 +318,25 @@ TEST_F(PanelFixture, DesignTogglesMotifColourAndReturnSummary)
     EXPECT_EQ(form().returnSummary()->text(), "No return address yet");
     form().boldBox()->click();
     form().capitalsBox()->click();
-    EXPECT_TRUE(envelopes().design().boldName);
-    EXPECT_TRUE(envelopes().design().capitals);
+    EXPECT_TRUE(envelopes->design().boldName);
+    EXPECT_TRUE(envelopes->design().capitals);
     const int holly = form().motifMenu()->findText("Holly");
     emit form().motifMenu()->activated(holly);
-    EXPECT_EQ(envelopes().design().motif, EnvelopeMotif::holly);
+    EXPECT_EQ(envelopes->design().motif, EnvelopeMotif::holly);
     EXPECT_FALSE(form().colorMenu()->isHidden());
     EXPECT_EQ(form().colorMenu()->currentText(), "Berry red");
     EXPECT_EQ(form().colorMenu()->accessibleName(), "Picture colour");
     emit form().colorMenu()->activated(3);
-    EXPECT_EQ(envelopes().design().motifColor, EnvelopeDesign::frost);
+    EXPECT_EQ(envelopes->design().motifColor, EnvelopeDesign::frost);
 
     setReturn("Mia Park", "4 Oak Rd");
     EXPECT_EQ(form().returnSummary()->text(), "From: MIA PARK") << "capitals as the return lines";
     emit form().placementMenu()->activated(2);
-    EXPECT_EQ(envelopes().design().returnPlacement, ReturnPlacement::none);
+    EXPECT_EQ(envelopes->design().returnPlacement, ReturnPlacement::none);
     EXPECT_EQ(form().returnSummary()->text(), "From: MIA PARK");
     form().editReturnButton()->click();
-    EXPECT_TRUE(envelopes().showReturnEditor());
-    EXPECT_EQ(undo.count(), 0) << "design changes are no undo steps";
+    EXPECT_TRUE(envelopes->showReturnEditor());
+    EXPECT_EQ(stack.count(), 0) << "design changes are no undo steps";
 }
 
 // MARK: - Address editor
@@ -350,8 +350,8 @@ TEST_F(PanelFixture, AddressEditorWritesEveryKeystrokeWithoutUndo)
     ASSERT_TRUE(street);
     street->clear();
     QTest::keyClicks(street, "9 Pine Rd");
-    EXPECT_EQ(envelopes().book().addresses[0].street, "9 Pine Rd");
-    EXPECT_EQ(undo.count(), 0);
+    EXPECT_EQ(envelopes->book().addresses[0].street, "9 Pine Rd");
+    EXPECT_EQ(stack.count(), 0);
     EXPECT_EQ(editor->fields()->field("Country")->placeholderText(), "United States");
     EXPECT_EQ(editor->fields()->field("State")->width(), 70);
 }
@@ -382,21 +382,21 @@ TEST_F(PanelFixture, AddressEditorProblemsSourceAndTidy)
     QTest::keyClicks(editor->fields()->field("Name"), "bea ray");
     EXPECT_TRUE(editor->tidyButton()->isEnabled());
     editor->tidyButton()->click();
-    EXPECT_EQ(envelopes().book().addresses[0].name, "Bea Ray");
+    EXPECT_EQ(envelopes->book().addresses[0].name, "Bea Ray");
     EXPECT_FALSE(editor->tidyButton()->isEnabled());
-    EXPECT_EQ(undo.count(), 1);
-    undo.undo();
-    EXPECT_EQ(envelopes().book().addresses[0].name, "bea ray");
+    EXPECT_EQ(stack.count(), 1);
+    stack.undo();
+    EXPECT_EQ(envelopes->book().addresses[0].name, "bea ray");
 }
 
 TEST_F(PanelFixture, AddressEditorOfARemovedAddressChangesNothing)
 {
     const auto listed = names({"Ann"});
-    AddressEditor editor(envelopes(), listed[0].id);
-    envelopes().remove({listed[0].id});
+    AddressEditor editor(*envelopes, listed[0].id);
+    envelopes->remove({listed[0].id});
     EXPECT_EQ(editor.fields()->field("Name")->text(), "");
     QTest::keyClicks(editor.fields()->field("Name"), "Zed");
-    EXPECT_TRUE(envelopes().book().addresses.isEmpty());
+    EXPECT_TRUE(envelopes->book().addresses.isEmpty());
     EXPECT_EQ(editor.problemLines().size(), 4) << "an empty US address: name, street, city, ZIP";
 }
 
@@ -421,28 +421,28 @@ TEST_F(PanelFixture, NudgesAreStoredAtOnceAndSummarised)
     EXPECT_FALSE(printer().resetButton()->isEnabled());
     EXPECT_EQ(printer().rightButton()->accessibleName(), "Move the printing right by 1/32 inch");
     printer().rightButton()->click();
-    EXPECT_EQ(envelopes().printers().setup("").offsetX, 2.25);
+    EXPECT_EQ(envelopes->printers().setup("").offsetX, 2.25);
     EXPECT_EQ(printer().summaryLabel()->text(), "Moves the printing 0.031 in right.");
     EXPECT_TRUE(printer().resetButton()->isEnabled());
-    EXPECT_TRUE(QFile::exists(envelopes().printersPath())) << "written at once";
+    EXPECT_TRUE(QFile::exists(envelopes->printersPath())) << "written at once";
     printer().leftButton()->click();
-    EXPECT_EQ(envelopes().printers().setup("").offsetX, 0);
+    EXPECT_EQ(envelopes->printers().setup("").offsetX, 0);
     EXPECT_FALSE(printer().resetButton()->isEnabled());
 
     // A millimetre size: half a millimetre up, in millimetres.
     design([](EnvelopeDesign& d) { d.sizeID = "DL"; });
     EXPECT_EQ(printer().upButton()->toolTip(), "Move the printing up by half a millimeter");
     printer().upButton()->click();
-    EXPECT_DOUBLE_EQ(envelopes().printers().setup("").offsetY, -72 / 25.4 / 2);
+    EXPECT_DOUBLE_EQ(envelopes->printers().setup("").offsetY, -72 / 25.4 / 2);
     EXPECT_EQ(printer().summaryLabel()->text(), "Moves the printing 0.5 mm up.");
 
     // The feed keeps the offsets; its explanation follows.
     const int left = printer().feedMenu()->findData(int(EnvelopeFeed::turnedLeft));
     emit printer().feedMenu()->activated(left);
-    EXPECT_EQ(envelopes().printers().setup("").feed, EnvelopeFeed::turnedLeft);
-    EXPECT_DOUBLE_EQ(envelopes().printers().setup("").offsetY, -72 / 25.4 / 2);
+    EXPECT_EQ(envelopes->printers().setup("").feed, EnvelopeFeed::turnedLeft);
+    EXPECT_DOUBLE_EQ(envelopes->printers().setup("").offsetY, -72 / 25.4 / 2);
     EXPECT_EQ(printer().feedDetail()->text(), detail(EnvelopeFeed::turnedLeft));
     printer().resetButton()->click();
-    EXPECT_EQ(envelopes().printers().setup("").offsetY, 0);
-    EXPECT_EQ(envelopes().printers().setup("").feed, EnvelopeFeed::turnedLeft);
+    EXPECT_EQ(envelopes->printers().setup("").offsetY, 0);
+    EXPECT_EQ(envelopes->printers().setup("").feed, EnvelopeFeed::turnedLeft);
 }

@@ -1,14 +1,9 @@
 #pragma once
-// A real editor model on a temporary support folder whose envelope model
-// starts on a fixed day, and quick ways to fill its card list.
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "TestSupportWidgets/BenchModelTestSupport.h"
+// The envelope model's fixture, started at once for the views, with quick
+// ways to fill its card list.
+#include "EnvelopeSupport.h"
 
 #include "Addresses/PostalAddress.h"
-#include "Envelopes/EnvelopeBook.h"
-
-#include <QUndoStack>
-#include <gtest/gtest.h>
 
 namespace TagsmithTest {
 
@@ -27,36 +22,19 @@ inline VodudAde::PostalAddress address(const QString& name, const QString& stree
     return a;
 }
 
-struct EnvelopeViewFixture : ::testing::Test {
+struct EnvelopeViewFixture : EnvelopeTest::EnvelopeFixture {
     // The envelope model's year; the calendar may say otherwise.
     static constexpr qint64 year = 2025;
 
-    ModelFolder folder;
-    std::unique_ptr<Tagsmith::BenchModel> bench;
-    QUndoStack undo;
-
-    EnvelopeViewFixture()
-    {
-        auto options = folder.options();
-        options.makeEnvelopes = [](Tagsmith::BenchModel& model, const QString& support) {
-            Tagsmith::EnvelopeModel::Options envelopeOptions;
-            envelopeOptions.today = [] { return QDate(int(year), 12, 1); };
-            envelopeOptions.choose = [](const auto&) { return std::nullopt; };
-            return std::make_unique<Tagsmith::EnvelopeModel>(model, support, envelopeOptions);
-        };
-        bench = std::make_unique<Tagsmith::BenchModel>(options);
-        bench->setUndoStack(&undo);
-    }
-    ~EnvelopeViewFixture() override { envelopes().waitForWrites(); }
-
-    Tagsmith::EnvelopeModel& envelopes() { return dynamic_cast<Tagsmith::EnvelopeModel&>(bench->envelopes()); }
+    EnvelopeViewFixture() { start(); }
+    ~EnvelopeViewFixture() override { envelopes->waitForWrites(); }
 
     // Puts these addresses on the card list, in this order.
     QList<VodudAde::PostalAddress> list(const QList<VodudAde::PostalAddress>& addresses)
     {
-        VodudAde::EnvelopeBook book = envelopes().book();
+        VodudAde::EnvelopeBook book = envelopes->book();
         book.addresses = addresses;
-        envelopes().setBook(book);
+        envelopes->setBook(book);
         return addresses;
     }
     QList<VodudAde::PostalAddress> names(const QStringList& names)

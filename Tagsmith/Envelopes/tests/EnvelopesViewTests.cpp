@@ -1,10 +1,13 @@
 // The Envelopes tab's root: the empty state and the working layout
 // following the card list, the empty state's buttons, the sheets and the
-// offer to mark printed envelopes as sent, and Edit ▸ Delete.
+// offer to mark printed envelopes as sent, the contacts read from the
+// committed vCards through the picker and the reading overlay, and
+// Edit ▸ Delete.
 #include "EnvelopeViewTestSupport.h"
 
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
+#include "Tagsmith/Envelopes/ContactsImport.h"
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
 #include "Tagsmith/Envelopes/Envelopes.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
@@ -17,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -32,9 +36,23 @@ using namespace VodudAde;
 namespace {
 
 struct TabFixture : EnvelopeViewFixture {
-    std::unique_ptr<EnvelopesView> view = std::make_unique<EnvelopesView>(*bench, envelopes());
+    std::unique_ptr<EnvelopesView> view = std::make_unique<EnvelopesView>(*model, *envelopes);
     bool showsEmpty() const { return view->stack()->currentWidget() == view->emptyView(); }
 };
+
+// A contacts file or folder made by a real address book (see data/contacts/README).
+QString contacts(const QString& name)
+{
+    return QStringLiteral(TEST_DATA_DIR "/contacts/") + name;
+}
+
+QStringList listedNames(const QList<PostalAddress>& addresses)
+{
+    QStringList names;
+    for (const PostalAddress& address : addresses)
+        names << address.name;
+    return names;
+}
 
 } // namespace
 
@@ -44,13 +62,13 @@ TEST_F(TabFixture, EmptyStateExactlyWhileNoAddressIsListed)
     const auto listed = names({"Ann Lee"});
     EXPECT_FALSE(showsEmpty());
     // Hidden by the filter and the search, the address still counts.
-    envelopes().setFilter(CardList::Filter::sent);
-    envelopes().setSearch("nobody");
-    EXPECT_TRUE(envelopes().visibleAddresses().isEmpty());
+    envelopes->setFilter(CardList::Filter::sent);
+    envelopes->setSearch("nobody");
+    EXPECT_TRUE(envelopes->visibleAddresses().isEmpty());
     EXPECT_FALSE(showsEmpty());
-    envelopes().remove({listed[0].id});
+    envelopes->remove({listed[0].id});
     EXPECT_TRUE(showsEmpty());
-    envelopes().addAddress();
+    envelopes->addAddress();
     EXPECT_FALSE(showsEmpty());
 }
 
@@ -70,7 +88,7 @@ TEST_F(TabFixture, SpreadsheetButtonOnlyForAnAddressTable)
          "a combined city line"},
     };
     for (const Case& c : cases) {
-        bench->setTable(c.table);
+        model->setTable(c.table);
         EXPECT_EQ(EnvelopesEmptyView::offersSpreadsheet(c.table), c.offered) << c.why;
         EXPECT_EQ(!view->emptyView()->spreadsheetButton()->isHidden(), c.offered) << c.why;
         EXPECT_FALSE(view->emptyView()->typeButton()->isHidden()) << c.why;
@@ -80,8 +98,8 @@ TEST_F(TabFixture, SpreadsheetButtonOnlyForAnAddressTable)
 TEST_F(TabFixture, TypeAnAddressBringsTheWorkingLayout)
 {
     view->emptyView()->typeButton()->click();
-    ASSERT_EQ(envelopes().book().addresses.size(), 1);
-    EXPECT_EQ(envelopes().book().addresses[0].source, "Typed");
+    ASSERT_EQ(envelopes->book().addresses.size(), 1);
+    EXPECT_EQ(envelopes->book().addresses[0].source, "Typed");
     EXPECT_FALSE(showsEmpty());
 }
 
@@ -98,22 +116,22 @@ TEST(EnvelopeTabTexts, MarkAsSentTitles)
 TEST_F(TabFixture, MarkAsSentMarksThePrintedEnvelopesForTheListsYear)
 {
     const auto listed = names({"Ann", "Bea", "Cy", "Dee"});
-    envelopes().setYear(2023);
+    envelopes->setYear(2023);
     const QList<QUuid> printed{listed[0].id, listed[2].id, listed[3].id};
-    envelopes().setJustPrinted(printed);
+    envelopes->setJustPrinted(printed);
     QMessageBox* offer = view->markOffer();
     ASSERT_TRUE(offer);
     EXPECT_EQ(offer->text(), "Mark these 3 envelopes as sent for 2023?");
     // What the list shows when the button is pressed does not matter.
-    envelopes().setSearch("Bea");
+    envelopes->setSearch("Bea");
     QAbstractButton* mark = nullptr;
     for (QAbstractButton* button : offer->buttons())
         if (button->text() == "Mark as Sent")
             mark = button;
     ASSERT_TRUE(mark);
     mark->click();
-    EXPECT_FALSE(envelopes().justPrinted());
-    const CardList& cards = envelopes().book().cards;
+    EXPECT_FALSE(envelopes->justPrinted());
+    const CardList& cards = envelopes->book().cards;
     for (const auto& a : listed)
         EXPECT_EQ(cards.mark(a.id, 2023).sent, printed.contains(a.id)) << a.name.toStdString();
     EXPECT_FALSE(cards.mark(listed[0].id, year).sent);
@@ -125,7 +143,7 @@ TEST_F(TabFixture, NotNowAndEscapeLeaveTheMarks)
 {
     const auto listed = names({"Ann"});
     for (bool escape : {false, true}) {
-        envelopes().setJustPrinted(QList<QUuid>{listed[0].id});
+        envelopes->setJustPrinted(QList<QUuid>{listed[0].id});
         QMessageBox* offer = view->markOffer();
         ASSERT_TRUE(offer);
         EXPECT_EQ(offer->text(), "Mark this envelope as sent for 2025?");
@@ -135,8 +153,8 @@ TEST_F(TabFixture, NotNowAndEscapeLeaveTheMarks)
             for (QAbstractButton* button : offer->buttons())
                 if (button->text() == "Not Now")
                     button->click();
-        EXPECT_FALSE(envelopes().justPrinted()) << escape;
-        EXPECT_FALSE(envelopes().book().cards.mark(listed[0].id, year).sent) << escape;
+        EXPECT_FALSE(envelopes->justPrinted()) << escape;
+        EXPECT_FALSE(envelopes->book().cards.mark(listed[0].id, year).sent) << escape;
         QCoreApplication::processEvents();
     }
 }
@@ -145,20 +163,20 @@ TEST_F(TabFixture, GroupPickerFollowsGroupsAndClearsThemWhenClosed)
 {
     using Group = ContactsImport::Group;
     const QList<Group> groups{{"", "All Contacts"}, {"family", "Family"}, {"work", "Work"}};
-    envelopes().setGroups(groups);
+    envelopes->setGroups(groups);
     ContactGroupPicker* picker = view->groupPicker();
     ASSERT_TRUE(picker);
     EXPECT_EQ(picker->list()->count(), 3);
     EXPECT_EQ(picker->picked(), "family");
     QTest::keyClick(picker, Qt::Key_Escape);
-    EXPECT_FALSE(envelopes().groups());
+    EXPECT_FALSE(envelopes->groups());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->groupPicker());
 
     // The model clearing the list closes the sheet.
-    envelopes().setGroups(groups);
+    envelopes->setGroups(groups);
     ASSERT_TRUE(view->groupPicker());
-    envelopes().setGroups(std::nullopt);
+    envelopes->setGroups(std::nullopt);
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->groupPicker());
 }
@@ -209,7 +227,7 @@ TEST(ContactGroupPickerTests, CancelCallsCancelOnly)
 TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
 {
     names({"Ann"});
-    envelopes().setShowReturnEditor(true);
+    envelopes->setShowReturnEditor(true);
     ReturnAddressEditor* editor = view->returnEditor();
     ASSERT_TRUE(editor);
     EXPECT_TRUE(editor->doneButton()->isDefault());
@@ -217,77 +235,77 @@ TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
     QLineEdit* name = editor->fields()->field("Name");
     ASSERT_TRUE(name);
     QTest::keyClicks(name, "Mia Park");
-    EXPECT_EQ(envelopes().book().returnAddress.name, "Mia Park");
-    EXPECT_TRUE(undo.count() == 0) << "return-address edits are no undo steps";
+    EXPECT_EQ(envelopes->book().returnAddress.name, "Mia Park");
+    EXPECT_TRUE(stack.count() == 0) << "return-address edits are no undo steps";
 
     // Where it prints changes only the placement; the address stays.
     editor->placements()->button(int(ReturnPlacement::none))->click();
-    EXPECT_EQ(envelopes().book().design.returnPlacement, ReturnPlacement::none);
-    EXPECT_EQ(envelopes().book().returnAddress.name, "Mia Park");
+    EXPECT_EQ(envelopes->book().design.returnPlacement, ReturnPlacement::none);
+    EXPECT_EQ(envelopes->book().returnAddress.name, "Mia Park");
 
     QTest::keyClick(name, Qt::Key_Return);
-    EXPECT_FALSE(envelopes().showReturnEditor());
+    EXPECT_FALSE(envelopes->showReturnEditor());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->returnEditor());
 }
 
 TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
 {
-    MainWindow window(*bench, BenchOperations::of(*bench));
+    MainWindow window(*model, BenchOperations::of(*model));
     Envelopes::install(window);
     auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
     ASSERT_TRUE(view);
     window.show();
-    envelopes().setShowReturnEditor(true);
+    envelopes->setShowReturnEditor(true);
     ASSERT_TRUE(view->returnEditor());
     EXPECT_EQ(window.topmost(), view->returnEditor());
     EXPECT_EQ(view->returnEditor()->windowModality(), Qt::WindowModal);
     // A message goes above the open sheet.
-    bench->post("Something went wrong", "And here is why.");
+    model->post("Something went wrong", "And here is why.");
     QMessageBox* message = window.alert("message");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->parentWidget(), view->returnEditor());
     message->accept();
     view->returnEditor()->accept();
-    EXPECT_FALSE(envelopes().showReturnEditor());
+    EXPECT_FALSE(envelopes->showReturnEditor());
 }
 
 TEST_F(TabFixture, EditDeleteRemovesTheWholeSelectionAsOneStep)
 {
-    MainWindow window(*bench, BenchOperations::of(*bench));
+    MainWindow window(*model, BenchOperations::of(*model));
     Envelopes::install(window);
     auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
     ASSERT_TRUE(view);
     QAction* item = window.commands()->action("edit.delete");
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), "Delete");
-    bench->setTab(BenchModel::Tab::envelopes);
+    model->setTab(BenchModel::Tab::envelopes);
     const auto listed = names({"Ann", "Bea", "Cy"});
     EXPECT_FALSE(item->isEnabled()); // nothing selected
 
     // Selected rows hidden by the search count: the item follows the
     // selection without waiting for the menu to open, and only on this tab.
-    envelopes().setSelection({listed[0].id, listed[1].id});
-    envelopes().setSearch("bea");
+    envelopes->setSelection({listed[0].id, listed[1].id});
+    envelopes->setSearch("bea");
     EXPECT_TRUE(item->isEnabled());
-    bench->setTab(BenchModel::Tab::design);
+    model->setTab(BenchModel::Tab::design);
     EXPECT_FALSE(item->isEnabled());
-    bench->setTab(BenchModel::Tab::envelopes);
+    model->setTab(BenchModel::Tab::envelopes);
     ASSERT_TRUE(item->isEnabled());
 
     QUndoStack* undo = window.undoStack();
     const int steps = undo->count();
     item->trigger();
-    ASSERT_EQ(envelopes().book().addresses.size(), 1);
-    EXPECT_EQ(envelopes().book().addresses[0].id, listed[2].id);
+    ASSERT_EQ(envelopes->book().addresses.size(), 1);
+    EXPECT_EQ(envelopes->book().addresses[0].id, listed[2].id);
     EXPECT_EQ(undo->count(), steps + 1);
     EXPECT_EQ(undo->undoText(), "Remove Addresses");
     EXPECT_FALSE(item->isEnabled());
     undo->undo();
-    EXPECT_EQ(envelopes().book().addresses, listed);
+    EXPECT_EQ(envelopes->book().addresses, listed);
 
     // Text selected in a focused field is what Delete takes there.
-    envelopes().setSelection({listed[0].id});
+    envelopes->setSelection({listed[0].id});
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -299,6 +317,93 @@ TEST_F(TabFixture, EditDeleteRemovesTheWholeSelectionAsOneStep)
     ASSERT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_EQ(search->text(), "");
-    EXPECT_EQ(envelopes().search(), "");
-    EXPECT_EQ(envelopes().book().addresses.size(), 3);
+    EXPECT_EQ(envelopes->search(), "");
+    EXPECT_EQ(envelopes->book().addresses.size(), 3);
+}
+
+TEST_F(TabFixture, ThePickerOffersTheGroupsOfTheCommittedVCardsAndImportsOne)
+{
+    struct Case {
+        const char* source;
+        QStringList rows;
+        QStringList imported; // the preselected group's people, as listed
+        const char* why;
+    };
+    const Case cases[] = {
+        {"khard-4.0.vcf",
+         {"All Contacts", "Abroad", "Alpha", "Family", "group 2", "Group 10", "Work"},
+         {"Zoë Ångström"},
+         "one file of 4.0 cards: the second row, the first group, is picked"},
+        {"khard-3.0",
+         {"All Contacts", "Abroad", "Alpha", "Family", "group 2", "Group 10", "Work"},
+         {"Zoë Ångström"},
+         "a folder of 3.0 cards, one file each"},
+        {"v21.vcf", {"All Contacts", "Abroad", "Family"}, {"Françoise Dupré", "Jürgen Müller"}, "2.1 cards"},
+        {"abook.vcf", {"All Contacts"}, {"Lena Fox", "Omar Said"}, "no categories: everyone, the only row"},
+    };
+    for (const Case& c : cases) {
+        list({});
+        ContactsImport::setSource(model->settings(), contacts(c.source));
+        envelopes->importFromContacts();
+        ASSERT_TRUE(waitForReads()) << c.why;
+        ContactGroupPicker* picker = view->groupPicker();
+        ASSERT_TRUE(picker) << c.why;
+        QStringList rows;
+        for (int i = 0; i < picker->list()->count(); ++i)
+            rows << picker->list()->item(i)->text();
+        EXPECT_EQ(rows, c.rows) << c.why;
+
+        // Return imports the preselected group: the picker goes, the overlay
+        // shows while the cards are read, and the people land in the list.
+        picker->show();
+        QTest::keyClick(picker->list(), Qt::Key_Return);
+        EXPECT_FALSE(envelopes->groups()) << c.why;
+        EXPECT_TRUE(envelopes->importingContacts()) << c.why;
+        ASSERT_TRUE(waitForReads()) << c.why;
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(view->groupPicker()) << c.why;
+        QStringList imported = listedNames(envelopes->book().addresses);
+        imported.sort();
+        EXPECT_EQ(imported, c.imported) << c.why;
+        EXPECT_FALSE(showsEmpty()) << c.why;
+    }
+}
+
+TEST_F(TabFixture, TheReadingOverlayShowsOverEitherLayoutAndTakesNothingAway)
+{
+    view->resize(1100, 700);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QWidget* overlay = view->readingOverlay();
+    ASSERT_TRUE(overlay);
+    EXPECT_TRUE(overlay->isHidden());
+    QStringList texts;
+    for (const QLabel* label : overlay->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, QStringList{"Reading your contacts…"});
+
+    ContactsImport::setSource(model->settings(), contacts("khard-4.0.vcf"));
+    for (const bool empty : {true, false}) {
+        ASSERT_EQ(showsEmpty(), empty);
+        QWidget* layout = view->stack()->currentWidget();
+        envelopes->importGroup({"Family", "Family"});
+        ASSERT_TRUE(envelopes->importingContacts());
+        EXPECT_TRUE(overlay->isVisible()) << empty;
+        // Above the layout, inside the tab, centred.
+        EXPECT_EQ(view->children().last(), overlay) << empty;
+        EXPECT_TRUE(view->rect().contains(overlay->geometry())) << empty;
+        EXPECT_LE(std::abs(overlay->geometry().center().x() - view->rect().center().x()), 1) << empty;
+        EXPECT_LE(std::abs(overlay->geometry().center().y() - view->rect().center().y()), 1) << empty;
+        // Clicks go through it and nothing under it is disabled.
+        const QPoint middle = overlay->geometry().center();
+        QWidget* under = view->childAt(middle);
+        ASSERT_TRUE(under) << empty;
+        EXPECT_TRUE(layout == under || layout->isAncestorOf(under)) << empty;
+        EXPECT_TRUE(layout->isEnabled()) << empty;
+        EXPECT_TRUE(under->isEnabled()) << empty;
+
+        ASSERT_TRUE(waitForReads());
+        EXPECT_FALSE(overlay->isVisible()) << empty;
+    }
+    EXPECT_EQ(envelopes->book().addresses.size(), 4); // the second read found the same family
 }
