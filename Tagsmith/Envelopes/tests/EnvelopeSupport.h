@@ -30,6 +30,8 @@ struct EnvelopeFixture : ::testing::Test {
     QUndoStack stack;
     std::unique_ptr<Tagsmith::BenchModel> model;
     Tagsmith::EnvelopeModel* envelopes = nullptr;
+    // The printing system's own queues instead of none.
+    bool systemPrinters = false;
 
     Tagsmith::EnvelopeModelOptions envelopeOptions() const
     {
@@ -54,6 +56,8 @@ struct EnvelopeFixture : ::testing::Test {
     {
         model.reset();
         Tagsmith::BenchModel::Options options = folder.options();
+        if (systemPrinters)
+            options.printerSource = {};
         const Tagsmith::EnvelopeModelOptions envelope = envelopeOptions();
         options.makeEnvelopes = [envelope](Tagsmith::BenchModel& bench, const QString& support) {
             return std::make_unique<Tagsmith::EnvelopeModel>(bench, support, envelope);
