@@ -32,6 +32,9 @@ ShippingSourcePage letterPage()
     return *source->page(1);
 }
 
+// The label on that page as the scan finds it.
+const QRectF letterCrop(51, 411, 246, 366);
+
 void BM_RenderPageAt150(benchmark::State& state)
 {
     const ShippingSourcePage page = letterPage();
@@ -68,7 +71,47 @@ void BM_CheckAt203(benchmark::State& state)
     const ShippingSourcePage page = letterPage();
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            ConversionCheck::run(page, QRectF(51, 411, 246, 366), QuarterTurn::none, {288, 432}, 203));
+            ConversionCheck::run(page, letterCrop, QuarterTurn::none, {288, 432}, 203));
+}
+
+// The check's four steps on their own: the source crop drawn at 300 dpi and
+// read, the label drawn at 203 dpi and read for the crop's payloads.
+void BM_CheckCropAt300(benchmark::State& state)
+{
+    const ShippingSourcePage page = letterPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingRenderer::cropImage(page, letterCrop, 300));
+}
+
+void BM_CheckReadCrop(benchmark::State& state)
+{
+    const QImage image = *ShippingRenderer::cropImage(letterPage(), letterCrop, 300);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BarcodeReader::payloads(image, BarcodeReader::Search::quickStart));
+}
+
+void BM_CheckLabelAt203(benchmark::State& state)
+{
+    const ShippingSourcePage page = letterPage();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            ShippingRenderer::labelImage(page, letterCrop, QuarterTurn::none, {288, 432}, 203, false));
+}
+
+void BM_CheckReadLabel(benchmark::State& state)
+{
+    const QImage image =
+        *ShippingRenderer::labelImage(letterPage(), letterCrop, QuarterTurn::none, {288, 432}, 203, false);
+    const QSet<QString> before = BarcodeReader::payloads(*ShippingRenderer::cropImage(letterPage(), letterCrop, 300));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BarcodeReader::quickPayloads(image, before));
+}
+
+void BM_ConvertedPdf(benchmark::State& state)
+{
+    const auto scan = ShippingDetector::scan(letter(), ShippingPreset::automatic, {});
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingJob::pdf(letter(), scan->items, ShippingOptions{}, std::nullopt));
 }
 
 // What Save PDF does for one Letter page with one label: scan, one check at
@@ -127,6 +170,11 @@ BENCHMARK(BM_ReadBarcodesOnPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InkMapAndRegions)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckAt203)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckCropAt300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckReadCrop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckLabelAt203)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckReadLabel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertedPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftoppmLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickTest)->Unit(benchmark::kMillisecond);

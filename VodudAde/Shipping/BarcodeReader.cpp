@@ -35,14 +35,29 @@ namespace {
 // barcode.
 struct Picture {
     QImage grey;
+};
+
+// Reads dark and light along lines of a picture that doesn't change meanwhile,
+// without going through the picture for every pixel.
+class Samples {
+public:
+    explicit Samples(const QImage& grey)
+        : m_bits(grey.constBits()), m_stride(grey.bytesPerLine()), m_width(grey.width()), m_height(grey.height())
+    {
+    }
 
     bool dark(double x, double y) const
     {
         const int ix = int(std::floor(x)), iy = int(std::floor(y));
-        if (ix < 0 || iy < 0 || ix >= grey.width() || iy >= grey.height())
+        if (ix < 0 || iy < 0 || ix >= m_width || iy >= m_height)
             return false;
-        return grey.constScanLine(iy)[ix] < 128;
+        return m_bits[iy * m_stride + ix] < 128;
     }
+
+private:
+    const uchar* m_bits;
+    qsizetype m_stride;
+    int m_width, m_height;
 };
 
 QPointF point(const ZXing::PointI& p)
@@ -62,23 +77,23 @@ QPolygonF linearExtent(const Picture& picture, const QPointF& from, const QPoint
     const QPointF unitAlong = along / length;
     const QPointF normal(-unitAlong.y(), unitAlong.x());
     const int samples = int(length) + 1;
-    auto pattern = [&](double offset) {
-        std::vector<char> bits(samples);
-        for (int i = 0; i < samples; ++i) {
-            const QPointF p = from + unitAlong * double(i) + normal * offset;
-            bits[i] = picture.dark(p.x(), p.y());
-        }
-        return bits;
+    const Samples pixels(picture.grey);
+    auto at = [&](int i, double offset) {
+        const QPointF p = from + unitAlong * double(i) + normal * offset;
+        return pixels.dark(p.x(), p.y());
     };
-    const std::vector<char> reference = pattern(0);
+    std::vector<char> reference(samples);
+    for (int i = 0; i < samples; ++i)
+        reference[i] = at(i, 0);
     const long darkCount = std::count(reference.begin(), reference.end(), 1);
     auto matches = [&](double offset) {
-        const std::vector<char> bits = pattern(offset);
-        int same = 0;
-        for (int i = 0; i < samples; ++i)
-            same += bits[i] == reference[i];
+        long same = 0, dark = 0;
+        for (int i = 0; i < samples; ++i) {
+            const bool bit = at(i, offset);
+            same += bit == bool(reference[i]);
+            dark += bit;
+        }
         // Mostly the same pattern, and still carrying bars.
-        const long dark = std::count(bits.begin(), bits.end(), 1);
         return same >= samples * 85 / 100 && dark * 2 >= darkCount;
     };
     const int limit = std::max(picture.grey.width(), picture.grey.height());
@@ -93,23 +108,46 @@ QPolygonF linearExtent(const Picture& picture, const QPointF& from, const QPoint
 
 } // namespace
 
-QList<FoundBarcode> read(const QImage& image)
+namespace {
+
+// The library's search as the reader uses it: one symbol at a time, every
+// symbology, sideways too. The thorough search looks at every row and every
+// place a symbol could start; the quick one looks at a few rows and the likely
+// places, and finds a clearly printed symbol in a fraction of the time. Only a
+// search that finds nothing costs about the same either way.
+ZXing::DecodeHints searchHints(bool thorough)
+{
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(thorough);
+    hints.setTryRotate(true);
+    hints.setMaxNumberOfSymbols(1);
+    return hints;
+}
+
+enum class Rounds {
+    thorough,   // every round searches thoroughly
+    quickFirst, // the first round tries the quick search before the thorough one
+    quickOnly,  // quick searches, until one finds nothing
+};
+
+// Reads until a search finds nothing, or until every payload of `enough` has
+// been found.
+QList<FoundBarcode> readSymbols(const QImage& image, Rounds rounds, const QSet<QString>& enough = {})
 {
     QList<FoundBarcode> found;
     if (image.isNull())
         return found;
     Picture picture{image.convertToFormat(QImage::Format_Grayscale8)};
     const double w = picture.grey.width(), h = picture.grey.height();
-
-    ZXing::DecodeHints hints;
-    hints.setTryHarder(true);
-    hints.setTryRotate(true);
-    hints.setMaxNumberOfSymbols(1);
+    static const ZXing::DecodeHints thorough = searchHints(true), quick = searchHints(false);
 
     for (int round = 0; round < maxSymbols; ++round) {
         const ZXing::ImageView view(picture.grey.constBits(), picture.grey.width(), picture.grey.height(),
                                     ZXing::ImageFormat::Lum, int(picture.grey.bytesPerLine()));
-        const ZXing::Result result = ZXing::ReadBarcode(view, hints);
+        const bool quickSearch = rounds == Rounds::quickOnly || (rounds == Rounds::quickFirst && round == 0);
+        ZXing::Result result = ZXing::ReadBarcode(view, quickSearch ? quick : thorough);
+        if (!result.isValid() && quickSearch && rounds != Rounds::quickOnly)
+            result = ZXing::ReadBarcode(view, thorough);
         if (!result.isValid())
             break;
         const ZXing::Position& quad = result.position();
@@ -151,17 +189,42 @@ QList<FoundBarcode> read(const QImage& image)
         });
         if (!repeated)
             found.append(barcode);
+        if (!enough.isEmpty() && std::all_of(enough.cbegin(), enough.cend(), [&](const QString& wanted) {
+                return std::any_of(found.cbegin(), found.cend(),
+                                   [&](const FoundBarcode& read) { return read.payload == wanted; });
+            }))
+            break;
     }
     return found;
 }
 
-QSet<QString> payloads(const std::optional<QImage>& image)
+} // namespace
+
+QList<FoundBarcode> read(const QImage& image)
+{
+    return readSymbols(image, Rounds::thorough);
+}
+
+QSet<QString> payloads(const std::optional<QImage>& image, Search search)
 {
     QSet<QString> texts;
     if (!image)
         return texts;
-    for (const FoundBarcode& barcode : read(*image))
+    for (const FoundBarcode& barcode :
+         readSymbols(*image, search == Search::quickStart ? Rounds::quickFirst : Rounds::thorough))
         texts.insert(barcode.payload);
+    return texts;
+}
+
+std::optional<QSet<QString>> quickPayloads(const QImage& image, const QSet<QString>& wanted)
+{
+    if (wanted.isEmpty())
+        return std::nullopt;
+    QSet<QString> texts;
+    for (const FoundBarcode& barcode : readSymbols(image, Rounds::quickOnly, wanted))
+        texts.insert(barcode.payload);
+    if (!texts.contains(wanted))
+        return std::nullopt;
     return texts;
 }
 

@@ -28,10 +28,21 @@ namespace BarcodeReader {
 inline constexpr int maxSymbols = 32;
 
 // The barcodes on the picture in the order they were found; the same payload
-// found again where it overlaps an earlier box counts once.
+// found again where it overlaps an earlier box counts once. Every symbol is
+// looked for thoroughly.
 QList<FoundBarcode> read(const QImage& image);
+
+// How `payloads` looks for the symbols. The last search, the one that finds
+// nothing more, is always thorough; `quickStart` first looks for the first
+// symbol quickly, which finds a clearly printed one in a fraction of the time
+// and only falls back to the thorough search when it finds nothing.
+enum class Search { thorough, quickStart };
 // The payloads; the empty set for no picture.
-QSet<QString> payloads(const std::optional<QImage>& image);
+QSet<QString> payloads(const std::optional<QImage>& image, Search search = Search::thorough);
+// When quick searches alone find every payload of `wanted` (not empty), the
+// payloads found by then; they stop as soon as they have them all. None when a
+// quick search finds nothing first.
+std::optional<QSet<QString>> quickPayloads(const QImage& image, const QSet<QString>& wanted);
 
 } // namespace BarcodeReader
 

@@ -12,9 +12,19 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
                                      const QSizeF& size, std::int64_t dpi)
 {
     ConversionCheck check;
-    check.before = BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300));
-    check.after = BarcodeReader::payloads(
-        ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false));
+    check.before =
+        BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300), BarcodeReader::Search::quickStart);
+    const auto label =
+        ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
+    // A label whose barcodes all read at a glance has lost none: the thorough
+    // search, which would only look for more, is left out.
+    if (label) {
+        if (auto quick = BarcodeReader::quickPayloads(*label, check.before)) {
+            check.after = std::move(*quick);
+            return check;
+        }
+    }
+    check.after = BarcodeReader::payloads(label);
     return check;
 }
 

@@ -11,7 +11,9 @@ namespace VodudAde {
 
 struct ConversionCheck {
     QSet<QString> before; // read on the source crop at 300 dpi
-    QSet<QString> after;  // read on the converted label at the printer's dpi
+    QSet<QString> after;  // read on the converted label at the printer's dpi; when
+                          // every payload of `before` reads there, perhaps not
+                          // the others
 
     bool operator==(const ConversionCheck&) const = default;
 

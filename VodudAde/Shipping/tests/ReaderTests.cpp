@@ -4,6 +4,7 @@
 #include "Shipping/ConversionCheck.h"
 
 #include <QPainter>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -101,6 +102,44 @@ TEST(BarcodeReader, RepeatedPayloadsInTwoPlacesCountTwiceAndMatrixCodesAreNotLin
     EXPECT_EQ(BarcodeReader::payloads(image).size(), 2);
     EXPECT_TRUE(BarcodeReader::payloads(std::nullopt).isEmpty());
     EXPECT_TRUE(BarcodeReader::read(page()).isEmpty());
+}
+
+TEST(BarcodeReader, QuickSearchesFallBackToTheThoroughOne)
+{
+    // The quick search looks at rows around the middle only: a symbol near the
+    // top edge is left to the thorough search.
+    struct Case {
+        const char* why;
+        std::function<void(QImage&)> draw;
+        QSet<QString> wanted;
+        std::optional<QSet<QString>> quick;
+    };
+    const QString middle = QStringLiteral("TEST0000000001"), top = QStringLiteral("EDGE42");
+    auto inMiddle = [&](QImage& image) { drawCode128(image, middle, QPointF(100, 660), 2, 120, 0); };
+    auto nearTop = [&](QImage& image) { drawCode128(image, top, QPointF(100, 110), 2, 90, 0); };
+    auto both = [&](QImage& image) {
+        inMiddle(image);
+        nearTop(image);
+    };
+    const Case cases[] = {
+        {"a clear symbol in the middle", inMiddle, {middle}, QSet<QString>{middle}},
+        {"a symbol only the thorough search finds", nearTop, {top}, std::nullopt},
+        {"the middle one found quickly, the other not", both, {middle, top}, std::nullopt},
+        {"a wanted payload that isn't there", inMiddle, {middle, QStringLiteral("GONE")}, std::nullopt},
+        {"nothing wanted", inMiddle, {}, std::nullopt},
+        {"a blank picture", [](QImage&) {}, {middle}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QImage image = page(900, 1200);
+        c.draw(image);
+        EXPECT_EQ(BarcodeReader::quickPayloads(image, c.wanted), c.quick) << c.why;
+        // Both ways of reading find the same payloads.
+        EXPECT_EQ(BarcodeReader::payloads(image, BarcodeReader::Search::quickStart), BarcodeReader::payloads(image))
+            << c.why;
+    }
+    QImage image = page(900, 1200);
+    both(image);
+    EXPECT_EQ(BarcodeReader::payloads(image, BarcodeReader::Search::quickStart), (QSet<QString>{middle, top}));
 }
 
 TEST(ConversionCheck, SummaryWording)
