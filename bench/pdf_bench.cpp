@@ -1,12 +1,17 @@
 // The PDF engine's opening and inspection speed on label PDFs written by
 // Qt's PDF writer (text in embedded fonts, filled bars): opening one page
 // and 250 pages, the renderer's layer probe, unsearchable-text detection of
-// 250 pages sharing fonts, and the text one appearance stream shows.
+// 250 pages sharing fonts, and the text one appearance stream shows; and its
+// drawing: findings, a Letter page at 300 dpi, the PDF to 4×6 tab's picture
+// of a Letter page, a huge low-printing page printed, pages into a PDF.
 #include "Pdf/FaithfulPDF.h"
 #include "Pdf/FormFields.h"
 #include "Pdf/LayerDrawing.h"
+#include "Shipping/ShippingSource.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
@@ -16,6 +21,9 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+
+#include <fstream>
+#include <string>
 
 using namespace VodudAde;
 
@@ -152,6 +160,94 @@ void BM_LetterAt300(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LetterAt300)->Unit(benchmark::kMillisecond);
+
+// The PDF to 4×6 tab's picture of a Letter label page at display scale 2
+// (144 dpi, 1224 × 1584 grey), made as its canvas makes it: the document
+// opened afresh, the page drawn, the picture turned into RGB32 once.
+void BM_LetterCanvasPictureAtScale2(benchmark::State& state)
+{
+    const QByteArray pdf = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    for (auto _ : state) {
+        const auto source = ShippingSource::open(pdf);
+        const auto page = (*source)->page(1);
+        auto image = ShippingRenderer::pageImage(*page, 144);
+        if (!image || image->width() != 1224)
+            state.SkipWithError("no picture");
+        benchmark::DoNotOptimize(image->convertToFormat(QImage::Format_RGB32));
+    }
+}
+BENCHMARK(BM_LetterCanvasPictureAtScale2)->Unit(benchmark::kMillisecond);
+
+// Resident memory now and at its highest since the last reset, in bytes.
+qint64 residentBytes(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(key, 0) == 0)
+            return std::stoll(line.substr(std::string(key).size())) * 1024;
+    return -1;
+}
+
+// A 14400 pt page that may only be printed in low quality, printed through
+// Qt's PDF writer (as a print to a CUPS queue goes): 150 dpi capped at 10^8
+// pixels gives 50 dpi, 10000 × 10000 pixels in 3 × 3 tiles. Reports how far
+// resident memory rose over where it stood, against one tile of 4096² × 4
+// bytes; the whole page would be 400 MB.
+void BM_HugeLowPrintingPage(benchmark::State& state)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(14400, 14400), QPageSize::Point));
+        writer.setPageMargins({});
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font("DejaVu Sans");
+        font.setPointSizeF(200);
+        painter.setFont(font);
+        for (int i = 0; i < 12; ++i) {
+            painter.drawText(QPointF(400 + i * 1000, 600 + i * 1100), QStringLiteral("Huge page %1").arg(i));
+            painter.fillRect(QRectF(300 + i * 1100, 13000 - i * 1000, 800, 400), Qt::black);
+        }
+    }
+    // Encrypted so that only low-quality printing is allowed.
+    QPDF document;
+    document.processMemoryFile("huge.pdf", buffer.data().constData(), std::size_t(buffer.data().size()));
+    QPDFWriter encrypted(document);
+    encrypted.setOutputMemory();
+    encrypted.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_low, true);
+    encrypted.write();
+    const auto bytes = encrypted.getBufferSharedPointer();
+    auto opened = FaithfulPDF::open(
+        QByteArray(reinterpret_cast<const char*>(bytes->getBuffer()), qsizetype(bytes->getSize())));
+    if (!opened || (*opened)->printing() != FaithfulPDF::Printing::low) {
+        state.SkipWithError("not a low-printing document");
+        return;
+    }
+    qint64 rise = 0;
+    for (auto _ : state) {
+        // The highest mark starts again from what is resident now.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const qint64 before = residentBytes("VmRSS:");
+        QFile sink("/dev/null");
+        sink.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&sink);
+        writer.setPageSize(QPageSize(QSizeF(14400, 14400), QPageSize::Point));
+        writer.setPageMargins({});
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.scale(1, -1);
+        painter.translate(0, -14400);
+        if (!(*opened)->draw(0, painter))
+            state.SkipWithError("not drawn");
+        painter.end();
+        rise = std::max(rise, residentBytes("VmHWM:") - before);
+    }
+    state.counters["peak_rise_MB"] = double(rise) / (1 << 20);
+    state.counters["tiles"] = double(rise) / (4096.0 * 4096 * 4);
+}
+BENCHMARK(BM_HugeLowPrintingPage)->Unit(benchmark::kMillisecond);
 
 // 250 4 × 6 pages into one PDF, all drawn from one source page.
 void BM_250PagesIntoOnePdf(benchmark::State& state)

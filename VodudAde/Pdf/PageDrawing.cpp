@@ -20,6 +20,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
+#include <cstring>
 
 namespace VodudAde {
 
@@ -80,6 +81,15 @@ QByteArray written(QPDF& pdf)
     writer.write();
     std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The rows of `band` written from `bits` on, `stride` bytes apart, as `format`.
+void copyRows(const QImage& band, uchar* bits, qsizetype stride, QImage::Format format)
+{
+    const QImage rows = band.format() == format ? band : band.convertToFormat(format);
+    const std::size_t bytes = std::size_t(rows.width()) * std::size_t(rows.depth() / 8);
+    for (int y = 0; y < rows.height(); ++y)
+        std::memcpy(bits + y * stride, rows.constScanLine(y), bytes);
 }
 
 } // namespace
@@ -353,6 +363,7 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
     // Page space to device pixels with y turned down and nothing else: tiles
     // of the device's own size are copied in, band by band.
     const bool upright = device.type() <= QTransform::TxScale && device.m11() > 0 && device.m22() < 0;
+    QImage buffer;
     bool result = true;
     for (const QRect& tile : rasterTiles(size)) {
         const QRectF rect(visible.left() + tile.x() * sx, visible.top() + tile.y() * sy, tile.width() * sx,
@@ -377,12 +388,29 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
             continue;
         }
         // Otherwise the whole tile is placed as one picture, so that no
-        // seams between bands show where it is scaled or turned.
-        const QImage image = PageRender::region(*p->renderer, *page, xres, area, renderOptions, yres);
-        if (image.isNull()) {
+        // seams between bands show where it is scaled or turned. The bands
+        // are gathered in one buffer that every tile of the draw reuses.
+        if (buffer.isNull())
+            buffer = QImage(std::min(size.width(), maxTile), std::min(size.height(), maxTile), QImage::Format_RGB32);
+        if (buffer.isNull()) {
             result = false;
             continue;
         }
+        uchar* bits = buffer.bits();
+        const qsizetype stride = buffer.bytesPerLine();
+        if (!PageRender::bands(*p->renderer, *page, xres, area, renderOptions, yres, [&](const QImage& band, int row) {
+                copyRows(band, bits + row * stride, stride, QImage::Format_RGB32);
+                return true;
+            })) {
+            result = false;
+            continue;
+        }
+        // The tile's picture over the buffer holds on to it: a device that
+        // keeps the picture keeps these pixels, and the next tile is then
+        // written into a copy of the buffer.
+        const QImage image(
+            bits, tile.width(), tile.height(), stride, QImage::Format_RGB32,
+            [](void* held) { delete static_cast<QImage*>(held); }, new QImage(buffer));
         painter.save();
         painter.setRenderHint(QPainter::SmoothPixmapTransform, options.antialiasing);
         if (upright) {
@@ -462,23 +490,24 @@ bool FaithfulPDF::draw(int index, PdfPageTarget& target)
                 // Poppler counts pixels from the top-left of the prepared page.
                 const int px = int(std::lround((rect.left() - p->visible.left()) / sx));
                 const int py = int(std::lround((p->visible.bottom() - rect.bottom()) / sy));
-                QImage image = PageRender::region(*p->renderer, *popplerPage, 72 / sx,
-                                                  QRect(px, py, tile.width(), tile.height()), {}, 72 / sy);
-                if (image.isNull()) {
+                // The image's samples are gathered band by band.
+                const qsizetype stride = qsizetype(tile.width()) * 3;
+                auto pixels = std::make_shared<Buffer>(std::size_t(stride) * std::size_t(tile.height()));
+                if (!PageRender::bands(*p->renderer, *popplerPage, 72 / sx, QRect(px, py, tile.width(), tile.height()),
+                                       {}, 72 / sy, [&](const QImage& band, int row) {
+                                           copyRows(band, pixels->getBuffer() + row * stride, stride,
+                                                    QImage::Format_RGB888);
+                                           return true;
+                                       })) {
                     result = false;
                     continue;
                 }
-                image = image.convertToFormat(QImage::Format_RGB888);
-                std::string pixels;
-                pixels.reserve(std::size_t(image.width()) * image.height() * 3);
-                for (int y = 0; y < image.height(); ++y)
-                    pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), std::size_t(image.width()) * 3);
                 QPDFObjectHandle picture = QPDFObjectHandle::newStream(&out, pixels);
                 QPDFObjectHandle dict = picture.getDict();
                 dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
                 dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-                dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width()));
-                dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height()));
+                dict.replaceKey("/Width", QPDFObjectHandle::newInteger(tile.width()));
+                dict.replaceKey("/Height", QPDFObjectHandle::newInteger(tile.height()));
                 dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
                 dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
                 int suffix = 0;

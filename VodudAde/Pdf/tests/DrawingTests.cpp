@@ -310,7 +310,7 @@ TEST(PageDrawing, BandsJoinLikeOneRender)
 {
     PdfBuilder b;
     b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
-    b.addPage("q 300 150 250 500 re W n /Sh1 sh Q\n"
+    b.addPage("q 301 151 250 500 re W n /Sh1 sh Q\n"
               "3 w 20 20 m 590 770 l S 0 0 1 RG 100 528 m 200 700 300 300 400 528 c S\n"
               "BT /F1 40 Tf 60 518 Td (Band edge) Tj 0 -264 Td (and the next) Tj ET\n",
               "/Font<</F1 3 0 R>>/Shading<</Sh1<</ShadingType 2/ColorSpace/DeviceRGB/Coords[300 150 550 650]"
@@ -333,7 +333,7 @@ TEST(PageDrawing, BandsJoinLikeOneRender)
         // Poppler's own rounding of the shading differs by a level or two
         // with the region rendered, and at its clipped edges by more; the
         // rest, lines and text across the band edges, is the same.
-        const QRect shaded = QRectF(300 * 300.0 / 72, (792 - 650) * 300.0 / 72, 250 * 300.0 / 72, 500 * 300.0 / 72)
+        const QRect shaded = QRectF(301 * 300.0 / 72, (792 - 651) * 300.0 / 72, 250 * 300.0 / 72, 500 * 300.0 / 72)
                                  .toAlignedRect()
                                  .adjusted(-2, -2, 2, 2);
         const QImage theirs = whole.convertToFormat(QImage::Format_RGB32);
@@ -352,6 +352,18 @@ TEST(PageDrawing, BandsJoinLikeOneRender)
         EXPECT_EQ(outside, 0) << "antialiasing " << antialiasing;
         EXPECT_LT(inside, 64) << "antialiasing " << antialiasing;
     }
+    // Onto a device that gets the page mirrored, the bands are gathered
+    // into one picture first: the same pixels, mirrored.
+    const QImage upright = rasterOf(**opened, 0, 300, QRectF(0, 0, 612, 792), false);
+    QImage mirrored(upright.size(), QImage::Format_RGB32);
+    mirrored.fill(Qt::white);
+    QPainter painter(&mirrored);
+    painter.scale(300.0 / 72, 300.0 / 72);
+    FaithfulPDF::DrawOptions options;
+    options.antialiasing = false;
+    EXPECT_TRUE((*opened)->draw(0, painter, options));
+    painter.end();
+    EXPECT_TRUE(mirrored == upright.mirrored(false, true));
 }
 
 TEST(PageDrawing, OnlyWhatLandsOnTheDeviceIsDrawn)
