@@ -6,6 +6,7 @@
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <algorithm>
 #include <mutex>
 
 namespace VodudAde::FontText {
@@ -78,6 +79,20 @@ QList<QStringView> hexTokens(QStringView text)
         }
     }
     return tokens;
+}
+
+// A mapping line that gives code 0 alone the text U+0000 ("<0000> <0000>", or
+// the range "<0000> <0000> <0000>"): the entry writers such as QPdfWriter give
+// the .notdef glyph, which shows no character, so no text is lost by it.
+bool mapsNotdefToNothing(QStringView line)
+{
+    const QList<QStringView> tokens = hexTokens(line);
+    if (tokens.size() != 2 && tokens.size() != 3)
+        return false;
+    return std::all_of(tokens.cbegin(), tokens.cend(), [](QStringView token) {
+        const auto value = hexNumber(token, 0xFFFF);
+        return value && *value == 0;
+    });
 }
 
 QString unitsText(const QList<char16_t>& units)
@@ -342,6 +357,8 @@ bool fontLosesText(QPDFObjectHandle font)
             inSection = false;
             continue;
         }
+        if (mapsNotdefToNothing(line))
+            continue;
         const QList<QStringView> pieces = line.split(u'<', Qt::SkipEmptyParts);
         if (pieces.isEmpty())
             continue;

@@ -3,7 +3,11 @@
 #include "Pdf/FontText.h"
 #include "PdfBuilder.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <qpdf/QPDFWriter.hh>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +61,13 @@ TEST(FontText, LosesText)
         {"<</Type/Font/Subtype/Type0", "1 beginbfchar\n<01> <1E001>\nendbfchar", true,
          "length mod 4 dropped first"},
         {"<</Type/Font/Subtype/Type0", "<01> <0000>\n", false, "outside any section"},
+        {"<</Type/Font/Subtype/Type0", "2 beginbfrange\n<0000> <0000> <0000>\n<0001> <0002> [<0048> <0069>]\nendbfrange",
+         false, ".notdef given no text, as QPdfWriter writes it"},
+        {"<</Type/Font/Subtype/Type0", "1 beginbfchar\n<0000> <0000>\nendbfchar", false, ".notdef alone"},
+        {"<</Type/Font/Subtype/Type0", "1 beginbfrange\n<0000> <0001> <0000>\nendbfrange", true,
+         "a range past .notdef maps a real code to NUL"},
+        {"<</Type/Font/Subtype/Type0", "1 beginbfchar\n<0000> <0000> <0001> <0000>\nendbfchar", true,
+         "a second pair on the line maps to NUL"},
     };
     for (const Case& c : cases) {
         FontDoc doc = fontDoc(c.font, c.toUnicode);
@@ -180,6 +191,46 @@ TEST(FontText, TextLostPages)
     EXPECT_TRUE(qpdfChecks(pages));
     EXPECT_TRUE(FaithfulPDF::textLost("not a pdf").isEmpty());
     EXPECT_TRUE(FaithfulPDF::textLost(PdfBuilder().build()).isEmpty());
+}
+
+// What QPdfWriter writes keeps its text; a copy whose map gives a shown
+// glyph NUL loses it.
+TEST(FontText, QtWrittenTextKeepsItsText)
+{
+    QByteArray written;
+    {
+        QBuffer buffer(&written);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+        painter.drawText(200, 500, QStringLiteral("Ship to Jonah Okafor"));
+    }
+    ASSERT_TRUE(written.contains("/ToUnicode"));
+    EXPECT_TRUE(FaithfulPDF::textLost(written).isEmpty());
+
+    Parsed parsed = parse(written);
+    bool broken = false;
+    for (QPDFObjectHandle object : parsed.pdf->getAllObjects()) {
+        QPDFObjectHandle map = object.isDictionary() ? object.getKey("/ToUnicode") : QPDFObjectHandle();
+        if (!map.isStream())
+            continue;
+        const auto data = map.getStreamData(qpdf_dl_generalized);
+        std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+        // The last shown glyph's entry, the range's last element, now NUL.
+        const auto close = text.find(']');
+        ASSERT_NE(close, std::string::npos);
+        text.replace(text.rfind('<', close) + 1, 4, "0000");
+        map.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        broken = true;
+    }
+    ASSERT_TRUE(broken);
+    QPDFWriter out(*parsed.pdf);
+    out.setOutputMemory();
+    out.write();
+    const auto buffer = out.getBufferSharedPointer();
+    const QByteArray lost(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    EXPECT_EQ(FaithfulPDF::textLost(lost), QList<int>{1});
 }
 
 // Resources nested far deeper than any real file: judged without

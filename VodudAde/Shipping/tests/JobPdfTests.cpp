@@ -81,11 +81,10 @@ TEST(ShippingJobPdf, LabelSizePagesWithTheSourcesVectorsAndText)
     QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
     EXPECT_EQ(info.getKeys(), std::set<std::string>{"/Creator"});
     EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Tagsmith");
-    // Words keep their fonts: a converted page loses text only where its
-    // source page already did (both pages here come from source page 1).
-    const QList<int> sourceLost = FaithfulPDF::textLost(source);
-    const QList<int> expectedLost = sourceLost.isEmpty() ? QList<int>() : QList<int>{1, 2};
-    EXPECT_EQ(FaithfulPDF::textLost(*converted), expectedLost);
+    // Words keep their fonts and their text: the source, written by
+    // QPdfWriter, and the converted pages read as text alike.
+    EXPECT_TRUE(FaithfulPDF::textLost(source).isEmpty());
+    EXPECT_TRUE(FaithfulPDF::textLost(*converted).isEmpty());
 
     QTemporaryDir dir;
     const QString path = save(dir, QStringLiteral("converted.pdf"), *converted);
