@@ -5,6 +5,7 @@
 #include "Import/SpreadsheetTable.h"
 #include "Import/XLSX.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <expected>
@@ -30,29 +31,36 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
         return refuse(QStringLiteral("There is no such file."));
     if (file.size() > maxDataBytes)
         return refuse(QStringLiteral("The file is too large to read."));
-    auto data = Files::read(path, maxDataBytes);
-    if (!data)
+    QFile device(path);
+    if (!device.open(QIODevice::ReadOnly))
         return refuse(QStringLiteral("The file couldn’t be read."));
 
     SpreadsheetTable table;
-    if (file.suffix().toLower() == u"xlsx" || data->startsWith(QByteArray("PK\x03\x04", 4))) {
+    if (file.suffix().toLower() == u"xlsx" || device.peek(4) == QByteArray("PK\x03\x04", 4)) {
+        device.close();
+        auto data = Files::read(path, maxDataBytes);
+        if (!data)
+            return refuse(QStringLiteral("The file couldn’t be read."));
         auto read = XLSX::table(*data, 0, name, leftOut);
         if (!read)
             return refuse(XLSX::message(read.error()));
         table = std::move(*read);
     } else {
-        const QString text = CSV::decode(*data);
-        if (text.isEmpty())
-            if (auto why = CSV::unreadableText(*data))
-                return refuse(*why);
-        *data = QByteArray(); // only the text is read from here on
-        if (!CSV::looksLikeText(text))
-            return refuse(QStringLiteral(
-                "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a header "
-                "row. From Numbers or Google Sheets, export it as CSV or Excel first."));
-        auto read = CSV::table(text, name);
-        if (!read)
-            return refuse(read.error());
+        // Read a piece at a time: a text is never held whole beside its cells.
+        auto read = CSV::read(device, name);
+        if (!read) {
+            switch (read.error().kind) {
+            case CSV::Refusal::Kind::notText:
+                return refuse(QStringLiteral(
+                    "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a "
+                    "header row. From Numbers or Google Sheets, export it as CSV or Excel first."));
+            case CSV::Refusal::Kind::readFailed:
+                return refuse(QStringLiteral("The file couldn’t be read."));
+            case CSV::Refusal::Kind::unreadable:
+            case CSV::Refusal::Kind::tooLarge:
+                return refuse(read.error().message);
+            }
+        }
         table = std::move(*read);
     }
     if (table.headers.isEmpty())

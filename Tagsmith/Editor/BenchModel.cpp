@@ -849,13 +849,12 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
         return std::unexpected(file.errorString());
     if (file.size() > maxImportBytes)
         return std::unexpected(QStringLiteral("The file is larger than 512 MB. Import a smaller spreadsheet."));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::unexpected(file.errorString());
-    file.close();
-
     static const QByteArray signature("PK\x03\x04", 4);
-    if (info.suffix().toLower() == u"xlsx" || data.startsWith(signature)) {
+    if (info.suffix().toLower() == u"xlsx" || file.peek(4) == signature) {
+        const QByteArray data = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::unexpected(file.errorString());
+        file.close();
         auto table = XLSX::table(data, 0, name);
         if (!table)
             return std::unexpected(XLSX::message(table.error()));
@@ -864,16 +863,13 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
             return std::unexpected(XLSX::message(sheets.error()));
         return ImportedFile{*table, data, *sheets};
     }
-    const QString text = CSV::decode(data);
-    if (text.isEmpty())
-        if (auto why = CSV::unreadableText(data))
-            return std::unexpected(*why);
-    data = QByteArray(); // only the text is read from here on
-    if (!CSV::looksLikeText(text))
-        return std::unexpected(notASpreadsheetMessage());
-    auto table = CSV::table(text, name);
-    if (!table)
-        return std::unexpected(table.error());
+    // Text is read a piece at a time, never held whole beside its cells.
+    auto table = CSV::read(file, name);
+    if (!table) {
+        if (table.error().kind == CSV::Refusal::Kind::notText)
+            return std::unexpected(notASpreadsheetMessage());
+        return std::unexpected(table.error().message);
+    }
     return ImportedFile{std::move(*table), std::nullopt, {}};
 }
 

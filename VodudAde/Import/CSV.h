@@ -1,9 +1,12 @@
 #pragma once
 // Comma-, semicolon- and tab-separated text: encoding, plain-text test,
-// delimiter detection and splitting with RFC 4180 quoting.
+// delimiter detection and splitting with RFC 4180 quoting. A file is read
+// from its device a piece at a time, so that neither its bytes nor its whole
+// text are ever held beside the cells kept.
 #include "Import/SpreadsheetTable.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,9 +15,25 @@
 
 namespace VodudAde::CSV {
 
-// decode, then parse with the detected delimiter, then
-// SpreadsheetTable::fromGrid. Does not apply looksLikeText. Fails only when
-// the table is too large.
+// Why a file of delimited text gave no table.
+struct Refusal {
+    enum class Kind {
+        unreadable, // marked as UTF-16 but not valid UTF-16 (the message says so)
+        notText,    // fails looksLikeText (the caller words it)
+        tooLarge,   // the message is SpreadsheetTable::sizeRefusal's
+        readFailed, // the message is the device's error
+    };
+    Kind kind;
+    QString message;
+};
+
+// The table of the text on a device open for reading, from its current
+// position: the encoding as decode, then looksLikeText, then as
+// table(text). A sequential device is read whole first.
+std::expected<SpreadsheetTable, Refusal> read(QIODevice& device, const QString& sourceName);
+
+// As read, without looksLikeText; fails with the message of an unreadable
+// text or a table too large.
 std::expected<SpreadsheetTable, QString> table(const QByteArray& data, const QString& sourceName);
 
 // Text from bytes: UTF-8 after a UTF-8 byte-order mark (malformed sequences

@@ -1,14 +1,35 @@
 #include "Import/CSV.h"
 
 #include "QtPrinters.h"
+#include "TrickleDevice.h"
 
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
 
+namespace VodudAde {
+void PrintTo(const SpreadsheetTable& table, std::ostream* out)
+{
+    *out << QJsonDocument(table.toJson()).toJson(QJsonDocument::Compact).toStdString();
+}
+} // namespace VodudAde
+
 namespace {
 
 using Records = QList<QStringList>;
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8);
+        const char lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
 
 QByteArray bytes(std::initializer_list<int> list)
 {
@@ -136,7 +157,71 @@ TEST(CSVParse, LongCellsAreHeldAtTheirSize)
         ASSERT_FALSE(records.isEmpty());
         ASSERT_EQ(records[0].size() > 1 ? records[0][1] : QString(), cell) << text.left(8).toStdString();
         EXPECT_LT(records[0][1].capacity() - records[0][1].size(), 64) << text.left(8).toStdString();
+        // Read from a file in pieces, the cell grows piece by piece.
+        TrickleDevice file("h,i\n" + text.toUtf8(), 4096);
+        const auto table = CSV::read(file, "long.csv");
+        ASSERT_TRUE(table) << text.left(8).toStdString();
+        const QString& read = table->rows.value(0).value(1);
+        EXPECT_EQ(read, cell) << text.left(8).toStdString();
+        EXPECT_LT(read.capacity() - read.size(), 64) << text.left(8).toStdString();
     }
+}
+
+// Read from a device in pieces of any size, bytes give what they give when
+// decoded whole: the same table, or the same refusal.
+TEST(CSVRead, PiecesOfAnySizeReadAlike)
+{
+    const QString mixed = QString::fromUtf8("Name;Größe;\"Note\"\r\n\"Mug \U0001F600\";\"a \"\"b\"\"\";\"two\r\nlines\"\r\r\n"
+                                            "\t;x\n\"\"\"\";\"\";é€\n");
+    const QByteArray latin = QByteArray("Name,Gr\xC3\xB6\xC3\x9F" "e\n") + QByteArray("Mug,12\n").repeated(50) + "Caf\xE9,3\n";
+    const QByteArray nuls(2000, '\0');
+    const struct {
+        const char* why;
+        QByteArray data;
+    } cases[] = {
+        {"UTF-8", mixed.toUtf8()},
+        {"UTF-8 after a mark, a second mark kept", "\xEF\xBB\xBF\xEF\xBB\xBFName\n" + mixed.toUtf8()},
+        {"UTF-16 LE", utf16(mixed, false)},
+        {"UTF-16 BE, repeated marks", utf16(QChar(0xFEFF) + mixed, true)},
+        {"Windows-1252 found late", latin},
+        {"not Windows-1252 either: UTF-8 with replacements", latin + "\x81\xE2\x82,\xC3\n\xF0\x9F\x98"},
+        {"UTF-8 after a mark with malformed bytes", "\xEF\xBB\xBFName\n\xE2\x82\xE2\x82\xAC,\xFF\n"},
+        {"UTF-16 odd byte count", utf16(mixed, false) + "a"},
+        {"UTF-16 lone surrogate at the end", utf16(mixed + QChar(0xD83D), true)},
+        {"UTF-16 not text, and broken after", utf16(QString(2000, QChar(0)) + QString(70000, 'a') + QChar(0xDC00), false)},
+        {"not text", nuls + "Name\n" + QByteArray(70000, 'a')},
+        {"text once 65,536 scalars are seen", QByteArray(65536, 'a') + nuls},
+        {"blank lines", QByteArray("\n\r\n,\n Name , Qty \n\n\nMug,2\r\n,\r\n")},
+        {"empty", QByteArray()},
+    };
+    const auto whole = [](const QByteArray& data) -> std::expected<SpreadsheetTable, CSV::Refusal> {
+        if (auto why = CSV::unreadableText(data))
+            return std::unexpected(CSV::Refusal{CSV::Refusal::Kind::unreadable, *why});
+        const QString text = CSV::decode(data);
+        if (!CSV::looksLikeText(text))
+            return std::unexpected(CSV::Refusal{CSV::Refusal::Kind::notText, {}});
+        return CSV::table(text, "t.csv").value();
+    };
+    for (const auto& c : cases) {
+        const auto expected = whole(c.data);
+        for (const qint64 step : {1, 2, 3, 5, 4096}) {
+            TrickleDevice file(c.data, step);
+            const auto read = CSV::read(file, "t.csv");
+            ASSERT_EQ(read.has_value(), expected.has_value()) << c.why << ", " << step;
+            if (read) {
+                EXPECT_EQ(*read, *expected) << c.why << ", " << step;
+            } else {
+                EXPECT_EQ(read.error().kind, expected.error().kind) << c.why << ", " << step;
+                EXPECT_EQ(read.error().message, expected.error().message) << c.why << ", " << step;
+            }
+        }
+    }
+    // What the cases stand for.
+    EXPECT_EQ(whole(latin)->rows.last(), (QStringList{QString::fromUtf8("Café"), "3"}));
+    EXPECT_EQ(whole(utf16(mixed, true))->headers, (QStringList{"Name", QString::fromUtf8("Größe"), "Note"}));
+    EXPECT_EQ(whole(utf16(QString(2000, QChar(0)) + QString(70000, 'a') + QChar(0xDC00), false)).error().kind,
+              CSV::Refusal::Kind::unreadable);
+    EXPECT_EQ(whole(nuls + "Name\n" + QByteArray(70000, 'a')).error().kind, CSV::Refusal::Kind::notText);
 }
 
 TEST(CSVText, BrokenUtf16IsSaidToBeUnreadable)
@@ -155,8 +240,10 @@ TEST(CSVText, BrokenUtf16IsSaidToBeUnreadable)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(!CSV::unreadableText(c.data), c.readable) << c.data.toHex().constData();
-        if (!c.readable)
+        if (!c.readable) {
             EXPECT_TRUE(CSV::decode(c.data).isEmpty());
+            EXPECT_EQ(CSV::table(c.data, "t.csv").error(), *CSV::unreadableText(c.data));
+        }
     }
 }
 
