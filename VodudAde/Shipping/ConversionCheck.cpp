@@ -5,6 +5,7 @@
 #include <QHashFunctions>
 
 #include <algorithm>
+#include <future>
 
 namespace VodudAde {
 
@@ -12,10 +13,14 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
                                      const QSizeF& size, std::int64_t dpi)
 {
     ConversionCheck check;
-    check.before =
-        BarcodeReader::payloads(ShippingRenderer::cropImage(page, crop, 300), BarcodeReader::Search::quickStart);
-    const auto label =
-        ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
+    const auto source = ShippingRenderer::cropImage(page, crop, 300);
+    // The label is drawn while the crop is read: the drawing waits for the
+    // document, the reading doesn't need it.
+    auto drawn = std::async(std::launch::async, [&] {
+        return ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
+    });
+    check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);
+    const auto label = drawn.get();
     // A label whose barcodes all read at a glance has lost none: the thorough
     // search, which would only look for more, is left out.
     if (label) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <future>
 
 namespace VodudAde::ShippingDetector {
 
@@ -124,10 +125,9 @@ QRectF grown(const QRectF& rect, double by, const QRectF& page)
     return rect.normalized().adjusted(-by, -by, by, by) & page;
 }
 
-QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const QSizeF& size, double dpi)
+QList<PageBarcode> pageBarcodes(const std::optional<QImage>& image, const QSizeF& size)
 {
     QList<PageBarcode> list;
-    const auto image = ShippingRenderer::pageImage(page, dpi);
     if (!image)
         return list;
     for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
@@ -137,6 +137,26 @@ QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const QSizeF& si
                             barcode};
     }
     return list;
+}
+
+// The coarse map of the page's ink, drawn at 50 dpi.
+std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
+{
+    const auto pixels = InkMap::pixelSize(size, 50);
+    if (!pixels)
+        return std::nullopt;
+    QImage grey(*pixels, QImage::Format_Grayscale8);
+    if (grey.isNull())
+        return std::nullopt;
+    grey.fill(255);
+    {
+        QPainter painter(&grey);
+        Canvas canvas(painter, QSizeF(*pixels), 1.0);
+        canvas.scale(pixels->width() / size.width(), pixels->height() / size.height());
+        canvas.clip(QRectF(QPointF(0, 0), size));
+        ShippingRenderer::drawPDFPage(page, canvas, true);
+    }
+    return InkMap::fromImage(grey, size);
 }
 
 } // namespace
@@ -165,24 +185,14 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     result.size = size;
     const QRectF whole(QPointF(0, 0), size);
     const bool labelSized = isLabelSized(size);
-    const QList<PageBarcode> barcodes = pageBarcodes(page, size, labelSized ? 200 : 150);
+    const auto picture = ShippingRenderer::pageImage(page, labelSized ? 200 : 150);
+    // The ink map is drawn and measured while the barcodes are read: the
+    // drawing waits for the document, the reading doesn't need it.
+    auto drawnMap = std::async(std::launch::async, [&page, size] { return inkMap(page, size); });
+    const QList<PageBarcode> barcodes = pageBarcodes(picture, size);
+    const std::optional<InkMap> map = drawnMap.get();
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
-    std::optional<InkMap> map;
-    if (const auto pixels = InkMap::pixelSize(size, 50)) {
-        QImage grey(*pixels, QImage::Format_Grayscale8);
-        if (!grey.isNull()) {
-            grey.fill(255);
-            {
-                QPainter painter(&grey);
-                Canvas canvas(painter, QSizeF(*pixels), 1.0);
-                canvas.scale(pixels->width() / size.width(), pixels->height() / size.height());
-                canvas.clip(whole);
-                ShippingRenderer::drawPDFPage(page, canvas, true);
-            }
-            map = InkMap::fromImage(grey, size);
-        }
-    }
     if (!map) {
         result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
         return result;
