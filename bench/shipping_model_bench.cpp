@@ -2,7 +2,8 @@
 // its labels shown and every barcode check stored, and a 250-page PDF
 // opened and scanned. Alongside each run a 5 ms timer on the GUI thread
 // measures the longest the GUI thread was kept from its events
-// (gui_wait_ms); it must stay under 50 ms.
+// (gui_wait_ms); it must stay under 50 ms. The CPU column is the GUI
+// thread's own time.
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -43,26 +45,27 @@ struct Bench {
     ~Bench() { model->waitForWrites(); }
 
     // Runs the event loop until `done`, and answers the longest gap between
-    // two ticks of a 5 ms timer, in milliseconds.
+    // two ticks of a 5 ms timer, in milliseconds. The loop sleeps while it
+    // waits, so the thread's own time is what the GUI thread worked.
     template <class Done>
     double runUntil(Done done, int limitMs = 600000)
     {
-        QElapsedTimer clock, overall;
+        QElapsedTimer clock;
         clock.start();
-        overall.start();
         qint64 longest = 0;
         qint64 last = 0;
+        QEventLoop loop;
         QTimer tick;
         tick.setTimerType(Qt::PreciseTimer);
         QObject::connect(&tick, &QTimer::timeout, [&] {
             const qint64 now = clock.nsecsElapsed();
             longest = std::max(longest, now - last);
             last = now;
+            if (done() || now > qint64(limitMs) * 1'000'000)
+                loop.quit();
         });
         tick.start(5);
-        while (!done() && overall.elapsed() < limitMs)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-        longest = std::max(longest, clock.nsecsElapsed() - last);
+        loop.exec();
         return double(longest) / 1e6;
     }
 };

@@ -145,8 +145,11 @@ void ConvertedPreview::requestRender()
         update();
         emit renderFinished();
     });
-    watcher->setFuture(QtConcurrent::run(
-        [pdf, key, resolution] { return renderLabel(pdf, key.item, key.size, resolution); }));
+    // Not the global pool: Qt's painting borrows its threads.
+    watcher->setFuture(QtConcurrent::run(&m_shipping.workPool(), [pdf, key, resolution] {
+        ShippingModel::lowerPriority();
+        return renderLabel(pdf, key.item, key.size, resolution);
+    }));
 }
 
 void ConvertedPreview::paintEvent(QPaintEvent*)

@@ -21,6 +21,9 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <cmath>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Tagsmith {
 
@@ -28,13 +31,27 @@ using namespace VodudAde;
 
 namespace {
 
-// What reading a file off the GUI thread found: the bytes, or a message.
+// What reading a file off the GUI thread found: the bytes and the parsed
+// document, or a message.
 struct Opened {
     QByteArray data;
-    QList<int> redactionPages;
-    int pageCount = 0;
+    ShippingModel::Document document;
     std::optional<ShippingSource::Message> refusal;
 };
+
+ShippingModel::Document readOpened(const std::shared_ptr<ShippingSource>& source)
+{
+    ShippingModel::Document document;
+    document.source = source;
+    const int count = source->numberOfPages();
+    document.pageSizes.reserve(count);
+    for (int number = 1; number <= count; ++number) {
+        const auto page = source->page(number);
+        document.pageSizes << (page ? ShippingRenderer::size(*page) : QSizeF());
+    }
+    document.redactionPages = source->redactionPages();
+    return document;
+}
 
 Opened readPDF(const QString& path, qint64 maxBytes)
 {
@@ -55,18 +72,37 @@ Opened readPDF(const QString& path, qint64 maxBytes)
         opened.refusal = ShippingSource::refusalMessage(source.error(), name);
         return opened;
     }
-    opened.pageCount = (*source)->numberOfPages();
-    opened.redactionPages = (*source)->redactionPages();
+    opened.document = readOpened(*source);
     return opened;
 }
 
 } // namespace
+
+void ShippingModel::lowerPriority()
+{
+    // Linux keeps a nice value per thread: at 10, a scan gets about a
+    // tenth of a processor that the window wants too.
+    thread_local bool lowered = false;
+    if (lowered)
+        return;
+    lowered = true;
+    setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
+}
+
+ShippingModel::Document ShippingModel::readDocument(const QByteArray& pdf)
+{
+    if (pdf.isEmpty())
+        return {};
+    const auto source = ShippingSource::open(pdf);
+    return source ? readOpened(*source) : Document{};
+}
 
 ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     : m_bench(&bench),
       m_supportFolder(std::move(supportFolder)),
       m_watch([](const QByteArray& bytes) { return ShippingDetector::looksLikeShippingLabel(bytes); })
 {
+    m_checkPool.setMaxThreadCount(1);
     m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
     m_memory = CropMemory::load(m_memoryPath);
     const QByteArray stored = m_bench->settings().value(QLatin1String(optionsKey)).toByteArray();
@@ -87,7 +123,12 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     });
 }
 
-ShippingModel::~ShippingModel() = default;
+ShippingModel::~ShippingModel()
+{
+    // A running scan stops at its next page instead of holding up the exit.
+    newScanNumber();
+    m_checkQueue.clear();
+}
 
 // MARK: - State
 
@@ -142,17 +183,15 @@ void ShippingModel::setOpening(bool opening)
     emit openingChanged();
 }
 
-void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName)
+void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<ShippingSource> source,
+                                const QList<int>& redactionPages)
 {
     const bool bytesChanged = pdf != m_pdf || pdf.isNull() != m_pdf.isNull();
     if (bytesChanged) {
         m_pdf = pdf;
         m_documentID = QUuid::createUuid();
-        m_document.reset();
-        if (!pdf.isEmpty()) {
-            if (auto source = ShippingSource::open(pdf))
-                m_document = *source;
-        }
+        m_document = std::move(source);
+        m_redactionPages = redactionPages;
     }
     const bool nameChanged = fileName != m_fileName;
     m_fileName = fileName;
@@ -215,7 +254,8 @@ std::optional<LabelTemplate> ShippingModel::stickerTemplate() const
 
 ShippingModel::Snapshot ShippingModel::snapshot() const
 {
-    return {m_pdf, m_fileName, m_items, m_pageCount, m_pageSizes, m_selected, m_options.preset, m_memory};
+    return {m_pdf, m_fileName, m_items, m_pageCount, m_pageSizes, m_selected, m_options.preset, m_memory,
+            m_document, m_redactionPages};
 }
 
 void ShippingModel::registerUndo(const QString& name)
@@ -243,7 +283,7 @@ void ShippingModel::restore(const Snapshot& state)
 {
     newScanNumber();
     setScanning(false);
-    setDocument(state.pdf, state.fileName);
+    setDocument(state.pdf, state.fileName, state.document, state.redactionPages);
     m_pageCount = state.pageCount;
     m_pageSizes = state.pageSizes;
     setItems(state.items);
@@ -299,24 +339,34 @@ void ShippingModel::open(const QString& path)
             m_bench->post(opened.refusal->title, opened.refusal->detail);
             return;
         }
-        if (!opened.redactionPages.isEmpty() && opened.redactionPages.size() >= opened.pageCount) {
+        const Document& document = opened.document;
+        if (!document.redactionPages.isEmpty() && document.redactionPages.size() >= document.pageSizes.size()) {
             m_bench->post(QChar(0x201C) + name + QStringLiteral("” can’t be converted"),
-                          ShippingJob::redactionNote(opened.redactionPages));
+                          ShippingJob::redactionNote(document.redactionPages));
             return;
         }
-        load(opened.data, name);
+        load(opened.data, name, document, std::nullopt);
     });
-    watcher->setFuture(QtConcurrent::run([path] { return readPDF(path, maxPDFBytes); }));
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, [path] {
+        lowerPriority();
+        return readPDF(path, maxPDFBytes);
+    }));
 }
 
 void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
+                         const std::optional<QList<ShippingItem>>& items)
+{
+    load(pdf, fileName, readDocument(pdf), items);
+}
+
+void ShippingModel::load(const QByteArray& pdf, const QString& fileName, const Document& document,
                          const std::optional<QList<ShippingItem>>& items)
 {
     registerUndo(QStringLiteral("Open Shipping Label"));
     // Even identical bytes are another document: the pictures of the
     // previous one must not be reused.
     m_pdf = QByteArray();
-    setDocument(pdf, fileName);
+    setDocument(pdf, fileName, document.source, document.redactionPages);
     // A scan of the previous document still running must not land here.
     newScanNumber();
     setScanning(false);
@@ -326,12 +376,8 @@ void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
         emit checksChanged();
     }
     setSelected(0);
-    m_pageCount = m_document ? m_document->numberOfPages() : 0;
-    m_pageSizes.clear();
-    for (int number = 1; number <= m_pageCount; ++number) {
-        if (const auto page = m_document->page(number))
-            m_pageSizes << ShippingRenderer::size(*page);
-    }
+    m_pageSizes = document.pageSizes;
+    m_pageCount = int(m_pageSizes.size());
     if (m_bench->tab() != BenchModel::Tab::shipping)
         m_bench->setTab(BenchModel::Tab::shipping);
     if (items) {
@@ -345,12 +391,9 @@ void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
 
 void ShippingModel::reportRedactions()
 {
-    if (!m_document)
+    if (m_redactionPages.isEmpty())
         return;
-    const QList<int> pages = m_document->redactionPages();
-    if (pages.isEmpty())
-        return;
-    m_bench->post(QStringLiteral("Some pages can’t be converted"), ShippingJob::redactionNote(pages));
+    m_bench->post(QStringLiteral("Some pages can’t be converted"), ShippingJob::redactionNote(m_redactionPages));
 }
 
 void ShippingModel::rescan()
@@ -371,7 +414,8 @@ void ShippingModel::rescan()
         if (watcher->future().resultCount() > 0)
             applyScan(watcher->future().result(), number);
     });
-    watcher->setFuture(QtConcurrent::run([bytes, preset, memory, number, latest] {
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, [bytes, preset, memory, number, latest] {
+        lowerPriority();
         return ShippingDetector::scan(bytes, preset, memory, [latest, number] { return latest->load() != number; });
     }));
 }
@@ -387,8 +431,7 @@ void ShippingModel::applyScan(const std::optional<ShippingDetector::ShippingScan
         m_checks.clear();
         emit checksChanged();
     }
-    const bool redactions = m_document && !m_document->redactionPages().isEmpty();
-    if (m_items.isEmpty() && !redactions) {
+    if (m_items.isEmpty() && m_redactionPages.isEmpty()) {
         m_bench->post(QStringLiteral("No label was found in “") + m_fileName + QStringLiteral("”"),
                       QStringLiteral("The pages look blank. Try another layout under Find the Label, or download "
                                      "the label again."));
@@ -517,8 +560,8 @@ void ShippingModel::runChecks()
         }
         runChecks();
     });
-    QThreadPool* pool = QThreadPool::globalInstance();
-    watcher->setFuture(QtConcurrent::run(pool, [request]() -> std::optional<ConversionCheck> {
+    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request]() -> std::optional<ConversionCheck> {
+        lowerPriority();
         const auto source = ShippingSource::open(request.pdf);
         if (!source)
             return std::nullopt;

@@ -29,6 +29,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
+#include <QThreadPool>
 #include <QUuid>
 #include <atomic>
 #include <functional>
@@ -57,6 +58,17 @@ public:
         int lost = 0;
         bool operator==(const Pending&) const = default;
     };
+
+    // A label PDF as the model keeps it open: parsed once, with what the
+    // views and messages need of every page.
+    struct Document {
+        std::shared_ptr<VodudAde::ShippingSource> source; // none when the bytes don't open
+        QList<QSizeF> pageSizes;                          // one per page; empty for a page that can't be read
+        QList<int> redactionPages;                        // 1-based
+    };
+    // Parses the bytes; slow for long PDFs, so `open` runs it off the GUI
+    // thread.
+    static Document readDocument(const QByteArray& pdf);
 
     ShippingModel(BenchModel& bench, QString supportFolder);
     ~ShippingModel() override;
@@ -108,6 +120,12 @@ public:
     void load(const QByteArray& pdf, const QString& fileName,
               const std::optional<QList<VodudAde::ShippingItem>>& items = std::nullopt);
     void rescan();
+    // The pool scans and file reads run on; checks have their own, of one
+    // thread. Neither is the global pool, which Qt's painting borrows.
+    QThreadPool& workPool() { return m_scanPool; }
+    // Called first by work on those pools: the calling thread gives way to
+    // the GUI thread when the processors are busy.
+    static void lowerPriority();
 
     // ---- Editing ----
     // Turns the selected label a quarter: −1 left, +1 right.
@@ -181,11 +199,17 @@ private:
         int selected = 0;
         VodudAde::ShippingPreset preset = VodudAde::ShippingPreset::automatic;
         VodudAde::CropMemory memory;
+        // The parsed bytes, kept so undo and redo don't parse them again.
+        std::shared_ptr<VodudAde::ShippingSource> document;
+        QList<int> redactionPages;
     };
     Snapshot snapshot() const;
     void registerUndo(const QString& name);
     void restore(const Snapshot& state);
-    void setDocument(const QByteArray& pdf, const QString& fileName);
+    void setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<VodudAde::ShippingSource> source,
+                     const QList<int>& redactionPages);
+    void load(const QByteArray& pdf, const QString& fileName, const Document& document,
+              const std::optional<QList<VodudAde::ShippingItem>>& items);
     void setItems(const QList<VodudAde::ShippingItem>& items);
     void setScanning(bool scanning);
     void setOpening(bool opening);
@@ -217,6 +241,7 @@ private:
     QUuid m_documentID = QUuid::createUuid();
     QString m_fileName;
     std::shared_ptr<VodudAde::ShippingSource> m_document;
+    QList<int> m_redactionPages;
     QList<VodudAde::ShippingItem> m_items;
     int m_pageCount = 0;
     QList<QSizeF> m_pageSizes;
@@ -245,6 +270,10 @@ private:
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;
     FolderWatch m_watch;
+    // Last, so they are waited for first: their tasks hold no pointer to
+    // the model.
+    QThreadPool m_scanPool;
+    QThreadPool m_checkPool;
 };
 
 } // namespace Tagsmith

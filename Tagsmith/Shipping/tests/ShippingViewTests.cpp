@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -739,25 +740,33 @@ TEST_F(TabFixture, PicturesRenderQuickly)
 // without answering while a 200-page PDF is scanned and its labels checked.
 TEST_F(TabFixture, DISABLED_TheWindowAnswersThroughALongScan)
 {
-    shipping.load(LabelPdfs::manyPages(200), QStringLiteral("many.pdf"));
+    folder.write(QStringLiteral("many.pdf"), LabelPdfs::manyPages(200));
     QElapsedTimer clock, scan;
     clock.start();
     scan.start();
+    shipping.open(folder.path(QStringLiteral("many.pdf")));
     qint64 last = 0, worst = 0, scanMs = -1;
+    // A plain event loop: QTest::qWaitFor sleeps 10 ms between its rounds,
+    // which would count as waits of the window.
+    QEventLoop loop;
     QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const qint64 now = clock.elapsed();
         worst = std::max(worst, now - last);
         last = now;
-        if (scanMs < 0 && !shipping.scanning())
+        if (scanMs < 0 && !shipping.opening() && !shipping.scanning() && !shipping.items().isEmpty())
             scanMs = scan.elapsed();
         // Input as the user gives it: step to the next label.
         if (!shipping.items().isEmpty() && now % 200 < 5)
             view.footer()->nextButton()->click();
+        if ((scanMs >= 0 && shipping.checks().size() == 200) || now > 180000)
+            loop.quit();
     });
     tick.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning() && shipping.checks().size() == 200; }, 180000));
+    loop.exec();
+    ASSERT_EQ(shipping.checks().size(), 200);
     std::printf("scan %lld ms, scan and checks %lld ms, longest wait for the GUI thread %lld ms\n", scanMs,
                 scan.elapsed(), worst);
     EXPECT_LT(worst, 50);
