@@ -36,10 +36,11 @@ struct Model {
     }
 };
 
-PostalAddress address(int i)
+// `accented`: names beyond ASCII, which the search lower-cases on every read.
+PostalAddress address(int i, bool accented = false)
 {
     PostalAddress a = EnvelopeBook::blankAddress();
-    a.name = QStringLiteral("Guest %1 Miller").arg(i);
+    a.name = (accented ? QStringLiteral("Gäst %1 Müller") : QStringLiteral("Guest %1 Miller")).arg(i);
     a.street = QStringLiteral("%1 Bay Road").arg(i);
     a.unit = QStringLiteral("Apt %1").arg(i % 40);
     a.city = i % 3 == 0 ? QStringLiteral("Portland") : QStringLiteral("Springfield");
@@ -54,7 +55,7 @@ void visibleList(benchmark::State& state)
     Model model;
     EnvelopeBook book;
     for (int i = 0; i < state.range(0); ++i)
-        book.addresses.append(address(i));
+        book.addresses.append(address(i, state.range(1) != 0));
     QList<QUuid> half;
     for (int i = 0; i < state.range(0); i += 2)
         half.append(book.addresses[i].id);
@@ -128,7 +129,7 @@ void readContacts(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(visibleList)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(visibleList)->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(markAllSent)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(mergeImport)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(readContacts)->Arg(5000)->Unit(benchmark::kMillisecond);
