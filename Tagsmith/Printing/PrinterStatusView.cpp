@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
 
 namespace Tagsmith {
 
@@ -87,9 +88,11 @@ void PrinterBadge::refresh()
 
 QSize PrinterBadge::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    const int textWidth = qMin(140, metrics.horizontalAdvance(text()));
-    return {4 + 8 + 6 + textWidth + 4, qMax(24, metrics.height() + 8)};
+    // Text is as wide as its shaped glyphs, a fraction over the rounded width;
+    // leave room for the fraction too, or the name would be cut in the middle.
+    const QFontMetricsF metrics(font());
+    const int textWidth = qMin(140, qCeil(metrics.horizontalAdvance(text())));
+    return {4 + 8 + 6 + textWidth + 4, qMax(24, qCeil(metrics.height()) + 8)};
 }
 
 void PrinterBadge::paintEvent(QPaintEvent*)

@@ -3,6 +3,9 @@
 
 #include <QAccessible>
 #include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -151,4 +154,35 @@ TEST(PrinterStatusViews, TheViewIsOneGroupHoldingItsParts)
         children << group->child(i)->text(QAccessible::Name);
     EXPECT_TRUE(children.contains("Connected: Office")) << children.join('|').toStdString();
     EXPECT_TRUE(children.contains("Printer Setup…")) << children.join('|').toStdString();
+}
+
+TEST(PrinterStatusViews, TheToolbarBadgeGrowsToShowAShortNameWhole)
+{
+    Monitor m;
+    QMainWindow window;
+    auto* bar = window.addToolBar("Printer");
+    auto* badge = new PrinterBadge(m.monitor, {}, bar);
+    bar->addWidget(badge);
+    auto* spring = new QWidget(bar);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spring);
+    bar->addWidget(new QLabel("Tabs", bar));
+    window.resize(900, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    // Text widths are fractional: a badge exactly as wide as the rounded
+    // width would cut the last fraction of a pixel, and the name with it.
+    for (const qreal points : {9.0, 9.5, 10.0, 10.5, 11.0, 12.5, 13.0}) {
+        QFont font = badge->font();
+        font.setPointSizeF(points);
+        badge->setFont(font);
+        for (const QString name : {"TagsmithPDF", "Office", "Shop_Label", "HP_M110w"}) {
+            m.set({{{name, ""}}, std::nullopt});
+            QCoreApplication::processEvents();
+            const int room = qMin(140, badge->width() - (4 + 8 + 6 + 4));
+            EXPECT_EQ(badge->fontMetrics().elidedText(name, Qt::ElideMiddle, room), name)
+                << name.toStdString() << " at " << points << " pt in " << room << " px";
+        }
+    }
 }
