@@ -38,13 +38,25 @@ QString titleKey(const QString& title)
         qsizetype count = std::min(piece, title.size() - at);
         if (at + count < title.size() && title[at + count - 1].isHighSurrogate())
             --count;
-        const QString lower = QStringView(title).sliced(at, count).toString().toLower();
+        const QStringView part = QStringView(title).sliced(at, count);
+        at += count;
+        if (std::all_of(part.begin(), part.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            // ASCII lower-cases unit by unit: no copy of the piece.
+            for (QChar c : part) {
+                const char16_t lower = c.unicode() >= u'A' && c.unicode() <= u'Z' ? c.unicode() + 32 : c.unicode();
+                if (head.size() < FieldMapping::longestKeyed)
+                    head += QChar(lower);
+                fingerprint = (fingerprint ^ lower) * 1099511628211ull;
+            }
+            length += part.size();
+            continue;
+        }
+        const QString lower = part.toString().toLower();
         if (head.size() < FieldMapping::longestKeyed)
             head += QStringView(lower).first(std::min(lower.size(), FieldMapping::longestKeyed - head.size()));
         for (QChar c : lower)
             fingerprint = (fingerprint ^ c.unicode()) * 1099511628211ull;
         length += lower.size();
-        at += count;
     }
     return head + u'\0' + QString::number(length) + u'-' + QString::number(fingerprint, 16);
 }

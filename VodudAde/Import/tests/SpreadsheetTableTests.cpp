@@ -91,6 +91,8 @@ TEST(SpreadsheetTable, LongTitlesAreToldApartWhole)
         {"three alike", {a70000, a70000, a70000.toUpper()}, {a70000, a70000 + " 2", a70000.toUpper() + " 3"}},
         {"a split surrogate pair", {straddle, straddle.toLower()}, {straddle, straddle.toLower() + " 2"}},
         {"the same beginning as a short title", {a5000.left(4096), a5000}, {a5000.left(4096), a5000}},
+        {"the Kelvin sign lower-cases to an ASCII k", {a70000 + u'k' + a5000, a70000 + QChar(0x212A) + a5000},
+         {a70000 + u'k' + a5000, a70000 + QChar(0x212A) + a5000 + " 2"}},
     };
     for (const auto& c : cases) {
         const SpreadsheetTable table = SpreadsheetTable::fromGrid({c.titles}, {}).value();
