@@ -11,6 +11,7 @@
 #include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -152,12 +153,21 @@ void BM_LetterAt300(benchmark::State& state)
     }
     auto opened = FaithfulPDF::open(buffer.data());
     QImage image(2550, 3300, QImage::Format_RGB32);
-    for (auto _ : state) {
+    image.fill(Qt::white);
+    auto draw = [&] {
         QPainter painter(&image);
         painter.scale(300.0 / 72, -300.0 / 72);
         painter.translate(0, -792);
         benchmark::DoNotOptimize((*opened)->draw(0, painter));
-    }
+    };
+    // The first draw of a process or thread also pays for memory the system
+    // has yet to hand over; it is reported on its own.
+    QElapsedTimer first;
+    first.start();
+    draw();
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+    for (auto _ : state)
+        draw();
 }
 BENCHMARK(BM_LetterAt300)->Unit(benchmark::kMillisecond);
 
@@ -167,14 +177,21 @@ BENCHMARK(BM_LetterAt300)->Unit(benchmark::kMillisecond);
 void BM_LetterCanvasPictureAtScale2(benchmark::State& state)
 {
     const QByteArray pdf = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
-    for (auto _ : state) {
+    auto picture = [&] {
         const auto source = ShippingSource::open(pdf);
         const auto page = (*source)->page(1);
         auto image = ShippingRenderer::pageImage(*page, 144);
         if (!image || image->width() != 1224)
             state.SkipWithError("no picture");
-        benchmark::DoNotOptimize(image->convertToFormat(QImage::Format_RGB32));
-    }
+        else
+            benchmark::DoNotOptimize(image->convertToFormat(QImage::Format_RGB32));
+    };
+    QElapsedTimer first;
+    first.start();
+    picture();
+    state.counters["first_ms"] = double(first.nsecsElapsed()) / 1e6;
+    for (auto _ : state)
+        picture();
 }
 BENCHMARK(BM_LetterCanvasPictureAtScale2)->Unit(benchmark::kMillisecond);
 
