@@ -30,30 +30,41 @@ using namespace VodudAde;
 
 namespace {
 
-// A 4 × 6 in shipping label: a few lines of text and a bar pattern.
-QByteArray labelPdf(int pages)
+// A PDF written by Qt's PDF writer on pages of `points`, one unit a point
+// and y down, in DejaVu Sans of `fontSize`: `draw(writer, painter)`.
+template <typename Draw>
+QByteArray qtPdf(QSizeF points, double fontSize, Draw draw)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    QPdfWriter writer(&buffer);
-    writer.setPageSize(QPageSize(QSizeF(4, 6), QPageSize::Inch));
-    writer.setPageMargins({});
-    writer.setResolution(72);
-    QPainter painter(&writer);
-    QFont font("DejaVu Sans");
-    font.setPointSizeF(12);
-    painter.setFont(font);
-    for (int page = 0; page < pages; ++page) {
-        if (page > 0)
-            writer.newPage();
-        painter.drawText(QPointF(20, 40), QStringLiteral("SHIP TO: Jane Doe %1").arg(page + 1));
-        painter.drawText(QPointF(20, 60), QStringLiteral("12 Harbour Street, Springfield"));
-        painter.drawText(QPointF(20, 80), QStringLiteral("TRACKING 1Z 999 AA1 01 2345 6784"));
-        for (int bar = 0; bar < 60; ++bar)
-            painter.fillRect(QRectF(20 + bar * 3.5, 120, 1 + bar % 3, 80), Qt::black);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(points, QPageSize::Point));
+        writer.setPageMargins({});
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font("DejaVu Sans");
+        font.setPointSizeF(fontSize);
+        painter.setFont(font);
+        draw(writer, painter);
     }
-    painter.end();
     return buffer.data();
+}
+
+// A 4 × 6 in shipping label: a few lines of text and a bar pattern.
+QByteArray labelPdf(int pages)
+{
+    return qtPdf(QSizeF(288, 432), 12, [pages](QPdfWriter& writer, QPainter& painter) {
+        for (int page = 0; page < pages; ++page) {
+            if (page > 0)
+                writer.newPage();
+            painter.drawText(QPointF(20, 40), QStringLiteral("SHIP TO: Jane Doe %1").arg(page + 1));
+            painter.drawText(QPointF(20, 60), QStringLiteral("12 Harbour Street, Springfield"));
+            painter.drawText(QPointF(20, 80), QStringLiteral("TRACKING 1Z 999 AA1 01 2345 6784"));
+            for (int bar = 0; bar < 60; ++bar)
+                painter.fillRect(QRectF(20 + bar * 3.5, 120, 1 + bar % 3, 80), Qt::black);
+        }
+    });
 }
 
 void BM_OpenOnePage(benchmark::State& state)
@@ -141,17 +152,10 @@ BENCHMARK(BM_Findings250Pages)->Unit(benchmark::kMillisecond);
 // A Letter page as a 300-dpi raster (the page prepared once, as in use).
 void BM_LetterAt300(benchmark::State& state)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::Letter));
-        writer.setResolution(72);
-        QPainter painter(&writer);
+    auto opened = FaithfulPDF::open(qtPdf(QSizeF(612, 792), 12, [](QPdfWriter&, QPainter& painter) {
         painter.drawText(QPointF(72, 72), QStringLiteral("A Letter page"));
         painter.fillRect(QRectF(72, 100, 300, 200), Qt::black);
-    }
-    auto opened = FaithfulPDF::open(buffer.data());
+    }));
     QImage image(2550, 3300, QImage::Format_RGB32);
     image.fill(Qt::white);
     auto draw = [&] {
@@ -212,25 +216,15 @@ qint64 residentBytes(const char* key)
 // bytes; the whole page would be 400 MB.
 void BM_HugeLowPrintingPage(benchmark::State& state)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QSizeF(14400, 14400), QPageSize::Point));
-        writer.setPageMargins({});
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        QFont font("DejaVu Sans");
-        font.setPointSizeF(200);
-        painter.setFont(font);
+    const QByteArray pdf = qtPdf(QSizeF(14400, 14400), 200, [](QPdfWriter&, QPainter& painter) {
         for (int i = 0; i < 12; ++i) {
             painter.drawText(QPointF(400 + i * 1000, 600 + i * 1100), QStringLiteral("Huge page %1").arg(i));
             painter.fillRect(QRectF(300 + i * 1100, 13000 - i * 1000, 800, 400), Qt::black);
         }
-    }
+    });
     // Encrypted so that only low-quality printing is allowed.
     QPDF document;
-    document.processMemoryFile("huge.pdf", buffer.data().constData(), std::size_t(buffer.data().size()));
+    document.processMemoryFile("huge.pdf", pdf.constData(), std::size_t(pdf.size()));
     QPDFWriter encrypted(document);
     encrypted.setOutputMemory();
     encrypted.setR6EncryptionParameters("", "owner", true, true, true, true, true, true, qpdf_r3p_low, true);
