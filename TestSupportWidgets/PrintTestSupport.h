@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QSet>
+#include <QTest>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
@@ -112,6 +114,40 @@ inline std::optional<QString> waitForPrintedPDF(const QString& queue, const QStr
         QThread::msleep(200);
     }
     return std::nullopt;
+}
+
+// The PDFs in a queue's folder now.
+inline QSet<QString> printedFiles(const QString& queue)
+{
+    QSet<QString> files;
+    for (const QFileInfo& file : QDir(outputFolder(queue)).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+        files.insert(file.filePath());
+    return files;
+}
+
+// The next PDF of the job titled `title` that is not among `before` (a job
+// printed again has the title of the first), running the event loop while
+// it waits.
+inline std::unique_ptr<Poppler::Document> nextPrinted(const QString& queue, const QString& title,
+                                                      const QSet<QString>& before)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QHash<QString, qint64> sizes;
+    while (timer.elapsed() < 60000) {
+        for (const QString& path : printedFiles(queue)) {
+            if (before.contains(path) || !QFileInfo(path).fileName().contains(title))
+                continue;
+            // Finished when its size holds and it opens.
+            const qint64 size = QFileInfo(path).size();
+            if (size > 0 && sizes.value(path, -1) == size)
+                if (auto document = openPDF(path))
+                    return document;
+            sizes[path] = size;
+        }
+        QTest::qWait(200);
+    }
+    return nullptr;
 }
 
 inline QImage render(const Poppler::Document& document, int page, double dpi)

@@ -359,7 +359,7 @@ void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
     load(pdf, fileName, readDocument(pdf), items);
 }
 
-void ShippingModel::load(const QByteArray& pdf, const QString& fileName, const Document& document,
+void ShippingModel::load(QByteArray pdf, const QString& fileName, const Document& document,
                          const std::optional<QList<ShippingItem>>& items)
 {
     registerUndo(QStringLiteral("Open Shipping Label"));

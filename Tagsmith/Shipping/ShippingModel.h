@@ -208,7 +208,8 @@ private:
     void restore(const Snapshot& state);
     void setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<VodudAde::ShippingSource> source,
                      const QList<int>& redactionPages);
-    void load(const QByteArray& pdf, const QString& fileName, const Document& document,
+    // Takes its own copy of the bytes: they may be the model's own.
+    void load(QByteArray pdf, const QString& fileName, const Document& document,
               const std::optional<QList<VodudAde::ShippingItem>>& items);
     void setItems(const QList<VodudAde::ShippingItem>& items);
     void setScanning(bool scanning);

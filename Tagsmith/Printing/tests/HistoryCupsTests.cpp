@@ -16,36 +16,6 @@ using namespace VodudAde;
 
 namespace {
 
-QSet<QString> printedFiles(const QString& queue)
-{
-    QSet<QString> files;
-    for (const QFileInfo& file : QDir(PrintTest::outputFolder(queue)).entryInfoList({"*.pdf"}, QDir::Files))
-        files.insert(file.filePath());
-    return files;
-}
-
-// The next PDF of the job titled `title` that is not among `before`.
-std::unique_ptr<Poppler::Document> nextPrinted(const QString& queue, const QString& title, const QSet<QString>& before)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QHash<QString, qint64> sizes;
-    while (timer.elapsed() < 60000) {
-        for (const QString& path : printedFiles(queue)) {
-            if (before.contains(path) || !QFileInfo(path).fileName().contains(title))
-                continue;
-            // Finished when its size holds and it opens.
-            const qint64 size = QFileInfo(path).size();
-            if (size > 0 && sizes.value(path, -1) == size)
-                if (auto document = PrintTest::openPDF(path))
-                    return document;
-            sizes[path] = size;
-        }
-        QTest::qWait(200);
-    }
-    return nullptr;
-}
-
 QStringList barcodes(const Poppler::Document& document)
 {
     QStringList values;
@@ -94,9 +64,9 @@ TEST(HistoryCups, APrintedJobIsPrintedAgainFromLabelThreeToSeven)
     model.rebuildNow();
     ASSERT_EQ(model.size().count, 10);
 
-    QSet<QString> before = printedFiles(queue);
+    QSet<QString> before = PrintTest::printedFiles(queue);
     model.output(BenchModel::Output::print);
-    auto first = nextPrinted(queue, tmpl.name, before);
+    auto first = PrintTest::nextPrinted(queue, tmpl.name, before);
     ASSERT_TRUE(first) << "nothing arrived from " << queue.toStdString();
     EXPECT_EQ(barcodes(*first), codes);
     model.waitForHistoryWrites();
@@ -112,9 +82,9 @@ TEST(HistoryCups, APrintedJobIsPrintedAgainFromLabelThreeToSeven)
     }
     ASSERT_EQ(view.range(), (std::pair<std::int64_t, std::int64_t>(3, 7)));
     ASSERT_TRUE(view.printTheseButton()->isEnabled());
-    before = printedFiles(queue);
+    before = PrintTest::printedFiles(queue);
     view.printTheseButton()->click();
-    auto again = nextPrinted(queue, tmpl.name, before);
+    auto again = PrintTest::nextPrinted(queue, tmpl.name, before);
     printEnvironment() = saved;
     ASSERT_TRUE(again) << "the reprint didn't arrive from " << queue.toStdString();
     EXPECT_EQ(barcodes(*again), codes.mid(2, 5));

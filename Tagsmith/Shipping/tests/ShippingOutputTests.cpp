@@ -6,13 +6,17 @@
 #include "Shipping/BarcodeReader.h"
 
 #include "Shipping/ShippingJob.h"
+#include "Model/BuiltIns.h"
 
 #include <QBuffer>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPdfWriter>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -130,19 +134,46 @@ TEST_F(ShippingFixture, LostBarcodesAskFirst)
 
 namespace {
 
-// The source with one annotation added to its first page.
-QByteArray annotated(const QByteArray& source, const char* annotation)
+// The source after `edit` changed it (its first page given).
+QByteArray edited(const QByteArray& source, const std::function<void(QPDF&, QPDFObjectHandle page)>& edit)
 {
     QPDF pdf;
     pdf.processMemoryFile("source", source.constData(), size_t(source.size()));
-    QPDFObjectHandle annots = QPDFObjectHandle::newArray();
-    annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(annotation)));
-    QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle().replaceKey("/Annots", annots);
+    edit(pdf, QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle());
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The source with one annotation added to its first page.
+QByteArray annotated(const QByteArray& source, const char* annotation)
+{
+    return edited(source, [annotation](QPDF& pdf, QPDFObjectHandle page) {
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+        annots.appendItem(pdf.makeIndirectObject(QPDFObjectHandle::parse(annotation)));
+        page.replaceKey("/Annots", annots);
+    });
+}
+
+// The source with a printing stamp on its first page that belongs to a
+// layer the document doesn't list: a viewer may hide it, the printout shows it.
+QByteArray onAnUnlistedLayer(const QByteArray& source)
+{
+    return edited(source, [](QPDF& pdf, QPDFObjectHandle page) {
+        QPDFObjectHandle layer = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /OCG /Name (Unlisted) >>"));
+        QPDFObjectHandle look = pdf.newStream("0 0 10 10 re f");
+        look.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] >>"));
+        QPDFObjectHandle stamp =
+            QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Stamp /F 4 /Rect [10 10 20 20] /AP << >> >>");
+        stamp.replaceKey("/OC", layer);
+        stamp.getKey("/AP").replaceKey("/N", look);
+        QPDFObjectHandle annots = QPDFObjectHandle::newArray();
+        annots.appendItem(pdf.makeIndirectObject(stamp));
+        page.replaceKey("/Annots", annots);
+        pdf.getRoot().replaceKey("/OCProperties", QPDFObjectHandle::parse("<< /OCGs [] /D << >> >>"));
+    });
 }
 
 int run(const QString& program, const QStringList& arguments, QByteArray* output = nullptr)
@@ -253,6 +284,8 @@ struct PrintFixture : ShippingFixture {
     PrintEnvironment saved = printEnvironment();
     QTemporaryDir out;
     QString printed = out.filePath(QStringLiteral("printed.pdf"));
+    // The print queue the dialog chooses; none prints to `printed`.
+    std::optional<QString> queue;
     bool accept = true;
     int asked = 0;
 
@@ -262,8 +295,12 @@ struct PrintFixture : ShippingFixture {
         printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
             ++asked;
-            QFile::remove(printed);
-            printer.setOutputFileName(printed);
+            if (queue) {
+                printer.setPrinterName(*queue);
+            } else {
+                QFile::remove(printed);
+                printer.setOutputFileName(printed);
+            }
             answer(accept);
         };
     }
@@ -275,17 +312,14 @@ struct PrintFixture : ShippingFixture {
         bool upright = true; // every linear barcode reads left to right
     };
     // The pages printed, their barcodes read at twice the printer's 203 dpi.
-    QList<Page> pages()
+    static QList<Page> pages(const Poppler::Document& document)
     {
         QList<Page> result;
-        const auto document = PrintTest::openPDF(printed);
-        if (!document)
-            return result;
-        for (int page = 0; page < document->numPages(); ++page) {
+        for (int page = 0; page < document.numPages(); ++page) {
             Page p;
-            p.size = PrintTest::pageSize(*document, page);
+            p.size = PrintTest::pageSize(document, page);
             QStringList payloads;
-            for (const FoundBarcode& found : BarcodeReader::read(PrintTest::render(*document, page, 406))) {
+            for (const FoundBarcode& found : BarcodeReader::read(PrintTest::render(document, page, 406))) {
                 payloads << found.payload;
                 p.upright = p.upright && (!found.isLinear || std::abs(found.degrees) < 2);
             }
@@ -294,6 +328,38 @@ struct PrintFixture : ShippingFixture {
             result.append(p);
         }
         return result;
+    }
+    QList<Page> pages()
+    {
+        const auto document = PrintTest::openPDF(printed);
+        return document ? pages(*document) : QList<Page>();
+    }
+};
+
+// The same requests printed through the local CUPS server's PDF queue
+// (scripts/cups-test-env); skipped when no server runs. Each test opens its
+// PDF under a name of its own: the queue names its files after the job.
+struct CupsFixture : PrintFixture {
+    const QString name = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-shipping"));
+    QSet<QString> before;
+
+    void SetUp() override
+    {
+        if (const auto reason = PrintTest::cupsUnavailable())
+            GTEST_SKIP() << reason->toStdString();
+        queue = PrintTest::officeQueue;
+    }
+    // Prints the open labels, or does `print`, and reads what arrived.
+    QList<Page> arrived(const std::function<void()>& print)
+    {
+        before = PrintTest::printedFiles(*queue);
+        print();
+        const auto document = PrintTest::nextPrinted(*queue, name, before);
+        if (!document) {
+            ADD_FAILURE() << "nothing arrived from " << queue->toStdString();
+            return {};
+        }
+        return pages(*document);
     }
 };
 
@@ -401,34 +467,39 @@ TEST_F(PrintFixture, APrintOnlySourceOnlyGoesToAPrinter)
 TEST_F(PrintFixture, ThePreflightStopsWarnsOrGoesOn)
 {
     struct Case {
-        const char* annotation;
+        QByteArray pdf;
         const char* question; // the question's title, when asked
+        const char* text;
+        bool firstCancels; // else the second button cancels
         const char* why;
     };
-    const Case cases[] = {
-        {"<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 36 >>", "Before you print",
-         "a mark that prints but isn't shown can't be drawn"},
-        {"<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Dest [0 /Fit] >>", nullptr,
-         "a link neither stops nor warns"},
-    };
     const QByteArray source = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    const Case cases[] = {
+        {annotated(source, "<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 36 >>"), "Before you print",
+         "Page 1: some marks can’t be drawn and will be missing.", false,
+         "a mark that prints but isn't shown can't be drawn"},
+        {onAnUnlistedLayer(source), "Hidden content may show", "Page 1: content on layers that are off may show.", true,
+         "a layer that may be off: going on is the second choice"},
+        {annotated(source, "<< /Type /Annot /Subtype /Link /Rect [10 10 30 30] /Dest [0 /Fit] >>"), nullptr, nullptr,
+         false, "a link neither stops nor warns"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         questions.clear();
         asked = 0;
-        load(annotated(source, c.annotation));
-        firstButton = false; // "Cancel" where asked
+        load(c.pdf);
+        firstButton = c.firstCancels; // the cancelling button, where asked
         shipping.start(ShippingModel::Action::print);
         EXPECT_FALSE(model->message());
         if (c.question) {
             ASSERT_EQ(questions.size(), 1);
             EXPECT_EQ(questions[0].title, QString::fromUtf8(c.question));
-            EXPECT_EQ(questions[0].first, QStringLiteral("Print"));
-            EXPECT_EQ(questions[0].second, QStringLiteral("Cancel"));
-            EXPECT_FALSE(questions[0].firstCancels);
-            EXPECT_EQ(questions[0].text, QStringLiteral("Page 1: some marks can’t be drawn and will be missing."));
+            EXPECT_EQ(questions[0].first, c.firstCancels ? QStringLiteral("Cancel") : QStringLiteral("Print"));
+            EXPECT_EQ(questions[0].second, c.firstCancels ? QStringLiteral("Print Anyway") : QStringLiteral("Cancel"));
+            EXPECT_EQ(questions[0].firstCancels, c.firstCancels);
+            EXPECT_TRUE(questions[0].text.contains(QString::fromUtf8(c.text))) << questions[0].text.toStdString();
             EXPECT_EQ(asked, 0); // cancelled
-            firstButton = true;
+            firstButton = !c.firstCancels;
             shipping.start(ShippingModel::Action::print);
         } else {
             EXPECT_TRUE(questions.isEmpty());
@@ -450,4 +521,191 @@ TEST_F(PrintFixture, ThePreflightStopsWarnsOrGoesOn)
     EXPECT_TRUE(model->message()->detail.startsWith(QStringLiteral("Page 1: redactions are marked")));
     EXPECT_EQ(asked, 0);
     EXPECT_TRUE(questions.isEmpty());
+}
+
+TEST_F(CupsFixture, LabelsArriveAtTheQueueAtTheLabelSize)
+{
+    load(LabelPdfs::make(LabelPdfs::Case::sideBySide), name + QStringLiteral(".pdf"));
+    ASSERT_EQ(shipping.items().size(), 2);
+    const auto print = [&] { shipping.start(ShippingModel::Action::print); };
+    const auto upright = arrived(print);
+    ASSERT_EQ(upright.size(), 2);
+    for (const auto& page : upright) {
+        EXPECT_EQ(page.size, QSizeF(288, 432));
+        EXPECT_TRUE(page.payloads.contains(QStringLiteral("TEST"))) << page.payloads.toStdString();
+        EXPECT_TRUE(page.upright);
+    }
+    EXPECT_NE(upright[0].payloads, upright[1].payloads);
+
+    ShippingOptions options = shipping.options();
+    options.print.rotate = true;
+    shipping.setOptions(options);
+    const auto sideways = arrived(print);
+    ASSERT_EQ(sideways.size(), 2);
+    for (int page = 0; page < 2; ++page) {
+        EXPECT_EQ(sideways[page].size, QSizeF(432, 288));
+        EXPECT_EQ(sideways[page].payloads, upright[page].payloads);
+    }
+    model->waitForHistoryWrites();
+    EXPECT_EQ(model->history().size(), 2);
+}
+
+TEST_F(CupsFixture, APrintOnlyPDFPrintsThroughTheProtectedPathAndIsNotSaved)
+{
+    load(printOnly(LabelPdfs::make(LabelPdfs::Case::letterTopHalf)), name + QStringLiteral(".pdf"));
+    ASSERT_TRUE(shipping.document()->isPrintOnly());
+    const auto printedPages = arrived([&] { shipping.start(ShippingModel::Action::print); });
+    ASSERT_EQ(printedPages.size(), 1);
+    EXPECT_EQ(printedPages[0].size, QSizeF(288, 432));
+    EXPECT_FALSE(printedPages[0].payloads.isEmpty());
+    EXPECT_FALSE(model->message());
+    model->waitForHistoryWrites();
+    EXPECT_EQ(model->history().size(), 1);
+
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("No PDF can be saved"));
+    EXPECT_TRUE(savePanels.isEmpty());
+}
+
+TEST_F(CupsFixture, LabelsTwoToThreeOfAJobPrintAgain)
+{
+    load(LabelPdfs::manyPages(3), name + QStringLiteral(".pdf"));
+    ASSERT_EQ(shipping.items().size(), 3);
+    const auto first = arrived([&] { shipping.start(ShippingModel::Action::print); });
+    ASSERT_EQ(first.size(), 3);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 1);
+
+    const auto again = arrived([&] { model->reprint(model->history()[0], 2, 3, false); });
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0].payloads, first[1].payloads);
+    EXPECT_EQ(again[1].payloads, first[2].payloads);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 2);
+    EXPECT_EQ(model->history()[0].count, 2);
+    EXPECT_EQ(model->history()[0].title, name + QStringLiteral(".pdf"));
+}
+
+TEST_F(PrintFixture, OnlyCheckedLabelsThatFailedCountAsLost)
+{
+    // Two labels on the thin-module page: both checks lose the barcode,
+    // then the second is moved and its new check hasn't come back.
+    loadLabel(LabelPdfs::Case::thinModules);
+    ShippingItem second = shipping.items()[0];
+    second.id += 1;
+    shipping.load(shipping.pdf(), QStringLiteral("label.pdf"), QList<ShippingItem>{shipping.items()[0], second});
+    ASSERT_TRUE(checksDone());
+    ASSERT_FALSE(shipping.checks().value(second.id).isOK());
+    shipping.adjustCrop(1, second.crop.adjusted(0, 0, -4, 0));
+    ASSERT_FALSE(shipping.checks().contains(second.id));
+
+    shipping.start(ShippingModel::Action::print);
+    ASSERT_TRUE(shipping.pendingLost());
+    EXPECT_EQ(shipping.pendingLost()->lost, 1);
+    EXPECT_EQ(shipping.pendingLost()->items.size(), 2);
+    EXPECT_EQ(asked, 0);
+    // Confirmed: both labels print.
+    shipping.output(shipping.pendingLost()->action, shipping.pendingLost()->items);
+    EXPECT_FALSE(shipping.pendingLost());
+    EXPECT_EQ(pages().size(), 2);
+}
+
+TEST_F(PrintFixture, TheProgressPanelShowsForMoreThanTenPages)
+{
+    bool progress = false;
+    QTimer look; // runs only while the job lets events through
+    look.setInterval(0);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            progress = progress || qobject_cast<QProgressDialog*>(window);
+    });
+    for (const auto& [count, shows] : {std::pair{10, false}, std::pair{11, true}}) {
+        SCOPED_TRACE(count);
+        load(LabelPdfs::manyPages(count), QStringLiteral("many.pdf"));
+        progress = false;
+        look.start();
+        shipping.output(ShippingModel::Action::print, shipping.items());
+        look.stop();
+        EXPECT_EQ(pages().size(), count);
+        EXPECT_EQ(progress, shows);
+    }
+}
+
+TEST_F(PrintFixture, APageThatPrintsBlankKeepsTheJobOutOfTheHistory)
+{
+    loadLabel();
+    // At this sharpness the label's picture is too large to make.
+    ShippingOptions options = shipping.options();
+    options.print.dpi = 3000;
+    shipping.setOptions(options);
+    shipping.output(ShippingModel::Action::print, shipping.items());
+    EXPECT_EQ(asked, 1);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Some labels printed blank"));
+    EXPECT_TRUE(model->message()->detail.startsWith(QStringLiteral("Page 1 couldn’t be drawn")));
+    model->waitForHistoryWrites();
+    EXPECT_TRUE(model->history().isEmpty());
+}
+
+TEST_F(PrintFixture, TheRecordNamesTheSizeThePackingSlipsAndTheSticker)
+{
+    const LabelTemplate fragile = *BuiltIns::named(QStringLiteral("Fragile"));
+    struct Case {
+        LabelPdfs::Case pdf;
+        bool slips;
+        bool sticker;
+        int pages;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {LabelPdfs::Case::letterTopHalf, true, true, 3, "4 × 6 in · packing slips · Fragile sticker"},
+        {LabelPdfs::Case::fourBySix, true, true, 2, "4 × 6 in · Fragile sticker"}, // no slip to print
+        {LabelPdfs::Case::letterTopHalf, false, false, 1, "4 × 6 in"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        ShippingOptions options = shipping.options();
+        options.packingSlips = c.slips;
+        options.sticker = c.sticker ? std::optional(fragile.id) : std::nullopt;
+        shipping.setOptions(options);
+        loadLabel(c.pdf);
+        shipping.output(ShippingModel::Action::print, shipping.items());
+        EXPECT_EQ(pages().size(), c.pages);
+        model->waitForHistoryWrites();
+        ASSERT_FALSE(model->history().isEmpty());
+        EXPECT_EQ(model->history()[0].detail, QString::fromUtf8(c.detail));
+        EXPECT_EQ(model->history()[0].count, 1);
+    }
+}
+
+TEST_F(PrintFixture, AStickerDeletedSincePrintsAgainAsStored)
+{
+    LabelTemplate mine = *BuiltIns::named(QStringLiteral("Fragile"));
+    mine.id = QUuid::createUuid();
+    mine.name = QStringLiteral("Handle With Care");
+    model->setSavedTemplates({mine});
+    ShippingOptions options = shipping.options();
+    options.sticker = mine.id;
+    shipping.setOptions(options);
+    loadLabel(LabelPdfs::Case::fourBySix);
+    shipping.output(ShippingModel::Action::print, shipping.items());
+    EXPECT_EQ(pages().size(), 2);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 1);
+    const PrintRecord first = model->history()[0];
+
+    model->setSavedTemplates({});
+    // Printed again: the sticker as it was printed.
+    model->reprint(first, 1, 1, true);
+    EXPECT_EQ(pages().size(), 2);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 2);
+    EXPECT_EQ(model->history()[0].detail, QStringLiteral("4 × 6 in · Handle With Care sticker"));
+    // A new print names a sticker no longer there: none is printed.
+    shipping.output(ShippingModel::Action::print, shipping.items());
+    EXPECT_EQ(pages().size(), 1);
+    model->waitForHistoryWrites();
+    ASSERT_EQ(model->history().size(), 3);
+    EXPECT_EQ(model->history()[0].detail, QStringLiteral("4 × 6 in"));
 }
