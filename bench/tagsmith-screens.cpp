@@ -7,7 +7,7 @@
 //                    [--select LINE] [--type LINE=TEXT] [--tab NAME]
 //                    [--paste FILE] [--open history|fnsku-paste]
 //                    [--open printer-setup [--measure L,T,W,H]] [--dark]
-//                    [--pdf FILE]
+//                    [--pdf FILE [--press-print]]
 //
 // The template and data are applied as the user would (choosing a
 // template, importing a file), the labels are rebuilt, and every tab (or
@@ -23,7 +23,10 @@
 // into the Printer Setup sheet before it is photographed. --dark shows
 // everything in a dark palette.
 // --pdf opens a label PDF on the PDF to 4×6 tab and waits for its scan and
-// checks. Bad input ends with exit code 1 and a sentence saying why.
+// checks. --press-print then presses its Print button and photographs the
+// question that barcodes lost in converting raise, as DIR/lost-barcode.png
+// (only for a PDF whose check loses one, so no print dialog opens).
+// Bad input ends with exit code 1 and a sentence saying why.
 #include "CommandTemplate.h"
 
 #include "Tagsmith/Design/DesignView.h"
@@ -52,11 +55,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -292,6 +297,8 @@ int main(int argc, char** argv)
                        selectOption, typeOption, tabOption, pasteOption, openOption, measureOption, darkOption});
     const QCommandLineOption pdfOption("pdf", "A label PDF to open on the PDF to 4×6 tab.", "FILE");
     parser.addOption(pdfOption);
+    const QCommandLineOption pressPrintOption("press-print", "Press Print on the PDF to 4×6 tab (a barcode lost).");
+    parser.addOption(pressPrintOption);
     parser.process(app);
     if (!parser.isSet(outOption))
         fail(QStringLiteral("Say where the pictures go with --out DIR."));
@@ -460,6 +467,25 @@ int main(int argc, char** argv)
             if (auto* view = qobject_cast<Design::DesignView*>(window->content()->tabView(tab)))
                 facts.insert("canvas", canvasFacts(*view->canvas(), model.template_()));
         photograph(window, out, name, facts);
+    }
+    if (parser.isSet(pressPrintOption)) {
+        auto& shipping = dynamic_cast<ShippingModel&>(model.shipping());
+        const auto& checks = shipping.checks();
+        if (std::all_of(checks.cbegin(), checks.cend(), [](const ConversionCheck& check) { return check.isOK(); }))
+            fail(QStringLiteral("Every barcode of the PDF reads: pressing Print would open the print dialog."));
+        model.setTab(BenchModel::Tab::shipping);
+        shipping.start(ShippingModel::Action::print);
+        QMessageBox* question = nullptr;
+        const auto asked = [&] {
+            for (QWidget* each : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(each); box && box->isVisible())
+                    question = box;
+            return question != nullptr;
+        };
+        if (!waitFor(asked, 5000))
+            fail(QStringLiteral("No question was asked within 5 seconds."));
+        settle(300);
+        photograph(question, out, QStringLiteral("lost-barcode"), {{"question", question->text()}});
     }
     if (openedSheet) {
         const QString name = parser.value(openOption);
