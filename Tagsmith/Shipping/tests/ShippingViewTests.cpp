@@ -30,6 +30,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using namespace Tagsmith;
@@ -737,10 +738,19 @@ TEST_F(TabFixture, PicturesRenderQuickly)
 }
 
 // By hand (--gtest_also_run_disabled_tests): how long the window goes
-// without answering while a 200-page PDF is scanned and its labels checked.
+// without answering while a 200-page PDF is opened, scanned and its labels
+// checked, stepping to the next label five times a second. Kept out of the
+// suite: it takes 15–40 s, and on a machine busy with other work the wait
+// grows with the load (the window's own time stays small; print it).
 TEST_F(TabFixture, DISABLED_TheWindowAnswersThroughALongScan)
 {
     folder.write(QStringLiteral("many.pdf"), LabelPdfs::manyPages(200));
+    const auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+    };
+    const qint64 cpuBefore = threadTime();
     QElapsedTimer clock, scan;
     clock.start();
     scan.start();
@@ -767,7 +777,7 @@ TEST_F(TabFixture, DISABLED_TheWindowAnswersThroughALongScan)
     tick.start();
     loop.exec();
     ASSERT_EQ(shipping.checks().size(), 200);
-    std::printf("scan %lld ms, scan and checks %lld ms, longest wait for the GUI thread %lld ms\n", scanMs,
-                scan.elapsed(), worst);
+    std::printf("scan %lld ms, scan and checks %lld ms, longest wait for the GUI thread %lld ms, its time %lld ms\n",
+                scanMs, scan.elapsed(), worst, threadTime() - cpuBefore);
     EXPECT_LT(worst, 50);
 }
