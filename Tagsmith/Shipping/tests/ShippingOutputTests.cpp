@@ -329,6 +329,18 @@ struct PrintFixture : ShippingFixture {
         }
         return result;
     }
+    // The two labels of the side-by-side Letter page: 4 × 6 in pages, each
+    // with its own barcodes, read upright.
+    static void expectTwoLabels(const QList<Page>& printed)
+    {
+        ASSERT_EQ(printed.size(), 2);
+        for (const auto& page : printed) {
+            EXPECT_EQ(page.size, QSizeF(288, 432));
+            EXPECT_TRUE(page.payloads.contains(QStringLiteral("TEST"))) << page.payloads.toStdString();
+            EXPECT_TRUE(page.upright);
+        }
+        EXPECT_NE(printed[0].payloads, printed[1].payloads);
+    }
     QList<Page> pages()
     {
         const auto document = PrintTest::openPDF(printed);
@@ -372,13 +384,7 @@ TEST_F(PrintFixture, LabelsPrintAtTheLabelSizeAndAreRecorded)
     shipping.start(ShippingModel::Action::print);
     ASSERT_EQ(asked, 1);
     const auto upright = pages();
-    ASSERT_EQ(upright.size(), 2);
-    for (const auto& page : upright) {
-        EXPECT_EQ(page.size, QSizeF(288, 432));
-        EXPECT_TRUE(page.payloads.contains(QStringLiteral("TEST"))) << page.payloads.toStdString();
-        EXPECT_TRUE(page.upright);
-    }
-    EXPECT_NE(upright[0].payloads, upright[1].payloads);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLabels(upright));
 
     model->waitForHistoryWrites();
     ASSERT_EQ(model->history().size(), 1);
@@ -529,13 +535,7 @@ TEST_F(CupsFixture, LabelsArriveAtTheQueueAtTheLabelSize)
     ASSERT_EQ(shipping.items().size(), 2);
     const auto print = [&] { shipping.start(ShippingModel::Action::print); };
     const auto upright = arrived(print);
-    ASSERT_EQ(upright.size(), 2);
-    for (const auto& page : upright) {
-        EXPECT_EQ(page.size, QSizeF(288, 432));
-        EXPECT_TRUE(page.payloads.contains(QStringLiteral("TEST"))) << page.payloads.toStdString();
-        EXPECT_TRUE(page.upright);
-    }
-    EXPECT_NE(upright[0].payloads, upright[1].payloads);
+    ASSERT_NO_FATAL_FAILURE(expectTwoLabels(upright));
 
     ShippingOptions options = shipping.options();
     options.print.rotate = true;
