@@ -1,11 +1,11 @@
 #include "Shipping/ConversionCheck.h"
 
+#include "Shipping/Alongside.h"
 #include "Shipping/BarcodeReader.h"
 
 #include <QHashFunctions>
 
 #include <algorithm>
-#include <future>
 
 namespace VodudAde {
 
@@ -16,7 +16,7 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     const auto source = ShippingRenderer::cropImage(page, crop, 300);
     // The label is drawn while the crop is read: the drawing waits for the
     // document, the reading doesn't need it.
-    auto drawn = std::async(std::launch::async, [&] {
+    auto drawn = alongside([&] {
         return ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
     });
     check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);

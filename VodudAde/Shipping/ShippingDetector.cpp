@@ -1,5 +1,6 @@
 #include "Shipping/ShippingDetector.h"
 
+#include "Shipping/Alongside.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
 
@@ -8,7 +9,6 @@
 #include <QPainter>
 
 #include <cmath>
-#include <future>
 
 namespace VodudAde::ShippingDetector {
 
@@ -188,7 +188,7 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     const auto picture = ShippingRenderer::pageImage(page, labelSized ? 200 : 150);
     // The ink map is drawn and measured while the barcodes are read: the
     // drawing waits for the document, the reading doesn't need it.
-    auto drawnMap = std::async(std::launch::async, [&page, size] { return inkMap(page, size); });
+    auto drawnMap = alongside([&page, size] { return inkMap(page, size); });
     const QList<PageBarcode> barcodes = pageBarcodes(picture, size);
     const std::optional<InkMap> map = drawnMap.get();
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
