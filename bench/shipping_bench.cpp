@@ -1,6 +1,7 @@
 // The label finder's costs on a Letter page with one label (each step of the
 // scan on its own, the whole scan, one barcode check at 203 dpi, the quick
 // test for downloads) and the scan of a 250-page PDF with its peak memory.
+#include "Core/Allocator.h"
 #include "Shipping/BarcodeReader.h"
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/InkMap.h"
@@ -183,6 +184,8 @@ BENCHMARK(BM_Scan250Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the application's main() does.
+    Allocator::tuneForPageStreams();
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
