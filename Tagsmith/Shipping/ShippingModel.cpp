@@ -560,12 +560,20 @@ void ShippingModel::runChecks()
         }
         runChecks();
     });
-    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request]() -> std::optional<ConversionCheck> {
+    const auto opened = m_checkSource;
+    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request, opened]() -> std::optional<ConversionCheck> {
         lowerPriority();
-        const auto source = ShippingSource::open(request.pdf);
-        if (!source)
+        // Checks run one after the other: the document the last one opened
+        // serves the next of the same bytes (a long PDF takes a while to open).
+        const bool same = opened->pdf.constData() == request.pdf.constData() || opened->pdf == request.pdf;
+        if (!opened->source || !same) {
+            opened->pdf = request.pdf;
+            const auto source = ShippingSource::open(request.pdf);
+            opened->source = source ? *source : nullptr;
+        }
+        if (!opened->source)
             return std::nullopt;
-        const auto page = (*source)->page(request.item.page + 1);
+        const auto page = opened->source->page(request.item.page + 1);
         if (!page)
             return std::nullopt;
         return ConversionCheck::run(*page, request.item.crop, request.item.turn, request.size, request.dpi);

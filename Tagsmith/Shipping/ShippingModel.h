@@ -270,6 +270,13 @@ private:
     };
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;
+    // The document the checks opened last; only the check pool's one
+    // thread touches it.
+    struct CheckSource {
+        QByteArray pdf;
+        std::shared_ptr<VodudAde::ShippingSource> source;
+    };
+    std::shared_ptr<CheckSource> m_checkSource = std::make_shared<CheckSource>();
     FolderWatch m_watch;
     // Last, so they are waited for first: their tasks hold no pointer to
     // the model.
