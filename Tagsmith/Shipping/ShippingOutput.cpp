@@ -14,6 +14,8 @@
 #include "Shipping/ShippingJob.h"
 
 #include <QDateTime>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrent>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -226,7 +228,22 @@ void ShippingModel::openJob(const QByteArray& pdf, const ShippingJobData& job)
     options.packingSlips = job.options.packingSlips;
     options.size = job.options.size;
     setOptions(options);
-    load(pdf, job.fileName, job.items);
+    // The stored copy is parsed off the GUI thread, as a file opened is; of
+    // overlapping opens only the newest loads.
+    const quint64 generation = ++m_openGeneration;
+    setOpening(true);
+    auto* watcher = new QFutureWatcher<Document>(this);
+    connect(watcher, &QFutureWatcher<Document>::finished, this, [this, watcher, generation, pdf, job] {
+        watcher->deleteLater();
+        if (generation != m_openGeneration || watcher->future().resultCount() == 0)
+            return;
+        setOpening(false);
+        load(pdf, job.fileName, watcher->future().result(), job.items);
+    });
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, [pdf] {
+        lowerPriority();
+        return readDocument(pdf);
+    }));
 }
 
 void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job,

@@ -443,8 +443,10 @@ TEST_F(PrintFixture, AJobPrintsAgainFromItsCopy)
     EXPECT_EQ(job->shippingJob()->items, printedFirst->shippingJob()->items.mid(1, 2));
     EXPECT_EQ(shipping.fileName(), QStringLiteral("label.pdf")); // the open PDF stays
 
-    // Opened again: its labels as printed, no scan.
+    // Opened again (read off the GUI thread): its labels as printed, no scan.
     model->openJob(second);
+    EXPECT_TRUE(shipping.opening());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.opening(); }, 20000));
     EXPECT_EQ(shipping.fileName(), QStringLiteral("three.pdf"));
     EXPECT_FALSE(shipping.scanning());
     EXPECT_EQ(shipping.items(), job->shippingJob()->items);
