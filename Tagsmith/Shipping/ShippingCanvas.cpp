@@ -276,23 +276,41 @@ void ShippingCanvas::showEvent(QShowEvent*)
 
 // MARK: - Drawing
 
-void ShippingCanvas::paintEvent(QPaintEvent*)
+const QImage& ShippingCanvas::backdrop()
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().color(QPalette::Dark));
+    const qreal scale = devicePixelRatioF();
     const QRectF page = pageArea();
+    const QColor under = palette().color(QPalette::Dark);
+    const BackdropKey key{size(), scale, page, m_rendered ? m_rendered->cacheKey() : 0, under.rgba()};
+    if (m_backdropKey == key)
+        return m_backdrop;
 
+    const QSize pixels(int(std::ceil(width() * scale)), int(std::ceil(height() * scale)));
+    if (m_backdrop.size() != pixels)
+        m_backdrop = QImage(pixels, QImage::Format_RGB32);
+    m_backdrop.setDevicePixelRatio(scale);
+    QPainter painter(&m_backdrop);
+    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size())), under);
     paintShadow(painter, page, 6, 0);
     painter.fillRect(page, Qt::white);
     if (m_rendered && !m_rendered->isNull()) {
         // Filtered only when stretched: a picture of the page's own pixel
         // size is copied as it is.
-        const QSizeF device = page.size() * devicePixelRatioF();
+        const QSizeF device = page.size() * scale;
         const bool stretched = std::abs(device.width() - m_rendered->width()) > 1 ||
                                std::abs(device.height() - m_rendered->height()) > 1;
         painter.setRenderHint(QPainter::SmoothPixmapTransform, stretched);
         painter.drawImage(page, *m_rendered);
     }
+    m_backdropKey = key;
+    return m_backdrop;
+}
+
+void ShippingCanvas::paintEvent(QPaintEvent*)
+{
+    const QImage& under = backdrop();
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), under);
 
     const QColor accent = Design::accent(this);
     for (const Box& box : boxes()) {

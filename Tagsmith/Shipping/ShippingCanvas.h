@@ -99,11 +99,25 @@ private:
     void select(int index);
     std::optional<int> boxAt(QPointF point) const;
     void placeBadge();
+    // The canvas without its crop boxes: the under-page colour, the page's
+    // shadow, the page and its picture; composed again only when one of
+    // them changes, so a paint is one copy and the boxes.
+    const QImage& backdrop();
 
     ShippingModel& m_shipping;
     std::optional<QImage> m_rendered;
     std::optional<RenderKey> m_renderedKey;
     std::optional<RenderKey> m_wanted; // the key whose picture is on its way or shown
+    struct BackdropKey {
+        QSize size;
+        qreal displayScale = 1;
+        QRectF page;
+        qint64 picture = 0;
+        QRgb under = 0;
+        bool operator==(const BackdropKey&) const = default;
+    };
+    QImage m_backdrop;
+    std::optional<BackdropKey> m_backdropKey;
     std::optional<QRectF> m_dragged;
     struct Press {
         int index = 0;

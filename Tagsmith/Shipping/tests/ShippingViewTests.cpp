@@ -781,3 +781,50 @@ TEST_F(TabFixture, DISABLED_TheWindowAnswersThroughALongScan)
                 scanMs, scan.elapsed(), worst, threadTime() - cpuBefore);
     EXPECT_LT(worst, 50);
 }
+
+TEST_F(TabFixture, TheCanvasRepaintsWhatChangedUnderTheBoxes)
+{
+    // The page, its shadow and the colour around it are composed once and
+    // copied on every paint; each thing they show must still show its
+    // newest state.
+    const auto rendered = [&] { return canvas().renderedKey() == canvas().renderKey(); };
+    // At zoom 1 on a 1× screen the picture is copied pixel for pixel; the
+    // crop boxes of these labels lie in the page's top half.
+    const auto below = [](QRect area) { return area.adjusted(0, area.height() * 3 / 5, 0, 0); };
+    const auto pageShown = [&] {
+        const QRect page = canvas().pageArea().toRect();
+        return canvas().grab().toImage().copy(below(page)).convertToFormat(QImage::Format_RGB32);
+    };
+    const auto pagePicture = [&] {
+        const QImage& picture = *canvas().rendered();
+        return picture.copy(below(picture.rect())).convertToFormat(QImage::Format_RGB32);
+    };
+    load(LabelPdfs::Case::letterTopHalf);
+    view.resize(340 + 1 + 676, 856 + view.footer()->height() + 1);
+    ASSERT_TRUE(QTest::qWaitFor(rendered, 10000));
+    ASSERT_EQ(canvas().devicePixelRatio(), 1);
+    ASSERT_EQ(canvas().rendered()->width(), 612);
+    EXPECT_EQ(pageShown(), pagePicture());
+
+    // Another document of the same size: the same page area, a new picture.
+    load(LabelPdfs::Case::sideways);
+    ASSERT_TRUE(QTest::qWaitFor(rendered, 10000));
+    EXPECT_EQ(pageShown(), pagePicture());
+
+    const auto pixelAt = [&](QPoint at) { return canvas().grab().toImage().pixelColor(at); };
+    const QPoint corner(3, 3);
+    QPalette palette = canvas().palette();
+    for (const QColor under : {QColor(200, 0, 0), QColor(0, 0, 200)}) {
+        palette.setColor(QPalette::Dark, under);
+        canvas().setPalette(palette);
+        EXPECT_EQ(pixelAt(corner), under);
+    }
+
+    // A smaller canvas moves the page; where it was is under-page colour now.
+    view.resize(view.width() - 300, view.height());
+    ASSERT_TRUE(QTest::qWaitFor(rendered, 10000));
+    const QImage smaller = canvas().grab().toImage();
+    EXPECT_EQ(smaller.size(), canvas().size());
+    EXPECT_EQ(smaller.pixelColor(QPoint(smaller.width() - 2, smaller.height() - 2)), QColor(0, 0, 200));
+    EXPECT_EQ(pageShown(), pagePicture());
+}
