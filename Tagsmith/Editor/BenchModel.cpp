@@ -1,4 +1,5 @@
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Editor/SwapStep.h"
 
 #include "Batch/AddressColumns.h"
 #include "Batch/Batch.h"
@@ -47,38 +48,7 @@ QString supportFolderOf(const BenchModel::Options& options)
     return options.supportFolder.value_or(defaultSupportFolder());
 }
 
-// An undo step that swaps the document state with the one it holds: undo
-// brings the recorded state back and keeps the replaced one for redo, and
-// redo does the same the other way.
-class SnapshotStep : public QUndoCommand {
-public:
-    SnapshotStep(BenchModel* model, BenchModel::Snapshot snapshot, const QString& name)
-        : QUndoCommand(name), m_model(model), m_other(std::move(snapshot))
-    {
-    }
-    void undo() override { swap(); }
-    void redo() override
-    {
-        // The action itself runs after it registers; the push's redo must
-        // not repeat it.
-        if (std::exchange(m_first, false))
-            return;
-        swap();
-    }
-
-private:
-    void swap()
-    {
-        if (!m_model)
-            return;
-        BenchModel::Snapshot current = m_model->snapshot();
-        m_model->apply(m_other);
-        m_other = std::move(current);
-    }
-    QPointer<BenchModel> m_model;
-    BenchModel::Snapshot m_other;
-    bool m_first = true;
-};
+using SnapshotStep = SwapStep<BenchModel, BenchModel::Snapshot, &BenchModel::snapshot, &BenchModel::apply>;
 
 class FunctionStep : public QUndoCommand {
 public:

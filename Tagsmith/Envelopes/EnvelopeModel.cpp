@@ -1,6 +1,7 @@
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Editor/SwapStep.h"
 #include "Tagsmith/Printing/Printing.h"
 #include "Tagsmith/Shell/ExportPanels.h"
 
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFuture>
 #include <QFutureWatcher>
@@ -45,59 +45,15 @@ QString quoted(const QString& text)
     return QStringLiteral("“") + text + QStringLiteral("”");
 }
 
-// One undo step of the card list: the book from before the edit. Undo and
-// redo each put their book back and keep the one they replaced for the
-// other way; the redo that pushing runs at once does nothing, since the
-// edit itself follows the registration.
-class BookStep : public QUndoCommand {
-public:
-    BookStep(EnvelopeModel* model, EnvelopeBook book, const QString& name)
-        : QUndoCommand(name), m_model(model), m_book(std::move(book))
-    {
-    }
-    void undo() override { swap(); }
-    void redo() override
-    {
-        if (std::exchange(m_first, false))
-            return;
-        swap();
-    }
-
-private:
-    void swap()
-    {
-        if (!m_model)
-            return;
-        EnvelopeBook now = m_model->book();
-        m_model->restore(m_book);
-        m_book = std::move(now);
-    }
-    QPointer<EnvelopeModel> m_model;
-    EnvelopeBook m_book;
-    bool m_first = true;
-};
+using BookStep = SwapStep<EnvelopeModel, EnvelopeBook, &EnvelopeModel::book, &EnvelopeModel::restore>;
 
 std::optional<QString> fileDialog(const EnvelopeModelOptions::OpenPanel& panel)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
-    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title);
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (panel.folder) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilters(panel.filters);
-    }
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    if (!panel.message.isEmpty())
-        dialog.setLabelText(QFileDialog::LookIn, panel.message);
-    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    return ExportPanels::openDialog({.title = panel.title,
+                                     .message = panel.message,
+                                     .prompt = panel.prompt,
+                                     .filters = panel.filters,
+                                     .folder = panel.folder});
 }
 
 EnvelopeModelOptions::ContactsChoice askContactsDialog()

@@ -88,6 +88,28 @@ std::optional<QString> ExportPanels::folderDialog(const FolderPanel& panel)
     return dialog.selectedFiles().first();
 }
 
+std::optional<QString> ExportPanels::openDialog(const OpenPanel& panel)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::nullopt;
+    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title, panel.directory);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true); // it can take the message
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (panel.folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    } else {
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setNameFilters(panel.filters);
+    }
+    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    showMessage(dialog, panel.message);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
 int ExportPanels::pngDPI(const LabelTemplate& tmpl)
 {
     return tmpl.print.dpi > 300 ? int(std::min<qint64>(tmpl.print.dpi, 2400)) : 300;

@@ -10,6 +10,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,14 @@ struct ExportPanels {
         QString prompt;
         QString message;
     };
+    struct OpenPanel {
+        QString title;
+        QString message;
+        QString prompt;      // the default button
+        QString directory;   // where it starts; empty: the dialog's own choice
+        QStringList filters; // name filters ("CSV files (*.csv)"); unused for a folder
+        bool folder = false; // a folder instead of one file
+    };
 
     // The chosen file; none when cancelled. The panel asks before replacing.
     std::function<std::optional<QString>(const SavePanel&)> chooseFile;
@@ -42,6 +51,8 @@ struct ExportPanels {
     // list of Qt's own file dialog.
     static void showMessage(QFileDialog& dialog, const QString& message);
     static std::optional<QString> folderDialog(const FolderPanel& panel);
+    // An existing file (or folder) to open; none when cancelled.
+    static std::optional<QString> openDialog(const OpenPanel& panel);
 
     // The resolution of PNG exports: the design's when above 300 dpi, else 300.
     static int pngDPI(const VodudAde::LabelTemplate& tmpl);

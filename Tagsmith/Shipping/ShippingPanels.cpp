@@ -3,7 +3,6 @@
 #include "Tagsmith/Printing/Printing.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -20,25 +19,12 @@ ShippingPanels ShippingPanels::dialogs()
 
 std::optional<QString> ShippingPanels::openDialog(const OpenPanel& panel)
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return std::nullopt;
-    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.prompt, panel.directory);
-    // Qt's own dialog, whose layout can take the message.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (panel.folder) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    } else {
-        dialog.setFileMode(QFileDialog::ExistingFile);
-        dialog.setNameFilter(QStringLiteral("PDF documents (*.pdf *.PDF)"));
-    }
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    ExportPanels::showMessage(dialog, panel.message);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    return ExportPanels::openDialog({.title = panel.prompt,
+                                     .message = panel.message,
+                                     .prompt = panel.prompt,
+                                     .directory = panel.directory,
+                                     .filters = {QStringLiteral("PDF documents (*.pdf *.PDF)")},
+                                     .folder = panel.folder});
 }
 
 bool ShippingPanels::askWithAlert(const Question& question)
