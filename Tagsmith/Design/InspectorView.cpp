@@ -8,6 +8,7 @@
 #include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Batch/FNSKU.h"
+#include "Core/Text.h"
 #include "Model/LabelBorder.h"
 #include "Model/SizePreset.h"
 #include "Output/SheetLayout.h"
@@ -50,13 +51,8 @@ QString LengthField::format(double points, LengthUnit unit, int places, const QL
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const int digits = unit == LengthUnit::millimeters ? std::min(places, 1) : places;
     QString text = locale.toString(valueFromPoints(unit, points), 'f', std::max(0, digits));
-    const QString point = locale.decimalPoint();
-    if (digits > 0 && text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
+    if (digits > 0)
+        text = VodudAde::Text::withoutTrailingZeros(text, locale.decimalPoint());
     if (text == QStringLiteral("-0"))
         text = QStringLiteral("0");
     return text;

@@ -3,6 +3,7 @@
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopeViewKit.h"
 
+#include "Core/Text.h"
 #include "Envelopes/EnvelopeDesign.h"
 #include "Envelopes/EnvelopeSize.h"
 
@@ -86,13 +87,7 @@ QString EnvelopeDesignForm::inchesText(double points, const QLocale& locale)
     QLocale plain = locale;
     plain.setNumberOptions(QLocale::OmitGroupSeparator);
     QString text = plain.toString(std::round(points / 72 * 1000) / 1000, 'f', 3);
-    const QString point = plain.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
+    text = VodudAde::Text::withoutTrailingZeros(text, plain.decimalPoint());
     return text;
 }
 

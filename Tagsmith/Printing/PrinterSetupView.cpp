@@ -5,6 +5,7 @@
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/ViewStyle.h"
 
+#include "Core/Text.h"
 #include "Model/PrinterInk.h"
 #include "Output/LabelPages.h"
 #include "Output/SheetLayout.h"
@@ -264,13 +265,7 @@ void Measure::showValue()
         return;
     }
     QString text = locale().toString(*m_value, 'f', 3);
-    const QString point = locale().decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
+    text = VodudAde::Text::withoutTrailingZeros(text, locale().decimalPoint());
     if (text != m_field->text())
         m_field->setText(text);
 }

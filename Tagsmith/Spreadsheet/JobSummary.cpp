@@ -5,6 +5,7 @@
 #include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
 #include "Batch/Batch.h"
+#include "Core/Text.h"
 #include "Format/PriceFormat.h"
 #include "Output/SheetLayout.h"
 
@@ -169,13 +170,7 @@ void JobSummary::refresh()
 QString MarkdownSection::formatValue(double value, const QLocale& locale)
 {
     QString text = locale.toString(value, 'f', 2);
-    const QString point = locale.decimalPoint();
-    if (text.contains(point)) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(point))
-            text.chop(point.size());
-    }
+    text = VodudAde::Text::withoutTrailingZeros(text, locale.decimalPoint());
     return text;
 }
 

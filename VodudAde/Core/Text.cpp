@@ -58,6 +58,17 @@ qsizetype lineCount(QStringView text)
     return count;
 }
 
+QString withoutTrailingZeros(QString text, QStringView point)
+{
+    if (point.isEmpty() || !text.contains(point))
+        return text;
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(point))
+        text.chop(point.size());
+    return text;
+}
+
 QString joinNonEmpty(const QStringList& parts, QStringView separator)
 {
     QStringList kept;

@@ -61,6 +61,11 @@ private:
 
 inline CodePoints codePoints(QStringView text) { return CodePoints(text); }
 
+// A fixed-point number without the zeros that end its fraction, nor a
+// decimal point left bare: "2.500" → "2.5", "3,50" with "," → "3,5", "3.0" → "3". Text
+// without the point (whole numbers, "1000") is kept as it is.
+QString withoutTrailingZeros(QString text, QStringView point = u".");
+
 // The parts that are not empty, joined with the separator.
 QString joinNonEmpty(const QStringList& parts, QStringView separator);
 

@@ -1,5 +1,7 @@
 #include "Model/LengthUnit.h"
 
+#include "Core/Text.h"
+
 #include <charconv>
 
 namespace VodudAde {
@@ -43,14 +45,7 @@ QString formatPoints(LengthUnit unit, double points)
                                       std::chars_format::fixed, decimals(unit));
     if (result.ec != std::errc())
         return {};
-    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
-    if (text.contains(u'.')) {
-        while (text.endsWith(u'0'))
-            text.chop(1);
-        if (text.endsWith(u'.'))
-            text.chop(1);
-    }
-    return text;
+    return Text::withoutTrailingZeros(QString::fromLatin1(buffer, result.ptr - buffer));
 }
 
 } // namespace VodudAde

@@ -23,6 +23,23 @@ TEST(Text, TrimsAndLines)
     EXPECT_EQ(Text::lines(QStringLiteral("a\r\n")), (QStringList{"a", ""}));
 }
 
+TEST(Text, NumbersLoseTheZerosEndingTheirFraction)
+{
+    struct Case {
+        const char* text;
+        const char16_t* point;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"2.500", u".", "2.5"}, {"3.000", u".", "3"},  {"1000", u".", "1000"}, {"-0.250", u".", "-0.25"},
+        {"3,50", u",", "3,5"},  {"10,00", u",", "10"}, {"100", u",", "100"},   {"0.0", u".", "0"},
+        {"2.50", u",", "2.50"}, // another locale's point: nothing to drop
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text::withoutTrailingZeros(QString::fromLatin1(c.text), c.point), QString::fromLatin1(c.shown))
+            << c.text;
+}
+
 TEST(Text, Graphemes)
 {
     const QString family = QString::fromUtf8("e\u0301x\U0001F469\u200D\U0001F467");
