@@ -21,6 +21,8 @@
 // its Delete for the three selected. Under X the whole screen is photographed, so
 // sheets show above the window. Bad input ends with exit code 1 and a
 // sentence saying why.
+#include "ScreenShots.h"
+
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/ContactsImport.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
@@ -35,7 +37,6 @@
 #include <QCommandLineParser>
 #include <QDialogButtonBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
@@ -47,7 +48,6 @@
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
 #include <cstdio>
 
 using namespace Tagsmith;
@@ -57,30 +57,11 @@ namespace {
 
 [[noreturn]] void fail(const QString& why)
 {
-    std::fprintf(stderr, "tagsmith-envelope-screens: %s\n", qPrintable(why));
-    std::exit(1);
+    ScreenShots::fail("tagsmith-envelope-screens", why);
 }
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-// Waits up to `ms` for `done`, keeping the window alive.
-template <typename Done>
-bool waitFor(Done done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        settle(20);
-    return done();
-}
+using ScreenShots::settle;
+using ScreenShots::waitFor;
 
 // Photographs the whole screen under X (sheets and messages show above
 // the window there), else the widget alone. `wait` false draws the widget

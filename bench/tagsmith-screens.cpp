@@ -28,6 +28,7 @@
 // (only for a PDF whose check loses one, so no print dialog opens).
 // Bad input ends with exit code 1 and a sentence saying why.
 #include "CommandTemplate.h"
+#include "ScreenShots.h"
 
 #include "Tagsmith/Design/DesignView.h"
 #include "Tagsmith/Design/FieldEditor.h"
@@ -48,7 +49,6 @@
 #include <QCommandLineParser>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,7 +60,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,32 +71,11 @@ namespace {
 
 [[noreturn]] void fail(const QString& why)
 {
-    std::fprintf(stderr, "tagsmith-screens: %s\n", qPrintable(why));
-    std::exit(1);
+    ScreenShots::fail("tagsmith-screens", why);
 }
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-}
-
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
+using ScreenShots::settle;
+using ScreenShots::waitFor;
 
 // The text a widget shows, or none.
 std::optional<QString> shownText(QWidget* widget)
