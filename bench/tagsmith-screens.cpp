@@ -5,6 +5,7 @@
 //   tagsmith-screens --out DIR [--template NAME|FILE.json] [--data FILE]
 //                    [--row N] [--size WxH] [--dpr F] [--printer NAME]
 //                    [--select LINE] [--type LINE=TEXT] [--tab NAME]
+//                    [--colour LINE=text|bar|band:#RRGGBB]
 //                    [--paste FILE] [--open history|fnsku-paste]
 //                    [--open printer-setup [--measure L,T,W,H]] [--dark]
 //                    [--pdf FILE [--press-print]]
@@ -15,7 +16,11 @@
 // DIR/<tab>.json: its visible texts in reading order and, for the Design
 // tab, the canvas's zoom and the frame of each line by name. --printer adds
 // a print queue of that name and chooses it; --select selects a line by
-// name; --type selects a line and types the text over its value. --paste
+// name; --type selects a line and types the text over its value. --colour
+// selects a line and gives its words, its bars or its band that colour
+// through the line editor's own colour row (a click on the swatch of that
+// colour, else on the well), switching the band on first; it may be given
+// more than once. --paste
 // opens the FNSKU paste sheet, types FILE's text into it and presses Make
 // Labels. --open photographs that sheet as DIR/<name>.png and .json (the
 // FNSKU sheet with --paste's text typed, before Make Labels is pressed).
@@ -30,6 +35,7 @@
 #include "CommandTemplate.h"
 #include "ScreenShots.h"
 
+#include "Tagsmith/Design/ColorControls.h"
 #include "Tagsmith/Design/DesignView.h"
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
@@ -239,6 +245,42 @@ std::optional<QUuid> lineNamed(const BenchModel& model, const QString& name)
     return std::nullopt;
 }
 
+// The selected line's editor on the Design tab.
+Design::FieldEditor* lineEditor(MainWindow& window)
+{
+    auto* view = qobject_cast<Design::DesignView*>(window.content()->tabView(BenchModel::Tab::design));
+    return view ? view->inspector()->fieldEditor() : nullptr;
+}
+
+// Gives the selected line's words, bars or band a colour as the user
+// would: a click on the swatch of exactly that colour, else on the well
+// with the colour chosen in its dialog.
+void pickColour(MainWindow& window, const QString& line, const QString& part, const LabelColor& colour)
+{
+    Design::FieldEditor* editor = lineEditor(window);
+    Design::FieldColorControls* controls = editor ? editor->colors() : nullptr;
+    if (part == u"band" && controls && controls->band() && !controls->band()->isChecked()) {
+        controls->band()->click();
+        settle(50); // the editor is built again with the band's colours
+        editor = lineEditor(window);
+        controls = editor ? editor->colors() : nullptr;
+    }
+    Design::ColorRow* row = nullptr;
+    if (controls)
+        row = part == u"text" ? controls->textColor() : part == u"bar" ? controls->barColor() : controls->bandColor();
+    if (!row)
+        fail(QStringLiteral("The line “%1” has no %2 colour.").arg(line, part));
+    for (Design::Swatch* swatch : row->swatches())
+        if (swatch->color() == colour) {
+            swatch->click();
+            return;
+        }
+    const Design::ColorPick dialog = Design::colorPick();
+    Design::colorPick() = [&colour](const QColor&, QWidget*) { return std::optional(colour.qColor()); };
+    row->well()->click();
+    Design::colorPick() = dialog;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,6 +305,8 @@ int main(int argc, char** argv)
     const QCommandLineOption printerOption("printer", "A print queue to add and choose.", "NAME");
     const QCommandLineOption selectOption("select", "Select the line of that name.", "LINE");
     const QCommandLineOption typeOption("type", "Select a line and type over its value.", "LINE=TEXT");
+    const QCommandLineOption colourOption("colour", "Give a line's words, bars or band a colour through its editor.",
+                                          "LINE=text|bar|band:#RRGGBB");
     const QCommandLineOption tabOption("tab", "Only this tab (design, data, preview, shipping, envelopes).", "NAME");
     const QCommandLineOption pasteOption("paste", "Type the file's text into the FNSKU sheet, press Make Labels.",
                                          "FILE");
@@ -272,7 +316,7 @@ int main(int argc, char** argv)
                                            "L,T,W,H");
     const QCommandLineOption darkOption("dark", "Show everything in a dark palette.");
     parser.addOptions({outOption, templateOption, dataOption, rowOption, sizeOption, dprOption, printerOption,
-                       selectOption, typeOption, tabOption, pasteOption, openOption, measureOption, darkOption});
+                       selectOption, typeOption, colourOption, tabOption, pasteOption, openOption, measureOption, darkOption});
     const QCommandLineOption pdfOption("pdf", "A label PDF to open on the PDF to 4×6 tab.", "FILE");
     parser.addOption(pdfOption);
     const QCommandLineOption pressPrintOption("press-print", "Press Print on the PDF to 4×6 tab (a barcode lost).");
@@ -397,14 +441,25 @@ int main(int argc, char** argv)
             fail(QStringLiteral("--type wants LINE=TEXT."));
         select(spec.left(equals));
         settle(50);
-        auto* view = qobject_cast<Design::DesignView*>(window->content()->tabView(BenchModel::Tab::design));
-        Design::FieldEditor* editor = view ? view->inspector()->fieldEditor() : nullptr;
+        Design::FieldEditor* editor = lineEditor(*window);
         QPlainTextEdit* edit = editor ? editor->valueField() : nullptr;
         if (!edit)
             fail(QStringLiteral("The line “%1” has no value field to type in.").arg(spec.left(equals)));
         edit->setFocus();
         edit->selectAll();
         edit->insertPlainText(spec.mid(equals + 1));
+    }
+    for (const QString& spec : parser.values(colourOption)) {
+        // LINE=PART:#RRGGBB; the line's name may hold "=" or ":", the rest not.
+        const qsizetype equals = spec.lastIndexOf(u'=');
+        const QStringList rest = equals < 0 ? QStringList() : spec.mid(equals + 1).split(u':');
+        const auto colour = rest.size() == 2 ? LabelColor::fromHex(rest[1]) : std::nullopt;
+        if (!colour || !QStringList({"text", "bar", "band"}).contains(rest[0]))
+            fail(QStringLiteral("--colour wants LINE=text|bar|band:#RRGGBB, not “%1”.").arg(spec));
+        select(spec.left(equals));
+        settle(50);
+        pickColour(*window, spec.left(equals), rest[0], *colour);
+        settle(50);
     }
     if (pasted) {
         auto* sheet = qobject_cast<FNSKUPasteView*>(openSheet(model, *window, MainWindow::Sheet::fnskuPaste));

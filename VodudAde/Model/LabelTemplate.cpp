@@ -89,7 +89,11 @@ const LabelField* LabelTemplate::field(const std::optional<QUuid>& id) const
 
 LabelField* LabelTemplate::field(const std::optional<QUuid>& id)
 {
-    return const_cast<LabelField*>(std::as_const(*this).field(id));
+    // The lines are shared with every copy of this design (undo steps, a
+    // view's cache key); indexing a mutable list detaches it first, so a
+    // write through the pointer changes this design only.
+    const LabelField* found = std::as_const(*this).field(id);
+    return found ? &fields[found - std::as_const(fields).data()] : nullptr;
 }
 
 size_t qHash(const LabelTemplate& t, size_t seed)

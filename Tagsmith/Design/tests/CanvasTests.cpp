@@ -1,5 +1,8 @@
 // The Design tab's canvas, card, notice and footer on a real model.
+#include "Tagsmith/Design/ColorControls.h"
 #include "Tagsmith/Design/DesignView.h"
+#include "Tagsmith/Design/FieldEditor.h"
+#include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Design/LabelImage.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
@@ -10,7 +13,10 @@
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QPushButton>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -217,6 +223,100 @@ TEST_F(CanvasFixture, CardRendersOnlyWhenItsInputsChange)
     // The corner follows the shorter displayed side.
     EXPECT_NEAR(LabelImage::cornerRadius({648, 360}), 10.8, 1e-9);
     EXPECT_NEAR(LabelImage::cornerRadius({216, 324}), 6.48, 1e-9);
+}
+
+// Every control that changes the ink of the label shows on the canvas at
+// once, through the controls themselves: the canvas painted after the click
+// is the canvas a fresh view paints of the same design.
+TEST_F(CanvasFixture, CanvasShowsEveryColourTheControlsPick)
+{
+    const ColorPick saved = colorPick();
+    colorPick() = [](const QColor&, QWidget*) { return std::optional(QColor(0x12, 0x6B, 0x3A)); };
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(QColor(0xD0, 0x20, 0x20));
+    const QString redFile = folder.path("red.png");
+    ASSERT_TRUE(red.save(redFile));
+
+    using Act = std::function<void(InspectorView&)>;
+    const auto editor = [](InspectorView& inspector) { return inspector.fieldEditor(); };
+    const auto press = [](QWidget* control) { QTest::mouseClick(control, Qt::LeftButton); };
+    const auto bandOn = [&](InspectorView& inspector) {
+        press(editor(inspector)->colors()->band());
+        QApplication::processEvents(); // the editor is built again with the band's colours
+    };
+    struct Case {
+        const char* design;
+        const char* line;
+        Act act;
+        const char* why;
+    } cases[] = {
+        {"Price Tag", "Name", [&](InspectorView& i) { press(editor(i)->colors()->textColor()->swatches()[2]); },
+         "a text colour swatch"},
+        {"Price Tag", "Price", [&](InspectorView& i) { press(editor(i)->colors()->textColor()->well()); },
+         "the text colour well"},
+        {"Sale Tag", "Banner", bandOn, "the coloured band switched on"},
+        {"Sale Tag", "Banner",
+         [&](InspectorView& i) {
+             bandOn(i);
+             press(editor(i)->colors()->bandColor()->swatches()[5]);
+         },
+         "a band colour swatch"},
+        {"Price Tag", "Name",
+         [&](InspectorView& i) {
+             bandOn(i);
+             press(editor(i)->colors()->bandColor()->well());
+         },
+         "the band colour well"},
+        {"Price Tag", "SKU", [&](InspectorView& i) { press(editor(i)->colors()->barColor()->swatches()[1]); },
+         "a bar colour swatch"},
+        {"Price Tag", "SKU", [&](InspectorView& i) { press(editor(i)->colors()->barColor()->well()); },
+         "the bar colour well"},
+        {"Sale Tag", "Was", [&](InspectorView& i) { press(i.colorsSection()->paper()->swatches()[3]); },
+         "a paper swatch"},
+        {"Sale Tag", "Was", [&](InspectorView& i) { press(i.colorsSection()->border()->well()); },
+         "the border colour well"},
+        {"Sale Tag", "Was", [&](InspectorView& i) { i.colorsSection()->themeMenu()->menu()->actions()[2]->trigger(); },
+         "a colour theme"},
+        {"Inventory Label", "Received", [&](InspectorView& i) { press(editor(i)->dayColors()); }, "day colours"},
+        {"Price Tag", "Logo",
+         [&](InspectorView& i) {
+             QComboBox* printAs = editor(i)->picture()->printAs();
+             const int colour = printAs->count() - 1;
+             printAs->setCurrentIndex(colour);
+             emit printAs->activated(colour);
+         },
+         "a picture printed in full colour"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        LabelTemplate tmpl = builtIn(c.design);
+        if (QString::fromLatin1(c.line) == u"Logo") {
+            LabelField logo = line(FieldKind::image, "Logo");
+            tmpl.fields.append(logo);
+        }
+        model->chooseTemplate(tmpl);
+        if (QString::fromLatin1(c.line) == u"Logo")
+            model->usePicture(model->template_().fields.last().id, redFile);
+        for (const LabelField& field : model->template_().fields)
+            if (field.name == QString::fromLatin1(c.line))
+                model->setSelectedField(field.id);
+        ASSERT_TRUE(model->selectedField());
+        DesignView view(*model);
+        view.resize(1100, 700);
+        view.show();
+        QApplication::processEvents();
+        const auto shot = [](QWidget& canvas) { return canvas.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+        const QImage before = shot(*view.canvas());
+        c.act(*view.inspector());
+        QApplication::processEvents();
+        const QImage after = shot(*view.canvas());
+        LabelCanvas fresh(*model);
+        fresh.resize(view.canvas()->size());
+        const QImage want = shot(fresh);
+        EXPECT_NE(want, before) << "the control changed nothing on the label";
+        EXPECT_TRUE(after == want) << "the canvas kept the old picture";
+    }
+    colorPick() = saved;
 }
 
 TEST_F(CanvasFixture, TooLargeABitmapGivesAWhiteCard)

@@ -212,6 +212,22 @@ TEST(LabelTemplate, Questions)
     EXPECT_EQ(t.field(sku.id), &t.fields[3]) << "the first line with the id";
 }
 
+// A copy shares its lines with the original until one of them is written:
+// a write through the found line changes that design only.
+TEST(LabelTemplate, WritingThroughAFoundLineLeavesCopiesAlone)
+{
+    const LabelField a = line(FieldKind::text);
+    LabelTemplate edited = design({a, line(FieldKind::barcode)});
+    const LabelTemplate copy = edited;
+    LabelField* found = edited.field(a.id);
+    ASSERT_NE(found, nullptr);
+    found->color = LabelColor(0.8, 0.1, 0.1);
+    EXPECT_EQ(edited.fields[0].color, LabelColor(0.8, 0.1, 0.1));
+    EXPECT_EQ(copy.fields[0].color, LabelColor::black);
+    EXPECT_NE(edited, copy);
+    EXPECT_EQ(edited.field(QUuid::createUuid()), nullptr);
+}
+
 TEST(LabelTemplate, LineOrderMatters)
 {
     const LabelField a = line(FieldKind::text);
