@@ -1,7 +1,9 @@
 // The Spreadsheet tab and its sheets: the tab opening on a table of 100,000
 // rows (the grid laid out with its column widths and painted), a Down step
-// in its grid, the FNSKU paste sheet reading a pasted list of 20,000 lines
-// as it does on every change of its text, and the Preview tab's first paint.
+// in its grid, a repaint and a row step with a cell of megabytes in view,
+// the FNSKU paste sheet reading a pasted list of 20,000 lines, a keystroke
+// in a list of 200,000 lines, a single pasted line of megabytes, and the
+// Preview tab's first paint.
 #include "Tagsmith/Spreadsheet/DataView.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
@@ -60,6 +62,46 @@ void fnskuPaste(benchmark::State& state)
             state.SkipWithError("not every line was read as a code");
         view.editor()->clear();
         state.ResumeTiming();
+    }
+}
+
+// One key typed at the end of a pasted list of `lines` lines, and the repaint
+// it causes.
+void fnskuKeystroke(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = makeModel(dir);
+    FNSKUPasteView view(*model);
+    view.editor()->setPlainText(pastedList(int(state.range(0))));
+    view.show();
+    view.editor()->setFocus();
+    view.editor()->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    int typed = 0;
+    for (auto _ : state) {
+        // Letters then a Backspace, so the list keeps its size.
+        const bool erase = ++typed % 2 == 0;
+        QKeyEvent key(QEvent::KeyPress, erase ? Qt::Key_Backspace : Qt::Key_X, Qt::NoModifier,
+                      erase ? QString() : QStringLiteral("X"));
+        QApplication::sendEvent(view.editor(), &key);
+        view.editor()->viewport()->repaint();
+    }
+}
+
+// A single line of `state.range(0)` megabytes pasted into the sheet, laid
+// out and painted, with the parse that follows the pause.
+void fnskuLongLine(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = makeModel(dir);
+    const QString line = QStringLiteral("X001ABCDEF ") + QString(int(state.range(0)) * 1024 * 1024, u'w');
+    for (auto _ : state) {
+        FNSKUPasteView view(*model);
+        view.show();
+        view.editor()->setPlainText(line);
+        view.editor()->viewport()->repaint();
+        if (view.parsed().table.rows.size() != 1)
+            state.SkipWithError("the code was not read");
     }
 }
 
@@ -174,14 +216,47 @@ void gridDownStep(benchmark::State& state)
     }
 }
 
+// The grid of the open tab with a cell of `state.range(0)` megabytes in its
+// first row (a CSV with one stray quote makes such a cell): a repaint
+// (second argument 0) or a Down or Up step between the first two rows and
+// the repaint it causes (1).
+void gridLongCell(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const auto model = stockModel(dir, 1000);
+    VodudAde::SpreadsheetTable table = *model->table();
+    table.rows[0][1] = QString(int(state.range(0)) * 1024 * 1024, u'n');
+    model->setTable(table);
+    Spreadsheet::DataView view(*model, {});
+    view.resize(1010, 700);
+    view.show();
+    QApplication::processEvents();
+    Spreadsheet::SheetGrid* grid = view.grid();
+    grid->setFocus();
+    bool down = true;
+    for (auto _ : state) {
+        if (state.range(1) == 1) {
+            QKeyEvent step(QEvent::KeyPress, down ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+            QApplication::sendEvent(grid, &step);
+            down = !down;
+        }
+        grid->viewport()->repaint();
+    }
+    if (grid->rowAt(0) != 0)
+        state.SkipWithError("the long cell left the view");
+}
+
 } // namespace
 
 BENCHMARK(spreadsheetOpen)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(gridOpen)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(gridDownStep)->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(gridLongCell)->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(previewFirstPaint)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuParse)->Arg(20000)->Unit(benchmark::kMillisecond);
 BENCHMARK(fnskuPaste)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fnskuKeystroke)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(fnskuLongLine)->Arg(10)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)
 {

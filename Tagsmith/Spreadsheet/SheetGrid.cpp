@@ -4,6 +4,8 @@
 #include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
+#include "Render/TextFit.h"
+
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,6 +33,14 @@ QString oneLine(const QString& text)
     line.replace(u'\r', u' ');
     line.replace(u'\n', u' ');
     return line;
+}
+
+// A cell as the widest column shows it: on one line, and cut to what that
+// column can hold, so that a cell of megabytes (a CSV with a stray quote
+// makes one) is measured and elided as fast as a short one.
+QString shownCell(const QString& text)
+{
+    return oneLine(TextFit::shownOnOneLine(text, mostWidth));
 }
 
 // A measured text takes its width up to the next whole point, plus 4.
@@ -161,7 +171,7 @@ QVariant SheetTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         if (index.column() == 0)
             return QString::number(m_table.rowNumber(row));
-        return isCell ? oneLine(m_table.rows[row].value(column)) : QString();
+        return isCell ? shownCell(m_table.rows[row].value(column)) : QString();
     case Qt::AccessibleTextRole:
         return rowDescription(row);
     case Qt::ToolTipRole:
@@ -277,7 +287,7 @@ QList<int> SheetGrid::measureColumnWidths(const SpreadsheetTable& table, const T
             // One long cell ends the measuring of its column.
             if (widths[c] >= mostWidth)
                 continue;
-            widths[c] = std::max(widths[c], measured(oneLine(row[c]), GridText::body, measure));
+            widths[c] = std::max(widths[c], measured(shownCell(row[c]), GridText::body, measure));
         }
     }
     return widths;

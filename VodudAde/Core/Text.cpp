@@ -102,17 +102,31 @@ QString graphemePrefix(const QString& text, qsizetype count)
 {
     if (count <= 0)
         return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype pos = 0;
-    while (seen < count) {
-        const qsizetype next = finder.toNextBoundary();
-        if (next == -1)
-            return text;
-        pos = next;
-        ++seen;
+    // No text has more graphemes than UTF-16 units.
+    if (count >= text.size())
+        return text;
+    // A grapheme rarely takes more than a few units: look at a window eight
+    // a grapheme first and widen it only when that held fewer, so a short
+    // prefix of a text of megabytes costs what one of a short text does. A
+    // boundary at the window's end may split a grapheme the rest continues,
+    // so it counts only at the text's end.
+    for (qsizetype window = std::min(text.size(), 8 * count + 8);; window = std::min(text.size(), 4 * window)) {
+        const QStringView head = QStringView(text).first(window);
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head.data(), head.size());
+        qsizetype seen = 0;
+        qsizetype pos = 0;
+        while (seen < count) {
+            const qsizetype next = finder.toNextBoundary();
+            if (next <= 0)
+                break;
+            pos = next;
+            ++seen;
+        }
+        if (window == text.size())
+            return seen < count ? text : text.left(pos);
+        if (seen == count && pos < window)
+            return text.left(pos);
     }
-    return text.left(pos);
 }
 
 namespace {

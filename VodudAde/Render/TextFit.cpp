@@ -19,6 +19,14 @@ int qtWeight(FontWeight weight)
     return QFont::Normal;
 }
 
+// The most characters a text `width` wide with `lines` lines can show at
+// minimumSize, with those of one line more and one character beyond.
+qint64 shownCharacters(double width, qint64 lines)
+{
+    const double perLine = std::floor(std::clamp(width, 1.0, maxPageSide) / (narrowestAdvance * minimumSize)) + 1;
+    return (lines + 1) * qint64(perLine) + 1;
+}
+
 bool isLineBreak(QChar c)
 {
     return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029) || c == QChar(0x85);
@@ -52,8 +60,7 @@ QString shownPart(const QString& text, double width, qint64 maxLines)
     static const qint64 pageLines =
         qint64(std::ceil(maxPageSide / lineHeight(font(minimumSize, FontWeight::regular))));
     const qint64 lines = std::clamp<qint64>(maxLines, 1, pageLines);
-    const double perLine = std::floor(std::clamp(width, 1.0, maxPageSide) / (narrowestAdvance * minimumSize)) + 1;
-    const qint64 characters = (lines + 1) * qint64(perLine) + 1;
+    const qint64 characters = shownCharacters(width, lines);
     // A grapheme rarely takes more than a few UTF-16 units: look no further
     // than eight a character, so a huge text is never scanned whole.
     const qsizetype window = qsizetype(std::min<qint64>(text.size(), 8 * characters));
@@ -76,6 +83,11 @@ QString shownPart(const QString& text, double width, qint64 maxLines)
     if (end == window && end < text.size() && end > 0 && head[end - 1].isHighSurrogate())
         --end; // the window split a pair
     return text.first(end);
+}
+
+QString shownOnOneLine(const QString& text, double width)
+{
+    return Text::graphemePrefix(text, shownCharacters(width, 1));
 }
 
 double widestWord(const QString& text, const TextFont& font)

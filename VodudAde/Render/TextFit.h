@@ -23,6 +23,13 @@ inline constexpr double minimumSize = 3;
 // ever kept (maxPageSide). The text itself when it is short.
 QString shownPart(const QString& text, double width, qint64 maxLines);
 
+// The part of `text` that can show on one line `width` wide when its line
+// breaks show as spaces (a table cell): the characters shownPart keeps for
+// one line, whatever breaks they hold, cut after a grapheme, so that eliding
+// or measuring it gives what the whole text would. The text itself when it
+// is short.
+QString shownOnOneLine(const QString& text, double width);
+
 // The narrowest advance of a character, as a share of the font size (the
 // fonts in use draw none narrower than a tenth; only zero-width characters
 // standing alone are narrower).

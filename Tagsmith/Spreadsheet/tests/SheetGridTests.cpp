@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -290,6 +291,53 @@ TEST_F(GridFixture, OpensALargeTableWithoutMeasuringEveryRow)
     QTest::keyClick(grid.get(), Qt::Key_Down);
     EXPECT_EQ(model->previewRow(), 99999);
     EXPECT_EQ(grid->rowAt(grid->viewport()->height() - 1), 99999);
+}
+
+// A cell of megabytes (a CSV with one stray quote makes one) is painted,
+// stepped past and measured as fast as a short one, and shows what the
+// whole text would: its start, elided at the column's edge.
+TEST_F(GridFixture, ACellOfMegabytesPaintsAsFastAndAsItsStart)
+{
+    struct Case {
+        const char* why;
+        QString cell;
+    };
+    const QList<Case> cases{
+        {"one line", QString(5 * 1024 * 1024, u'n')},
+        {"line breaks shown as spaces", QStringLiteral("ab\r\n").repeated(1024 * 1024)},
+    };
+    model->chooseTemplate(builtIn(QStringLiteral("Price Tag")));
+    for (const Case& c : cases) {
+        const auto table = [&](const QString& cell) {
+            return SpreadsheetTable({"Name", "Notes"}, {{"Mug", cell}, {"Bowl", "Small"}}, "stray quote.csv");
+        };
+        qsizetype longest = 0;
+        const QList<int> widths = SheetGrid::measureColumnWidths(table(c.cell), [&](const QString& text, GridText style) {
+            longest = std::max(longest, text.size());
+            return fixedMeasure(text, style);
+        });
+        EXPECT_LT(longest, 10000) << c.why;
+        EXPECT_GE(widths.value(1), GridMetrics::mostWidth) << c.why;
+
+        import(table(c.cell));
+        grid = std::make_unique<SheetGrid>(*model);
+        grid->resize(700, 200);
+        grid->show();
+        grid->setFocus();
+        QElapsedTimer timer;
+        timer.start();
+        const QImage whole = grid->grab().toImage();
+        QTest::keyClick(grid.get(), Qt::Key_Down);
+        grid->viewport()->repaint();
+        QTest::keyClick(grid.get(), Qt::Key_Up);
+        const QImage again = grid->grab().toImage();
+        EXPECT_LT(timer.elapsed(), 1000) << c.why;
+        EXPECT_EQ(model->previewRow(), 0) << c.why;
+        EXPECT_EQ(again, whole) << c.why;
+
+        model->setTable(table(c.cell.left(4000)));
+        EXPECT_EQ(grid->grab().toImage(), whole) << c.why;
+    }
 }
 
 TEST_F(ModelFixture, HeaderNamesTheFileAndOffersItsActions)

@@ -46,6 +46,15 @@ TEST(Text, Graphemes)
     EXPECT_EQ(Text::graphemeCount(family), 3);
     EXPECT_EQ(Text::graphemePrefix(family, 1), QString::fromUtf8("e\u0301"));
     EXPECT_EQ(Text::graphemePrefix(family, 9), family);
+    // A prefix is found in a window of the text's start, widened when a
+    // grapheme reaches past it: the result never splits one.
+    const QString marks(22, QChar(0x0301));
+    const QString accented = QStringLiteral("a") + marks + QStringLiteral("\r\nb");
+    EXPECT_EQ(Text::graphemePrefix(accented, 1), QStringLiteral("a") + marks);
+    EXPECT_EQ(Text::graphemePrefix(accented, 2), accented.first(25)); // "\r\n" is one
+    const QString heavy = QStringLiteral("e") + QString(500, QChar(0x0301)) + QStringLiteral("x");
+    EXPECT_EQ(Text::graphemePrefix(heavy, 1), heavy.first(501));
+    EXPECT_EQ(Text::graphemePrefix(QString(5 << 20, u'w'), 30), QString(30, u'w'));
     EXPECT_EQ(Text::nfc(QString::fromUtf8("e\u0301")), QString::fromUtf8("\u00e9"));
 }
 

@@ -154,6 +154,13 @@ TEST(TextDrawing, LongTextsDrawOnlyWhatCanShow)
     EXPECT_LT(Text::lineCount(shown), 5000);
     EXPECT_GT(Text::lineCount(shown), 14400 / 4);
     EXPECT_TRUE(lines.startsWith(shown));
+    // On one line, breaks are characters like any other: two lines' worth
+    // of characters 150 points wide at the smallest size (about 1,000 each).
+    const QString oneLine = TextFit::shownOnOneLine(lines, 150);
+    EXPECT_TRUE(lines.startsWith(oneLine));
+    EXPECT_GT(oneLine.count(u'\n'), 600);
+    EXPECT_LE(oneLine.size(), 2 * 1001 + 1);
+    EXPECT_EQ(TextFit::shownOnOneLine(QStringLiteral("A\nB"), 150), QStringLiteral("A\nB"));
 }
 
 TEST(TextDrawing, RefusalBoxIsDashedAndInset)
