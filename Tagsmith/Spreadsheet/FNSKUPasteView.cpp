@@ -9,7 +9,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <limits>
 
 namespace Tagsmith {
 
@@ -44,11 +47,20 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_editor->setMinimumHeight(200);
+    // One code a line: wrapping would lay out a pasted line of megabytes
+    // whole on every change, and shows nothing a list needs.
+    m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setTabChangesFocus(false);
     QColor edge = ViewStyle::secondary(palette());
     edge.setAlphaF(0.3);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
                                 .arg(edge.name(QColor::HexArgb)));
+    m_pause = new QTimer(this);
+    m_pause->setSingleShot(true);
+    m_pause->setInterval(typingPause);
+    connect(m_pause, &QTimer::timeout, this, &FNSKUPasteView::parse);
+    connect(m_editor->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) { m_changed = removed + added; });
     connect(m_editor, &QPlainTextEdit::textChanged, this, &FNSKUPasteView::textChanged);
 
     m_problems = new QWidget(this);
@@ -88,7 +100,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     column->addWidget(m_problems);
     column->addLayout(footer);
 
-    textChanged();
+    parse();
 }
 
 void FNSKUPasteView::install(MainWindow& window, BenchModel& model)
@@ -97,11 +109,11 @@ void FNSKUPasteView::install(MainWindow& window, BenchModel& model)
                            [&model](QWidget* parent) { return new FNSKUPasteView(model, parent); });
 }
 
-QString FNSKUPasteView::errorText(const QStringList& problems)
+QString FNSKUPasteView::errorText(const QStringList& problems, qsizetype count)
 {
-    QString text = problems.mid(0, 3).join(u'\n');
-    if (problems.size() > 3)
-        text += QStringLiteral("\nAnd %1 more.").arg(problems.size() - 3);
+    QString text = problems.mid(0, shownProblems).join(u'\n');
+    if (count > shownProblems)
+        text += QStringLiteral("\nAnd %1 more.").arg(count - shownProblems);
     return text;
 }
 
@@ -114,15 +126,35 @@ QString FNSKUPasteView::countText(qsizetype count)
 
 void FNSKUPasteView::textChanged()
 {
-    m_parsed = FNSKU::table(m_editor->toPlainText());
-    m_problems->setVisible(!m_parsed.problems.isEmpty());
-    m_problemText->setText(errorText(m_parsed.problems));
+    // A key adds or removes one character: reading a list of thousands of
+    // lines on each would stall typing, so it waits for a pause. A paste, a
+    // cut or a new text changes more, and is read at once.
+    const bool typed = m_changed <= 1;
+    m_changed = std::numeric_limits<int>::max();
+    if (!typed) {
+        parse();
+        return;
+    }
+    m_pause->start();
+    // Make Labels reads the text first, so it can be pressed before the pause.
+    m_make->setEnabled(!m_editor->document()->isEmpty());
+}
+
+void FNSKUPasteView::parse()
+{
+    m_pause->stop();
+    m_parsed = FNSKU::table(m_editor->toPlainText(), shownProblems);
+    ++m_parseCount;
+    m_problems->setVisible(m_parsed.problemCount > 0);
+    m_problemText->setText(errorText(m_parsed.problems, m_parsed.problemCount));
     m_count->setText(countText(m_parsed.table.rows.size()));
     m_make->setEnabled(!m_parsed.table.rows.isEmpty());
 }
 
 void FNSKUPasteView::makeLabels()
 {
+    if (m_pause->isActive())
+        parse();
     // The table handed over is the one the sheet shows.
     if (m_parsed.table.rows.isEmpty())
         return;

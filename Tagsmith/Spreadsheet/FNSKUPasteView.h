@@ -1,7 +1,8 @@
 #pragma once
 // The sheet where a list of Amazon FNSKU codes is pasted: it reads the text
-// on every change, shows how many codes it found and which lines it could
-// not use, and hands the codes it shows to the model as the spreadsheet.
+// when it is pasted and after a pause in typing, shows how many codes it
+// found and which lines it could not use, and hands the codes of the text
+// as it stands to the model as the spreadsheet.
 #include "Tagsmith/Editor/BenchModel.h"
 
 #include "Batch/FNSKU.h"
@@ -11,6 +12,7 @@
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 
 namespace Tagsmith {
 
@@ -24,12 +26,22 @@ public:
     // Registers the sheet with the main window.
     static void install(MainWindow& window, BenchModel& model);
 
-    // The first three problems, one a line, and how many more there are.
-    static QString errorText(const QStringList& problems);
+    // How many problem sentences the sheet shows.
+    static constexpr qsizetype shownProblems = 3;
+    // How long typing must pause before the text is read again, in ms.
+    static constexpr int typingPause = 300;
+
+    // The first three of `problems`, one a line, and how many more of
+    // `count` there are.
+    static QString errorText(const QStringList& problems, qsizetype count);
     // "No FNSKUs yet.", "1 FNSKU", "2 FNSKUs".
     static QString countText(qsizetype count);
 
+    // The last reading of the text, which a pause in typing brings up to date.
     const VodudAde::FNSKU::Pasted& parsed() const { return m_parsed; }
+    // How often the text was read.
+    int parseCount() const { return m_parseCount; }
+    // Reads the text as it stands, then hands over its codes.
     void makeLabels();
 
     QPlainTextEdit* editor() const { return m_editor; }
@@ -40,9 +52,13 @@ public:
 
 private:
     void textChanged();
+    void parse();
 
     BenchModel& m_model;
     VodudAde::FNSKU::Pasted m_parsed;
+    int m_parseCount = 0;
+    int m_changed = std::numeric_limits<int>::max(); // characters removed and added by the last change
+    QTimer* m_pause = nullptr;
     QPlainTextEdit* m_editor = nullptr;
     QWidget* m_problems = nullptr;
     QLabel* m_problemText = nullptr;

@@ -72,18 +72,22 @@ bool FNSKU::sizeIsAllowed(const LabelSize& size)
     return sizeIsAllowed(size.width, size.height);
 }
 
-FNSKU::Pasted FNSKU::table(const QString& pasted)
+FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)
 {
-    QString text = pasted;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    const QStringList lines = text.split(u'\n');
-
+    // Lines are read in place ("\r\n", "\n" and "\r" each end one), so a
+    // long list is never copied whole nor split into a list of its lines.
+    const QStringView text(pasted);
     QList<QStringList> rows;
     QStringList problems;
-    for (qsizetype index = 0; index < lines.size(); ++index) {
-        const qsizetype number = index + 1;
-        const QString line = Text::trimSpacesTabs(lines[index]);
+    qsizetype problemCount = 0;
+    qsizetype number = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        ++number;
+        const QString line = Text::trimSpacesTabs(text.sliced(start, end - start).toString());
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.isEmpty())
             continue;
 
@@ -117,13 +121,13 @@ FNSKU::Pasted FNSKU::table(const QString& pasted)
                                               : QStringLiteral("New");
             const QString quantity = parts.size() > 3 ? Text::trimSpacesTabs(parts[3]) : QString();
             rows.append({code, title, conditionText, quantity});
-        } else {
+        } else if (problemCount++ < keptProblems) {
             problems.append(QStringLiteral("Line %1: “%2” isn’t an FNSKU (10 letters and digits).")
                                 .arg(number)
                                 .arg(Text::graphemePrefix(first, 30)));
         }
     }
-    return {SpreadsheetTable(headers(), rows, QStringLiteral("Pasted FNSKUs")), problems};
+    return {SpreadsheetTable(headers(), rows, QStringLiteral("Pasted FNSKUs")), problems, problemCount};
 }
 
 } // namespace VodudAde

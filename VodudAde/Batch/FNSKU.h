@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <limits>
 
 namespace VodudAde {
 
@@ -19,13 +20,16 @@ const QStringList& headers();
 inline constexpr int titleLimit = 60;
 
 struct Pasted {
-    SpreadsheetTable table;   // named "Pasted FNSKUs"
-    QStringList problems;     // one sentence per rejected line, in line order
+    SpreadsheetTable table;     // named "Pasted FNSKUs"
+    QStringList problems;       // one sentence per rejected line, in line order, as many as were kept
+    qsizetype problemCount = 0; // every rejected line, its sentence kept or not
 };
 
 // One code a line, optionally followed by title, condition and quantity
-// (separated by tabs, commas, or for the title a space).
-Pasted table(const QString& pasted);
+// (separated by tabs, commas, or for the title a space). The sentences of
+// the first `keptProblems` rejected lines are kept, the others only
+// counted: a list of millions of lines that are not codes shows a few.
+Pasted table(const QString& pasted, qsizetype keptProblems = std::numeric_limits<qsizetype>::max());
 
 // Exactly 10 ASCII upper-case letters and digits.
 bool isValid(const QString& code);

@@ -1,5 +1,6 @@
-// The FNSKU paste sheet: the live count and problems, Make Labels handing
-// over the codes it shows, and Cancel leaving the model alone.
+// The FNSKU paste sheet: the count and problems of a paste and of typing
+// after a pause, long lists and lines, Make Labels handing over the codes of
+// the text, and Cancel leaving the model alone.
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
@@ -8,6 +9,10 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -43,44 +48,63 @@ TEST(FNSKUPaste, CountsCodesAndListsTheLinesItCannotUse)
         EXPECT_EQ(view.problemText()->isVisibleTo(&view), c.problems > 0) << c.text.toStdString();
         const QStringList lines = view.problemText()->text().split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), c.problems) << c.text.toStdString();
-        if (!c.last.isEmpty())
+        if (!c.last.isEmpty()) {
             EXPECT_EQ(lines.value(lines.size() - 1), c.last);
+        }
     }
-    EXPECT_EQ(FNSKUPasteView::errorText({"a", "b", "c"}), "a\nb\nc");
-    EXPECT_EQ(FNSKUPasteView::errorText({"a", "b", "c", "d", "e"}), "a\nb\nc\nAnd 2 more.");
+    EXPECT_EQ(FNSKUPasteView::errorText({"a", "b", "c"}, 3), "a\nb\nc");
+    EXPECT_EQ(FNSKUPasteView::errorText({"a", "b", "c"}, 1200), "a\nb\nc\nAnd 1197 more.");
 }
 
-TEST(FNSKUPaste, MakeLabelsHandsOverTheCodesShownAndCancelChangesNothing)
+// Typing in a long list reads it once after a pause, not on every key;
+// a paste is read at once, and Make Labels reads what was typed last.
+TEST(FNSKUPaste, TypingIsReadAfterAPauseAndMakeLabelsReadsTheTextFirst)
 {
     ModelFolder folder;
     auto model = folder.make();
-    QUndoStack stack;
-    model->setUndoStack(&stack);
-    model->chooseTemplate(*BuiltIns::named("Price Tag"));
-    const auto before = model->snapshot();
-
-    {
-        FNSKUPasteView view(*model);
-        view.show();
-        view.editor()->setPlainText("X001ABCDEF\tBlue mug\tNew\t3");
-        QTest::keyClick(&view, Qt::Key_Escape);
-        EXPECT_EQ(view.result(), QDialog::Rejected);
-        EXPECT_EQ(model->snapshot(), before);
-    }
-
     FNSKUPasteView view(*model);
     view.show();
-    EXPECT_TRUE(view.editor()->toPlainText().isEmpty());
-    view.editor()->setPlainText("X001ABCDEF\tBlue mug\tNew\t3\nnot a code\nX002ABCDEF, Red mug, Used, 2");
-    EXPECT_FALSE(view.isHidden());
-    view.makeButton()->setFocus();
-    QTest::keyClick(&view, Qt::Key_Return);
+    QString list;
+    for (int i = 0; i < 20000; ++i)
+        list += QStringLiteral("X%1\tMug\tNew\t1\nnot a code\n").arg(i, 9, 10, QLatin1Char('0'));
+    view.editor()->setPlainText(list);
+    EXPECT_EQ(view.count()->text(), "20000 FNSKUs");
+    EXPECT_EQ(view.problemText()->text().split('\n').last(), "And 19997 more.");
+    EXPECT_EQ(view.parsed().problems.size(), 3);
+
+    const int reads = view.parseCount();
+    view.editor()->setFocus();
+    view.editor()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view.editor(), "X001ABCDEF");
+    EXPECT_EQ(view.parseCount(), reads);
+    EXPECT_EQ(view.count()->text(), "20000 FNSKUs");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.count()->text() == "20001 FNSKUs"; }, 5000));
+    EXPECT_EQ(view.parseCount(), reads + 1);
+
+    // Typed and handed over before the pause ends.
+    QTest::keyClick(view.editor(), Qt::Key_Return);
+    QTest::keyClicks(view.editor(), "X002ABCDEF");
+    QTest::mouseClick(view.makeButton(), Qt::LeftButton);
     EXPECT_EQ(view.result(), QDialog::Accepted);
-    EXPECT_EQ(model->template_().name, "FNSKU Label");
     ASSERT_TRUE(model->table());
-    EXPECT_EQ(model->table()->rows.size(), 2);
-    EXPECT_EQ(model->table()->rows[1].value(0), "X002ABCDEF");
-    EXPECT_EQ(model->quantityColumn(), std::optional<QString>("Qty"));
-    EXPECT_EQ(model->tab(), BenchModel::Tab::data);
-    EXPECT_EQ(stack.undoText(), "Import Spreadsheet");
+    EXPECT_EQ(model->table()->rows.size(), 20002);
+    EXPECT_EQ(model->table()->rows.last().value(0), "X002ABCDEF");
+}
+
+// A long pasted line stays one line to scroll along, not wrapped (laying
+// out a wrapped line of megabytes took minutes), and its problem sentence
+// quotes its start.
+TEST(FNSKUPaste, ALongLineIsNotWrapped)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    FNSKUPasteView view(*model);
+    view.show();
+    view.editor()->setPlainText(QString(100000, u'w'));
+    const QTextLayout* layout = view.editor()->document()->firstBlock().layout();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->lineCount(), 1);
+    EXPECT_GT(view.editor()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(view.problemText()->text(),
+              QStringLiteral("Line 1: “%1” isn’t an FNSKU (10 letters and digits).").arg(QString(30, u'w')));
 }

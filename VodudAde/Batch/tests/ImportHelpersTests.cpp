@@ -53,6 +53,23 @@ TEST(FNSKUPaste, HeaderOnlyOnLineOneAndEmptyPaste)
     EXPECT_TRUE(empty.problems.isEmpty());
 }
 
+// A paste of many lines that are not codes keeps the sentences asked for
+// and counts the others.
+TEST(FNSKUPaste, KeepsTheFirstProblemsAndCountsTheRest)
+{
+    const QString paste = QStringLiteral("not a code\r\n").repeated(200000) + QStringLiteral("X001ABCDEF");
+    const auto pasted = FNSKU::table(paste, 3);
+    const QString sentence = QStringLiteral("Line %1: “not” isn’t an FNSKU (10 letters and digits).");
+    EXPECT_EQ(pasted.problems, (QStringList{sentence.arg(1), sentence.arg(2), sentence.arg(3)}));
+    EXPECT_EQ(pasted.problemCount, 200000);
+    EXPECT_EQ(pasted.table.rows, (QList<QStringList>{{"X001ABCDEF", "", "New", ""}}));
+
+    const auto all = FNSKU::table("one\ntwo\rthree");
+    EXPECT_EQ(all.problems.size(), 3);
+    EXPECT_EQ(all.problemCount, 3);
+    EXPECT_EQ(FNSKU::table("one\ntwo", 0).problems, QStringList());
+}
+
 TEST(FNSKUPaste, CodesConditionsAndSizes)
 {
     EXPECT_TRUE(FNSKU::isValid("X001ABCDEF"));
