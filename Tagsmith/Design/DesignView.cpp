@@ -211,6 +211,9 @@ void LabelCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // The release that ends a double click is not a click of its own.
+    if (std::exchange(m_endsDoubleClick, false))
+        return;
     m_pendingClick = fieldAt(event->position());
     if (m_pendingClick)
         m_clickTimer.start();
@@ -223,6 +226,7 @@ void LabelCanvas::mouseDoubleClickEvent(QMouseEvent* event)
     // The double click wins over the single click it began with.
     m_clickTimer.stop();
     m_pendingClick.reset();
+    m_endsDoubleClick = true;
     if (const auto id = fieldAt(event->position()))
         pickPicture(*id);
 }

@@ -58,6 +58,7 @@ private:
     LabelImage m_image;
     QTimer m_clickTimer; // a single click waits until no second click can follow
     std::optional<QUuid> m_pendingClick;
+    bool m_endsDoubleClick = false; // the next release ends a double click
 };
 
 class CanvasFooter : public QWidget {

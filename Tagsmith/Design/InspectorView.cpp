@@ -14,6 +14,8 @@
 #include "Output/SheetLayout.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QScrollBar>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -276,8 +278,30 @@ InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(p
     connect(&model, &BenchModel::changed, this, [this](Property p) {
         if (p == Property::template_ || p == Property::selectedField || p == Property::table)
             syncEditor();
+        // A line picked on the canvas or in the list is there to be changed:
+        // its editor, under the list, would often be out of sight.
+        if (p == Property::selectedField && m_editor)
+            QMetaObject::invokeMethod(this, &InspectorView::revealEditor, Qt::QueuedConnection);
     });
     syncEditor();
+}
+
+void InspectorView::revealEditor()
+{
+    if (!m_editor)
+        return;
+    // The editor's place is known once the column has been laid out again.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    constexpr int margin = 10;
+    const int shown = viewport()->height();
+    const int top = m_editor->y() - margin;
+    const int bottom = std::min(m_editor->y() + m_editor->height() + margin, top + shown);
+    QScrollBar* bar = verticalScrollBar();
+    if (top < bar->value())
+        bar->setValue(top);
+    else if (bottom > bar->value() + shown)
+        bar->setValue(bottom - shown);
 }
 
 void InspectorView::syncEditor()

@@ -103,6 +103,8 @@ protected:
 
 private:
     void syncEditor();
+    // Scrolls the column so the selected line's editor shows, its top first.
+    void revealEditor();
     BenchModel& m_model;
     QWidget* m_content = nullptr;
     LabelSection* m_label = nullptr;

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QPainter>
 #include <QTest>
 #include <QToolButton>
@@ -125,12 +126,60 @@ TEST_F(CanvasFixture, SingleClickSelectsAfterTheIntervalAndDoubleClickOnlyOpensP
     EXPECT_EQ(model->selectedField(), std::nullopt) << "not before the interval";
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedField() == text.id; }, 2000));
 
-    // A double click on a text line does nothing, not even select.
+    // A double click on a text line does nothing, not even select, however
+    // it ends: the platform's sequence is press, release, press, double
+    // click, release.
+    const auto event = [&](QEvent::Type type, QPointF at) {
+        QMouseEvent mouse(type, at, canvas.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&canvas, &mouse);
+    };
     model->setSelectedField(std::nullopt);
-    QTest::mouseClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
-    QTest::mouseDClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonPress,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        event(type, inFirst);
     QTest::qWait(QApplication::doubleClickInterval() + 100);
     EXPECT_EQ(model->selectedField(), std::nullopt);
+
+    // A click after a double click is a click again.
+    QTest::mouseClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedField() == text.id; }, 2000));
+}
+
+// A line clicked on the canvas brings its editor into the inspector's view,
+// its top first, from above the view or below it.
+TEST_F(CanvasFixture, ClickingALineScrollsItsEditorIntoView)
+{
+    model->chooseTemplate(builtIn("Price Tag"));
+    model->setSelectedField(std::nullopt);
+    DesignView view(*model);
+    view.resize(1000, 520);
+    view.show();
+    QApplication::processEvents();
+    InspectorView& inspector = *view.inspector();
+    QScrollBar* bar = inspector.verticalScrollBar();
+    struct Case {
+        int line;
+        bool fromBottom;
+    } cases[] = {{2, false}, {0, true}, {1, false}};
+    for (const Case& c : cases) {
+        const QUuid id = model->template_().fields[c.line].id;
+        SCOPED_TRACE(model->template_().fields[c.line].name.toStdString());
+        bar->setValue(c.fromBottom ? bar->maximum() : 0);
+        QPointF at;
+        for (const auto& frame : view.canvas()->frames())
+            if (frame.id == id)
+                at = frame.rect.center();
+        QTest::mouseClick(view.canvas(), Qt::LeftButton, {}, at.toPoint());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->selectedField() == id; }, 2000));
+        QApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        const QRect shown = inspector.viewport()->rect();
+        const QRect editor(inspector.fieldEditor()->mapTo(inspector.viewport(), QPoint(0, 0)),
+                           inspector.fieldEditor()->size());
+        EXPECT_TRUE(shown.contains(editor.topLeft())) << editor.top() << " in 0…" << shown.height();
+        EXPECT_TRUE(editor.height() > shown.height() || shown.contains(editor)) << editor.bottom();
+    }
 }
 
 TEST_F(CanvasFixture, CardShowsTheRendererPixelsUnscaledAtEveryDisplayScale)
