@@ -42,6 +42,20 @@ void Section::setFooter(const QString& text)
     m_footer->setVisible(!text.isEmpty());
 }
 
+Column::Column(QWidget* parent) : QScrollArea(parent)
+{
+    setWidgetResizable(true);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+bool Column::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Resize && widget())
+        widget()->setMaximumWidth(viewport()->width());
+    return QScrollArea::viewportEvent(event);
+}
+
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);

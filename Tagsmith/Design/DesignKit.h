@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QList>
 #include <QRect>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 #include <QToolButton>
@@ -43,6 +44,19 @@ private:
     QVBoxLayout* m_column = nullptr;
     QFormLayout* m_form = nullptr;
     QLabel* m_footer = nullptr;
+};
+
+// A scrolling column (the inspector, a side panel): frameless, and never
+// scrolling sideways. Its content is never wider than what shows, with or
+// without the scroll bar, so texts wrap inside it instead of running past
+// its edge.
+class Column : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit Column(QWidget* parent = nullptr);
+
+protected:
+    bool viewportEvent(QEvent* event) override;
 };
 
 // A word-wrapped label in the caption size and the secondary text colour.

@@ -253,11 +253,8 @@ void letMenusNarrow(QWidget* widget)
 
 } // namespace
 
-InspectorView::InspectorView(BenchModel& model, QWidget* parent) : QScrollArea(parent), m_model(model)
+InspectorView::InspectorView(BenchModel& model, QWidget* parent) : Column(parent), m_model(model)
 {
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);
     column->setContentsMargins(10, 10, 10, 10);
@@ -323,15 +320,6 @@ void InspectorView::syncEditor()
     letMenusNarrow(m_editor);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
     column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
-}
-
-bool InspectorView::viewportEvent(QEvent* event)
-{
-    // The column never scrolls sideways: its content is never wider than
-    // what shows, with or without the scroll bar.
-    if (event->type() == QEvent::Resize)
-        m_content->setMaximumWidth(viewport()->width());
-    return QScrollArea::viewportEvent(event);
 }
 
 } // namespace Tagsmith::Design

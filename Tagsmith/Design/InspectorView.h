@@ -86,7 +86,7 @@ class LabelColorsSection;
 class FieldListSection;
 class FieldEditor;
 
-class InspectorView : public QScrollArea {
+class InspectorView : public Column {
     Q_OBJECT
 public:
     explicit InspectorView(BenchModel& model, QWidget* parent = nullptr);
@@ -97,9 +97,6 @@ public:
     // The editor of the selected line; null while no line is selected.
     FieldEditor* fieldEditor() const { return m_editor; }
     PrinterSection* printerSection() const { return m_printer; }
-
-protected:
-    bool viewportEvent(QEvent* event) override;
 
 private:
     void syncEditor();

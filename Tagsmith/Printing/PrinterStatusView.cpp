@@ -152,6 +152,9 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
     lines->setSpacing(1);
     m_first = new QLabel(this);
     m_first->setTextFormat(Qt::PlainText);
+    m_first->setWordWrap(true);
+    m_first->setMinimumWidth(40); // narrower than its longest word: that word is cut
+    m_first->installEventFilter(this);
     ViewStyle::scaleFont(m_first, 1.0, false, QFont::Medium);
     m_second = new QLabel(this);
     m_second->setTextFormat(Qt::PlainText);
@@ -183,6 +186,29 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
     refresh();
 }
 
+bool PrinterStatusView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_first && event->type() == QEvent::Resize)
+        fitFirstLine();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PrinterStatusView::fitFirstLine()
+{
+    if (!m_first->isVisible())
+        return; // not laid out yet: its width means nothing
+    const QFontMetrics metrics = m_first->fontMetrics();
+    const int width = m_first->contentsRect().width();
+    QStringList words = m_firstText.split(u' ');
+    for (QString& word : words)
+        if (metrics.horizontalAdvance(word) > width)
+            word = metrics.elidedText(word, Qt::ElideMiddle, width);
+    const QString shown = words.join(u' ');
+    if (m_first->text() != shown)
+        m_first->setText(shown);
+    m_first->setToolTip(shown == m_firstText ? QString() : m_firstText);
+}
+
 void PrinterStatusView::refresh()
 {
     const PrinterStatus status = m_monitor.status();
@@ -192,7 +218,7 @@ void PrinterStatusView::refresh()
         const auto printer = m_monitor.printerNamed(status.name());
         m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("checkmark.circle.fill"), 20, QColor(0x34, 0xc7, 0x59),
                                               devicePixelRatioF()));
-        m_first->setText(QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name()));
+        m_firstText = QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name());
         const bool black = m_monitor.inkMode(status.name()) == VodudAde::InkMode::blackOnly;
         m_second->setText(black ? QStringLiteral("This computer can print to it. It prints in black only.")
                                 : QStringLiteral("This computer can print to it. It prints in colour."));
@@ -201,18 +227,20 @@ void PrinterStatusView::refresh()
     case PrinterStatus::Case::notFound:
         m_icon->setPixmap(
             SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
-        m_first->setText(QStringLiteral("“%1” isn’t connected").arg(status.name()));
+        m_firstText = QStringLiteral("“%1” isn’t connected").arg(status.name());
         m_second->setText(
             QStringLiteral("Turn it on and check its cable, or choose another printer in Printer Setup."));
         break;
     case PrinterStatus::Case::noPrinters:
         m_icon->setPixmap(
             SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
-        m_first->setText(QStringLiteral("No printer is set up on this computer"));
+        m_firstText = QStringLiteral("No printer is set up on this computer");
         m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
         break;
     }
-    setAccessibleName(m_first->text());
+    m_first->setText(m_firstText);
+    fitFirstLine();
+    setAccessibleName(m_firstText);
     setAccessibleDescription(m_second->text());
     m_openSettings->setVisible(status.kind() != PrinterStatus::Case::ready);
     if (m_setup)

@@ -47,10 +47,17 @@ public:
     QLabel* firstLine() const { return m_first; }
     QLabel* secondLine() const { return m_second; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    // Shows the first line wrapped at the label's width, a word too long
+    // for it (a queue name has no spaces) cut in its middle.
+    void fitFirstLine();
     PrinterMonitor& m_monitor;
     std::function<void()> m_openSetup;
+    QString m_firstText;
     QLabel* m_icon = nullptr;
     QLabel* m_first = nullptr;
     QLabel* m_second = nullptr;

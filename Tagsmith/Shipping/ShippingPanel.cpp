@@ -89,13 +89,10 @@ QString ShippingPanel::printTitle(int labels)
 }
 
 ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent)
-    : QScrollArea(parent), m_model(model), m_shipping(shipping)
+    : Design::Column(parent), m_model(model), m_shipping(shipping)
 {
     setObjectName(QStringLiteral("shippingPanel"));
     setFixedWidth(panelWidth);
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     build();
     for (auto signal : {&ShippingModel::documentChanged, &ShippingModel::itemsChanged, &ShippingModel::selectedChanged,
                         &ShippingModel::scanningChanged, &ShippingModel::optionsChanged})

@@ -10,7 +10,6 @@
 #include "Output/ShippingOptions.h"
 #include "Shipping/ConversionCheck.h"
 
-#include <QScrollArea>
 #include <functional>
 #include <optional>
 
@@ -42,7 +41,7 @@ public:
     void setCheck(const std::optional<VodudAde::ConversionCheck>& check);
 };
 
-class ShippingPanel : public QScrollArea {
+class ShippingPanel : public Design::Column {
     Q_OBJECT
 public:
     ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/ColumnFit.h"
 
 #include "Model/BuiltIns.h"
 #include "Model/SizePreset.h"
@@ -397,9 +398,19 @@ TEST_F(InspectorFixture, InspectorStacksItsSectionsInOrder)
 }
 
 // With its scroll bar showing, the column must still show every section
-// whole: nothing may reach past the viewport's right edge.
+// and every text whole: nothing may reach past the viewport's right edge,
+// be cut or be squashed, whatever printer the status box names.
 TEST_F(InspectorFixture, InspectorFitsItsColumnWithTheScrollBarShowing)
 {
+    ModelFolder printerFolder;
+    auto options = printerFolder.options();
+    options.printerSource = [] {
+        PrinterQueues queues;
+        queues.queues.append(PrinterQueues::Queue{"Brother_QL-820NWB_Label_Printer_in_the_Back_Office", "Brother QL-820NWB CUPS"});
+        queues.defaultQueue = queues.queues[0].name;
+        return queues;
+    };
+    BenchModel printing(options);
     struct Case {
         const char* design;
         const char* line; // the selected line, empty for none
@@ -410,29 +421,22 @@ TEST_F(InspectorFixture, InspectorFitsItsColumnWithTheScrollBarShowing)
         {"Price Tag", "Price", true},
         {"Mailing Labels (30 per sheet)", "", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.design + std::string(" / ") + c.line);
-        LabelTemplate tmpl = builtIn(c.design);
-        if (c.bordered)
-            tmpl.border = LabelBorder::thick;
-        model->chooseTemplate(tmpl);
-        for (const LabelField& field : model->template_().fields)
-            if (field.name == c.line)
-                model->setSelectedField(field.id);
-        InspectorView inspector(*model);
-        inspector.resize(340, 480);
-        inspector.show();
-        QApplication::processEvents();
-        ASSERT_TRUE(inspector.verticalScrollBar()->isVisible());
-        const int viewport = inspector.viewport()->width();
-        EXPECT_LE(inspector.widget()->width(), viewport);
-        for (QWidget* child : inspector.widget()->findChildren<QWidget*>()) {
-            if (!child->isVisibleTo(&inspector) || child->isWindow())
-                continue;
-            const int right = child->mapTo(inspector.viewport(), QPoint(child->width(), 0)).x();
-            EXPECT_LE(right, viewport) << child->metaObject()->className() << " "
-                                       << child->accessibleName().toStdString() << " "
-                                       << child->objectName().toStdString();
+    for (BenchModel* bench : {model.get(), &printing})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.design + std::string(" / ") + c.line);
+            LabelTemplate tmpl = builtIn(c.design);
+            if (c.bordered)
+                tmpl.border = LabelBorder::thick;
+            bench->chooseTemplate(tmpl);
+            for (const LabelField& field : bench->template_().fields)
+                if (field.name == c.line)
+                    bench->setSelectedField(field.id);
+            InspectorView inspector(*bench);
+            inspector.resize(340, 480);
+            inspector.show();
+            QApplication::processEvents();
+            ASSERT_TRUE(inspector.verticalScrollBar()->isVisible());
+            expectColumnShowsEveryText(inspector);
         }
-    }
+    printing.waitForWrites();
 }

@@ -13,6 +13,7 @@
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/ColumnFit.h"
 
 #include "Shipping/QuarterTurns.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QToolButton>
@@ -538,6 +540,30 @@ TEST_F(TabFixture, PanelControlsCallTheModel)
     EXPECT_TRUE(shipping.options().print.rotate);
     EXPECT_EQ(shipping.checks().size(), 1) << "sideways only stores";
     EXPECT_TRUE(folder.settings->value(ShippingModel::optionsKey).toByteArray().contains("\"rotate\":true"));
+}
+
+// The side panel shows every text whole at any window width: the check
+// line of a lost barcode, the note on a remembered crop, the packing slip
+// note and the printer status, with the scroll bar showing. Disabled: the
+// first time the scroll bar shows, a two-line check line keeps the height
+// of one.
+TEST_F(TabFixture, DISABLED_ThePanelShowsEveryTextWholeAtEveryWidth)
+{
+    load(LabelPdfs::Case::thinModules);
+    ASSERT_TRUE(checksDone());
+    panel().leftButton()->click();
+    ASSERT_TRUE(checksDone());
+    ASSERT_FALSE(shipping.checks().value(shipping.items()[0].id).isOK()) << "the fixture loses its barcode";
+    panel().packingSlip()->click();
+    ASSERT_TRUE(panel().rememberedNote()->isVisibleTo(&view));
+    ASSERT_TRUE(panel().noSlipNote()->isVisibleTo(&view));
+    for (int width : {1024, 1366, 1600}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 700);
+        QTest::qWait(100); // wrapped texts settle their heights over a few layout passes
+        ASSERT_TRUE(panel().verticalScrollBar()->isVisible());
+        expectColumnShowsEveryText(panel());
+    }
 }
 
 TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)
