@@ -67,6 +67,28 @@ const QFont& makeReference(const QString& family, int weight, QString* key)
     return *it;
 }
 
+// Where no installed font has a script, Qt sets its characters in a box
+// engine: a raw font that calls itself valid but has neither a family
+// (asking for it reads past an empty list) nor a size. Only a real font may
+// be asked for its names.
+bool isRealFont(const QRawFont& raw)
+{
+    return raw.isValid() && raw.pixelSize() > 0;
+}
+
+// The reference font's own face, whose missing-glyph box stands in for the
+// characters of a script no installed font has; invalid if there is none.
+QRawFont ownFace(const QFont& reference, const QString& key)
+{
+    static thread_local QHash<QString, QRawFont> faces;
+    auto it = faces.constFind(key);
+    if (it == faces.constEnd()) {
+        QRawFont raw = QRawFont::fromFont(reference);
+        it = faces.insert(key, isRealFont(raw) ? raw : QRawFont());
+    }
+    return *it;
+}
+
 struct ReferenceMetrics {
     qreal ascent, descent, capHeight;
 };
@@ -318,14 +340,23 @@ Glyphs Glyphs::of(const TextLine& line)
     // to points from the pen start on the baseline.
     const QPointF start(textLine.x(), textLine.y() + textLine.ascent());
     for (const QGlyphRun& run : textLine.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
+        QRawFont raw = run.rawFont();
+        QVector<quint32> indexes = run.glyphIndexes();
+        if (!isRealFont(raw)) {
+            // Missing-glyph boxes in the line's own font, where the layout
+            // put the characters.
+            raw = ownFace(font.reference(), font.key());
+            if (!raw.isValid())
+                continue;
+            indexes.fill(0);
+        }
         Run out;
         out.family = raw.familyName();
         out.style = raw.styleName();
         out.weight = raw.weight();
         out.italic = raw.style() != QFont::StyleNormal;
         out.pixelSize = raw.pixelSize() * k;
-        out.indexes = run.glyphIndexes();
+        out.indexes = std::move(indexes);
         out.positions = run.positions();
         for (QPointF& p : out.positions)
             p = (p - start) * k;
@@ -372,7 +403,7 @@ QRawFont runFont(const Glyphs::Run& run, qreal pixelSize)
         font.setStyleStrategy(QFont::PreferOutline);
         font.setPixelSize(int(referencePixels));
         QRawFont raw = QRawFont::fromFont(font);
-        if (!raw.isValid() || raw.familyName() != run.family || raw.styleName() != run.style)
+        if (!isRealFont(raw) || raw.familyName() != run.family || raw.styleName() != run.style)
             raw = QRawFont();
         base = bases.emplace(baseKey, raw).first;
     }

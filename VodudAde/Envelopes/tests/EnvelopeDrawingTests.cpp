@@ -6,9 +6,11 @@
 #include "Envelopes/EnvelopeLayout.h"
 #include "Envelopes/EnvelopeRenderer.h"
 #include "Output/PdfPages.h"
+#include "TestSupport/UncoveredScripts.h"
 
 #include <QColorSpace>
 #include <gtest/gtest.h>
+#include <poppler-qt6.h>
 
 using namespace VodudAde;
 using namespace VodudAde::EnvelopeTest;
@@ -393,5 +395,39 @@ TEST(EnvelopeExportPdf, PagesBoxesAndInfo)
         const char* order[] = {"First", "Second", "Third"};
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(wordsIn(facts.words[i], {order[i]}).size(), 1) << "pages in list order";
+    }
+}
+
+// A name in a script no installed font has draws as missing-glyph boxes on
+// the front and the back flap, with the Latin lines where they belong.
+TEST(EnvelopeExportPdf, NamesInScriptsWithoutAFontDrawAsBoxes)
+{
+    const EnvelopeLayout layout(a7);
+    for (const TestSupport::UncoveredScript& c : TestSupport::uncoveredScripts()) {
+        ASSERT_FALSE(TestSupport::hasFontFor(c)) << "a font covers " << c.script;
+        const QStringList lines{c.name, "12 Main St", "Springfield, IL 62704"};
+        for (const bool flaps : {false, true}) {
+            const auto pdf = EnvelopeExport::pdf({lines}, lines, designWith(ReturnPlacement::backFlap, true), flaps);
+            ASSERT_TRUE(pdf.has_value()) << c.script;
+            const PdfFacts facts = inspect(*pdf);
+            EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+            ASSERT_EQ(facts.words.size(), 1);
+            const QRectF box = flaps ? layout.flapBox : layout.addressBox;
+            const QList<Word> street = wordsIn(facts.words[0], {"12", "Main", "St"});
+            ASSERT_EQ(street.size(), 3) << c.script;
+            EXPECT_TRUE(inside(street, box, 1)) << c.script;
+            // The name's line, above the street, has ink.
+            auto document = Poppler::Document::loadFromData(*pdf);
+            ASSERT_TRUE(document);
+            const QImage page = document->page(0)->renderToImage(72, 72);
+            const double streetTop = wordsIn(street, {"Main"})[0].box.bottom();
+            const QRect nameLine(int(minX(box)), int(a7.height() - maxY(box)), int(box.width()),
+                                 int(maxY(box) - streetTop) - 1);
+            bool ink = false;
+            for (int y = nameLine.top(); y <= nameLine.bottom(); ++y)
+                for (int x = nameLine.left(); x <= nameLine.right(); ++x)
+                    ink = ink || qGray(page.pixel(x, y)) < 128;
+            EXPECT_TRUE(ink) << c.script << (flaps ? " flap" : " front");
+        }
     }
 }

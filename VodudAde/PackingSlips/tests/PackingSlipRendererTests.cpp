@@ -2,6 +2,7 @@
 
 #include "Output/tests/OutputTestSupport.h"
 #include "PackingSlips/tests/SlipTestSupport.h"
+#include "TestSupport/UncoveredScripts.h"
 
 #include <QElapsedTimer>
 #include <QPainter>
@@ -263,5 +264,35 @@ TEST(PackingSlipDrawing, LogoKeepsItsShapeInItsBox)
         const Word* shop = findWord(text.words[0], "Shop");
         ASSERT_NE(shop, nullptr);
         EXPECT_NEAR(shop->box.left(), m + c.box.width() + 8.5, 1.5) << c.why;
+    }
+}
+
+// A buyer, an item and a shop name in a script no installed font has draw
+// as missing-glyph boxes; the rest of the slip reads as usual.
+TEST(PackingSlipPdf, TextsInScriptsWithoutAFontDrawAsBoxes)
+{
+    for (const TestSupport::UncoveredScript& c : TestSupport::uncoveredScripts()) {
+        ASSERT_FALSE(TestSupport::hasFontFor(c)) << "a font covers " << c.script;
+        PackingSlip s = slip(2, 3, "1001", c.name);
+        s.items[0].title = c.name;
+        PackingSlipDesign design = designOn(PackingSlipPaper::fourBySix);
+        design.shopName = c.name;
+        const QByteArray data = pdfOf({s}, design);
+        const OutputTest::PdfFacts facts = OutputTest::inspect(data);
+        EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+        const PdfText text = readPdf(data);
+        ASSERT_EQ(text.pages.size(), 1) << c.script;
+        for (const char* words : {"PACKING SLIP", "Order 1001", "Springfield, IL 62704", "Item 2", "2 items"})
+            EXPECT_TRUE(text.pages[0].contains(words)) << c.script << ": " << words;
+        // The buyer's line, just under "Ship to", has ink.
+        const Word* shipTo = findWord(text.words[0], "Ship");
+        const Word* street = findWord(text.words[0], "Main");
+        ASSERT_TRUE(shipTo && street);
+        const QImage page = OutputTest::renderPage(data, 1, 72);
+        bool ink = false;
+        for (int y = int(shipTo->box.bottom()) + 1; y < int(street->box.top()); ++y)
+            for (int x = 0; x < page.width(); ++x)
+                ink = ink || qGray(page.pixel(x, y)) < 128;
+        EXPECT_TRUE(ink) << c.script;
     }
 }

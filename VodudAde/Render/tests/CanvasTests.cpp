@@ -1,6 +1,7 @@
 // The drawing layer: y-up points on every device, upright text and pictures,
 // device-independent text measurement, dashes in points.
 #include "Render/Canvas.h"
+#include "TestSupport/UncoveredScripts.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -258,4 +260,68 @@ TEST(Canvas, AbuttingRectanglesFillWithoutSeams)
     }
     EXPECT_EQ(qGray(image.pixel(12, 10 - 4)), 0);  // across the vertical edge at 12.3
     EXPECT_EQ(qGray(image.pixel(10, 10 - 6)), 0);  // across the horizontal edge at 5.8
+}
+
+// Scripts no font covers: Qt sets them in a font that is no font. They draw
+// as missing-glyph boxes where the layout put them, on a picture, on a PDF
+// page and from a list recorded on another thread, and the text around
+// them as usual.
+TEST(Canvas, ScriptsWithoutAFontDrawAsBoxes)
+{
+    const QSizeF page(400, 40);
+    const TextFont font(QString(), 20);
+    const QPointF origin(10, 15);
+    const qreal dpi = 144;
+    for (const TestSupport::UncoveredScript& c : TestSupport::uncoveredScripts()) {
+        ASSERT_FALSE(TestSupport::hasFontFor(c)) << "a font covers " << c.script;
+        const QString text = QStringLiteral("Asha ") + c.name + QStringLiteral(" Rao");
+        const TextLine line = Fonts::line(text, font);
+        const qreal before = font.width(QStringLiteral("Asha "));
+        const qreal after = font.width(QStringLiteral(" Rao"));
+        ASSERT_GT(line.width(), before + after + 20) << c.script;
+        const auto draw = [&](Canvas& canvas) { canvas.drawLine(line, origin); };
+
+        QImage onPicture = blankImage(page, dpi);
+        {
+            QPainter painter(&onPicture);
+            Canvas canvas(painter, page);
+            draw(canvas);
+        }
+        DisplayList list;
+        std::thread([&] {
+            Canvas recording(list, page);
+            draw(recording);
+        }).join();
+        QImage replayed = blankImage(page, dpi);
+        {
+            QPainter painter(&replayed);
+            Canvas canvas(painter, page);
+            list.replay(canvas);
+        }
+        QByteArray pdf;
+        {
+            QBuffer buffer(&pdf);
+            buffer.open(QIODevice::WriteOnly);
+            QPdfWriter writer(&buffer);
+            writer.setPageSize(QPageSize(page, QPageSize::Point));
+            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+            QPainter painter(&writer);
+            Canvas canvas(painter, page);
+            draw(canvas);
+        }
+        auto document = Poppler::Document::loadFromData(pdf);
+        ASSERT_TRUE(document) << c.script;
+        const QImage fromPdf = document->page(0)->renderToImage(dpi, dpi);
+
+        const qreal k = dpi / 72;
+        const QRect boxes(qRound((origin.x() + before + 1) * k), 0,
+                          qRound((line.width() - before - after - 2) * k), onPicture.height());
+        for (const auto& [output, image] :
+             {std::pair{"picture", onPicture}, std::pair{"replayed", replayed}, std::pair{"pdf", fromPdf}}) {
+            const QRect ink = inkBounds(image);
+            EXPECT_NEAR(ink.left() / k, origin.x(), 3) << c.script << " " << output;
+            EXPECT_NEAR((ink.right() + 1) / k, origin.x() + line.width(), 3) << c.script << " " << output;
+            EXPECT_FALSE(inkBounds(image.copy(boxes)).isNull()) << c.script << " " << output;
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "Render/TextFit.h"
 #include "RenderTestSupport.h"
 #include "TestSupport/BarcodeDecode.h"
+#include "TestSupport/UncoveredScripts.h"
 
 #include "Barcode/Barcode.h"
 #include "Images/LabelImages.h"
@@ -105,6 +106,27 @@ TEST(TextDrawing, LineLimitStackingAndAlignment)
         const double bearing = (advance - ink.width()) / 2; // H is symmetric
         const double expectedLeft = minX(box) + (box.width() - advance) * LabelRenderer::flush(alignment) + bearing;
         EXPECT_NEAR(minX(ink), expectedLeft, 0.3) << int(alignment);
+    }
+}
+
+// A line in a script no installed font has is fitted and drawn as
+// missing-glyph boxes inside its box, on one line or broken over several.
+TEST(TextDrawing, ScriptsWithoutAFontDrawAsBoxes)
+{
+    const double dpi = 144;
+    const QRectF box(10, 10, 180, 80);
+    for (const TestSupport::UncoveredScript& c : TestSupport::uncoveredScripts()) {
+        ASSERT_FALSE(TestSupport::hasFontFor(c)) << "a font covers " << c.script;
+        for (const qint64 maxLines : {1, 3}) {
+            const QImage image = paint(QSizeF(200, 100), dpi, [&](Canvas& canvas) {
+                LabelRenderer::drawText(c.name + QStringLiteral(" ") + c.name, textLine(TextAlignment::center, maxLines),
+                                        canvas, box);
+            });
+            const QRectF ink = inkBounds(image, dpi, dark);
+            ASSERT_TRUE(ink.isValid()) << c.script << " " << maxLines;
+            EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(ink)) << c.script << " " << maxLines;
+            EXPECT_GT(ink.width(), box.width() / 3) << c.script << " " << maxLines;
+        }
     }
 }
 
