@@ -34,7 +34,8 @@ bool hasBoldFace(const QString& family)
 }
 
 // The design name TextFont is given: "" (the system font) for a family
-// that is not installed, so the font table never picks a look-alike.
+// that is not installed under exactly that name, so neither the font table
+// nor a match ignoring case picks a look-alike.
 QString installedOrSystem(const QString& family)
 {
     if (family.isEmpty())
@@ -42,7 +43,7 @@ QString installedOrSystem(const QString& family)
     static thread_local QHash<QString, bool> installed;
     auto it = installed.constFind(family);
     if (it == installed.cend())
-        it = installed.insert(family, Fonts::isInstalled(family));
+        it = installed.insert(family, QFontDatabase::families().contains(family));
     return *it ? family : QString();
 }
 
@@ -302,19 +303,39 @@ std::optional<std::pair<QStringList, int>> breakWidestLine(const QStringList& li
     const QStringList words = lines[chosen].split(u' ', Qt::SkipEmptyParts);
     if (words.size() < 2)
         return std::nullopt;
-    qsizetype best = 1;
-    double bestCost = 0;
-    for (qsizetype k = 1; k < words.size(); ++k) {
-        const double cost = std::max(measure.width(words.mid(0, k).join(u' '), size, bold),
-                                     measure.width(words.mid(k).join(u' '), size, bold));
-        if (k == 1 || cost < bestCost) {
-            best = k;
-            bestCost = cost;
-        }
+    // Split k keeps words [0, k) on the first part. The first part only
+    // widens and the second only narrows as k grows, so the narrowest wider
+    // part is where they cross: bisection finds it with a few measurements
+    // where trying every split costs two per word (minutes for a pasted
+    // street of thousands of words).
+    const QString joined = words.join(u' ');
+    QList<qsizetype> starts{0}; // where word k starts in `joined`
+    for (const QString& word : words)
+        starts.append(starts.last() + word.size() + 1);
+    const auto first = [&](qsizetype k) { return measure.width(joined.left(starts[k] - 1), size, bold); };
+    const auto second = [&](qsizetype k) { return measure.width(joined.mid(starts[k]), size, bold); };
+    // The smallest k whose first part is at least as wide as its second
+    // (words.size() when there is none).
+    qsizetype low = 1, high = words.size();
+    while (low < high) {
+        const qsizetype k = low + (high - low) / 2;
+        if (first(k) >= second(k))
+            high = k;
+        else
+            low = k + 1;
+    }
+    // Below the crossing the second part is the wider and shrinks with k;
+    // from it on the first is and grows: the best split is one of the two
+    // beside the crossing, the smaller on equal costs.
+    qsizetype best = std::min(low, words.size() - 1);
+    if (low > 1) {
+        const auto cost = [&](qsizetype k) { return std::max(first(k), second(k)); };
+        if (low == words.size() || cost(low - 1) <= cost(low))
+            best = low - 1;
     }
     QStringList out = lines;
-    out[chosen] = words.mid(0, best).join(u' ');
-    out.insert(chosen + 1, words.mid(best).join(u' '));
+    out[chosen] = joined.left(starts[best] - 1);
+    out.insert(chosen + 1, joined.mid(starts[best]));
     return std::pair{out, bold ? boldLines + 1 : boldLines};
 }
 

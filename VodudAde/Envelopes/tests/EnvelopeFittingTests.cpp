@@ -127,6 +127,48 @@ TEST(EnvelopeFitting, BreakWidestLine)
         EXPECT_EQ(breakWidestLine(c.lines, m, c.bold, 10), c.result) << c.why;
 }
 
+// The split is found by bisection: the same split as trying every one (the
+// smaller on equal costs) with the fonts' real widths, and a pasted street
+// of thousands of words costs a few dozen measurements, not two per word.
+TEST(EnvelopeFitting, BreakWidestLineMeasuresLittle)
+{
+    const Measure fonts = Measure::fonts("DejaVu Sans");
+    int measured = 0;
+    const Measure counted{[&](const QString& text, double size, bool bold) {
+                              ++measured;
+                              return fonts.width(text, size, bold);
+                          },
+                          fonts.lineHeight};
+    const QStringList words{"a", "Maple", "Rd", "Northwest", "W", "1234", "Apt", "ii", "Boulevard", "x", "Lee"};
+    for (int seed = 0; seed < 300; ++seed) {
+        QStringList line;
+        for (int i = 0, n = 2 + seed % 9; i < n; ++i)
+            line.append(words[(seed * 7 + i * (seed % 5 + 3)) % words.size()]);
+        qsizetype best = 1;
+        double bestCost = 0;
+        for (qsizetype k = 1; k < line.size(); ++k) {
+            const double cost = std::max(fonts.width(line.mid(0, k).join(u' '), 10, false),
+                                         fonts.width(line.mid(k).join(u' '), 10, false));
+            if (k == 1 || cost < bestCost) {
+                best = k;
+                bestCost = cost;
+            }
+        }
+        const auto broken = breakWidestLine({line.join(u' '), "x"}, counted, 0, 10);
+        ASSERT_TRUE(broken.has_value());
+        EXPECT_EQ(broken->first, (QStringList{line.mid(0, best).join(u' '), line.mid(best).join(u' '), "x"}))
+            << line.join(u' ').toStdString();
+    }
+
+    const QString street = QStringLiteral("Maple Rd ").repeated(3640).trimmed(); // 32,759 characters
+    measured = 0;
+    const auto broken = breakWidestLine({street, "Springfield"}, counted, 0, 8);
+    ASSERT_TRUE(broken.has_value());
+    EXPECT_LT(measured, 60);
+    EXPECT_EQ(broken->first.size(), 3);
+    EXPECT_NEAR(broken->first[0].size(), street.size() / 2, 9);
+}
+
 TEST(EnvelopeFitting, FittedLines)
 {
     const Measure m = fixed();
@@ -180,6 +222,8 @@ TEST(EnvelopeFonts, FamiliesAndBold)
     const TextFont system = font("", 12, false);
     EXPECT_EQ(font("No Such Family Anywhere", 12, false).family(), system.family());
     EXPECT_EQ(font("Helvetica", 12, false).family(), system.family()) << "no look-alike from the font table";
+    EXPECT_EQ(font("dejavu serif", 12, false).family(), system.family()) << "a family's name matches exactly";
+    EXPECT_EQ(font("DEJAVU SERIF", 12, true).family(), system.family()) << "a family's name matches exactly";
     EXPECT_EQ(font("DejaVu Serif", 12, false).family(), "DejaVu Serif");
     EXPECT_EQ(font("DejaVu Serif", 12, true).weight(), QFont::Bold);
     EXPECT_EQ(font("DejaVu Serif", 9.5, true).size(), 9.5);
