@@ -94,19 +94,6 @@ void whenRead(QObject* model, QFuture<T> future, Done done)
     watcher->setFuture(std::move(future));
 }
 
-PostalAddress cappedAddress(PostalAddress address)
-{
-    for (QString* field : {&address.name, &address.organization, &address.street, &address.unit, &address.city,
-                           &address.state, &address.zip, &address.country, &address.source}) {
-        // Counting characters costs a pass; most fields are far below the cut.
-        if (field->size() > EnvelopeModel::maxFieldLength)
-            *field = Text::graphemePrefix(*field, EnvelopeModel::maxFieldLength);
-    }
-    if (address.contactID && address.contactID->size() > EnvelopeModel::maxFieldLength)
-        address.contactID = Text::graphemePrefix(*address.contactID, EnvelopeModel::maxFieldLength);
-    return address;
-}
-
 } // namespace
 
 // MARK: - Creation
@@ -253,7 +240,7 @@ void EnvelopeModel::setDesign(const EnvelopeDesign& design)
 void EnvelopeModel::setReturnAddress(const PostalAddress& address)
 {
     EnvelopeBook book = m_book;
-    book.returnAddress = address;
+    book.returnAddress = address.capped();
     setBook(book);
 }
 
@@ -489,8 +476,10 @@ std::optional<PostalAddress> EnvelopeModel::address(const QUuid& id) const
     return std::nullopt;
 }
 
-void EnvelopeModel::update(const PostalAddress& address)
+void EnvelopeModel::update(const PostalAddress& typed)
 {
+    // A paste of a whole document into a field keeps what an import would.
+    const PostalAddress address = typed.capped();
     for (qsizetype i = 0; i < m_book.addresses.size(); ++i) {
         if (m_book.addresses[i].id != address.id)
             continue;
@@ -550,7 +539,7 @@ QList<PostalAddress> EnvelopeModel::capped(QList<PostalAddress> imported, bool* 
     if (tooMany)
         imported.resize(maxImported);
     for (PostalAddress& address : imported)
-        address = cappedAddress(std::move(address));
+        address = address.capped();
     if (cut)
         *cut = tooMany;
     return imported;
@@ -586,7 +575,7 @@ void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& s
     else
         summary += u'.';
     if (cut)
-        summary += QStringLiteral(" Only the first 10,000 were read."); // maxImported
+        summary += QStringLiteral(" Only the first %1 were read.").arg(maxImported);
     m_bench->post(QStringLiteral("Imported from ") + source, summary);
 }
 

@@ -82,7 +82,7 @@ public:
 
     // The most addresses one import takes, and the longest field kept.
     static constexpr qsizetype maxImported = 10'000;
-    static constexpr qsizetype maxFieldLength = 1'000;
+    static constexpr qsizetype maxFieldLength = VodudAde::PostalAddress::maxFieldLength;
     // Print jobs of more pages show their progress.
     static constexpr qsizetype progressAbove = 10;
 

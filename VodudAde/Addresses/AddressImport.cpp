@@ -132,7 +132,7 @@ QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optiona
         if (a.name.isEmpty() && a.organization.isEmpty() && a.street.isEmpty())
             continue;
         a.id = QUuid::createUuid();
-        out.append(std::move(a));
+        out.append(a.capped());
     }
     return out;
 }

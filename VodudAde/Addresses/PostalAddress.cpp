@@ -97,7 +97,22 @@ std::expected<PostalAddress, QString> PostalAddress::fromJson(const QJsonValue& 
             return std::unexpected(wrongType(u"contactID"));
         address.contactID = contact.toString();
     }
-    return address;
+    return address.capped();
+}
+
+PostalAddress PostalAddress::capped() const
+{
+    PostalAddress out = *this;
+    auto cut = [](QString& text) {
+        // Counting characters costs a pass; most fields are far below the cut.
+        if (text.size() > maxFieldLength)
+            text = Text::graphemePrefix(text, maxFieldLength);
+    };
+    for (QString* field : textFields(out))
+        cut(*field);
+    if (out.contactID)
+        cut(*out.contactID);
+    return out;
 }
 
 size_t qHash(const PostalAddress& a, size_t seed)

@@ -39,8 +39,17 @@ struct PostalAddress {
     // "contactID" only when present.
     QJsonObject toJson() const;
     // "id" and the nine text keys are required and must have their types;
-    // "contactID" may be absent or null. Other keys are ignored.
+    // "contactID" may be absent or null. Other keys are ignored. Texts are
+    // cut as `capped` cuts them.
     static std::expected<PostalAddress, QString> fromJson(const QJsonValue& value);
+
+    // The longest text a field keeps, in characters: far more than an
+    // envelope shows, and a bound on what one address costs to draw.
+    static constexpr qsizetype maxFieldLength = 1'000;
+    // The address with every text (the contact's id too) cut to
+    // maxFieldLength characters. Whatever reads addresses from outside or
+    // takes them as typed keeps them capped.
+    PostalAddress capped() const;
 
     bool operator==(const PostalAddress&) const = default;
 };

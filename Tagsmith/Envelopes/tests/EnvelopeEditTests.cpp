@@ -154,6 +154,13 @@ TEST_F(EditFixture, UpdateReplacesInPlaceWithoutAnUndoStep)
     EXPECT_TRUE(envelopes->savePending());
     EXPECT_EQ(stack.count(), steps);
     EXPECT_FALSE(envelopes->address(QUuid::createUuid()));
+
+    // A pasted document keeps what an import would, here and in the return address.
+    changed.street = QStringLiteral("Maple Rd ").repeated(4000);
+    envelopes->update(changed);
+    EXPECT_EQ(envelopes->address(ann.id)->street, changed.street.left(EnvelopeModel::maxFieldLength));
+    envelopes->setReturnAddress(changed);
+    EXPECT_EQ(envelopes->book().returnAddress.street, changed.street.left(EnvelopeModel::maxFieldLength));
 }
 
 TEST_F(EditFixture, AFileImportedTwiceSaysWhatHappenedEachTime)
@@ -245,7 +252,7 @@ TEST_F(EditFixture, AnImportTakesAtMostTenThousandAddressesWithFieldsCut)
         csv += "Guest " + QByteArray::number(i) + "," + QByteArray::number(i) + " Bay Rd,Newport,OR,97365\n";
     importAndWait(writeFile("many.csv", csv));
     ASSERT_TRUE(model->message());
-    EXPECT_EQ(model->message()->detail, QStringLiteral("10000 added. Only the first 10,000 were read."));
+    EXPECT_EQ(model->message()->detail, QStringLiteral("10000 added. Only the first 10000 were read."));
     ASSERT_EQ(envelopes->book().addresses.size(), 10'000);
     EXPECT_EQ(envelopes->book().addresses[0].name.size(), EnvelopeModel::maxFieldLength);
     EXPECT_EQ(envelopes->book().addresses.last().name, QStringLiteral("Guest 9998"));

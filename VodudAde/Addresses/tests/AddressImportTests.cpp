@@ -191,7 +191,11 @@ TEST(AddressImport, LargeInput)
     const auto read = AddressImport::addresses(
         table({"Name", "Street", "City State ZIP"}, {{huge, manyWords, manyWords + " IL 62704"}, {"", huge, huge}}));
     ASSERT_EQ(read.size(), 2);
+    // Every field is cut to what an address keeps, the name's megabyte too.
+    EXPECT_EQ(read[0].name, QString(PostalAddress::maxFieldLength, u'a'));
+    EXPECT_EQ(read[1].street.size(), PostalAddress::maxFieldLength);
     for (const PostalAddress& a : read) {
+        EXPECT_EQ(a, a.capped());
         const PostalAddress tidied = AddressTidy::tidy(a);
         EXPECT_FALSE(AddressTidy::lines(a, true).isEmpty());
         EXPECT_EQ(AddressTidy::tidy(tidied), tidied);

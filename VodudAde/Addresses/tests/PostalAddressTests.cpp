@@ -86,6 +86,27 @@ TEST(PostalAddress, JsonReadingRules)
     EXPECT_FALSE(PostalAddress::fromJson(QJsonValue("text")).has_value());
 }
 
+// Every text is cut to maxFieldLength characters where addresses are read
+// (a card list's, an import's) or taken as typed; a cut never splits a
+// character made of several code points.
+TEST(PostalAddress, LongFieldsAreCutAsRead)
+{
+    const QString flag = QStringLiteral(u"\U0001F1EE\U0001F1F3"); // one character, four code units
+    PostalAddress a;
+    a.id = QUuid::createUuid();
+    a.name = QStringLiteral("A").repeated(10 << 20);
+    a.street = flag.repeated(3000);
+    a.city = QStringLiteral("Springfield");
+    a.contactID = QStringLiteral("c").repeated(5000);
+    const auto read = PostalAddress::fromJson(a.toJson());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(*read, a.capped());
+    EXPECT_EQ(read->name, QStringLiteral("A").repeated(PostalAddress::maxFieldLength));
+    EXPECT_EQ(read->street, flag.repeated(PostalAddress::maxFieldLength));
+    EXPECT_EQ(read->city, QStringLiteral("Springfield"));
+    EXPECT_EQ(read->contactID->size(), PostalAddress::maxFieldLength);
+}
+
 TEST(PostalAddress, EqualityAndHashCoverEveryField)
 {
     const PostalAddress a = address("Jane", "12 Main St", "Springfield", "IL", "62704");
