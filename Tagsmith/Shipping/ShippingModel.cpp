@@ -218,10 +218,7 @@ void ShippingModel::setOptions(const ShippingOptions& options)
 
 void ShippingModel::storeOptions()
 {
-    const auto object = m_options.toJson();
-    if (!object)
-        return;
-    const auto bytes = Json::write(*object, false);
+    const auto bytes = m_options.encode();
     if (!bytes)
         return;
     m_bench->settings().setValue(QLatin1String(optionsKey), *bytes);

@@ -514,10 +514,6 @@ std::expected<LabelTemplate, Error> fromJson(const QJsonValue& value)
     return t;
 }
 
-namespace {
-
-// The order a plain writer emits keys in: the template's, then a line's,
-// then the nested objects'. No key stands in two of these with another order.
 const QStringList& keyOrder()
 {
     static const QStringList order = {
@@ -533,8 +529,6 @@ const QStringList& keyOrder()
         "offsetY", "dpi"};
     return order;
 }
-
-} // namespace
 
 std::expected<QByteArray, Error> encode(const LabelTemplate& tmpl, bool indented)
 {

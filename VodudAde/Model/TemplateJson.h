@@ -27,6 +27,11 @@ struct Error {
     QString message;
 };
 
+// The order a plain writer emits keys in: the template's, then a line's,
+// then the nested objects' (sizes, colours, serial numbers, print
+// settings). No key stands in two of these with another order.
+const QStringList& keyOrder();
+
 // Whole documents. `indented` is for files the user owns (the template folder).
 std::expected<QByteArray, Error> encode(const LabelTemplate& tmpl, bool indented = false);
 std::expected<LabelTemplate, Error> decode(const QByteArray& data);

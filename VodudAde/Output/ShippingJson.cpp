@@ -231,6 +231,19 @@ std::expected<QJsonObject, QString> ShippingOptions::toJson() const
     return o;
 }
 
+std::expected<QByteArray, QString> ShippingOptions::encode() const
+{
+    const auto object = toJson();
+    if (!object)
+        return std::unexpected(object.error());
+    static const QStringList order =
+        QStringList{"preset", "packingSlips", "sticker", "size", "print"} + TemplateJson::keyOrder();
+    const auto bytes = Json::writeOrdered(*object, order);
+    if (!bytes)
+        return std::unexpected(QStringLiteral("The converter settings have a number that isn’t finite."));
+    return *bytes;
+}
+
 std::expected<ShippingOptions, QString> ShippingOptions::fromJson(const QJsonValue& value)
 {
     if (!value.isObject())

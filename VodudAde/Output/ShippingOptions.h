@@ -36,6 +36,9 @@ struct ShippingOptions {
     bool operator==(const ShippingOptions&) const = default;
 
     std::expected<QJsonObject, QString> toJson() const;
+    // Compact JSON as stored, the keys in the order of the fields above and
+    // of the size's and print settings' own tables.
+    std::expected<QByteArray, QString> encode() const;
     // Every key may be missing (its default is used); a key present with a
     // value of the wrong kind fails the whole object.
     static std::expected<ShippingOptions, QString> fromJson(const QJsonValue& value);

@@ -57,7 +57,8 @@ QJsonObject PackingSlipDesign::toJson() const
 QByteArray PackingSlipDesign::encode() const
 {
     // Only texts and Booleans: writing cannot fail.
-    return Json::write(toJson(), false).value_or(QByteArray());
+    static const QStringList order{"paper", "shopName", "thankYou", "logoFile", "showPrices", "showAddress"};
+    return Json::writeOrdered(toJson(), order).value_or(QByteArray());
 }
 
 namespace {

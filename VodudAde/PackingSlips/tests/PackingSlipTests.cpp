@@ -65,6 +65,13 @@ TEST(PackingSlipDesign, EncodesAllSixKeysAndReadsBackEqual)
         EXPECT_FALSE(bytes.contains('\n')) << "stored compact";
         const QJsonObject object = QJsonDocument::fromJson(bytes).object();
         EXPECT_EQ(object.keys(), (QStringList{"logoFile", "paper", "shopName", "showAddress", "showPrices", "thankYou"}));
+        // Written in the order of the design's fields, not sorted.
+        qsizetype at = -1;
+        for (const char* key : {"paper", "shopName", "thankYou", "logoFile", "showPrices", "showAddress"}) {
+            const qsizetype next = bytes.indexOf(QByteArray("\"") + key + "\":");
+            EXPECT_GT(next, at) << key;
+            at = next;
+        }
         const auto back = PackingSlipDesign::decode(bytes);
         ASSERT_TRUE(back.has_value());
         EXPECT_EQ(*back, d);

@@ -78,6 +78,12 @@ TEST(ShippingOptions, SizesAndStoredForm)
     const QJsonObject written = *lower->toJson();
     EXPECT_EQ(written.value(u"sticker").toString(), QStringLiteral("0B5E5C2A-1F7E-4C59-9A51-8F0E8C6D2B11"));
     EXPECT_FALSE(ShippingOptions{}.toJson()->contains(u"sticker"));
+    // Stored in the order of the fields, the size's and the print settings'.
+    EXPECT_EQ(lower->encode(),
+              QByteArray(R"({"preset":"automatic","packingSlips":false,"sticker":"0B5E5C2A-1F7E-4C59-9A51-8F0E8C6D2B11",)"
+                         R"("size":{"width":288,"height":432,"unit":"inches"},)"
+                         R"("print":{"rotate":false,"offsetX":0,"offsetY":0,"dpi":203}})"));
+    EXPECT_EQ(ShippingOptions::fromJson(QJsonDocument::fromJson(*lower->encode()).object()), *lower);
 
     ShippingOptions inches, millimetres;
     millimetres.size = LabelSize{288, 432, LengthUnit::millimeters};
