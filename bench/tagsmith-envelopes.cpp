@@ -16,6 +16,7 @@
 #include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"
 #include "Core/Allocator.h"
+#include "Core/Files.h"
 #include "Envelopes/EnvelopeBook.h"
 #include "Envelopes/EnvelopeExport.h"
 #include "Envelopes/EnvelopeRenderer.h"
@@ -118,6 +119,10 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("Give the PDF to write (--pdf)."));
     if (parser.isSet(nudgeOption) && !parser.isSet(feedOption))
         return fail(QStringLiteral("A nudge needs a feed (--feed): the export is never nudged."));
+    if (const auto allowed = Files::writableOutput(parser.value(pdfOption),
+                                                   {parser.value(parser.isSet(bookOption) ? bookOption : dataOption)});
+        !allowed)
+        return fail(allowed.error());
 
     auto envelopes = parser.isSet(bookOption) ? fromBook(parser.value(bookOption)) : fromData(parser.value(dataOption));
     if (!envelopes)

@@ -96,6 +96,14 @@ int main(int argc, char** argv)
     if (parser.isSet(pdfOption) == parser.isSet(pngOption))
         return fail(QStringLiteral("Give exactly one of --pdf and --png-dir."));
 
+    if (parser.isSet(pdfOption)) {
+        // A template named by its file is read too.
+        const auto allowed = Files::writableOutput(parser.value(pdfOption),
+                                                   {parser.value(dataOption), parser.value(templateOption)});
+        if (!allowed)
+            return fail(allowed.error());
+    }
+
     const auto start = wholeNumber(parser.value(startOption));
     const auto copies = wholeNumber(parser.value(copiesOption));
     if (!start || *start < 1)
@@ -163,8 +171,6 @@ int main(int argc, char** argv)
                                 .arg(layout->perSheet())
                                 .arg(*sheetID));
         }
-        if (const auto allowed = Files::replaceable(parser.value(pdfOption)); !allowed)
-            return fail(allowed.error());
         QSaveFile out(parser.value(pdfOption));
         if (!out.open(QIODevice::WriteOnly))
             return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), out.errorString()));

@@ -36,12 +36,6 @@ int fail(const QString& message)
 
 // An output path that exists must be a regular file (or a link to one): a
 // device or a pipe is never replaced.
-bool usableOutput(const QString& path)
-{
-    const QFileInfo info(path);
-    return !info.exists() || info.isFile();
-}
-
 std::optional<LabelSize> sizeFrom(const QString& text)
 {
     const QList<LabelSize> sizes = ShippingSizes::all();
@@ -83,8 +77,8 @@ int main(int argc, char** argv)
 
     if (parser.isSet(samplesOption)) {
         const QString out = parser.value(samplesOption);
-        if (!usableOutput(out))
-            return fail(QStringLiteral("“%1” isn’t a file that can be replaced.").arg(out));
+        if (const auto allowed = Files::replaceable(out); !allowed)
+            return fail(allowed.error());
         QList<ShippingSamples::Layout> layouts(ShippingSamples::allLayouts.begin(), ShippingSamples::allLayouts.end());
         const ShippingSamples::Samples samples = ShippingSamples::pdf(layouts);
         if (samples.data.isEmpty())
@@ -114,8 +108,8 @@ int main(int argc, char** argv)
     const int dpi = parser.value(dpiOption).toInt(&dpiOK);
     if (!dpiOK || dpi < 72 || dpi > 2400)
         return fail(QStringLiteral("The sharpness must be a whole number of dots per inch from 72 to 2400."));
-    if (!usableOutput(out))
-        return fail(QStringLiteral("“%1” isn’t a file that can be replaced.").arg(out));
+    if (const auto allowed = Files::writableOutput(out, {in}); !allowed)
+        return fail(allowed.error());
 
     const auto data = Files::read(in, qint64(256) << 20);
     if (!data) {

@@ -66,6 +66,12 @@ int main(int argc, char** argv)
     if (!parser.isSet(dataOption) || !parser.isSet(pdfOption))
         return fail(QStringLiteral("Give an order report (--data) and the PDF to write (--pdf)."));
 
+    QStringList inputs{parser.value(dataOption)};
+    if (parser.isSet(logoOption))
+        inputs.append(parser.value(logoOption));
+    if (const auto allowed = Files::writableOutput(parser.value(pdfOption), inputs); !allowed)
+        return fail(allowed.error());
+
     PackingSlipDesign design;
     const auto paper = fromRawValue<PackingSlipPaper>(parser.value(paperOption));
     if (!paper)

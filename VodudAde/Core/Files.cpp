@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace VodudAde::Files {
 
@@ -18,6 +19,26 @@ std::expected<void, QString> replaceable(const QString& path)
     if (info.exists() && !info.isFile())
         return std::unexpected(
             QStringLiteral("“%1” isn’t a regular file, so it can’t be replaced.").arg(info.fileName()));
+    return {};
+}
+
+std::expected<void, QString> writableOutput(const QString& path, const QStringList& inputs)
+{
+    if (auto allowed = replaceable(path); !allowed)
+        return allowed;
+    // The same device and inode is the same file, whatever leads to it.
+    struct stat output {};
+    if (::stat(QFile::encodeName(path).constData(), &output) != 0)
+        return {}; // nothing there yet
+    for (const QString& input : inputs) {
+        struct stat read {};
+        if (::stat(QFile::encodeName(input).constData(), &read) == 0 && read.st_dev == output.st_dev
+            && read.st_ino == output.st_ino)
+            return std::unexpected(
+                QStringLiteral("“%1” is also a file being read, so it can’t be written over. Choose another file to "
+                               "write.")
+                    .arg(QFileInfo(path).fileName()));
+    }
     return {};
 }
 

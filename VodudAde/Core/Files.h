@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <expected>
 #include <optional>
 
@@ -31,6 +32,11 @@ std::optional<QString> moveAsideTo(const QString& path);
 // one) is at `path`: a folder, a FIFO or a device that a new file must not
 // take the place of. Nothing there is fine.
 std::expected<void, QString> replaceable(const QString& path);
+
+// As replaceable, and fails too when `path` is one of `inputs` under any
+// name (a link, a hard link, another spelling of the path): a command
+// never writes over a file it reads.
+std::expected<void, QString> writableOutput(const QString& path, const QStringList& inputs);
 
 // True for a single path component: not empty, no "/", no NUL, not "." or
 // "..", and no ".." anywhere.

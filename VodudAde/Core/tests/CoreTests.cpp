@@ -12,6 +12,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VodudAde;
 
@@ -153,6 +154,39 @@ TEST(Files, OnlyRegularFilesAreReplaced)
     EXPECT_TRUE(S_ISFIFO(status.st_mode));
     EXPECT_TRUE(QFileInfo(dir.filePath("link.pdf")).isSymLink());
     EXPECT_EQ(Files::read(dir.filePath("real.pdf")), QByteArray("new"));
+}
+
+TEST(Files, AnOutputIsNeverAnInput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(Files::writeAtomically(dir.filePath("book.json"), "{}"));
+    ASSERT_TRUE(Files::writeAtomically(dir.filePath("other.pdf"), "%PDF"));
+    ASSERT_TRUE(QFile::link(dir.filePath("book.json"), dir.filePath("link.pdf")));
+    ASSERT_EQ(::link(QFile::encodeName(dir.filePath("book.json")).constData(),
+                     QFile::encodeName(dir.filePath("hard.pdf")).constData()),
+              0);
+    const QStringList inputs{dir.filePath("book.json"), dir.filePath("missing.csv")};
+    const struct {
+        QString output;
+        bool allowed;
+    } cases[] = {
+        {dir.filePath("book.json"), false},
+        {dir.path() + "/./book.json", false},
+        {dir.filePath("link.pdf"), false},
+        {dir.filePath("hard.pdf"), false},
+        {dir.filePath("other.pdf"), true},
+        {dir.filePath("new.pdf"), true},
+        {dir.filePath("missing.csv"), true},
+    };
+    for (const auto& c : cases) {
+        const auto allowed = Files::writableOutput(c.output, inputs);
+        EXPECT_EQ(allowed.has_value(), c.allowed) << c.output.toStdString();
+        if (!allowed)
+            EXPECT_EQ(allowed.error(), QStringLiteral("“%1” is also a file being read, so it can’t be written over. "
+                                                      "Choose another file to write.")
+                                           .arg(QFileInfo(c.output).fileName()));
+    }
+    EXPECT_FALSE(Files::writableOutput(dir.path(), {}).has_value()) << "a folder is never replaced";
 }
 
 TEST(Files, SafeComponents)
