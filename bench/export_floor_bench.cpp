@@ -1,14 +1,18 @@
 // Export against its floor: tagsmith-export and tagsmith-floor (bare
-// QPainter on QPdfWriter, no logic) on the same FNSKU data in one run, so
-// that the ratio holds however busy the machine is. Reports for 200, 2,000
-// and 20,000 labels onto 5160 sheets: seconds, peak memory and file size of
-// each, and their ratios; and the seconds of PNG batches of the "FNSKU
-// Label" at 203 dpi. Both commands must sit beside this program.
+// QPainter on QPdfWriter or QImage, no logic) on the same FNSKU data in one
+// run, so that the ratio holds however busy the machine is. Reports for 200,
+// 2,000 and 20,000 labels onto 5160 sheets: seconds, peak memory and file
+// size of each, and their ratios. For PNG pictures of the "FNSKU Label" at
+// 203 dpi: the floor's, ours and our PDF of the same labels, run in turn
+// several times, as medians and medians of the ratios; and the time a pixel
+// of a colour design at 600 dpi against the grey one. Both commands must sit
+// beside this program.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <fcntl.h>
@@ -113,32 +117,111 @@ void sheetAgainstFloor(benchmark::State& state)
     state.counters["file_ratio"] = oursMB / floorMB;
 }
 
-void pngBatch(benchmark::State& state)
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+constexpr int rounds = 5;
+
+// The floor's pictures, ours and our PDF of the same labels, in turn.
+void pngAgainstFloor(benchmark::State& state)
 {
     const int rows = int(state.range(0));
     QTemporaryDir dir;
     const QString data = writeData(dir, rows);
-    Run a;
+    std::vector<double> floor, ours, pdf, ratio, pdfRatio, peak;
     int round = 0;
     for (auto _ : state) {
-        const QString folder = dir.filePath(QStringLiteral("png%1").arg(round++));
-        a = run(beside("tagsmith-export"),
-                {"--template", "FNSKU Label", "--data", data, "--png-dir", folder, "--dpi", "203"});
-        if (!a.ok) {
-            state.SkipWithError("tagsmith-export failed");
-            return;
+        for (int r = 0; r < rounds; ++r, ++round) {
+            const Run f = run(beside("tagsmith-floor"),
+                              {"--data", data, "--png-dir", dir.filePath(QStringLiteral("floor%1").arg(round)), "--dpi",
+                               "203"});
+            const Run o = run(beside("tagsmith-export"), {"--template", "FNSKU Label", "--data", data, "--png-dir",
+                                                          dir.filePath(QStringLiteral("ours%1").arg(round)), "--dpi", "203"});
+            const Run p = run(beside("tagsmith-export"), {"--template", "FNSKU Label", "--data", data, "--pdf",
+                                                          dir.filePath(QStringLiteral("ours%1.pdf").arg(round))});
+            if (!f.ok || !o.ok || !p.ok) {
+                state.SkipWithError("a command failed (are tagsmith-export and tagsmith-floor built?)");
+                return;
+            }
+            QDir(dir.filePath(QStringLiteral("floor%1").arg(round))).removeRecursively();
+            QDir(dir.filePath(QStringLiteral("ours%1").arg(round))).removeRecursively();
+            floor.push_back(f.seconds);
+            ours.push_back(o.seconds);
+            pdf.push_back(p.seconds);
+            ratio.push_back(o.seconds / f.seconds);
+            pdfRatio.push_back(o.seconds / p.seconds);
+            peak.push_back(o.peakMB);
         }
-        state.SetIterationTime(a.seconds);
+        state.SetIterationTime(median(ours));
     }
-    state.counters["seconds"] = a.seconds;
-    state.counters["ms_a_label"] = a.seconds * 1000 / rows;
-    state.counters["peakMB"] = a.peakMB;
+    state.counters["floor_s"] = median(floor);
+    state.counters["ours_s"] = median(ours);
+    state.counters["pdf_s"] = median(pdf);
+    state.counters["ratio"] = median(ratio);
+    state.counters["pdf_ratio"] = median(pdfRatio);
+    state.counters["ours_peakMB"] = median(peak);
+}
+
+// Pixels of the first picture in `folder` (its PNG header), times `count`.
+double pixels(const QString& folder, int count)
+{
+    const QStringList names = QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QFile file(QDir(folder).filePath(names.value(0)));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray head = file.read(24);
+    if (head.size() < 24)
+        return 0;
+    const auto word = [&](int at) { return double(quint32(quint8(head[at])) << 24 | quint8(head[at + 1]) << 16 |
+                                                  quint8(head[at + 2]) << 8 | quint8(head[at + 3])); };
+    return word(16) * word(20) * count;
+}
+
+// A colour design and the grey "FNSKU Label" at 600 dpi, in turn: the
+// time a pixel of each.
+void colourAgainstGrey(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    QTemporaryDir dir;
+    const QString data = writeData(dir, rows);
+    std::vector<double> colour, grey, ratio;
+    int round = 0;
+    for (auto _ : state) {
+        for (int r = 0; r < rounds; ++r, ++round) {
+            double nsPerPixel[2] = {};
+            int k = 0;
+            for (const char* design : {"Fragile", "FNSKU Label"}) {
+                const QString folder = dir.filePath(QStringLiteral("%1-%2").arg(k).arg(round));
+                const Run a = run(beside("tagsmith-export"),
+                                  {"--template", design, "--data", data, "--png-dir", folder, "--dpi", "600"});
+                const double count = pixels(folder, rows);
+                if (!a.ok || count <= 0) {
+                    state.SkipWithError("tagsmith-export failed");
+                    return;
+                }
+                nsPerPixel[k++] = a.seconds * 1e9 / count;
+                QDir(folder).removeRecursively();
+            }
+            colour.push_back(nsPerPixel[0]);
+            grey.push_back(nsPerPixel[1]);
+            ratio.push_back(nsPerPixel[0] / nsPerPixel[1]);
+        }
+        state.SetIterationTime(median(colour) * 1e-9);
+    }
+    state.counters["colour_ns_a_pixel"] = median(colour);
+    state.counters["grey_ns_a_pixel"] = median(grey);
+    state.counters["ratio"] = median(ratio);
 }
 
 } // namespace
 
 BENCHMARK(sheetAgainstFloor)->Arg(200)->Arg(2000)->Arg(20000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(pngBatch)->Arg(200)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(pngAgainstFloor)->Arg(2000)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(colourAgainstGrey)->Arg(20)->UseManualTime()->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv)
 {
