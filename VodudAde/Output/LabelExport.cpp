@@ -3,6 +3,7 @@
 #include "Core/Prepared.h"
 #include "Core/Text.h"
 #include "Output/LabelPages.h"
+#include "Output/PngFile.h"
 #include "Output/SheetPages.h"
 #include "Render/LabelRenderer.h"
 
@@ -10,12 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QThread>
 #include <cmath>
-#include <limits>
 
 namespace VodudAde::LabelExport {
 
@@ -167,17 +166,7 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
     const auto bitmap = LabelRenderer::image(label, tmpl, dpi / 72.0, InkMode::color);
     if (!bitmap)
         return std::nullopt;
-    QImage picture = *bitmap;
-    const int dotsPerMeter = int(std::min<long>(std::lround(dpi / 0.0254), std::numeric_limits<int>::max()));
-    picture.setDotsPerMeterX(dotsPerMeter);
-    picture.setDotsPerMeterY(dotsPerMeter);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "png");
-    if (!writer.write(picture))
-        return std::nullopt;
-    return bytes;
+    return PngFile::encode(*bitmap, dpi);
 }
 
 std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi)
@@ -209,14 +198,18 @@ std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QLis
     if (auto refusal = pictureRefusal(tmpl, dpi))
         return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, *refusal});
     // Pictures are drawn and encoded on every core, as many at once as half
-    // a gigabyte of bitmaps allows, and written here in order.
+    // a gigabyte of bitmaps allows, each wholly by the thread that draws it,
+    // and written here in order. Writing takes this thread little time, so
+    // the workers take every core; this thread draws one itself only when
+    // no worker has begun it, hence one picture less for the workers.
     constexpr std::int64_t bitmapBudget = std::int64_t(512) << 20;
     const std::int64_t bytes = std::max<std::int64_t>(pictureBytes(tmpl, dpi), 1);
-    const int cores = std::max(1, QThread::idealThreadCount() - 1);
-    const int threads = int(std::clamp<std::int64_t>(bitmapBudget / bytes, 1, cores));
+    const int cores = std::max(1, QThread::idealThreadCount());
+    const int threads = int(std::clamp<std::int64_t>(bitmapBudget / bytes - 1, 1, cores));
     const std::int64_t count = labels.size();
-    Prepared<std::optional<QByteArray>> prepared(
-        count, [&](std::int64_t i) { return png(labels[i], tmpl, dpi); }, threads, 2 * threads);
+    using Pictures = Prepared<std::optional<QByteArray>>;
+    Pictures prepared(
+        count, [&](std::int64_t i) { return png(labels[i], tmpl, dpi); }, threads, 2 * threads, Pictures::Pool::global);
     for (std::int64_t i = 0; i < count; ++i) {
         const auto data = prepared.take(i);
         if (!data)

@@ -61,3 +61,77 @@ TEST(Prepared, DroppingItStopsTheWork)
     QThread::msleep(20);
     EXPECT_EQ(made.load(), after);
 }
+
+namespace {
+
+// Takes every thread of the global pool until released.
+class FullGlobalPool {
+public:
+    FullGlobalPool()
+    {
+        QThreadPool& global = *QThreadPool::globalInstance();
+        for (int i = 0; i < global.maxThreadCount(); ++i)
+            global.start([this] {
+                m_running.fetch_add(1);
+                while (!m_released.load())
+                    QThread::msleep(1);
+            });
+        while (m_running.load() < global.maxThreadCount())
+            QThread::msleep(1);
+    }
+    ~FullGlobalPool()
+    {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+    }
+    void release() { m_released.store(true); }
+
+private:
+    std::atomic<bool> m_released{false};
+    std::atomic<int> m_running{0};
+};
+
+} // namespace
+
+// Items made on the global pool while its threads are all taken by others
+// still come, in order, once those finish; and the pool's threads are free
+// again after the batch, so work queued behind it runs.
+TEST(Prepared, OnTheGlobalPoolItsItemsQueueBehindOtherWork)
+{
+    FullGlobalPool full;
+    std::atomic<int> onPool{0};
+    {
+        Prepared<std::int64_t> prepared(
+            200,
+            [&](std::int64_t i) {
+                onPool.fetch_add(QThreadPool::globalInstance()->contains(QThread::currentThread()) ? 1 : 0);
+                return 3 * i;
+            },
+            4, 8, Prepared<std::int64_t>::Pool::global);
+        QThread::msleep(20);
+        EXPECT_EQ(onPool.load(), 0); // nothing ran while the pool was full
+        full.release();
+        for (std::int64_t i = 0; i < 200; ++i)
+            ASSERT_EQ(prepared.take(i), 3 * i);
+    }
+    EXPECT_EQ(onPool.load(), 200);
+    std::atomic<bool> after{false};
+    QThreadPool::globalInstance()->start([&] { after.store(true); });
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(after.load());
+}
+
+// A batch dropped while its tasks still wait in a full pool: the tasks
+// that start afterwards make nothing.
+TEST(Prepared, ADroppedBatchLeavesNoWorkInTheQueue)
+{
+    FullGlobalPool full;
+    std::atomic<int> made{0};
+    {
+        Prepared<int> prepared(
+            100, [&](std::int64_t) { return made.fetch_add(1); }, 4, 8, Prepared<int>::Pool::global);
+    }
+    full.release();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(made.load(), 0);
+}
