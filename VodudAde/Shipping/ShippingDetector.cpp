@@ -244,18 +244,25 @@ std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, 
     const auto source = ShippingSource::open(data);
     if (!source)
         return std::nullopt;
-    ShippingScan result;
-    result.pageCount = std::min((*source)->numberOfPages(), maxPages);
-    result.producer = (*source)->producer();
-
+    const int count = std::min((*source)->numberOfPages(), maxPages);
     QList<PageResult> pages;
-    for (int i = 0; i < result.pageCount; ++i) {
+    for (int i = 0; i < count; ++i) {
         if (stop && stop())
             return std::nullopt;
         const auto page = (*source)->page(i + 1);
         pages << (page ? analyze(*page, preset) : PageResult{});
-        result.pageSizes << pages.last().size;
     }
+    return assemble(pages, (*source)->producer(), preset, memory);
+}
+
+ShippingScan assemble(QList<PageResult> pages, const QString& producer, ShippingPreset preset,
+                      const CropMemory& memory)
+{
+    ShippingScan result;
+    result.pageCount = int(pages.size());
+    result.producer = producer;
+    for (const PageResult& page : pages)
+        result.pageSizes << page.size;
 
     bool barcodeMode = false;
     if (preset == ShippingPreset::automatic) {

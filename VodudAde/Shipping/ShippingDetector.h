@@ -81,6 +81,10 @@ using StopCheck = std::function<bool()>;
 // opened (or the scan was stopped).
 std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, const CropMemory& memory,
                                  const StopCheck& stop = {});
+// The scan of pages already analysed (the first ones of a PDF, in order):
+// which of their labels are used, their slips and their remembered crops.
+ShippingScan assemble(QList<PageResult> pages, const QString& producer, ShippingPreset preset,
+                      const CropMemory& memory);
 // One page: its labels, turns and barcodes, and its other inked areas.
 PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset);
 // The quick test of a new download: a PDF of at most 50 pages whose first

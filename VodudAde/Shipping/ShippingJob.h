@@ -68,6 +68,7 @@ bool draw(const ShippingPage& page, const ShippingSource& source, const QList<Sh
 
 // The findings of the source pages the job uses: its labels' pages, and
 // its slips' pages when packing slips are on.
+QList<int> findingPages(const QList<ShippingItem>& items, const ShippingOptions& options, int pageCount);
 PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options);
 
 // The job saved as one PDF of label-size pages, never turned, nudged or

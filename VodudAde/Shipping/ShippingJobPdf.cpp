@@ -18,7 +18,7 @@
 
 namespace VodudAde::ShippingJob {
 
-PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options)
+QList<int> findingPages(const QList<ShippingItem>& items, const ShippingOptions& options, int pageCount)
 {
     QList<int> indices;
     for (const ShippingItem& item : items) {
@@ -28,10 +28,14 @@ PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& it
     }
     std::sort(indices.begin(), indices.end());
     indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
-    indices.erase(std::remove_if(indices.begin(), indices.end(),
-                                 [&](int i) { return i < 0 || i >= source.numberOfPages(); }),
+    indices.erase(std::remove_if(indices.begin(), indices.end(), [&](int i) { return i < 0 || i >= pageCount; }),
                   indices.end());
-    return source.pdf().findings(indices);
+    return indices;
+}
+
+PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options)
+{
+    return source.pdf().findings(findingPages(items, options, source.numberOfPages()));
 }
 
 std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>& items, const ShippingOptions& options,

@@ -1,0 +1,125 @@
+#pragma once
+// What the application and the PDF worker process say to each other. Every
+// message is one frame: four bytes of big-endian length, then that many bytes
+// of CBOR holding one map. A request names its operation in "op"; an answer
+// holds "ok" with the result's keys, or "failed" saying what went wrong.
+//
+// The worker trusts nothing it reads here either: a request that doesn't
+// decode is answered "failed" and the worker goes on reading.
+#include "Output/PDFFindings.h"
+#include "Output/ShippingItem.h"
+#include "Output/ShippingOptions.h"
+#include "Model/LabelTemplate.h"
+#include "Shipping/ConversionCheck.h"
+#include "Shipping/ShippingDetector.h"
+
+#include <QByteArray>
+#include <QCborMap>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+
+#include <expected>
+#include <optional>
+#include <variant>
+
+namespace VodudAde::PdfProtocol {
+
+// A request carries at most the input PDF (whose own cap is 256 MB); an
+// answer at most a converted PDF or a grey picture of ShippingRenderer's cap.
+inline constexpr quint32 maxRequestBytes = quint32(300) << 20;
+inline constexpr quint32 maxAnswerBytes = quint32(1) << 30;
+inline constexpr int headerBytes = 4;
+
+// The frame of one message.
+QByteArray frame(const QCborMap& message);
+// The length a frame header announces; none above `maxBytes`.
+std::optional<quint32> frameLength(const char (&header)[headerBytes], quint32 maxBytes);
+// A frame's body as the map it must be.
+std::expected<QCborMap, QString> body(const QByteArray& bytes);
+
+// ---- Requests ----
+
+// Parses and keeps the document; every request below but the byte tests
+// works on the document kept.
+struct Open {
+    QByteArray data;
+};
+// The detector's reading of one page (0-based).
+struct Analyze {
+    int page = 0;
+    ShippingPreset preset = ShippingPreset::automatic;
+};
+struct Findings {
+    int page = 0;
+};
+struct Check {
+    int page = 0;
+    QRectF crop;
+    QuarterTurn turn = QuarterTurn::none;
+    QSizeF size;
+    qint64 dpi = 203;
+};
+// A grey picture: the upright page, a crop of it, a crop fitted into a
+// label, or the page's crop box as it lies (unturned).
+struct Picture {
+    enum class Kind { page, crop, label, box };
+    Kind kind = Kind::page;
+    int page = 0;
+    QRectF crop;
+    QuarterTurn turn = QuarterTurn::none;
+    QSizeF size;
+    double dpi = 72;
+    bool antialias = true;
+};
+// The job saved as one PDF, and the pages of it whose text is lost.
+struct Convert {
+    QList<ShippingItem> items;
+    ShippingOptions options;
+    std::optional<LabelTemplate> sticker;
+};
+// Every page drawn through the vector path, each on a page of its visible box.
+struct Vectors {};
+// The encryption entries and the text-lost pages of bytes.
+struct Inspect {
+    QByteArray data;
+};
+// Whether bytes look like a shipping label, without keeping them.
+struct QuickTest {
+    QByteArray data;
+};
+
+using Request = std::variant<Open, Analyze, Findings, Check, Picture, Convert, Vectors, Inspect, QuickTest>;
+
+QCborMap encode(const Request& request);
+std::expected<Request, QString> decode(const QCborMap& message);
+
+// ---- Answers ----
+
+// Why a request has no result. `page`: the work of one page threw (memory
+// ran out, a library gave up) and the document stays usable.
+enum class Failed { request, noDocument, page };
+QCborMap failed(Failed why);
+QCborMap ok(QCborMap values = {});
+// The failure an answer reports; none for "ok".
+std::optional<Failed> failure(const QCborMap& answer);
+
+// Values in answers, each with its reading back; reading fails on anything
+// but what writing makes.
+QCborValue encode(const QRectF& rect);
+QCborValue encode(const QSizeF& size);
+std::optional<QSizeF> sizeFrom(const QCborValue& value);
+std::optional<QRectF> rectFrom(const QCborValue& value);
+QCborValue encode(const QImage& image);
+std::optional<QImage> imageFrom(const QCborValue& value);
+QCborValue encode(const QList<int>& numbers);
+std::optional<QList<int>> numbersFrom(const QCborValue& value);
+QCborValue encode(const ShippingDetector::PageResult& result);
+std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& value);
+QCborValue encode(const PageFindings& findings);
+std::optional<PageFindings> pageFindingsFrom(const QCborValue& value);
+QCborValue encode(const ConversionCheck& check);
+std::optional<ConversionCheck> checkFrom(const QCborValue& value);
+
+} // namespace VodudAde::PdfProtocol

@@ -1,0 +1,252 @@
+#include "PdfWorker/PdfWorker.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace VodudAde {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the worker needs of the environment: where fonts and their cache
+// are, the language, and the sanitizers' settings in builds that have them.
+constexpr const char* keptVariables[] = {
+    "HOME",          "LANG",          "LC_ALL",          "LC_CTYPE",      "XDG_CACHE_HOME",
+    "XDG_DATA_DIRS", "FONTCONFIG_FILE", "FONTCONFIG_PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS",
+    "LSAN_OPTIONS",
+};
+
+std::vector<std::string> keptEnvironment()
+{
+    std::vector<std::string> kept;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        const auto equals = text.find('=');
+        if (equals == std::string_view::npos)
+            continue;
+        for (const char* name : keptVariables) {
+            if (text.substr(0, equals) == name)
+                kept.emplace_back(text);
+        }
+    }
+    kept.emplace_back("QT_QPA_PLATFORM=offscreen");
+    return kept;
+}
+
+int remainingMs(Clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return int(std::clamp<long long>(left, 0, INT_MAX));
+}
+
+// Waits until the socket is ready for `events`; false at the deadline.
+bool ready(int socket, short events, Clock::time_point end)
+{
+    for (;;) {
+        pollfd poller{socket, events, 0};
+        const int result = ::poll(&poller, 1, remainingMs(end));
+        if (result > 0)
+            return true;
+        if (result == 0)
+            return false;
+        if (errno != EINTR)
+            return true; // the read or write that follows reports it
+    }
+}
+
+enum class Io { done, deadline, closed };
+
+Io receive(int socket, char* into, std::size_t count, Clock::time_point end)
+{
+    while (count > 0) {
+        if (!ready(socket, POLLIN, end))
+            return Io::deadline;
+        const ssize_t n = ::recv(socket, into, count, 0);
+        if (n == 0)
+            return Io::closed;
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return Io::closed;
+        }
+        into += n;
+        count -= std::size_t(n);
+    }
+    return Io::done;
+}
+
+Io sendAll(int socket, const QByteArray& bytes, Clock::time_point end)
+{
+    const char* from = bytes.constData();
+    std::size_t count = std::size_t(bytes.size());
+    while (count > 0) {
+        if (!ready(socket, POLLOUT, end))
+            return Io::deadline;
+        // No SIGPIPE when the worker has gone: the error says so instead.
+        const ssize_t n = ::send(socket, from, count, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            return Io::closed;
+        }
+        from += n;
+        count -= std::size_t(n);
+    }
+    return Io::done;
+}
+
+} // namespace
+
+QString PdfWorker::defaultProgram()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tagsmith-pdf-worker"));
+}
+
+PdfWorker::PdfWorker(QString program, Limits limits) : m_program(std::move(program)), m_limits(limits) {}
+
+PdfWorker::~PdfWorker()
+{
+    std::lock_guard guard(m_lock);
+    if (m_pid > 0)
+        stop(true);
+}
+
+pid_t PdfWorker::processId() const
+{
+    return m_pid;
+}
+
+bool PdfWorker::start()
+{
+    std::lock_guard guard(m_lock);
+    if (m_pid > 0)
+        return true;
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return false;
+    // The worker's end becomes its standard input and output; ours stays
+    // out of every other child and never blocks.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGXCPU})
+        sigaddset(&defaults, signal);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    const std::string program = m_program.toStdString();
+    const std::string memory = std::to_string(m_limits.memoryBytes);
+    const std::string cpu = std::to_string(m_limits.cpuSeconds);
+    std::vector<std::string> words{program, "--memory-bytes", memory, "--cpu-seconds", cpu};
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment = keptEnvironment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    ::close(ends[1]);
+    if (spawned != 0) {
+        ::close(ends[0]);
+        return false;
+    }
+    ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
+    m_pid = pid;
+    m_socket = ends[0];
+    return true;
+}
+
+PdfWorker::Failure PdfWorker::stop(bool killed)
+{
+    ::close(m_socket);
+    m_socket = -1;
+    // A worker that closed its end is gone or going; one that spoke nonsense
+    // or missed its deadline is ended here. Either way it is reaped.
+    int status = 0;
+    pid_t reaped = 0;
+    if (!killed) {
+        for (int i = 0; i < 50 && reaped == 0; ++i) {
+            reaped = ::waitpid(m_pid, &status, WNOHANG);
+            if (reaped == 0)
+                ::usleep(2000);
+        }
+    }
+    if (reaped == 0) {
+        ::kill(m_pid, SIGKILL);
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    m_pid = 0;
+    if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+        return Failure::tooSlow;
+    return Failure::damaged;
+}
+
+std::expected<QCborMap, PdfWorker::Failure> PdfWorker::call(const PdfProtocol::Request& request,
+                                                            std::chrono::milliseconds deadline)
+{
+    const QByteArray frame = PdfProtocol::frame(PdfProtocol::encode(request));
+    if (!start())
+        return std::unexpected(Failure::unavailable);
+    std::lock_guard guard(m_lock);
+    if (m_pid <= 0)
+        return std::unexpected(Failure::unavailable);
+    return exchange(frame, deadline);
+}
+
+std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray& frame,
+                                                                std::chrono::milliseconds deadline)
+{
+    const Clock::time_point end = Clock::now() + deadline;
+    const auto ended = [&](Io io) { return std::unexpected(stop(io == Io::deadline)); };
+    if (const Io sent = sendAll(m_socket, frame, end); sent != Io::done)
+        return ended(sent);
+    char header[PdfProtocol::headerBytes];
+    if (const Io got = receive(m_socket, header, sizeof header, end); got != Io::done)
+        return ended(got);
+    const auto length = PdfProtocol::frameLength(header, PdfProtocol::maxAnswerBytes);
+    if (!length)
+        return ended(Io::closed);
+    QByteArray body(qsizetype(*length), Qt::Uninitialized);
+    if (const Io got = receive(m_socket, body.data(), *length, end); got != Io::done)
+        return ended(got);
+    auto answer = PdfProtocol::body(body);
+    if (!answer)
+        return ended(Io::closed);
+    if (const auto failed = PdfProtocol::failure(*answer)) {
+        // A request the worker couldn't read is this side's fault, but the
+        // caller can do no more with it than with a failed page.
+        return std::unexpected(Failure::page);
+    }
+    return std::move(*answer);
+}
+
+} // namespace VodudAde

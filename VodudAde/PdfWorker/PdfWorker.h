@@ -1,0 +1,78 @@
+#pragma once
+// One PDF worker process and the limits it runs under. Requests go over a
+// socket pair as frames (PdfProtocol); each has a deadline after which the
+// process is killed. A process that dies for any reason (killed at its
+// deadline, over its memory or processor cap, crashed in a library) is an
+// answer, a Failure, and the next request starts a fresh process.
+//
+// The process is found beside the running program unless a path is given
+// (tests name the one they built). It gets a minimal environment, opens no
+// sockets of its own and writes no files: whatever it makes comes back here.
+#include "PdfWorker/PdfProtocol.h"
+
+#include <QCborMap>
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <expected>
+#include <mutex>
+#include <sys/types.h>
+
+namespace VodudAde {
+
+// The limits a worker runs under.
+struct PdfWorkerLimits {
+    // Opening a document, and each request of one page (its findings,
+    // its labels, a drawing, a check).
+    std::chrono::milliseconds openDeadline{10'000};
+    std::chrono::milliseconds pageDeadline{10'000};
+    // The whole saved conversion, which copies every page used.
+    std::chrono::milliseconds jobDeadline{20'000};
+    // The address space of the process; ignored under the sanitizers,
+    // whose shadow memory needs far more.
+    qint64 memoryBytes = qint64(2) << 30;
+    int cpuSeconds = 600;
+};
+
+class PdfWorker {
+public:
+    enum class Failure {
+        tooSlow,     // past its deadline or its processor time
+        damaged,     // the process died, ran out of memory or spoke nonsense
+        page,        // the request's page failed; the document is still open
+        unavailable, // the worker program couldn't be started
+    };
+
+    using Limits = PdfWorkerLimits;
+
+    // "tagsmith-pdf-worker" beside the running program.
+    static QString defaultProgram();
+
+    explicit PdfWorker(QString program = defaultProgram(), Limits limits = {});
+    ~PdfWorker();
+    PdfWorker(const PdfWorker&) = delete;
+    PdfWorker& operator=(const PdfWorker&) = delete;
+
+    const Limits& limits() const { return m_limits; }
+    // Starts the process ahead of need; false when it can't be started.
+    bool start();
+    // The answer of the running (or a fresh) process within `deadline`.
+    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
+    // The process answering now, 0 for none (tests end it to see what follows).
+    pid_t processId() const;
+
+private:
+    // Ends the process (killing it if need be) and says how it ended.
+    Failure stop(bool killed);
+    std::expected<QCborMap, Failure> exchange(const QByteArray& frame, std::chrono::milliseconds deadline);
+
+    QString m_program;
+    Limits m_limits;
+    mutable std::mutex m_lock;
+    // Read without the lock by processId(), while a request holds it.
+    std::atomic<pid_t> m_pid = 0;
+    int m_socket = -1;
+};
+
+} // namespace VodudAde

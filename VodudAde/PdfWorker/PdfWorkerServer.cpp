@@ -1,0 +1,204 @@
+#include "PdfWorker/PdfWorkerServer.h"
+
+#include "Shipping/ShippingJob.h"
+
+#include <QCborArray>
+#include <QPainter>
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <new>
+
+namespace VodudAde {
+
+namespace {
+
+using namespace PdfProtocol;
+
+QRectF rectOf(const QPDFObjectHandle::Rectangle& r)
+{
+    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
+}
+
+// Every page through the vector path, each on a page of its visible box.
+std::optional<QByteArray> vectorPdf(FaithfulPDF& pdf)
+{
+    if (pdf.pageCount() == 0)
+        return std::nullopt;
+    QPDF out;
+    out.emptyPDF();
+    for (int i = 0; i < pdf.pageCount(); ++i) {
+        QRectF box;
+        {
+            std::lock_guard lock(pdf.lock());
+            QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(i)));
+            box = rectOf(page.getCropBox(false, true).getArrayAsRectangle())
+                      .intersected(rectOf(page.getMediaBox(true).getArrayAsRectangle()));
+        }
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
+                                         {0, 0, std::max(box.width(), 1.0), std::max(box.height(), 1.0)}));
+        page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
+        QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+        PdfPageTarget target{&out, out.getAllPages().back(), QTransform::fromTranslate(-box.left(), -box.top()), {}};
+        pdf.draw(i, target);
+    }
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The page's crop box as it lies, unturned, in grey.
+std::optional<QImage> boxPicture(FaithfulPDF& pdf, int index, double dpi)
+{
+    QRectF box(0, 0, 1, 1);
+    {
+        std::lock_guard lock(pdf.lock());
+        QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(index)));
+        box = rectOf(page.getCropBox(false, true).getArrayAsRectangle());
+    }
+    const double scale = dpi / 72.0;
+    const double w = std::max(1.0, std::floor(box.width() * scale)), h = std::max(1.0, std::floor(box.height() * scale));
+    if (w * h > ShippingRenderer::maxPixels)
+        return std::nullopt;
+    QImage image(int(w), int(h), QImage::Format_RGB32);
+    if (image.isNull())
+        return std::nullopt;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.scale(scale, -scale);
+    painter.translate(-box.left(), -box.bottom());
+    pdf.draw(index, painter);
+    painter.end();
+    return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+QCborMap pictureAnswer(const std::optional<QImage>& image)
+{
+    return image ? ok({{QStringLiteral("picture"), encode(*image)}}) : ok();
+}
+
+} // namespace
+
+QCborMap PdfWorkerServer::answer(const QByteArray& bytes)
+{
+    const auto map = body(bytes);
+    if (!map)
+        return failed(Failed::request);
+    const auto request = decode(*map);
+    if (!request)
+        return failed(Failed::request);
+    return answer(*request);
+}
+
+QCborMap PdfWorkerServer::answer(const Request& request)
+{
+    // What a page's work throws ends that request only: the libraries
+    // report broken input and exhausted memory (under the worker's cap) so.
+    try {
+        return run(request);
+    } catch (const std::bad_alloc&) {
+        return failed(Failed::page);
+    } catch (const std::exception&) {
+        return failed(Failed::page);
+    }
+}
+
+std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const
+{
+    return m_source ? m_source->page(index + 1) : std::nullopt;
+}
+
+QCborMap PdfWorkerServer::open(const Open& request)
+{
+    m_source.reset();
+    m_data = request.data;
+    auto source = ShippingSource::open(m_data);
+    if (!source)
+        return ok({{QStringLiteral("refusal"), int(source.error())}});
+    m_source = *source;
+    const FaithfulPDF& pdf = m_source->pdf();
+    QCborArray pages;
+    for (int i = 0; i < pdf.pageCount(); ++i) {
+        const auto p = page(i);
+        pages.append(p ? QCborArray{encode(p->cropBox), p->rotation} : QCborArray{});
+    }
+    return ok({
+        {QStringLiteral("pages"), pages},
+        {QStringLiteral("printing"), int(pdf.printing())},
+        {QStringLiteral("restricted"), pdf.restricted()},
+        {QStringLiteral("permissions"), pdf.permissions()},
+        {QStringLiteral("producer"), m_source->producer()},
+        {QStringLiteral("redactionPages"), encode(m_source->redactionPages())},
+    });
+}
+
+QCborMap PdfWorkerServer::run(const Request& request)
+{
+    if (const auto* r = std::get_if<Open>(&request))
+        return open(*r);
+    if (const auto* r = std::get_if<Inspect>(&request)) {
+        QCborArray entries;
+        for (const FaithfulPDF::EncryptEntry& entry : FaithfulPDF::encryptPermissions(r->data))
+            entries.append(QCborArray{entry.p, entry.r});
+        return ok({{QStringLiteral("encryptEntries"), entries},
+                   {QStringLiteral("textLost"), encode(FaithfulPDF::textLost(r->data))}});
+    }
+    if (const auto* r = std::get_if<QuickTest>(&request))
+        return ok({{QStringLiteral("label"), ShippingDetector::looksLikeShippingLabel(r->data)}});
+    if (!m_source)
+        return failed(Failed::noDocument);
+
+    if (const auto* r = std::get_if<Analyze>(&request)) {
+        const auto p = page(r->page);
+        return ok({{QStringLiteral("result"), encode(p ? ShippingDetector::analyze(*p, r->preset)
+                                                       : ShippingDetector::PageResult{})}});
+    }
+    if (const auto* r = std::get_if<Findings>(&request)) {
+        if (r->page >= m_source->numberOfPages())
+            return ok({{QStringLiteral("findings"), encode(PageFindings{})}});
+        return ok({{QStringLiteral("findings"), encode(m_source->pdf().findings(r->page))}});
+    }
+    if (const auto* r = std::get_if<Check>(&request)) {
+        const auto p = page(r->page);
+        if (!p)
+            return failed(Failed::page);
+        return ok({{QStringLiteral("check"), encode(ConversionCheck::run(*p, r->crop, r->turn, r->size, r->dpi))}});
+    }
+    if (const auto* r = std::get_if<Picture>(&request)) {
+        const auto p = page(r->page);
+        if (!p)
+            return ok();
+        switch (r->kind) {
+        case Picture::Kind::page:
+            return pictureAnswer(ShippingRenderer::pageImage(*p, r->dpi));
+        case Picture::Kind::crop:
+            return pictureAnswer(ShippingRenderer::cropImage(*p, r->crop, r->dpi));
+        case Picture::Kind::label:
+            return pictureAnswer(ShippingRenderer::labelImage(*p, r->crop, r->turn, r->size, r->dpi, r->antialias));
+        case Picture::Kind::box:
+            return pictureAnswer(boxPicture(m_source->pdf(), r->page, r->dpi));
+        }
+        return ok();
+    }
+    if (const auto* r = std::get_if<Convert>(&request)) {
+        const auto converted = ShippingJob::pdf(m_data, r->items, r->options, r->sticker);
+        if (!converted)
+            return ok();
+        return ok({{QStringLiteral("pdf"), *converted},
+                   {QStringLiteral("textLost"), encode(FaithfulPDF::textLost(*converted))}});
+    }
+    if (std::holds_alternative<Vectors>(request)) {
+        const auto drawn = vectorPdf(m_source->pdf());
+        return drawn ? ok({{QStringLiteral("pdf"), *drawn}}) : ok();
+    }
+    return failed(Failed::request);
+}
+
+} // namespace VodudAde

@@ -1,0 +1,31 @@
+#pragma once
+// The PDF worker's side of the protocol: answers one request at a time on
+// the document it keeps. Everything that reads a PDF's bytes happens here,
+// inside the worker process; an exception from a page's work (memory, a
+// library giving up) is that request's failure, never the worker's end.
+#include "PdfWorker/PdfProtocol.h"
+#include "Shipping/ShippingSource.h"
+
+#include <QByteArray>
+#include <QCborMap>
+
+#include <memory>
+
+namespace VodudAde {
+
+class PdfWorkerServer {
+public:
+    // The answer to one frame's body.
+    QCborMap answer(const QByteArray& body);
+    QCborMap answer(const PdfProtocol::Request& request);
+
+private:
+    QCborMap open(const PdfProtocol::Open& request);
+    QCborMap run(const PdfProtocol::Request& request);
+    std::optional<ShippingSourcePage> page(int index) const;
+
+    QByteArray m_data;
+    std::shared_ptr<ShippingSource> m_source;
+};
+
+} // namespace VodudAde

@@ -1,0 +1,189 @@
+#include "PdfWorker/WorkerPDF.h"
+
+#include "Model/TemplateJson.h"
+#include "Shipping/ShippingJob.h"
+
+#include <QCborArray>
+
+namespace VodudAde {
+
+namespace {
+
+using namespace PdfProtocol;
+
+template <class T> std::expected<T, PdfWorker::Failure> damaged()
+{
+    return std::unexpected(PdfWorker::Failure::damaged);
+}
+
+} // namespace
+
+ShippingSource::Message WorkerPDF::message(const OpenFailure& failure, const QString& name)
+{
+    return failure.refusal ? ShippingSource::refusalMessage(*failure.refusal, name) : message(failure.failure, name);
+}
+
+ShippingSource::Message WorkerPDF::message(Failure failure, const QString& name)
+{
+    const QString quoted = QChar(0x201C) + name + QStringLiteral("” couldn’t be read: ");
+    switch (failure) {
+    case Failure::tooSlow:
+        return {quoted + QStringLiteral("it takes too long to draw."),
+                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+    case Failure::unavailable:
+        return {quoted + QStringLiteral("the PDF reader of Tagsmith is missing."),
+                QStringLiteral("Install Tagsmith again, then open the file.")};
+    case Failure::damaged:
+    case Failure::page:
+        break;
+    }
+    return {quoted + QStringLiteral("it is damaged."),
+            QStringLiteral("Download the label again and open the new file.")};
+}
+
+std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::open(const QByteArray& data,
+                                                                                  std::unique_ptr<PdfWorker> worker)
+{
+    auto pdf = std::make_shared<WorkerPDF>(data, std::move(worker));
+    const auto answer = pdf->call(Open{data}, pdf->m_worker->limits().openDeadline);
+    if (!answer)
+        return std::unexpected(OpenFailure{std::nullopt, answer.error()});
+    if (answer->contains(QStringLiteral("refusal"))) {
+        const qint64 refusal = answer->value(QStringLiteral("refusal")).toInteger(-1);
+        if (refusal < 0 || refusal > qint64(FaithfulPDF::Refusal::dynamicForm))
+            return std::unexpected(OpenFailure{});
+        return std::unexpected(OpenFailure{FaithfulPDF::Refusal(refusal), Failure::damaged});
+    }
+    const auto redactions = numbersFrom(answer->value(QStringLiteral("redactionPages")));
+    const qint64 printing = answer->value(QStringLiteral("printing")).toInteger(-1);
+    if (!redactions || printing < 0 || printing > qint64(FaithfulPDF::Printing::high))
+        return std::unexpected(OpenFailure{});
+    int index = 0;
+    for (const QCborValue& item : answer->value(QStringLiteral("pages")).toArray()) {
+        ShippingSourcePage page;
+        page.index = index++;
+        page.cropBox = rectFrom(item.toArray().at(0)).value_or(QRectF());
+        page.rotation = int(item.toArray().at(1).toInteger());
+        pdf->m_pages << page;
+    }
+    pdf->m_redactionPages = *redactions;
+    pdf->m_printing = FaithfulPDF::Printing(printing);
+    pdf->m_restricted = answer->value(QStringLiteral("restricted")).toBool();
+    pdf->m_permissions = int(answer->value(QStringLiteral("permissions")).toInteger(255));
+    pdf->m_producer = answer->value(QStringLiteral("producer")).toString();
+    return pdf;
+}
+
+std::optional<ShippingSourcePage> WorkerPDF::page(int number) const
+{
+    if (number < 1 || number > numberOfPages())
+        return std::nullopt;
+    return m_pages[number - 1];
+}
+
+std::optional<WorkerPDF::Failure> WorkerPDF::failure() const
+{
+    std::lock_guard guard(m_lock);
+    return m_failure;
+}
+
+std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& request, std::chrono::milliseconds deadline)
+{
+    std::lock_guard guard(m_lock);
+    if (m_failure)
+        return std::unexpected(*m_failure);
+    auto answer = m_worker->call(request, deadline);
+    // A failed page leaves the worker and its document as they were; any
+    // other failure ended the worker, and the document with it.
+    if (!answer && answer.error() != Failure::page)
+        m_failure = answer.error();
+    return answer;
+}
+
+std::expected<ShippingDetector::PageResult, WorkerPDF::Failure> WorkerPDF::analyze(int index, ShippingPreset preset)
+{
+    const auto answer = call(Analyze{index, preset}, m_worker->limits().pageDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    const auto result = pageResultFrom(answer->value(QStringLiteral("result")));
+    return result ? std::expected<ShippingDetector::PageResult, Failure>(*result) : damaged<ShippingDetector::PageResult>();
+}
+
+std::expected<std::optional<ShippingDetector::ShippingScan>, WorkerPDF::Failure>
+WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop)
+{
+    const int count = std::min(numberOfPages(), ShippingDetector::maxPages);
+    QList<ShippingDetector::PageResult> pages;
+    for (int i = 0; i < count; ++i) {
+        if (stop && stop())
+            return std::nullopt;
+        auto result = analyze(i, preset);
+        // A page whose reading failed has no labels; the others still count.
+        if (!result && result.error() != Failure::page)
+            return std::unexpected(result.error());
+        pages << result.value_or(ShippingDetector::PageResult{});
+    }
+    return ShippingDetector::assemble(pages, m_producer, preset, memory);
+}
+
+std::expected<PDFFindings, WorkerPDF::Failure> WorkerPDF::findings(const QList<int>& indices)
+{
+    PDFFindings all;
+    for (int index : indices) {
+        const auto answer = call(Findings{index}, m_worker->limits().pageDeadline);
+        if (!answer)
+            return std::unexpected(answer.error());
+        const auto found = pageFindingsFrom(answer->value(QStringLiteral("findings")));
+        if (!found)
+            return damaged<PDFFindings>();
+        all.add(*found, index + 1);
+    }
+    return all;
+}
+
+std::expected<ConversionCheck, WorkerPDF::Failure> WorkerPDF::check(int index, const QRectF& crop, QuarterTurn turn,
+                                                                    const QSizeF& size, std::int64_t dpi)
+{
+    const auto answer = call(Check{index, crop, turn, size, dpi}, m_worker->limits().pageDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    const auto check = checkFrom(answer->value(QStringLiteral("check")));
+    return check ? std::expected<ConversionCheck, Failure>(*check) : damaged<ConversionCheck>();
+}
+
+std::expected<std::optional<QImage>, WorkerPDF::Failure> WorkerPDF::picture(const Picture& request)
+{
+    const auto answer = call(request, m_worker->limits().pageDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    if (!answer->contains(QStringLiteral("picture")))
+        return std::optional<QImage>();
+    const auto image = imageFrom(answer->value(QStringLiteral("picture")));
+    return image ? std::expected<std::optional<QImage>, Failure>(image) : damaged<std::optional<QImage>>();
+}
+
+std::expected<WorkerPDF::Converted, WorkerPDF::Failure>
+WorkerPDF::convert(const QList<ShippingItem>& items, const ShippingOptions& options,
+                   const std::optional<LabelTemplate>& sticker)
+{
+    const auto answer = call(Convert{items, options, sticker}, m_worker->limits().jobDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    Converted converted;
+    if (answer->contains(QStringLiteral("pdf")))
+        converted.pdf = answer->value(QStringLiteral("pdf")).toByteArray();
+    converted.textLost = numbersFrom(answer->value(QStringLiteral("textLost"))).value_or(QList<int>());
+    return converted;
+}
+
+std::expected<std::optional<QByteArray>, WorkerPDF::Failure> WorkerPDF::vectors()
+{
+    const auto answer = call(Vectors{}, m_worker->limits().jobDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    if (!answer->contains(QStringLiteral("pdf")))
+        return std::optional<QByteArray>();
+    return std::optional(answer->value(QStringLiteral("pdf")).toByteArray());
+}
+
+} // namespace VodudAde

@@ -1,0 +1,85 @@
+#pragma once
+// A PDF opened in a worker process: what opening it found (pages, their
+// boxes, permissions, producer, pending redactions) and the requests that
+// read or draw it there, each under its deadline. The worker keeps the
+// document between requests. Once the worker has died, the document is
+// refused: every later request fails as that one did.
+#include "PdfWorker/PdfProtocol.h"
+#include "PdfWorker/PdfWorker.h"
+#include "Shipping/CropMemory.h"
+#include "Shipping/ShippingSource.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace VodudAde {
+
+class WorkerPDF {
+public:
+    using Failure = PdfWorker::Failure;
+
+    // Why a file can't be used: the engine's refusal, else the worker's failure.
+    struct OpenFailure {
+        std::optional<FaithfulPDF::Refusal> refusal;
+        Failure failure = Failure::damaged;
+    };
+    static ShippingSource::Message message(const OpenFailure& failure, const QString& name);
+    static ShippingSource::Message message(Failure failure, const QString& name);
+
+    // Opens the bytes in the worker, which from now on belongs to the document.
+    static std::expected<std::shared_ptr<WorkerPDF>, OpenFailure> open(const QByteArray& data,
+                                                                       std::unique_ptr<PdfWorker> worker);
+
+    const QByteArray& data() const { return m_data; }
+    int numberOfPages() const { return int(m_pages.size()); }
+    // May be printed but not saved again as a new PDF.
+    bool isPrintOnly() const { return m_restricted; }
+    FaithfulPDF::Printing printing() const { return m_printing; }
+    int permissions() const { return m_permissions; }
+    const QString& producer() const { return m_producer; }
+    const QList<int>& redactionPages() const { return m_redactionPages; }
+    // 1-based; none outside 1 … numberOfPages. The page's geometry only:
+    // its source is none, since the document lives in the worker.
+    std::optional<ShippingSourcePage> page(int number) const;
+
+    // The failure that ended the worker, if one did.
+    std::optional<Failure> failure() const;
+
+    std::expected<ShippingDetector::PageResult, Failure> analyze(int index, ShippingPreset preset);
+    // The scan of the first pages; none when `stop` said stop.
+    std::expected<std::optional<ShippingDetector::ShippingScan>, Failure>
+    scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {});
+    std::expected<PDFFindings, Failure> findings(const QList<int>& indices);
+    std::expected<ConversionCheck, Failure> check(int index, const QRectF& crop, QuarterTurn turn, const QSizeF& size,
+                                                  std::int64_t dpi);
+    // None when the picture would be too large or the page can't be drawn.
+    std::expected<std::optional<QImage>, Failure> picture(const PdfProtocol::Picture& request);
+
+    struct Converted {
+        std::optional<QByteArray> pdf; // none: see ShippingJob::pdf
+        QList<int> textLost;           // pages of the converted PDF whose text is lost
+    };
+    std::expected<Converted, Failure> convert(const QList<ShippingItem>& items, const ShippingOptions& options,
+                                              const std::optional<LabelTemplate>& sticker);
+    // Every page through the vector path, each on a page of its visible box.
+    std::expected<std::optional<QByteArray>, Failure> vectors();
+
+    WorkerPDF(const QByteArray& data, std::unique_ptr<PdfWorker> worker) : m_data(data), m_worker(std::move(worker)) {}
+
+private:
+    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
+
+    QByteArray m_data;
+    std::unique_ptr<PdfWorker> m_worker;
+    mutable std::mutex m_lock;
+    std::optional<Failure> m_failure;
+    QList<ShippingSourcePage> m_pages;
+    bool m_restricted = false;
+    FaithfulPDF::Printing m_printing = FaithfulPDF::Printing::high;
+    int m_permissions = 255;
+    QString m_producer;
+    QList<int> m_redactionPages;
+};
+
+} // namespace VodudAde

@@ -1,0 +1,126 @@
+// tagsmith-pdf-worker: reads and draws PDFs for the application and its
+// commands, which start it and speak PdfProtocol over its standard input
+// (one socket for both ways). It caps its own address space and processor
+// time as told, then answers requests until its input closes; whatever a
+// hostile file does to it ends here, not in the application.
+//
+//   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N
+#include "Core/Allocator.h"
+#include "PdfWorker/PdfWorkerServer.h"
+
+#include <QGuiApplication>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace VodudAde;
+
+namespace {
+
+// The sanitizers reserve terabytes of shadow address space: a cap on it
+// would stop them before the first request.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
+bool readAll(int fd, char* into, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t n = ::read(fd, into, count);
+        if (n == 0)
+            return false;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        into += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* from = bytes.constData();
+    std::size_t count = std::size_t(bytes.size());
+    while (count > 0) {
+        const ssize_t n = ::write(fd, from, count);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        from += n;
+        count -= std::size_t(n);
+    }
+    return true;
+}
+
+long long argument(int argc, char** argv, std::string_view name, long long fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (name == argv[i]) {
+            char* end = nullptr;
+            const long long value = std::strtoll(argv[i + 1], &end, 10);
+            return end && *end == 0 && value > 0 ? value : fallback;
+        }
+    }
+    return fallback;
+}
+
+void cap(int resource, rlim_t soft, rlim_t hard)
+{
+    const rlimit limit{soft, hard};
+    ::setrlimit(resource, &limit);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const long long memory = argument(argc, argv, "--memory-bytes", 2LL << 30);
+    const long long cpu = argument(argc, argv, "--cpu-seconds", 600);
+    if (!sanitized)
+        cap(RLIMIT_AS, rlim_t(memory), rlim_t(memory));
+    // Past the soft limit the process gets SIGXCPU (the client reads it as
+    // "too slow"); the hard one kills it should that be caught.
+    cap(RLIMIT_CPU, rlim_t(cpu), rlim_t(cpu + 5));
+    cap(RLIMIT_CORE, 0, 0);
+
+    // The protocol keeps standard input and a copy of standard output; what
+    // the libraries print goes to standard error instead of into a frame.
+    const int in = STDIN_FILENO;
+    const int out = ::dup(STDOUT_FILENO);
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    Allocator::tuneForPageStreams();
+    QGuiApplication app(argc, argv);
+    PdfWorkerServer server;
+    for (;;) {
+        char header[PdfProtocol::headerBytes];
+        if (!readAll(in, header, sizeof header))
+            return 0;
+        const auto length = PdfProtocol::frameLength(header, PdfProtocol::maxRequestBytes);
+        if (!length)
+            return 3;
+        QByteArray body(qsizetype(*length), Qt::Uninitialized);
+        if (!readAll(in, body.data(), *length))
+            return 0;
+        if (!writeAll(out, PdfProtocol::frame(server.answer(body))))
+            return 0;
+    }
+}
