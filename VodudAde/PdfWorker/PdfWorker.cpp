@@ -119,6 +119,11 @@ PdfWorker::PdfWorker(QString program, Limits limits) : m_program(std::move(progr
 
 PdfWorker::~PdfWorker()
 {
+    end();
+}
+
+void PdfWorker::end()
+{
     std::lock_guard guard(m_lock);
     if (m_pid > 0)
         stop(true);

@@ -59,6 +59,8 @@ public:
     bool start();
     // The answer of the running (or a fresh) process within `deadline`.
     std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
+    // Ends the process, if one runs; the next request starts another.
+    void end();
     // The process answering now, 0 for none (tests end it to see what follows).
     pid_t processId() const;
 

@@ -1,5 +1,6 @@
 #include "PdfWorker/PdfWorkerServer.h"
 
+#include "Pdf/PdfObjects.h"
 #include "Shipping/ShippingJob.h"
 
 #include <QCborArray>
@@ -10,6 +11,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <new>
+#include <set>
 
 namespace VodudAde {
 
@@ -79,6 +81,50 @@ std::optional<QImage> boxPicture(FaithfulPDF& pdf, int index, double dpi)
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
+// Real pages nest forms a few levels deep; qpdf's copying and poppler's
+// drawing recurse through every level, so a page past these bounds is
+// refused before either sees it.
+constexpr int maxFormDepth = 100;
+constexpr int maxForms = 20'000;
+
+// The forms a page draws (its resources' and its annotations' appearances),
+// walked without recursion; false past the bounds.
+bool formsWithin(QPDFObjectHandle page)
+{
+    struct Step {
+        QPDFObjectHandle object;
+        int depth;
+    };
+    std::vector<Step> todo{{page, 0}};
+    std::set<QPDFObjGen> seen;
+    const auto push = [&](QPDFObjectHandle object, int depth) {
+        if (!object.isStream() && !object.isDictionary())
+            return;
+        if (object.isIndirect() && !seen.insert(object.getObjGen()).second)
+            return;
+        todo.push_back({object, depth});
+    };
+    int forms = 0;
+    while (!todo.empty()) {
+        const Step step = todo.back();
+        todo.pop_back();
+        if (step.depth > maxFormDepth || ++forms > maxForms)
+            return false;
+        QPDFObjectHandle dictionary = pdfDictionaryOf(step.object);
+        for (QPDFObjectHandle xobject : pdfValues(pdfKey(pdfKey(dictionary, "Resources"), "XObject")))
+            push(xobject, step.depth + 1);
+        for (QPDFObjectHandle annotation : pdfDictionaries(dictionary, "Annots")) {
+            for (QPDFObjectHandle appearance : pdfValues(pdfKey(annotation, "AP"))) {
+                if (appearance.isStream())
+                    push(appearance, step.depth + 1);
+                for (QPDFObjectHandle state : pdfValues(appearance))
+                    push(state, step.depth + 1);
+            }
+        }
+    }
+    return true;
+}
+
 QCborMap pictureAnswer(const std::optional<QImage>& image)
 {
     return image ? ok({{QStringLiteral("picture"), encode(*image)}}) : ok();
@@ -110,6 +156,41 @@ QCborMap PdfWorkerServer::answer(const Request& request)
     }
 }
 
+bool PdfWorkerServer::pagesWithin(const Request& request)
+{
+    QList<int> pages;
+    std::visit(
+        [&](const auto& r) {
+            using R = std::decay_t<decltype(r)>;
+            if constexpr (requires { r.page; })
+                pages << r.page;
+            else if constexpr (std::is_same_v<R, Convert>) {
+                for (const ShippingItem& item : r.items)
+                    pages << item.page << (item.slip ? item.slip->page : item.page);
+            } else if constexpr (std::is_same_v<R, Vectors>) {
+                for (int i = 0; i < m_source->numberOfPages(); ++i)
+                    pages << i;
+            }
+        },
+        request);
+    FaithfulPDF& pdf = m_source->pdf();
+    for (int index : pages) {
+        if (index < 0 || index >= pdf.pageCount())
+            continue;
+        if (const auto known = m_formsWithin.find(index); known != m_formsWithin.end()) {
+            if (!known->second)
+                return false;
+            continue;
+        }
+        std::lock_guard lock(pdf.lock());
+        const bool within = formsWithin(pdf.document().getAllPages().at(std::size_t(index)));
+        m_formsWithin[index] = within;
+        if (!within)
+            return false;
+    }
+    return true;
+}
+
 std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const
 {
     return m_source ? m_source->page(index + 1) : std::nullopt;
@@ -118,6 +199,7 @@ std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const
 QCborMap PdfWorkerServer::open(const Open& request)
 {
     m_source.reset();
+    m_formsWithin.clear();
     m_data = request.data;
     auto source = ShippingSource::open(m_data);
     if (!source)
@@ -154,6 +236,8 @@ QCborMap PdfWorkerServer::run(const Request& request)
         return ok({{QStringLiteral("label"), ShippingDetector::looksLikeShippingLabel(r->data)}});
     if (!m_source)
         return failed(Failed::noDocument);
+    if (!pagesWithin(request))
+        return failed(Failed::page);
 
     if (const auto* r = std::get_if<Analyze>(&request)) {
         const auto p = page(r->page);

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QCborMap>
 
+#include <map>
 #include <memory>
 
 namespace VodudAde {
@@ -23,9 +24,12 @@ private:
     QCborMap open(const PdfProtocol::Open& request);
     QCborMap run(const PdfProtocol::Request& request);
     std::optional<ShippingSourcePage> page(int index) const;
+    // Whether the pages a request works on nest their forms within bounds.
+    bool pagesWithin(const PdfProtocol::Request& request);
 
     QByteArray m_data;
     std::shared_ptr<ShippingSource> m_source;
+    std::map<int, bool> m_formsWithin; // by page, once asked
 };
 
 } // namespace VodudAde

@@ -45,33 +45,41 @@ std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::ope
                                                                                   std::unique_ptr<PdfWorker> worker)
 {
     auto pdf = std::make_shared<WorkerPDF>(data, std::move(worker));
-    const auto answer = pdf->call(Open{data}, pdf->m_worker->limits().openDeadline);
+    const auto answer = pdf->m_worker->call(Open{data}, pdf->m_worker->limits().openDeadline);
     if (!answer)
         return std::unexpected(OpenFailure{std::nullopt, answer.error()});
-    if (answer->contains(QStringLiteral("refusal"))) {
-        const qint64 refusal = answer->value(QStringLiteral("refusal")).toInteger(-1);
+    if (const auto read = pdf->read(*answer); !read)
+        return std::unexpected(read.error());
+    return pdf;
+}
+
+std::expected<void, WorkerPDF::OpenFailure> WorkerPDF::read(const QCborMap& answer)
+{
+    if (answer.contains(QStringLiteral("refusal"))) {
+        const qint64 refusal = answer.value(QStringLiteral("refusal")).toInteger(-1);
         if (refusal < 0 || refusal > qint64(FaithfulPDF::Refusal::dynamicForm))
             return std::unexpected(OpenFailure{});
         return std::unexpected(OpenFailure{FaithfulPDF::Refusal(refusal), Failure::damaged});
     }
-    const auto redactions = numbersFrom(answer->value(QStringLiteral("redactionPages")));
-    const qint64 printing = answer->value(QStringLiteral("printing")).toInteger(-1);
+    const auto redactions = numbersFrom(answer.value(QStringLiteral("redactionPages")));
+    const qint64 printing = answer.value(QStringLiteral("printing")).toInteger(-1);
     if (!redactions || printing < 0 || printing > qint64(FaithfulPDF::Printing::high))
         return std::unexpected(OpenFailure{});
-    int index = 0;
-    for (const QCborValue& item : answer->value(QStringLiteral("pages")).toArray()) {
+    QList<ShippingSourcePage> pages;
+    for (const QCborValue& item : answer.value(QStringLiteral("pages")).toArray()) {
         ShippingSourcePage page;
-        page.index = index++;
+        page.index = int(pages.size());
         page.cropBox = rectFrom(item.toArray().at(0)).value_or(QRectF());
         page.rotation = int(item.toArray().at(1).toInteger());
-        pdf->m_pages << page;
+        pages << page;
     }
-    pdf->m_redactionPages = *redactions;
-    pdf->m_printing = FaithfulPDF::Printing(printing);
-    pdf->m_restricted = answer->value(QStringLiteral("restricted")).toBool();
-    pdf->m_permissions = int(answer->value(QStringLiteral("permissions")).toInteger(255));
-    pdf->m_producer = answer->value(QStringLiteral("producer")).toString();
-    return pdf;
+    m_pages = pages;
+    m_redactionPages = *redactions;
+    m_printing = FaithfulPDF::Printing(printing);
+    m_restricted = answer.value(QStringLiteral("restricted")).toBool();
+    m_permissions = int(answer.value(QStringLiteral("permissions")).toInteger(255));
+    m_producer = answer.value(QStringLiteral("producer")).toString();
+    return {};
 }
 
 std::optional<ShippingSourcePage> WorkerPDF::page(int number) const
@@ -87,11 +95,25 @@ std::optional<WorkerPDF::Failure> WorkerPDF::failure() const
     return m_failure;
 }
 
+void WorkerPDF::release()
+{
+    std::lock_guard guard(m_lock);
+    m_worker->end();
+}
+
 std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& request, std::chrono::milliseconds deadline)
 {
     std::lock_guard guard(m_lock);
     if (m_failure)
         return std::unexpected(*m_failure);
+    if (m_worker->processId() == 0) {
+        // Released (or never started): the same bytes open as they did.
+        const auto reopened = m_worker->call(Open{m_data}, m_worker->limits().openDeadline);
+        if (!reopened || reopened->contains(QStringLiteral("refusal"))) {
+            m_failure = reopened ? Failure::damaged : reopened.error();
+            return std::unexpected(*m_failure);
+        }
+    }
     auto answer = m_worker->call(request, deadline);
     // A failed page leaves the worker and its document as they were; any
     // other failure ended the worker, and the document with it.
@@ -184,6 +206,28 @@ std::expected<std::optional<QByteArray>, WorkerPDF::Failure> WorkerPDF::vectors(
     if (!answer->contains(QStringLiteral("pdf")))
         return std::optional<QByteArray>();
     return std::optional(answer->value(QStringLiteral("pdf")).toByteArray());
+}
+
+std::expected<WorkerPDF::Inspection, WorkerPDF::Failure> WorkerPDF::inspect()
+{
+    const auto answer = call(Inspect{m_data}, m_worker->limits().openDeadline);
+    if (!answer)
+        return std::unexpected(answer.error());
+    Inspection inspection;
+    for (const QCborValue& entry : answer->value(QStringLiteral("encryptEntries")).toArray())
+        inspection.encryptEntries << FaithfulPDF::EncryptEntry{entry.toArray().at(0).toInteger(),
+                                                               entry.toArray().at(1).toInteger()};
+    const auto lost = numbersFrom(answer->value(QStringLiteral("textLost")));
+    if (!lost)
+        return damaged<Inspection>();
+    inspection.textLost = *lost;
+    return inspection;
+}
+
+bool looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data)
+{
+    const auto answer = worker.call(QuickTest{data}, worker.limits().openDeadline);
+    return answer && answer->value(QStringLiteral("label")).toBool();
 }
 
 } // namespace VodudAde

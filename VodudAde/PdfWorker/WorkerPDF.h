@@ -45,6 +45,11 @@ public:
 
     // The failure that ended the worker, if one did.
     std::optional<Failure> failure() const;
+    // The worker process answering now, 0 for none (tests end it).
+    pid_t processId() const { return m_worker->processId(); }
+    // Ends the worker of a document not in use now (one kept for undo); the
+    // next request opens the bytes again in a fresh one.
+    void release();
 
     std::expected<ShippingDetector::PageResult, Failure> analyze(int index, ShippingPreset preset);
     // The scan of the first pages; none when `stop` said stop.
@@ -65,9 +70,16 @@ public:
     // Every page through the vector path, each on a page of its visible box.
     std::expected<std::optional<QByteArray>, Failure> vectors();
 
+    struct Inspection {
+        QList<FaithfulPDF::EncryptEntry> encryptEntries;
+        QList<int> textLost; // 1-based pages whose fonts lose their text
+    };
+    std::expected<Inspection, Failure> inspect();
+
     WorkerPDF(const QByteArray& data, std::unique_ptr<PdfWorker> worker) : m_data(data), m_worker(std::move(worker)) {}
 
 private:
+    std::expected<void, OpenFailure> read(const QCborMap& answer);
     std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
 
     QByteArray m_data;
@@ -81,5 +93,9 @@ private:
     QString m_producer;
     QList<int> m_redactionPages;
 };
+
+// The quick test of a new download (ShippingDetector::looksLikeShippingLabel)
+// in a worker kept for it; false for bytes the worker gave up on.
+bool looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data);
 
 } // namespace VodudAde

@@ -74,36 +74,45 @@ ResolvedLabel singleLabel(const LabelTemplate& label)
     return Batch::sample(input, 0);
 }
 
+std::optional<ShippingSlip> sourceArea(const ShippingPage& page, const QList<ShippingItem>& items)
+{
+    if (page.kind == ShippingPage::Kind::sticker || page.position < 0 || page.position >= items.size())
+        return std::nullopt;
+    const ShippingItem& item = items[page.position];
+    if (page.kind == ShippingPage::Kind::slip)
+        return item.slip;
+    return ShippingSlip{item.page, item.crop, item.turn};
+}
+
+void drawSticker(const ShippingOptions& options, const std::optional<LabelTemplate>& stickerTemplate, Canvas& canvas,
+                 const Calibration& calibration, InkMode ink)
+{
+    if (!stickerTemplate)
+        return;
+    const LabelTemplate label = sticker(*stickerTemplate, options);
+    const ResolvedLabel resolved = singleLabel(label);
+    canvas.save();
+    canvas.setFill(Qt::white);
+    canvas.fillRect(QRectF(QPointF(0, 0), ShippingRenderer::printedPageSize(options.size, options.print)));
+    canvas.concat(ShippingRenderer::printTransform(options.size, options.print, calibration));
+    LabelRenderer::draw(resolved, label, canvas, ink);
+    canvas.restore();
+}
+
 bool draw(const ShippingPage& page, const ShippingSource& source, const QList<ShippingItem>& items,
           const ShippingOptions& options, const std::optional<LabelTemplate>& stickerTemplate, Canvas& canvas,
           const Calibration& calibration, InkMode ink, bool antialias)
 {
     if (page.kind == ShippingPage::Kind::sticker) {
-        if (!stickerTemplate)
-            return true;
-        const LabelTemplate label = sticker(*stickerTemplate, options);
-        const ResolvedLabel resolved = singleLabel(label);
-        canvas.save();
-        canvas.setFill(Qt::white);
-        canvas.fillRect(QRectF(QPointF(0, 0), ShippingRenderer::printedPageSize(options.size, options.print)));
-        canvas.concat(ShippingRenderer::printTransform(options.size, options.print, calibration));
-        LabelRenderer::draw(resolved, label, canvas, ink);
-        canvas.restore();
+        drawSticker(options, stickerTemplate, canvas, calibration, ink);
         return true;
     }
-    if (page.position < 0 || page.position >= items.size())
+    const auto area = sourceArea(page, items);
+    if (!area)
         return true;
-    const ShippingItem& item = items[page.position];
-    int sourcePage = item.page;
-    QRectF crop = item.crop;
-    QuarterTurn turn = item.turn;
-    if (page.kind == ShippingPage::Kind::slip) {
-        if (!item.slip)
-            return true;
-        sourcePage = item.slip->page;
-        crop = item.slip->crop;
-        turn = item.slip->turn;
-    }
+    const int sourcePage = area->page;
+    const QRectF crop = area->crop;
+    const QuarterTurn turn = area->turn;
     const auto pdfPage = source.page(sourcePage + 1);
     if (!pdfPage)
         return true;

@@ -56,6 +56,14 @@ LabelTemplate sticker(const LabelTemplate& base, const ShippingOptions& options)
 // computer's locale and time zone.
 ResolvedLabel singleLabel(const LabelTemplate& label);
 
+// The source page, crop and turn a label or slip page draws; none for a
+// sticker, or a position or slip that isn't there.
+std::optional<ShippingSlip> sourceArea(const ShippingPage& page, const QList<ShippingItem>& items);
+
+// The sticker page, as draw makes it; nothing without a template.
+void drawSticker(const ShippingOptions& options, const std::optional<LabelTemplate>& sticker, Canvas& canvas,
+                 const Calibration& calibration, InkMode ink);
+
 // Draws one output page, origin at the page's lower left: label and slip
 // pages for a printer (no antialiasing) as the picture the barcode check
 // reads, at the options' resolution, placed at the label's exact size; with

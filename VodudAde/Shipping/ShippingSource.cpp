@@ -250,18 +250,24 @@ bool drawPrinterPage(const ShippingSourcePage& page, const QRectF& crop, Quarter
     const auto picture = greyImage(label, printResolution(settings.dpi), false, [&](Canvas& labelCanvas) {
         drawn = draw(page, crop, turn, label, labelCanvas, false);
     });
+    return placePrinterPicture(drawn ? picture : std::nullopt, size, settings, canvas, calibration);
+}
+
+bool placePrinterPicture(const std::optional<QImage>& picture, const LabelSize& size, const PrintSettings& settings,
+                         Canvas& canvas, const Calibration& calibration)
+{
     canvas.save();
     canvas.setFill(Qt::white);
     canvas.fillRect(QRectF(QPointF(0, 0), printedPageSize(size, settings)));
-    if (picture && drawn) {
+    if (picture) {
         canvas.concat(printTransform(size, settings, calibration));
         // Each picture pixel becomes whole printer dots: no smoothing that
         // would grey the bars' edges again.
         canvas.setSmoothImages(false);
-        canvas.drawImage(*picture, QRectF(QPointF(0, 0), label));
+        canvas.drawImage(*picture, QRectF(QPointF(0, 0), QSizeF(size.width, size.height)));
     }
     canvas.restore();
-    return picture && drawn;
+    return picture.has_value();
 }
 
 std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi)

@@ -105,6 +105,10 @@ inline int printResolution(std::int64_t dpi)
 // white page. False when the page or the picture can't be drawn.
 bool drawPrinterPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
                      const PrintSettings& settings, Canvas& canvas, const Calibration& calibration);
+// The printer's page of a label picture made as drawPrinterPage makes it (a
+// blank page for none); false for none.
+bool placePrinterPicture(const std::optional<QImage>& picture, const LabelSize& size, const PrintSettings& settings,
+                         Canvas& canvas, const Calibration& calibration);
 std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi);
 std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi);
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
