@@ -3,8 +3,10 @@
 //
 //   tagsmith-pdfinfo [--probe] [--findings] [--draw OUT.pdf | --png DIR --dpi N] FILE.pdf
 //
-// A refused file prints {"refusal": "..."} and exits 2; a file that cannot
-// be read exits 1. Otherwise it prints the page count, the printing
+// The file is read and drawn in the PDF worker, under its limits. A refused
+// file prints {"refusal": "..."} (a worker that gave up: "tooSlow" or
+// "damaged", with its sentence on standard error) and exits 2; a file that
+// cannot be read exits 1. Otherwise it prints the page count, the printing
 // permission, whether the file is restricted, the permission mask, the raw
 // encryption entries and the pages whose text is lost, and exits 0.
 // --probe adds the renderer's measured layer handling; --findings the page
@@ -13,20 +15,18 @@
 // page of its visible box; --png writes each through the raster path as a
 // grey PNG (page-N.png) at --dpi (default 203).
 #include "Core/Files.h"
-#include "Pdf/FaithfulPDF.h"
 #include "Pdf/LayerDrawing.h"
+#include "PdfWorker/WorkerPDF.h"
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QCborArray>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <cstdio>
 
@@ -36,9 +36,11 @@ namespace {
 
 constexpr qint64 maxPdfBytes = qint64(512) << 20;
 
-QString refusalName(FaithfulPDF::Refusal refusal)
+QString refusalName(const WorkerPDF::OpenFailure& failure)
 {
-    switch (refusal) {
+    if (!failure.refusal)
+        return failure.failure == PdfWorker::Failure::tooSlow ? "tooSlow" : "damaged";
+    switch (*failure.refusal) {
     case FaithfulPDF::Refusal::unreadable:
         return "unreadable";
     case FaithfulPDF::Refusal::locked:
@@ -104,9 +106,15 @@ QJsonArray numbers(const QList<int>& pages)
     return out;
 }
 
-QJsonObject findingsObject(FaithfulPDF& pdf)
+std::expected<QJsonObject, PdfWorker::Failure> findingsObject(WorkerPDF& pdf)
 {
-    const PDFFindings f = pdf.findings();
+    QList<int> all;
+    for (int i = 0; i < pdf.numberOfPages(); ++i)
+        all << i;
+    const auto found = pdf.findings(all);
+    if (!found)
+        return std::unexpected(found.error());
+    const PDFFindings& f = *found;
     return QJsonObject{
         {"redactionPages", numbers(pdf.redactionPages())}, {"lostPages", numbers(f.lostPages)},
         {"hiddenPages", numbers(f.hiddenPages)},           {"coveredPages", numbers(f.coveredPages)},
@@ -116,68 +124,23 @@ QJsonObject findingsObject(FaithfulPDF& pdf)
     };
 }
 
-// Every page through the vector path, each on a page of its visible box.
-bool drawPdf(FaithfulPDF& pdf, const QString& path)
-{
-    try {
-        QPDF out;
-        out.emptyPDF();
-        for (int i = 0; i < pdf.pageCount(); ++i) {
-            QRectF box;
-            {
-                std::lock_guard lock(pdf.lock());
-                QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(i)));
-                const auto crop = page.getCropBox(false, true).getArrayAsRectangle();
-                const auto media = page.getMediaBox(true).getArrayAsRectangle();
-                box = QRectF(QPointF(crop.llx, crop.lly), QPointF(crop.urx, crop.ury))
-                          .normalized()
-                          .intersected(QRectF(QPointF(media.llx, media.lly), QPointF(media.urx, media.ury)).normalized());
-            }
-            QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
-            page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-            page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
-                                             {0, 0, std::max(box.width(), 1.0), std::max(box.height(), 1.0)}));
-            page.replaceKey("/Resources", QPDFObjectHandle::newDictionary());
-            page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
-            QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
-            PdfPageTarget target{&out, out.getAllPages().back(), QTransform::fromTranslate(-box.left(), -box.top()), {}};
-            pdf.draw(i, target);
-        }
-        if (pdf.pageCount() == 0)
-            return false;
-        QPDFWriter writer(out, (path + ".part").toLocal8Bit().constData());
-        writer.write();
-        return QFile::remove(path) || !QFile::exists(path) ? QFile::rename(path + ".part", path) : false;
-    } catch (const std::exception&) {
-        return false;
-    }
-}
-
-bool drawPngs(FaithfulPDF& pdf, const QString& folder, int dpi)
+// Every page through the raster path, unturned, as grey PNGs.
+std::expected<bool, PdfWorker::Failure> drawPngs(WorkerPDF& pdf, const QString& folder, int dpi)
 {
     QDir().mkpath(folder);
-    for (int i = 0; i < pdf.pageCount(); ++i) {
-        QRectF box(0, 0, 1, 1);
-        {
-            std::lock_guard lock(pdf.lock());
-            QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(i)));
-            const auto crop = page.getCropBox(false, true).getArrayAsRectangle();
-            box = QRectF(QPointF(crop.llx, crop.lly), QPointF(crop.urx, crop.ury)).normalized();
-        }
-        const double scale = dpi / 72.0;
-        QImage image(std::max(1, int(box.width() * scale)), std::max(1, int(box.height() * scale)),
-                     QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        painter.scale(scale, -scale);
-        painter.translate(-box.left(), -box.bottom());
-        pdf.draw(i, painter);
-        painter.end();
-        if (!image.convertToFormat(QImage::Format_Grayscale8).save(QDir(folder).filePath(QString("page-%1.png").arg(i + 1))))
+    for (int i = 0; i < pdf.numberOfPages(); ++i) {
+        const auto picture = pdf.picture({PdfProtocol::Picture::Kind::box, i, {}, {}, {}, double(dpi), true});
+        if (!picture)
+            return std::unexpected(picture.error());
+        const QImage image = picture->value_or(QImage());
+        const QString path = QDir(folder).filePath(QString("page-%1.png").arg(i + 1));
+        if (image.isNull() || !image.save(path))
             return false;
     }
     return true;
 }
+
+int refused(const WorkerPDF::OpenFailure& failure, const QString& path);
 
 void print(const QJsonObject& object)
 {
@@ -216,39 +179,67 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "“%s” couldn’t be read.\n", qPrintable(path));
         return 1;
     }
-    const auto opened = FaithfulPDF::open(*bytes);
-    if (!opened) {
-        print(QJsonObject{{"refusal", refusalName(opened.error())}});
-        return 2;
-    }
-    FaithfulPDF& pdf = **opened;
+    const auto opened = WorkerPDF::open(*bytes, std::make_unique<PdfWorker>());
+    if (!opened)
+        return refused(opened.error(), path);
+    WorkerPDF& pdf = **opened;
+    const auto inspected = pdf.inspect();
+    if (!inspected)
+        return refused({std::nullopt, inspected.error()}, path);
     QJsonArray entries;
-    for (const FaithfulPDF::EncryptEntry& entry : FaithfulPDF::encryptPermissions(*bytes))
+    for (const FaithfulPDF::EncryptEntry& entry : inspected->encryptEntries)
         entries.append(QJsonObject{{"P", qint64(entry.p)}, {"R", qint64(entry.r)}});
-    QJsonArray lost;
-    for (int page : FaithfulPDF::textLost(*bytes))
-        lost.append(page);
     QJsonObject out{
-        {"pages", pdf.pageCount()},
+        {"pages", pdf.numberOfPages()},
         {"printing", printingName(pdf.printing())},
-        {"restricted", pdf.restricted()},
+        {"restricted", pdf.isPrintOnly()},
         {"permissions", pdf.permissions()},
         {"encryptEntries", entries},
-        {"textLost", lost},
+        {"textLost", numbers(inspected->textLost)},
     };
     if (parser.isSet(probe))
         out["layerDrawing"] = layerDrawing(LayerDrawing::measured());
-    if (parser.isSet(findingsOption))
-        out["findings"] = findingsObject(pdf);
-    print(out);
-    if (parser.isSet(drawOption) && !drawPdf(pdf, parser.value(drawOption))) {
-        std::fprintf(stderr, "“%s” couldn’t be written.\n", qPrintable(parser.value(drawOption)));
-        return 1;
+    if (parser.isSet(findingsOption)) {
+        const auto findings = findingsObject(pdf);
+        if (!findings)
+            return refused({std::nullopt, findings.error()}, path);
+        out["findings"] = *findings;
+    }
+    if (parser.isSet(drawOption)) {
+        const auto drawn = pdf.vectors();
+        if (!drawn)
+            return refused({std::nullopt, drawn.error()}, path);
+        if (!*drawn || !Files::writeAtomically(parser.value(drawOption), **drawn)) {
+            print(out);
+            std::fprintf(stderr, "“%s” couldn’t be written.\n", qPrintable(parser.value(drawOption)));
+            return 1;
+        }
     }
     const int dpi = std::clamp(parser.value(dpiOption).toInt(), 1, 1200);
-    if (parser.isSet(pngOption) && !drawPngs(pdf, parser.value(pngOption), dpi)) {
-        std::fprintf(stderr, "The pictures couldn’t be written to “%s”.\n", qPrintable(parser.value(pngOption)));
-        return 1;
+    if (parser.isSet(pngOption)) {
+        const auto drawn = drawPngs(pdf, parser.value(pngOption), dpi);
+        if (!drawn)
+            return refused({std::nullopt, drawn.error()}, path);
+        if (!*drawn) {
+            print(out);
+            std::fprintf(stderr, "The pictures couldn’t be written to “%s”.\n", qPrintable(parser.value(pngOption)));
+            return 1;
+        }
     }
+    print(out);
     return 0;
 }
+
+namespace {
+
+int refused(const WorkerPDF::OpenFailure& failure, const QString& path)
+{
+    print(QJsonObject{{"refusal", refusalName(failure)}});
+    if (!failure.refusal) {
+        const auto message = WorkerPDF::message(failure, QFileInfo(path).fileName());
+        std::fprintf(stderr, "%s\n", qPrintable(message.title));
+    }
+    return 2;
+}
+
+} // namespace

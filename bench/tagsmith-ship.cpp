@@ -6,14 +6,13 @@
 //                 [--dpi N] [--slips] --pdf OUT.pdf
 //   tagsmith-ship --samples OUT.pdf
 //
-// Opens the PDF, finds its labels (with no remembered crops), checks every
+// Opens the PDF in the PDF worker (under its limits), finds its labels (with no remembered crops), checks every
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
 // Prints one line: labels, pages, lost, warnings and seconds.
 #include "Core/Allocator.h"
 #include "Core/Files.h"
-#include "Shipping/ConversionCheck.h"
-#include "Shipping/ShippingDetector.h"
+#include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingJob.h"
 #include "Shipping/ShippingSamples.h"
 
@@ -32,6 +31,11 @@ int fail(const QString& message)
 {
     QTextStream(stderr) << message << '\n';
     return 1;
+}
+
+int fail(const ShippingSource::Message& message)
+{
+    return fail(message.title + u'\n' + message.detail);
 }
 
 // An output path that exists must be a regular file (or a link to one): a
@@ -116,11 +120,11 @@ int main(int argc, char** argv)
         const auto message = ShippingSource::unreadableFileMessage(name);
         return fail(message.title + u'\n' + message.detail);
     }
-    const auto source = ShippingSource::open(*data);
-    if (!source) {
-        const auto message = ShippingSource::refusalMessage(source.error(), name);
-        return fail(message.title + u'\n' + message.detail);
-    }
+    const auto source = WorkerPDF::open(*data, std::make_unique<PdfWorker>());
+    if (!source)
+        return fail(WorkerPDF::message(source.error(), name));
+    WorkerPDF& pdf = **source;
+    const auto refused = [&](PdfWorker::Failure failure) { return fail(WorkerPDF::message(failure, name)); };
 
     ShippingOptions options;
     options.preset = *preset;
@@ -128,27 +132,33 @@ int main(int argc, char** argv)
     options.print.dpi = dpi;
     options.packingSlips = parser.isSet(slipsOption);
 
-    const auto scan = ShippingDetector::scan(*data, options.preset, {});
+    const auto scanned = pdf.scan(options.preset, {});
+    if (!scanned)
+        return refused(scanned.error());
+    const auto& scan = *scanned;
     if (!scan || scan->items.isEmpty())
         return fail(QStringLiteral("No label was found in “%1”").arg(name));
     int lost = 0;
     for (const ShippingItem& item : scan->items) {
-        const auto page = (*source)->page(item.page + 1);
-        if (!page)
-            continue;
-        const ConversionCheck check =
-            ConversionCheck::run(*page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
-        lost += check.isOK() ? 0 : 1;
+        const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
+        // A label whose page failed alone counts as lost, as one whose
+        // drawing failed in the engine does.
+        if (!check && check.error() != PdfWorker::Failure::page)
+            return refused(check.error());
+        lost += check && check->isOK() ? 0 : 1;
     }
-    const PDFFindings findings = ShippingJob::findings(**source, scan->items, options);
-    if (const auto refusal = ShippingJob::refusal(findings))
+    const auto findings = pdf.findings(ShippingJob::findingPages(scan->items, options, pdf.numberOfPages()));
+    if (!findings)
+        return refused(findings.error());
+    if (const auto refusal = ShippingJob::refusal(*findings))
         return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
-    const auto converted = ShippingJob::pdf(*data, scan->items, options, std::nullopt);
+    const auto converted = pdf.convert(scan->items, options, std::nullopt);
     if (!converted)
+        return refused(converted.error());
+    if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
-    const bool textLost = !FaithfulPDF::textLost(*converted).isEmpty();
-    const QStringList warnings = ShippingJob::warnings(findings, textLost);
-    if (auto written = Files::writeAtomically(out, *converted); !written)
+    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty());
+    if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
     const qsizetype pages = ShippingJob::pages(scan->items, options, false).size();
     std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)scan->items.size(),
