@@ -4,6 +4,7 @@
 #include "Output/PreparedLabels.h"
 #include "Render/PrintGeometry.h"
 #include "Shipping/ShippingJob.h"
+#include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingSource.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ PagedPrintView::DrawPage drawSheetJobPage(QList<ResolvedLabel> labels, QList<QLi
     };
 }
 
-PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::shared_ptr<const ShippingSource> source,
+PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::shared_ptr<WorkerPDF> source,
                                              QList<ShippingItem> items, ShippingOptions options,
                                              std::optional<LabelTemplate> sticker, std::shared_ptr<BlankPages> blank)
 {
@@ -149,9 +150,20 @@ PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::sha
             blank = std::move(blank)](qint64 index, Canvas& canvas, const Calibration& calibration, InkMode ink) {
         if (index < 0 || index >= pages.size() || !source)
             return;
+        if (pages[index].kind == ShippingPage::Kind::sticker) {
+            ShippingJob::drawSticker(options, sticker, canvas, calibration, ink);
+            return;
+        }
+        const auto area = ShippingJob::sourceArea(pages[index], items);
+        if (!area || !source->page(area->page + 1))
+            return;
         // Labels go out as the picture their barcode check read: drawn at the
         // printer's resolution without antialiasing.
-        if (!ShippingJob::draw(pages[index], *source, items, options, sticker, canvas, calibration, ink, false)
+        const auto picture = source->picture({PdfProtocol::Picture::Kind::label, area->page, area->crop, area->turn,
+                                              QSizeF(options.size.width, options.size.height),
+                                              double(ShippingRenderer::printResolution(options.print.dpi)), false});
+        if (!ShippingRenderer::placePrinterPicture(picture.value_or(std::nullopt), options.size, options.print, canvas,
+                                                   calibration)
             && blank)
             blank->append(int(index) + 1);
     };

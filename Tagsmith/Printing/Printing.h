@@ -39,6 +39,7 @@ class QWidget;
 namespace VodudAde {
 struct ShippingPage;
 class ShippingSource;
+class WorkerPDF;
 } // namespace VodudAde
 
 namespace Tagsmith {
@@ -113,7 +114,7 @@ PagedPrintView::DrawPage drawSheetJobPage(QList<VodudAde::ResolvedLabel> labels,
 // Output page i of a shipping job (label, packing slip or sticker). A page
 // that can't be drawn prints blank, and its number (from 1) goes to `blank`.
 PagedPrintView::DrawPage drawShippingJobPage(QList<VodudAde::ShippingPage> pages,
-                                             std::shared_ptr<const VodudAde::ShippingSource> source,
+                                             std::shared_ptr<VodudAde::WorkerPDF> source,
                                              QList<VodudAde::ShippingItem> items, VodudAde::ShippingOptions options,
                                              std::optional<VodudAde::LabelTemplate> sticker,
                                              std::shared_ptr<BlankPages> blank);

@@ -46,15 +46,15 @@ QAccessibleInterface* previewFactory(const QString&, QObject* object)
     return nullptr;
 }
 
-std::optional<QImage> renderLabel(const QByteArray& pdf, const ShippingItem& item, const LabelSize& size, double dpi)
+std::optional<QImage> renderLabel(const std::shared_ptr<WorkerPDF>& document, const ShippingItem& item,
+                                  const LabelSize& size, double dpi)
 {
-    const auto source = ShippingSource::open(pdf);
-    if (!source)
+    if (!document)
         return std::nullopt;
-    const auto page = (*source)->page(item.page + 1);
-    if (!page)
-        return std::nullopt;
-    auto image = ShippingRenderer::labelImage(*page, item.crop, item.turn, QSizeF(size.width, size.height), dpi, true);
+    auto image = document
+                     ->picture({PdfProtocol::Picture::Kind::label, item.page, item.crop, item.turn,
+                                QSizeF(size.width, size.height), dpi, true})
+                     .value_or(std::nullopt);
     // Converted here, once, rather than by the painter at every paint.
     if (image)
         image = image->convertToFormat(QImage::Format_RGB32);
@@ -130,8 +130,8 @@ void ConvertedPreview::requestRender()
     const Key key{m_shipping.documentID(), *m_item, m_shipping.options().size};
     if (m_wanted == key)
         return;
-    const QByteArray pdf = m_shipping.pdf();
-    if (pdf.isEmpty())
+    const std::shared_ptr<WorkerPDF> document = m_shipping.document();
+    if (m_shipping.pdf().isEmpty())
         return;
     m_wanted = key;
     const double resolution = dpi(key.size, devicePixelRatioF());
@@ -146,9 +146,9 @@ void ConvertedPreview::requestRender()
         emit renderFinished();
     });
     // Not the global pool: Qt's painting borrows its threads.
-    watcher->setFuture(QtConcurrent::run(&m_shipping.workPool(), [pdf, key, resolution] {
+    watcher->setFuture(QtConcurrent::run(&m_shipping.workPool(), [document, key, resolution] {
         ShippingModel::lowerPriority();
-        return renderLabel(pdf, key.item, key.size, resolution);
+        return renderLabel(document, key.item, key.size, resolution);
     }));
 }
 

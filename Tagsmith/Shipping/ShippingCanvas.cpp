@@ -104,15 +104,12 @@ bool isArrow(int key)
     return key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left || key == Qt::Key_Right;
 }
 
-std::optional<QImage> renderPage(const QByteArray& pdf, int page, double dpi)
+std::optional<QImage> renderPage(const std::shared_ptr<WorkerPDF>& document, int page, double dpi)
 {
-    const auto source = ShippingSource::open(pdf);
-    if (!source)
+    if (!document)
         return std::nullopt;
-    const auto sourcePage = (*source)->page(page + 1);
-    if (!sourcePage)
-        return std::nullopt;
-    auto image = ShippingRenderer::pageImage(*sourcePage, dpi);
+    auto image = document->picture({PdfProtocol::Picture::Kind::page, page, {}, {}, {}, dpi, true})
+                     .value_or(std::nullopt);
     // Converted here, once, rather than by the painter at every paint.
     if (image)
         image = image->convertToFormat(QImage::Format_RGB32);
@@ -245,7 +242,7 @@ void ShippingCanvas::requestRender()
     m_wanted = key;
     if (m_shipping.pdf().isEmpty())
         return;
-    const QByteArray pdf = m_shipping.pdf();
+    const std::shared_ptr<WorkerPDF> document = m_shipping.document();
     const int page = key.page;
     const double dpi = renderDpi();
     auto* watcher = new QFutureWatcher<std::optional<QImage>>(this);
@@ -259,7 +256,7 @@ void ShippingCanvas::requestRender()
         update();
         emit renderFinished();
     });
-    watcher->setFuture(QtConcurrent::run([pdf, page, dpi] { return renderPage(pdf, page, dpi); }));
+    watcher->setFuture(QtConcurrent::run([document, page, dpi] { return renderPage(document, page, dpi); }));
 }
 
 void ShippingCanvas::resizeEvent(QResizeEvent*)

@@ -39,7 +39,7 @@ struct Opened {
     std::optional<ShippingSource::Message> refusal;
 };
 
-ShippingModel::Document readOpened(const std::shared_ptr<ShippingSource>& source)
+ShippingModel::Document readOpened(const std::shared_ptr<WorkerPDF>& source)
 {
     ShippingModel::Document document;
     document.source = source;
@@ -47,13 +47,13 @@ ShippingModel::Document readOpened(const std::shared_ptr<ShippingSource>& source
     document.pageSizes.reserve(count);
     for (int number = 1; number <= count; ++number) {
         const auto page = source->page(number);
-        document.pageSizes << (page ? ShippingRenderer::size(*page) : QSizeF());
+        document.pageSizes << (page ? page->uprightSize() : QSizeF());
     }
     document.redactionPages = source->redactionPages();
     return document;
 }
 
-Opened readPDF(const QString& path, qint64 maxBytes)
+Opened readPDF(const QString& path, qint64 maxBytes, std::unique_ptr<PdfWorker> worker)
 {
     const QString name = QFileInfo(path).fileName();
     Opened opened;
@@ -67,9 +67,9 @@ Opened readPDF(const QString& path, qint64 maxBytes)
         opened.refusal = ShippingSource::unreadableFileMessage(name);
         return opened;
     }
-    const auto source = ShippingSource::open(opened.data);
+    const auto source = WorkerPDF::open(opened.data, std::move(worker));
     if (!source) {
-        opened.refusal = ShippingSource::refusalMessage(source.error(), name);
+        opened.refusal = WorkerPDF::message(source.error(), name);
         return opened;
     }
     opened.document = readOpened(*source);
@@ -93,15 +93,35 @@ ShippingModel::Document ShippingModel::readDocument(const QByteArray& pdf)
 {
     if (pdf.isEmpty())
         return {};
-    const auto source = ShippingSource::open(pdf);
+    const auto source = WorkerPDF::open(pdf, std::make_unique<PdfWorker>());
     return source ? readOpened(*source) : Document{};
+}
+
+std::unique_ptr<PdfWorker> ShippingModel::takeWorker()
+{
+    auto worker = m_spare ? std::move(m_spare) : std::make_unique<PdfWorker>();
+    m_spare = std::make_unique<PdfWorker>();
+    m_spare->start();
+    return worker;
+}
+
+void ShippingModel::refuse(const std::shared_ptr<WorkerPDF>& document, PdfWorker::Failure failure)
+{
+    if (!document || document != m_document || m_refused)
+        return;
+    m_refused = true;
+    const auto message = WorkerPDF::message(failure, m_fileName);
+    m_bench->post(message.title, message.detail);
 }
 
 ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     : m_bench(&bench),
       m_supportFolder(std::move(supportFolder)),
-      m_watch([](const QByteArray& bytes) { return ShippingDetector::looksLikeShippingLabel(bytes); })
+      m_watch([worker = m_quickTests](const QByteArray& bytes) { return looksLikeShippingLabel(*worker, bytes); })
 {
+    // The first document's worker starts with the tab, not when a file comes.
+    m_spare = std::make_unique<PdfWorker>();
+    m_spare->start();
     m_checkPool.setMaxThreadCount(1);
     m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
     m_memory = CropMemory::load(m_memoryPath);
@@ -183,14 +203,18 @@ void ShippingModel::setOpening(bool opening)
     emit openingChanged();
 }
 
-void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<ShippingSource> source,
+void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<WorkerPDF> source,
                                 const QList<int>& redactionPages)
 {
     const bool bytesChanged = pdf != m_pdf || pdf.isNull() != m_pdf.isNull();
     if (bytesChanged) {
         m_pdf = pdf;
         m_documentID = QUuid::createUuid();
+        // A document kept only for undo gives up its worker until it is back.
+        if (m_document && m_document != source)
+            m_document->release();
         m_document = std::move(source);
+        m_refused = false;
         m_redactionPages = redactionPages;
     }
     const bool nameChanged = fileName != m_fileName;
@@ -325,6 +349,7 @@ void ShippingModel::open(const QString& path)
     const quint64 generation = ++m_openGeneration;
     const QString name = QFileInfo(path).fileName();
     setOpening(true);
+    auto worker = std::make_shared<std::unique_ptr<PdfWorker>>(takeWorker());
     auto* watcher = new QFutureWatcher<Opened>(this);
     connect(watcher, &QFutureWatcher<Opened>::finished, this, [this, watcher, generation, name] {
         watcher->deleteLater();
@@ -344,9 +369,9 @@ void ShippingModel::open(const QString& path)
         }
         load(opened.data, name, document, std::nullopt);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, [path] {
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, [path, worker] {
         lowerPriority();
-        return readPDF(path, maxPDFBytes);
+        return readPDF(path, maxPDFBytes, std::move(*worker));
     }));
 }
 
@@ -398,30 +423,38 @@ void ShippingModel::rescan()
     if (m_pdf.isEmpty())
         return;
     const quint64 number = newScanNumber();
-    const QByteArray bytes = m_pdf;
+    const std::shared_ptr<WorkerPDF> document = m_document;
     const ShippingPreset preset = m_options.preset;
     const CropMemory memory = m_memory;
     setScanning(true);
     // The scan asks between pages whether it is still the newest, so a
     // superseded scan stops instead of finishing up to 200 pages for nothing.
     const auto latest = m_latestScan;
-    auto* watcher = new QFutureWatcher<std::optional<ShippingDetector::ShippingScan>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number] {
+    auto* watcher = new QFutureWatcher<ScanResult>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, number, document] {
         watcher->deleteLater();
         if (watcher->future().resultCount() > 0)
-            applyScan(watcher->future().result(), number);
+            applyScan(watcher->future().result(), number, document);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, [bytes, preset, memory, number, latest] {
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, [document, preset, memory, number, latest]() -> ScanResult {
         lowerPriority();
-        return ShippingDetector::scan(bytes, preset, memory, [latest, number] { return latest->load() != number; });
+        if (!document)
+            return std::nullopt;
+        return document->scan(preset, memory, [latest, number] { return latest->load() != number; });
     }));
 }
 
-void ShippingModel::applyScan(const std::optional<ShippingDetector::ShippingScan>& scan, quint64 number)
+void ShippingModel::applyScan(const ScanResult& result, quint64 number, const std::shared_ptr<WorkerPDF>& document)
 {
     if (number != m_scanVersion)
         return;
     setScanning(false);
+    if (!result) {
+        setItems({});
+        refuse(document, result.error());
+        return;
+    }
+    const auto& scan = *result;
     setItems(scan ? scan->items : QList<ShippingItem>());
     setSelected(0);
     if (!m_checks.isEmpty()) {
@@ -525,7 +558,7 @@ void ShippingModel::checkBarcodes(const std::optional<QList<int>>& ids)
         if (ids && !ids->contains(item.id))
             continue;
         removed = m_checks.remove(item.id) > 0 || removed;
-        m_checkQueue << CheckRequest{m_pdf, item, QSizeF(m_options.size.width, m_options.size.height),
+        m_checkQueue << CheckRequest{m_pdf, m_document, item, QSizeF(m_options.size.width, m_options.size.height),
                                      m_options.print.dpi};
     }
     if (removed)
@@ -555,25 +588,19 @@ void ShippingModel::runChecks()
             m_checks.insert(request.item.id, *result);
             emit checksChanged();
         }
+        if (request.document) {
+            if (const auto failure = request.document->failure())
+                refuse(request.document, *failure);
+        }
         runChecks();
     });
-    const auto opened = m_checkSource;
-    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request, opened]() -> std::optional<ConversionCheck> {
+    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request]() -> std::optional<ConversionCheck> {
         lowerPriority();
-        // Checks run one after the other: the document the last one opened
-        // serves the next of the same bytes (a long PDF takes a while to open).
-        const bool same = opened->pdf.constData() == request.pdf.constData() || opened->pdf == request.pdf;
-        if (!opened->source || !same) {
-            opened->pdf = request.pdf;
-            const auto source = ShippingSource::open(request.pdf);
-            opened->source = source ? *source : nullptr;
-        }
-        if (!opened->source)
+        if (!request.document || !request.document->page(request.item.page + 1))
             return std::nullopt;
-        const auto page = opened->source->page(request.item.page + 1);
-        if (!page)
-            return std::nullopt;
-        return ConversionCheck::run(*page, request.item.crop, request.item.turn, request.size, request.dpi);
+        const auto check = request.document->check(request.item.page, request.item.crop, request.item.turn,
+                                                   request.size, request.dpi);
+        return check ? std::optional(*check) : std::nullopt;
     }));
 }
 

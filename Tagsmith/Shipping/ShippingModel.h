@@ -4,13 +4,15 @@
 // "shippingOptions"), each label's barcode check, the remembered crops
 // ("layouts.json") and the watched downloads folder with its offer.
 //
-// Scans and checks run off the GUI thread on their own copies of the bytes
-// and come back here; a scan's labels are applied only while its number is
+// The PDF is read and drawn in a PDF worker process, one per open document
+// (started ahead of need); a worker that gives up is the document's refusal,
+// said once. Scans and checks run off the GUI thread and come back here; a scan's labels are applied only while its number is
 // still the newest, a check only while its label's crop, turn, the bytes,
 // the label size and the sharpness are still what was checked.
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/CropMemory.h"
 #include "Shipping/ShippingDetector.h"
+#include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingSource.h"
 #include "Tagsmith/Editor/FeatureModels.h"
 #include "Tagsmith/Shipping/FolderWatch.h"
@@ -62,7 +64,7 @@ public:
     // A label PDF as the model keeps it open: parsed once, with what the
     // views and messages need of every page.
     struct Document {
-        std::shared_ptr<VodudAde::ShippingSource> source; // none when the bytes don't open
+        std::shared_ptr<VodudAde::WorkerPDF> source; // none when the bytes don't open
         QList<QSizeF> pageSizes;                          // one per page; empty for a page that can't be read
         QList<int> redactionPages;                        // 1-based
     };
@@ -97,7 +99,7 @@ public:
     bool opening() const { return m_opening; }
     const QHash<int, VodudAde::ConversionCheck>& checks() const { return m_checks; }
     const VodudAde::CropMemory& memory() const { return m_memory; }
-    std::shared_ptr<VodudAde::ShippingSource> document() const { return m_document; }
+    std::shared_ptr<VodudAde::WorkerPDF> document() const { return m_document; }
 
     // ---- Settings ----
     const VodudAde::ShippingOptions& options() const { return m_options; }
@@ -164,9 +166,9 @@ public:
     // True when output of these labels may go on: nothing in the source
     // refuses it, and the user confirmed any warning. `converted` is the
     // converted PDF when saving.
-    bool preflight(const VodudAde::ShippingSource& source, const QList<VodudAde::ShippingItem>& items,
+    bool preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
                    const VodudAde::ShippingOptions& options, Action action,
-                   const std::optional<QByteArray>& converted);
+                   bool textLost);
 
     // ---- The print history ----
     // Opens a printed job: its size and packing slips, then its PDF copy
@@ -200,14 +202,18 @@ private:
         VodudAde::ShippingPreset preset = VodudAde::ShippingPreset::automatic;
         VodudAde::CropMemory memory;
         // The parsed bytes, kept so undo and redo don't parse them again.
-        std::shared_ptr<VodudAde::ShippingSource> document;
+        std::shared_ptr<VodudAde::WorkerPDF> document;
         QList<int> redactionPages;
     };
     Snapshot snapshot() const;
     void registerUndo(const QString& name);
     void restore(const Snapshot& state);
-    void setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<VodudAde::ShippingSource> source,
+    void setDocument(const QByteArray& pdf, const QString& fileName, std::shared_ptr<VodudAde::WorkerPDF> source,
                      const QList<int>& redactionPages);
+    // Says once, for the document open now, that its worker gave up.
+    void refuse(const std::shared_ptr<VodudAde::WorkerPDF>& document, VodudAde::PdfWorker::Failure failure);
+    // A started worker for the next document; another starts for the one after.
+    std::unique_ptr<VodudAde::PdfWorker> takeWorker();
     // Takes its own copy of the bytes: they may be the model's own.
     void load(QByteArray pdf, const QString& fileName, const Document& document,
               const std::optional<QList<VodudAde::ShippingItem>>& items);
@@ -215,7 +221,10 @@ private:
     void setScanning(bool scanning);
     void setOpening(bool opening);
     void storeOptions();
-    void applyScan(const std::optional<VodudAde::ShippingDetector::ShippingScan>& scan, quint64 number);
+    using ScanResult =
+        std::expected<std::optional<VodudAde::ShippingDetector::ShippingScan>, VodudAde::PdfWorker::Failure>;
+    void applyScan(const ScanResult& scan, quint64 number,
+                   const std::shared_ptr<VodudAde::WorkerPDF>& document);
     void reportRedactions();
     void rememberCrop(int index);
     quint64 newScanNumber();
@@ -226,7 +235,7 @@ private:
     void writePDF(const std::optional<QString>& path, const std::optional<QByteArray>& converted);
     // Sends the job's output pages down the print road; `done` hears whether
     // it printed with no blank page.
-    void printPages(std::shared_ptr<VodudAde::ShippingSource> source, const QList<VodudAde::ShippingItem>& items,
+    void printPages(std::shared_ptr<VodudAde::WorkerPDF> source, const QList<VodudAde::ShippingItem>& items,
                     const VodudAde::ShippingOptions& options, const std::optional<VodudAde::LabelTemplate>& sticker,
                     const QString& title, std::function<void(bool)> done);
     static void recordPrint(bool success, const QPointer<ShippingModel>& model,
@@ -241,7 +250,8 @@ private:
     QByteArray m_pdf;
     QUuid m_documentID = QUuid::createUuid();
     QString m_fileName;
-    std::shared_ptr<VodudAde::ShippingSource> m_document;
+    std::shared_ptr<VodudAde::WorkerPDF> m_document;
+    bool m_refused = false; // the open document's refusal was said
     QList<int> m_redactionPages;
     QList<VodudAde::ShippingItem> m_items;
     int m_pageCount = 0;
@@ -264,19 +274,16 @@ private:
     // Check runs wait in line: one label at a time, in the order asked.
     struct CheckRequest {
         QByteArray pdf;
+        std::shared_ptr<VodudAde::WorkerPDF> document;
         VodudAde::ShippingItem item;
         QSizeF size;
         std::int64_t dpi = 203;
     };
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;
-    // The document the checks opened last; only the check pool's one
-    // thread touches it.
-    struct CheckSource {
-        QByteArray pdf;
-        std::shared_ptr<VodudAde::ShippingSource> source;
-    };
-    std::shared_ptr<CheckSource> m_checkSource = std::make_shared<CheckSource>();
+    std::unique_ptr<VodudAde::PdfWorker> m_spare;
+    // The watched folder's quick tests share one worker of their own.
+    std::shared_ptr<VodudAde::PdfWorker> m_quickTests = std::make_shared<VodudAde::PdfWorker>();
     FolderWatch m_watch;
     // Last, so they are waited for first: their tasks hold no pointer to
     // the model.

@@ -83,7 +83,7 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
     // don't change it.
     const ShippingOptions options = m_options;
     const QString fileName = m_fileName;
-    const std::shared_ptr<ShippingSource> document = m_document;
+    const std::shared_ptr<WorkerPDF> document = m_document;
     const QByteArray pdf = m_pdf;
 
     if (action == Action::export_) {
@@ -94,8 +94,13 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
                                                "new PDF of it."));
             return;
         }
-        const std::optional<QByteArray> converted = ShippingJob::pdf(pdf, items, options, sticker);
-        if (!preflight(*document, items, options, action, converted))
+        const auto converted = document->convert(items, options, sticker);
+        if (!converted) {
+            refuse(document, converted.error());
+            return;
+        }
+        // Text that can't be searched matters only in a PDF kept as a file.
+        if (!preflight(*document, items, options, action, converted->pdf && !converted->textLost.isEmpty()))
             return;
         const QString sizeName = options.size.name();
         ExportPanels::SavePanel panel;
@@ -111,11 +116,11 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
         QPointer<ShippingModel> self(this);
         const std::optional<QString> path = m_panels.save(panel);
         if (self)
-            self->writePDF(path, converted);
+            self->writePDF(path, converted->pdf);
         return;
     }
 
-    if (!preflight(*document, items, options, action, std::nullopt))
+    if (!preflight(*document, items, options, action, false))
         return;
     QPointer<ShippingModel> self(this);
     printPages(document, items, options, sticker, fileName, [self, items, pdf, fileName, options, sticker](bool ok) {
@@ -123,16 +128,20 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
     });
 }
 
-bool ShippingModel::preflight(const ShippingSource& source, const QList<ShippingItem>& items,
-                              const ShippingOptions& options, Action action, const std::optional<QByteArray>& converted)
+bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items, const ShippingOptions& options,
+                              Action action, bool textLost)
 {
-    const PDFFindings findings = ShippingJob::findings(source, items, options);
+    const auto found = source.findings(ShippingJob::findingPages(items, options, source.numberOfPages()));
+    if (!found) {
+        const auto message = WorkerPDF::message(found.error(), m_fileName);
+        m_bench->post(message.title, message.detail);
+        return false;
+    }
+    const PDFFindings& findings = *found;
     if (const auto refusal = ShippingJob::refusal(findings)) {
         m_bench->post(QStringLiteral("This label can’t be converted"), *refusal);
         return false;
     }
-    // Text that can't be searched matters only in a PDF kept as a file.
-    const bool textLost = action == Action::export_ && converted && !FaithfulPDF::textLost(*converted).isEmpty();
     const QStringList warnings = ShippingJob::warnings(findings, textLost);
     if (warnings.isEmpty())
         return true;
@@ -168,7 +177,7 @@ void ShippingModel::writePDF(const std::optional<QString>& path, const std::opti
         m_bench->post(cantBeSaved, written.error());
 }
 
-void ShippingModel::printPages(std::shared_ptr<ShippingSource> source, const QList<ShippingItem>& items,
+void ShippingModel::printPages(std::shared_ptr<WorkerPDF> source, const QList<ShippingItem>& items,
                                const ShippingOptions& options, const std::optional<LabelTemplate>& sticker,
                                const QString& title, std::function<void(bool)> done)
 {
@@ -249,9 +258,15 @@ void ShippingModel::openJob(const QByteArray& pdf, const ShippingJobData& job)
 void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job,
                                const std::optional<std::pair<qint64, qint64>>& range)
 {
-    const auto source = ShippingSource::open(pdf);
+    const auto source = WorkerPDF::open(pdf, takeWorker());
     if (!source) {
-        m_bench->post(QStringLiteral("That job can’t be printed again"), QStringLiteral("Its copy of the PDF is missing."));
+        if (source.error().refusal) {
+            m_bench->post(QStringLiteral("That job can’t be printed again"),
+                          QStringLiteral("Its copy of the PDF is missing."));
+        } else {
+            const auto message = WorkerPDF::message(source.error(), job.fileName);
+            m_bench->post(message.title, message.detail);
+        }
         return;
     }
     QList<ShippingItem> items = job.items;
@@ -263,7 +278,7 @@ void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job
     if (items.isEmpty())
         return;
     // Findings belong to the PDF, not to the record: asked again.
-    if (!preflight(**source, items, job.options, Action::print, std::nullopt))
+    if (!preflight(**source, items, job.options, Action::print, false))
         return;
     QPointer<ShippingModel> self(this);
     printPages(*source, items, job.options, job.sticker, job.fileName, [self, items, pdf, job](bool ok) {

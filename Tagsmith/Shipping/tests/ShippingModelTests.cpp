@@ -6,6 +6,11 @@
 #include "Shipping/QuarterTurns.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <future>
+#include <thread>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
@@ -141,4 +146,54 @@ TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
     options.packingSlips = true;
     shipping.setOptions(options);
     EXPECT_EQ(shipping.checks().size(), 2);
+}
+
+// The document's worker ended from outside in the middle of a scan and of a
+// conversion: the tab says the file couldn't be read, undo and the other
+// tabs go on, and the next PDF opens in a fresh worker.
+TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
+{
+    const QString damaged = QStringLiteral("“label.pdf” couldn’t be read: it is damaged.");
+    const auto killSoon = [&](int afterMs) {
+        return std::async(std::launch::async, [document = shipping.document(), afterMs] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+            const pid_t pid = document ? document->processId() : 0;
+            if (pid > 0)
+                ::kill(pid, SIGKILL);
+            return pid > 0;
+        });
+    };
+
+    // In the middle of a scan.
+    shipping.load(LabelPdfs::manyPages(60), QStringLiteral("label.pdf"));
+    ASSERT_TRUE(shipping.scanning());
+    auto killed = killSoon(150);
+    ASSERT_TRUE(killed.get());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, damaged);
+    EXPECT_TRUE(shipping.items().isEmpty());
+    stack.undo();
+    EXPECT_FALSE(shipping.hasPDF());
+    model->setTab(BenchModel::Tab::design);
+    EXPECT_EQ(model->tab(), BenchModel::Tab::design);
+
+    // In the middle of a conversion.
+    model->setMessage(std::nullopt);
+    load(LabelPdfs::manyPages(120));
+    const QTemporaryDir out;
+    saveAnswer = out.filePath(QStringLiteral("saved.pdf"));
+    killed = killSoon(100);
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_TRUE(killed.get());
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, damaged);
+    EXPECT_FALSE(QFile::exists(*saveAnswer));
+    stack.undo();
+    EXPECT_FALSE(shipping.hasPDF());
+
+    model->setMessage(std::nullopt);
+    loadLabel();
+    EXPECT_EQ(shipping.items().size(), 1);
+    EXPECT_FALSE(model->message());
 }
