@@ -1,7 +1,10 @@
 // The label finder's costs on a Letter page with one label (each step of the
 // scan on its own, the whole scan, one barcode check at 203 dpi, the quick
-// test for downloads) and the scan of a 250-page PDF with its peak memory.
+// test for downloads) and the scan of a 250-page PDF with its peak memory;
+// and the conversion, the first request of a document and a 300-dpi page
+// through the PDF worker beside the same in process.
 #include "Core/Allocator.h"
+#include "PdfWorker/WorkerPDF.h"
 #include "Shipping/BarcodeReader.h"
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/InkMap.h"
@@ -16,6 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+
+#include <thread>
 
 using namespace VodudAde;
 
@@ -130,6 +135,63 @@ void BM_ConvertLetterPage(benchmark::State& state)
     }
 }
 
+// A worker started ahead of need, as the application keeps one: its start
+// is left out of the time, as it happens while the user does something else.
+std::unique_ptr<PdfWorker> startedWorker(benchmark::State& state)
+{
+    state.PauseTiming();
+    auto worker = std::make_unique<PdfWorker>();
+    worker->start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    state.ResumeTiming();
+    return worker;
+}
+
+void BM_ConvertLetterPageInWorker(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto pdf = WorkerPDF::open(letter(), startedWorker(state)).value();
+        const auto scan = pdf->scan(ShippingPreset::automatic, {}).value();
+        for (const ShippingItem& item : scan->items)
+            benchmark::DoNotOptimize(pdf->check(item.page, item.crop, item.turn, {288, 432}, 203));
+        benchmark::DoNotOptimize(pdf->convert(scan->items, ShippingOptions{}, std::nullopt));
+        state.PauseTiming();
+        pdf->release();
+        state.ResumeTiming();
+    }
+}
+
+// The first request of a new document: opening it.
+void BM_OpenLetterPage(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingSource::open(letter()));
+}
+
+void BM_OpenLetterPageInWorker(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto pdf = WorkerPDF::open(letter(), startedWorker(state));
+        benchmark::DoNotOptimize(pdf);
+        state.PauseTiming();
+        (*pdf)->release();
+        state.ResumeTiming();
+    }
+}
+
+void BM_LetterPageAt300(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShippingRenderer::pageImage(letterPage(), 300));
+}
+
+void BM_LetterPageAt300InWorker(benchmark::State& state)
+{
+    const auto pdf = WorkerPDF::open(letter(), std::make_unique<PdfWorker>()).value();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pdf->picture({PdfProtocol::Picture::Kind::page, 0, {}, {}, {}, 300, true}));
+}
+
 void BM_PdftoppmLetterPage(benchmark::State& state)
 {
     QTemporaryDir dir;
@@ -177,7 +239,12 @@ BENCHMARK(BM_CheckLabelAt203)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckReadLabel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertedPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertLetterPageInWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdftoppmLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLetterPageInWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterPageAt300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LetterPageAt300InWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan250Pages)->Unit(benchmark::kMillisecond)->Iterations(1);
 
