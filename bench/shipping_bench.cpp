@@ -20,8 +20,6 @@
 
 #include <sys/resource.h>
 
-#include <thread>
-
 using namespace VodudAde;
 
 namespace {
@@ -141,8 +139,8 @@ std::unique_ptr<PdfWorker> startedWorker(benchmark::State& state)
 {
     state.PauseTiming();
     auto worker = std::make_unique<PdfWorker>();
-    worker->start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // Up and answering, as it is by the time the user has chosen a file.
+    (void)looksLikeShippingLabel(*worker, QByteArray());
     state.ResumeTiming();
     return worker;
 }

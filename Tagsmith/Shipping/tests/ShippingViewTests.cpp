@@ -740,17 +740,20 @@ TEST_F(TabFixture, PicturesRenderQuickly)
     load(LabelPdfs::Case::letterTopHalf);
     // A Letter page at display scale 2 in a 676 × 856 canvas is 1224 pixels
     // wide; the preview is 340 pixels wide at that scale.
-    const auto page = ShippingSource::open(shipping.pdf());
-    ASSERT_TRUE(page);
-    const auto first = (*page)->page(1);
-    ASSERT_TRUE(first);
+    // Both come from the document's PDF worker, as the canvas and the
+    // preview get them.
+    const auto document = shipping.document();
+    ASSERT_TRUE(document);
+    const ShippingItem item = shipping.items()[0];
     QElapsedTimer timer;
     timer.start();
-    const auto picture = ShippingRenderer::pageImage(*first, 144);
+    const auto picture =
+        document->picture({PdfProtocol::Picture::Kind::page, 0, {}, {}, {}, 144, true}).value_or(std::nullopt);
     const qint64 pageMs = timer.restart();
-    const auto label = ShippingRenderer::labelImage(*first, shipping.items()[0].crop, shipping.items()[0].turn,
-                                                    QSizeF(288, 432), ConvertedPreview::dpi(shipping.options().size, 2),
-                                                    true);
+    const auto label = document
+                           ->picture({PdfProtocol::Picture::Kind::label, item.page, item.crop, item.turn,
+                                      QSizeF(288, 432), ConvertedPreview::dpi(shipping.options().size, 2), true})
+                           .value_or(std::nullopt);
     const qint64 previewMs = timer.elapsed();
     ASSERT_TRUE(picture && label);
     EXPECT_EQ(picture->width(), 1224);
