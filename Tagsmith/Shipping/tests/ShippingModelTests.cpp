@@ -180,10 +180,12 @@ TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
 
     // In the middle of a conversion.
     model->setMessage(std::nullopt);
-    load(LabelPdfs::manyPages(120));
+    shipping.load(LabelPdfs::manyPages(40), QStringLiteral("label.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 120000));
+    ASSERT_EQ(shipping.items().size(), 40);
     const QTemporaryDir out;
     saveAnswer = out.filePath(QStringLiteral("saved.pdf"));
-    killed = killSoon(100);
+    killed = killSoon(20);
     shipping.start(ShippingModel::Action::export_);
     ASSERT_TRUE(killed.get());
     ASSERT_TRUE(model->message());

@@ -741,7 +741,9 @@ TEST_F(TabFixture, PicturesRenderQuickly)
     // A Letter page at display scale 2 in a 676 × 856 canvas is 1224 pixels
     // wide; the preview is 340 pixels wide at that scale.
     // Both come from the document's PDF worker, as the canvas and the
-    // preview get them.
+    // preview get them; once the label's check, which the worker serves
+    // first, is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, 60000));
     const auto document = shipping.document();
     ASSERT_TRUE(document);
     const ShippingItem item = shipping.items()[0];
