@@ -194,7 +194,7 @@ void colourAgainstGrey(benchmark::State& state)
         for (int r = 0; r < rounds; ++r, ++round) {
             double nsPerPixel[2] = {};
             int k = 0;
-            for (const char* design : {"Fragile", "FNSKU Label"}) {
+            for (const char* design : {"Pantry Jar Label", "FNSKU Label"}) {
                 const QString folder = dir.filePath(QStringLiteral("%1-%2").arg(k).arg(round));
                 const Run a = run(beside("tagsmith-export"),
                                   {"--template", design, "--data", data, "--png-dir", folder, "--dpi", "600"});

@@ -435,7 +435,7 @@ void DisplayList::replay(Canvas& canvas) const
                 if constexpr (std::is_same_v<T, Save>) canvas.save();
                 else if constexpr (std::is_same_v<T, Restore>) canvas.restore();
                 else if constexpr (std::is_same_v<T, Concat>) canvas.concat(o.transform);
-                else if constexpr (std::is_same_v<T, Clip>) canvas.clip(o.rect);
+                else if constexpr (std::is_same_v<T, Clip>) { if (o.needed) canvas.clip(o.rect); }
                 else if constexpr (std::is_same_v<T, Fill>) canvas.setFill(o.color);
                 else if constexpr (std::is_same_v<T, Stroke>) canvas.setStroke(o.color);
                 else if constexpr (std::is_same_v<T, LineWidth>) canvas.setLineWidth(o.width);
@@ -523,10 +523,8 @@ void Canvas::setBlankPaper()
 
 void Canvas::save()
 {
-    if (m_list) {
+    if (m_list)
         record(DisplayList::Save{});
-        return;
-    }
     m_stack.append(m_state);
     m_state.painterSaved = false;
 }
@@ -535,6 +533,16 @@ void Canvas::restore()
 {
     if (m_list) {
         record(DisplayList::Restore{});
+        // A clip that nothing drawn under it reached beyond is left out of
+        // the replay: a PDF then carries no clip path and no state reset
+        // for it, and pixels are the same.
+        while (!m_openClips.empty() && m_openClips.back().depth >= m_stack.size()) {
+            if (m_openClips.back().area)
+                std::get<DisplayList::Clip>(m_list->m_ops[m_openClips.back().op]).needed = false;
+            m_openClips.pop_back();
+        }
+        if (!m_stack.isEmpty())
+            m_state = m_stack.takeLast();
         return;
     }
     if (m_stack.isEmpty())
@@ -607,9 +615,51 @@ bool Canvas::blankUnder(const QRectF& pageRect) const
     return true;
 }
 
+std::optional<QRectF> Canvas::reachOf(const QRectF& userRect, qreal outset) const
+{
+    if (!plain())
+        return std::nullopt;
+    const qreal o = outset * std::max(std::abs(m_state.user.m11()), std::abs(m_state.user.m22()));
+    return m_state.user.mapRect(userRect).adjusted(-o, -o, o, o);
+}
+
+std::optional<QRectF> Canvas::textReach(const Glyphs& glyphs, QPointF origin) const
+{
+    QRectF label;
+    for (const Glyphs::Run& run : glyphs.runs) {
+        const QRawFont font = runFont(run, run.pixelSize);
+        if (!font.isValid() || run.positions.size() != run.indexes.size())
+            return std::nullopt;
+        for (qsizetype i = 0; i < run.indexes.size(); ++i) {
+            // Glyph boxes are y down from the pen; labels are y up.
+            const QRectF box = font.boundingRect(run.indexes[i]);
+            const QPointF pen(origin.x() + run.positions[i].x(), origin.y() - run.positions[i].y());
+            label = label.united(QRectF(pen.x() + box.left(), pen.y() - box.bottom(), box.width(), box.height()));
+        }
+    }
+    // A point around the outlines for hinting and anti-aliasing.
+    return reachOf(label, 1);
+}
+
+qreal Canvas::strokeOutset() const
+{
+    // Half the width, as far as mitred corners reach (toStroke's limit of
+    // five half widths), and a point for anti-aliasing.
+    return std::max<qreal>(m_state.lineWidth, 0) * 2.5 + 1;
+}
+
+void Canvas::reach(const std::optional<QRectF>& pageArea)
+{
+    for (OpenClip& open : m_openClips) {
+        if (open.area && !(pageArea && open.area->contains(*pageArea)))
+            open.area.reset();
+    }
+}
+
 void Canvas::clip(const QRectF& rect)
 {
     if (m_list) {
+        m_openClips.push_back({m_list->m_ops.size(), reachOf(rect), m_stack.size()});
         record(DisplayList::Clip{rect});
         return;
     }
@@ -714,6 +764,7 @@ void Canvas::toStroke(qreal scale)
 void Canvas::fillRect(const QRectF& rect)
 {
     if (m_list) {
+        reach(reachOf(rect));
         record(DisplayList::FillRect{rect});
         return;
     }
@@ -751,6 +802,10 @@ void Canvas::fillRectsApart(const QList<QRectF>& rects)
     if (rects.isEmpty())
         return;
     if (m_list) {
+        QRectF all;
+        for (const QRectF& rect : rects)
+            all = all.united(rect);
+        reach(reachOf(all));
         record(DisplayList::FillApart{rects});
         return;
     }
@@ -777,6 +832,7 @@ void Canvas::fillRectsApart(const QList<QRectF>& rects)
 void Canvas::fillPath(const QPainterPath& path)
 {
     if (m_list) {
+        reach(reachOf(path.controlPointRect()));
         record(DisplayList::FillPath{path});
         return;
     }
@@ -797,6 +853,7 @@ void Canvas::fillPath(const QPainterPath& path)
 void Canvas::strokeRect(const QRectF& rect)
 {
     if (m_list) {
+        reach(reachOf(rect, strokeOutset()));
         record(DisplayList::StrokeRect{rect});
         return;
     }
@@ -808,6 +865,7 @@ void Canvas::strokeRect(const QRectF& rect)
 void Canvas::strokePath(const QPainterPath& path)
 {
     if (m_list) {
+        reach(reachOf(path.controlPointRect(), strokeOutset()));
         record(DisplayList::StrokePath{path});
         return;
     }
@@ -831,6 +889,7 @@ void Canvas::strokePath(const QPainterPath& path)
 void Canvas::strokeLine(QPointF from, QPointF to)
 {
     if (m_list) {
+        reach(reachOf(QRectF(from, to).normalized(), strokeOutset()));
         record(DisplayList::StrokeLine{from, to});
         return;
     }
@@ -856,6 +915,7 @@ void Canvas::drawImage(const QImage& image, const QRectF& target)
     if (image.isNull() || target.width() <= 0 || target.height() <= 0)
         return;
     if (m_list) {
+        reach(reachOf(target));
         record(DisplayList::Image{image, target});
         return;
     }
@@ -887,6 +947,7 @@ void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
     if (glyphs.runs.isEmpty())
         return;
     if (m_list) {
+        reach(textReach(glyphs, origin));
         record(DisplayList::Text{glyphs, origin});
         return;
     }
@@ -925,7 +986,7 @@ void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
         m_painter->setPen(pen);
     for (const QGlyphRun& run : runs)
         m_painter->drawGlyphRun(QPointF(0, 0), run);
-    inked(QRectF(QPointF(), m_pageSize));
+    inked(textReach(glyphs, origin).value_or(QRectF(QPointF(), m_pageSize)));
 }
 
 } // namespace VodudAde

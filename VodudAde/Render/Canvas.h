@@ -151,7 +151,8 @@ private:
     struct Save {};
     struct Restore {};
     struct Concat { QTransform transform; };
-    struct Clip { QRectF rect; };
+    // `needed` false: nothing drawn before its restore reaches outside it.
+    struct Clip { QRectF rect; bool needed = true; };
     struct Fill { QColor color; };
     struct Stroke { QColor color; };
     struct LineWidth { qreal width; };
@@ -268,6 +269,13 @@ private:
     void inked(const QRectF& pageRect);
     bool blankUnder(const QRectF& pageRect) const;
     template <class Op> void record(Op op);
+    // Page area a drawing covers, or none when it can't be told.
+    std::optional<QRectF> reachOf(const QRectF& userRect, qreal outset = 0) const;
+    std::optional<QRectF> textReach(const Glyphs& glyphs, QPointF origin) const;
+    qreal strokeOutset() const;
+    // While recording: a drawing reaching `pageArea` (none: anywhere) needs
+    // the clips open around it.
+    void reach(const std::optional<QRectF>& pageArea);
 
     QPainter* m_painter = nullptr;
     DisplayList* m_list = nullptr;
@@ -277,6 +285,14 @@ private:
     QList<State> m_stack;
     bool m_blankPaper = false;
     QList<QRectF> m_inked; // page areas drawn on since the paper was declared blank
+    // While recording, the clips not yet restored: the op, its page area
+    // (none when not a plain rectangle there) and the depth of saves it is in.
+    struct OpenClip {
+        size_t op;
+        std::optional<QRectF> area;
+        qsizetype depth;
+    };
+    std::vector<OpenClip> m_openClips;
 };
 
 } // namespace VodudAde

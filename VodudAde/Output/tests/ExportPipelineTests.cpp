@@ -109,6 +109,49 @@ TEST(ExportPipeline, PreparedSheetPagesLookAsDrawnDirectly)
     EXPECT_GT(content.count(QStringLiteral(" re\n")), 28 * 30);
 }
 
+// Played back, a label keeps its clip only when its drawing reaches past
+// it: labels whose content stays inside carry no clip path (nor the state
+// reset around it), and what does reach out is still cut at the edge.
+TEST(ExportPipeline, PreparedPagesClipOnlyWhereTheDrawingReachesOut)
+{
+    const LabelTemplate tmpl = fnskuSheet();
+    const SheetLayout layout = *SheetLayout::layout(*tmpl.sheet);
+    const auto sheet = LabelExport::sheetPDF(labelsFor(tmpl, 30), tmpl, layout, 1, {});
+    ASSERT_TRUE(sheet);
+    const auto clips = [](const QString& content) {
+        return content.count(QStringLiteral("W n")) + content.count(QStringLiteral("W* n"));
+    };
+    EXPECT_EQ(clips(pageContent(*sheet, 1)), 0);
+
+    struct Case {
+        const char* why;
+        QRectF fill; // in a 50 × 50 clip on a 100 × 50 page
+        int clips;
+        QPoint inked, blank; // page pixels at 72 dpi, y down
+    };
+    const Case cases[] = {
+        {"a fill inside", QRectF(10, 10, 20, 20), 0, {20, 25}, {40, 25}},
+        {"a fill past the edge", QRectF(30, 10, 40, 20), 1, {40, 25}, {60, 25}},
+    };
+    for (const Case& c : cases) {
+        DisplayList list;
+        {
+            Canvas recording(list, QSizeF(100, 50));
+            recording.save();
+            recording.clip(QRectF(0, 0, 50, 50));
+            recording.setFill(Qt::black);
+            recording.fillRect(c.fill);
+            recording.restore();
+        }
+        const auto pdf = PdfPages::make(QSizeF(100, 50), 1, [&](std::int64_t, Canvas& canvas) { list.replay(canvas); });
+        ASSERT_TRUE(pdf) << c.why;
+        EXPECT_EQ(clips(pageContent(*pdf, 1)), c.clips) << c.why;
+        const QImage page = renderPage(*pdf, 1, 72);
+        EXPECT_LT(qGray(page.pixel(c.inked)), 64) << c.why;
+        EXPECT_EQ(qGray(page.pixel(c.blank)), 255) << c.why;
+    }
+}
+
 TEST(ExportPipeline, PngBatchesInOrderWithoutReplacing)
 {
     const LabelTemplate tmpl = *BuiltIns::named("FNSKU Label");
