@@ -79,7 +79,7 @@ std::optional<QByteArray> MoreAppsLoader::bundledData()
 {
     static const bool registered = (registerKitResources(), true);
     Q_UNUSED(registered);
-    return Files::read(QStringLiteral(":/MoreAppsKit/more-apps.json"), MoreAppsValidator::maxBytes + 1);
+    return Files::readIfAny(QStringLiteral(":/MoreAppsKit/more-apps.json"), MoreAppsValidator::maxBytes + 1);
 }
 
 QString MoreAppsLoader::defaultCacheDirectory(const std::optional<QString>& bundleId)

@@ -15,7 +15,7 @@ inline std::expected<VodudAde::LabelTemplate, QString> loadTemplate(const QStrin
     if (file.isFile()) {
         const auto data = Files::read(file.filePath(), qint64(64) << 20);
         if (!data)
-            return std::unexpected(QStringLiteral("The template “%1” couldn’t be read.").arg(nameOrFile));
+            return std::unexpected(data.error().message);
         auto decoded = TemplateJson::decode(*data);
         if (!decoded)
             return std::unexpected(

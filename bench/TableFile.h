@@ -27,20 +27,18 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
     const auto refuse = [&](const QString& why) {
         return std::unexpected(QStringLiteral("“%1” couldn’t be imported: %2").arg(name, why));
     };
-    if (!file.isFile())
-        return refuse(QStringLiteral("There is no such file."));
-    if (file.size() > maxDataBytes)
+    QFile device;
+    if (auto opened = Files::open(device, path); !opened)
+        return refuse(opened.error().message);
+    if (device.size() > maxDataBytes)
         return refuse(QStringLiteral("The file is too large to read."));
-    QFile device(path);
-    if (!device.open(QIODevice::ReadOnly))
-        return refuse(QStringLiteral("The file couldn’t be read."));
 
     SpreadsheetTable table;
     if (file.suffix().toLower() == u"xlsx" || device.peek(4) == QByteArray("PK\x03\x04", 4)) {
-        device.close();
-        auto data = Files::read(path, maxDataBytes);
+        auto data = Files::readAll(device, path, maxDataBytes);
         if (!data)
-            return refuse(QStringLiteral("The file couldn’t be read."));
+            return refuse(data.error().message);
+        device.close();
         auto read = XLSX::table(*data, 0, name, leftOut);
         if (!read)
             return refuse(XLSX::message(read.error()));

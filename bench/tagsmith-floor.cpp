@@ -16,6 +16,7 @@
 // The CSV's first column is the code, its second the title; the header row
 // is skipped. Prints one line: labels, pages and seconds.
 #include "Core/Allocator.h"
+#include "Core/Files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -111,9 +112,9 @@ int main(int argc, char** argv)
                             << Qt::endl;
         return 1;
     }
-    QFile in(args[data + 1]);
-    if (!in.open(QIODevice::ReadOnly)) {
-        QTextStream(stderr) << "tagsmith-floor: the data can’t be read" << Qt::endl;
+    QFile in;
+    if (const auto opened = VodudAde::Files::open(in, args[data + 1]); !opened) {
+        QTextStream(stderr) << "tagsmith-floor: " << opened.error().message << Qt::endl;
         return 1;
     }
     QList<QPair<QString, QString>> rows;

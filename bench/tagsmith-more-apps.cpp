@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("validate"))) {
         const auto data = VodudAde::Files::read(parser.value(QStringLiteral("validate")), MoreAppsValidator::maxBytes + 1);
         if (!data)
-            return say(QStringLiteral("refused: the file cannot be read"), 1);
+            return say(QStringLiteral("refused: ") + data.error().message, 1);
         const auto feed = MoreAppsValidator::decode(*data, MoreAppsValidator::maxAppsV2, hosts);
         return feed ? say(QStringLiteral("valid %1").arg(feed->apps.size()), 0) : say(feed.error().describe(), 1);
     }

@@ -176,7 +176,7 @@ int main(int argc, char** argv)
     const QString path = parser.positionalArguments().first();
     const auto bytes = Files::read(path, maxPdfBytes);
     if (!bytes) {
-        std::fprintf(stderr, "“%s” couldn’t be read.\n", qPrintable(path));
+        std::fprintf(stderr, "%s\n", qPrintable(bytes.error().message));
         return 1;
     }
     const auto opened = WorkerPDF::open(*bytes, std::make_unique<PdfWorker>());

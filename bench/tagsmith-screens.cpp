@@ -373,7 +373,7 @@ int main(int argc, char** argv)
         // A pasted list is a few hundred kilobytes at most; more is refused.
         const auto data = Files::read(parser.value(pasteOption), qint64(16) << 20);
         if (!data)
-            fail(QStringLiteral("The file “%1” couldn’t be read (or is over 16 MB).").arg(parser.value(pasteOption)));
+            fail(data.error().message);
         pasted = QString::fromUtf8(*data);
     }
 

@@ -118,7 +118,7 @@ int main(int argc, char** argv)
     const auto data = Files::read(in, qint64(256) << 20);
     if (!data) {
         const auto message = ShippingSource::unreadableFileMessage(name);
-        return fail(message.title + u'\n' + message.detail);
+        return fail(message.title + u'\n' + (data.error().missing() ? message.detail : data.error().message));
     }
     const auto source = WorkerPDF::open(*data, std::make_unique<PdfWorker>());
     if (!source)

@@ -4,6 +4,7 @@
 #include "Batch/AddressColumns.h"
 #include "Batch/Batch.h"
 #include "Batch/FieldMapping.h"
+#include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
@@ -284,7 +285,7 @@ void BenchModel::startPictureCleanup(bool templatesRead)
     // Jobs in the print history carry their own designs and stickers; they
     // are read in the background with the rest of the clean-up.
     const PrintHistory history = m_printHistory;
-    m_pictureCleanup = QtConcurrent::task([history, keep, started]() mutable {
+    m_pictureCleanup = QtConcurrent::task(Background::guardedOr([history, keep, started]() mutable {
                            const PrintHistory::Listing listing = history.list();
                            if (!listing.complete)
                                return;
@@ -302,7 +303,7 @@ void BenchModel::startPictureCleanup(bool templatesRead)
                                        keep.insert(name);
                            }
                            LabelImages::shared().removeUnused(keep, started);
-                       })
+                       }))
                            .withPriority(background)
                            .spawn();
 }
@@ -553,7 +554,7 @@ void BenchModel::rebuildFired()
         m_builtVersion = version;
         m_lastRebuildMs = clock.elapsed();
     });
-    watcher->setFuture(QtConcurrent::task([input, counts] { return build(input, counts); })
+    watcher->setFuture(QtConcurrent::task(Background::guardedOr([input, counts] { return build(input, counts); }))
                            .withPriority(userInitiated)
                            .spawn());
 }
@@ -659,7 +660,7 @@ void BenchModel::restoreSession()
 {
     if (!QFileInfo::exists(m_sessionPath))
         return;
-    const std::optional<QByteArray> data = Files::read(m_sessionPath);
+    const auto data = Files::read(m_sessionPath);
     const std::optional<Session> session = data ? Session::decode(*data) : std::nullopt;
     if (!session) {
         // Keep the user's file: it is moved aside before the next save.
@@ -706,14 +707,14 @@ void BenchModel::queueWrite(const Session& session)
     const QString path = m_sessionPath;
     const bool moveAside = std::exchange(m_sessionToMoveAside, false);
     // One worker thread: each write runs after the one queued before it.
-    m_saveWorker.start([session, path, moveAside] {
+    m_saveWorker.start(Background::guardedOr([session, path, moveAside] {
         const std::optional<QByteArray> data = session.encode();
         if (!data)
             return;
         if (moveAside)
             Files::moveAside(path);
         (void)Files::writeAtomically(path, *data); // a failed write keeps the old file
-    });
+    }));
 }
 
 void BenchModel::flushPendingSave()
@@ -814,16 +815,19 @@ std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(con
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::unexpected(file.errorString());
+    const QString tooLarge = QStringLiteral("The file is larger than 512 MB. Import a smaller spreadsheet.");
+    QFile file;
+    if (auto opened = Files::open(file, path); !opened)
+        return std::unexpected(opened.error().message);
     if (file.size() > maxImportBytes)
-        return std::unexpected(QStringLiteral("The file is larger than 512 MB. Import a smaller spreadsheet."));
+        return std::unexpected(tooLarge);
     static const QByteArray signature("PK\x03\x04", 4);
     if (info.suffix().toLower() == u"xlsx" || file.peek(4) == signature) {
-        const QByteArray data = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return std::unexpected(file.errorString());
+        auto read = Files::readAll(file, path, maxImportBytes);
+        if (!read)
+            return std::unexpected(read.error().kind == Files::ReadFailure::Kind::tooLarge ? tooLarge
+                                                                                           : read.error().message);
+        const QByteArray data = std::move(*read);
         file.close();
         auto table = XLSX::table(data, 0, name);
         if (!table)
@@ -861,7 +865,7 @@ void BenchModel::startRead(std::function<std::expected<ImportedFile, QString>()>
             return;
         done(watcher->future().result());
     });
-    watcher->setFuture(QtConcurrent::task(std::move(read)).withPriority(userInitiated).spawn());
+    watcher->setFuture(QtConcurrent::task(Background::guarded(std::move(read))).withPriority(userInitiated).spawn());
 }
 
 void BenchModel::applyImport(const ImportedFile& file)

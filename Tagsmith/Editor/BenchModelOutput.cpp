@@ -5,6 +5,7 @@
 #include "Tagsmith/Printing/Printing.h"
 
 #include "Batch/Batch.h"
+#include "Core/Background.h"
 #include "Core/Files.h"
 #include "Format/PriceFormat.h"
 #include "Model/PrinterInk.h"
@@ -230,7 +231,7 @@ void BenchModel::runExport(const QString& title, int total,
     QPointer<BenchModel> self(this);
     const QUuid id = progress.id;
     m_exportTask = QtConcurrent::run([self, cancel, id, work = std::move(work)] {
-        const std::optional<Message> result = work([self, cancel, id](int done) {
+        const auto progress = [self, cancel, id](int done) {
             if (cancel->load())
                 return false;
             if (done % 10 == 0)
@@ -242,7 +243,10 @@ void BenchModel::runExport(const QString& title, int total,
                     }
                 });
             return true;
-        });
+        };
+        const std::optional<Message> result = Background::guarded(
+            [&] { return work(progress); },
+            [](const QString& why) { return std::optional(Message::make(QStringLiteral("The export stopped"), why)); })();
         QMetaObject::invokeMethod(self, [self, id, result] {
             if (!self)
                 return;

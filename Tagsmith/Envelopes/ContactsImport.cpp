@@ -1,14 +1,14 @@
 #include "Tagsmith/Envelopes/ContactsImport.h"
 
 #include "Addresses/AddressTidy.h"
+#include "Core/Files.h"
 #include "Core/Text.h"
 
 #include <QCollator>
-#include <QCryptographicHash>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QLocale>
 #include <QSet>
 #include <QSettings>
 #include <algorithm>
@@ -65,9 +65,21 @@ QString tooLarge(const QString& name)
     return QStringLiteral("“%1” is larger than 64 MB, too large for a contacts file.").arg(name);
 }
 
-QString unreadable(const QString& name)
+void add(VodudAde::VCard::LeftOut& total, const VodudAde::VCard::LeftOut& more)
 {
-    return QStringLiteral("“%1” can’t be read.").arg(name);
+    total.properties += more.properties;
+    total.parameters += more.parameters;
+    total.oversized += more.oversized;
+    total.unended += more.unended;
+    for (const QString& name : more.charsets)
+        if (!total.charsets.contains(name))
+            total.charsets.append(name);
+}
+
+// "1 card" or "2 cards", the count as people read numbers.
+QString counted(qsizetype count, const QString& one, const QString& many)
+{
+    return QLocale().toString(count) + u' ' + (count == 1 ? one : many);
 }
 
 // Sorted as file names are: ignoring case, runs of digits as numbers.
@@ -163,39 +175,80 @@ bool isOrganisation(const Card& card, const QString& fullName, const QString& or
 
 } // namespace
 
-std::expected<QList<Card>, QString> cards(const QString& source)
+QString describe(const LeftOut& leftOut)
 {
+    const VodudAde::VCard::LeftOut& cards = leftOut.cards;
+    QStringList sentences;
+    if (leftOut.files > 0)
+        sentences << QStringLiteral("Only the first %1 files of the folder were read; %2 were left.")
+                         .arg(QLocale().toString(maxFiles), QLocale().toString(leftOut.files));
+    if (leftOut.notFiles > 0)
+        sentences << counted(leftOut.notFiles, QStringLiteral("item"), QStringLiteral("items"))
+                         + QStringLiteral(" of the folder that aren’t files (a pipe, a device or a broken link) "
+                                          "were skipped.");
+    if (leftOut.cut)
+        sentences << QStringLiteral("Only the first %1 cards were read.").arg(QLocale().toString(maxCards));
+    if (cards.unended > 0)
+        sentences << counted(cards.unended, QStringLiteral("card has"), QStringLiteral("cards have"))
+                         + QStringLiteral(" no END line; each was read up to the next card.");
+    if (cards.oversized > 0)
+        sentences << counted(cards.oversized, QStringLiteral("value"), QStringLiteral("values"))
+                         + QStringLiteral(" over 1 MB were left out.");
+    if (cards.properties > 0)
+        sentences << counted(cards.properties, QStringLiteral("line"), QStringLiteral("lines"))
+                         + QStringLiteral(" past the first %1 of a card were left out.")
+                               .arg(QLocale().toString(VodudAde::VCard::Limits{}.maxPropertiesPerCard));
+    if (cards.parameters > 0)
+        sentences << counted(cards.parameters, QStringLiteral("parameter"), QStringLiteral("parameters"))
+                         + QStringLiteral(" past the first %1 of a line were left out.")
+                               .arg(QLocale().toString(VodudAde::VCard::Limits{}.maxParametersPerProperty));
+    if (!cards.charsets.isEmpty())
+        sentences << QStringLiteral("This computer can’t decode the character set %1, so those values were read "
+                                    "as UTF-8 and may look wrong.")
+                         .arg(QStringLiteral("“") + cards.charsets.join(QStringLiteral("”, “")) + QStringLiteral("”"));
+    return sentences.join(u' ');
+}
+
+std::expected<QList<Card>, QString> cards(const QString& source, LeftOut* leftOut)
+{
+    LeftOut ignored;
+    LeftOut& left = leftOut ? *leftOut : ignored;
     const QFileInfo info(source);
+    const bool folder = info.isDir();
     QStringList files;
-    if (info.isDir()) {
-        QDir folder(source);
-        const QStringList names = folder.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
-                                                   QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+    if (folder) {
+        QDir dir(source);
+        const QStringList names = dir.entryList({QStringLiteral("*.vcf"), QStringLiteral("*.vcard")},
+                                                QDir::Files | QDir::Readable, QDir::Name | QDir::IgnoreCase);
+        left.files = std::max<qsizetype>(0, names.size() - maxFiles);
         for (const QString& name : names.first(std::min<qsizetype>(names.size(), maxFiles)))
-            files.append(folder.filePath(name));
-    } else if (info.isFile()) {
-        files.append(source);
+            files.append(dir.filePath(name));
     } else {
-        return std::unexpected(unreadable(info.fileName()));
+        files.append(source);
     }
 
+    VodudAde::VCard::Limits limits;
+    limits.names = {QStringLiteral("ADR"), QStringLiteral("CATEGORIES"), QStringLiteral("FN"), QStringLiteral("KIND"),
+                    QStringLiteral("N"),   QStringLiteral("ORG"),        QStringLiteral("UID")};
     QList<Card> all;
     QSet<QString> seen;
     for (const QString& path : std::as_const(files)) {
-        QFile file(path);
         const QString name = QFileInfo(path).fileName();
-        if (!file.open(QIODevice::ReadOnly))
-            return std::unexpected(unreadable(name));
-        if (file.size() > maxFileBytes)
-            return std::unexpected(tooLarge(name));
-        const QByteArray data = file.read(maxFileBytes + 1);
-        if (file.error() != QFileDevice::NoError)
-            return std::unexpected(unreadable(name));
-        if (data.size() > maxFileBytes)
-            return std::unexpected(tooLarge(name));
-        VodudAde::VCard::Limits limits;
+        const auto data = VodudAde::Files::read(path, maxFileBytes);
+        if (!data) {
+            using Kind = VodudAde::Files::ReadFailure::Kind;
+            // In a folder, what is not a file is no contact: the rest are read.
+            if (folder && (data.error().kind == Kind::notRegular || data.error().missing())) {
+                ++left.notFiles;
+                continue;
+            }
+            if (data.error().kind == Kind::tooLarge)
+                return std::unexpected(tooLarge(name));
+            return std::unexpected(data.error().message);
+        }
         limits.maxCards = maxCards - all.size();
-        VodudAde::VCard::Read read = VodudAde::VCard::read(data, limits);
+        VodudAde::VCard::Read read = VodudAde::VCard::read(*data, limits);
+        add(left.cards, read.leftOut);
         for (Card& card : read.cards) {
             // One contact per UID: the first card read stands.
             const QString id = uid(card);
@@ -206,8 +259,10 @@ std::expected<QList<Card>, QString> cards(const QString& source)
             }
             all.append(std::move(card));
         }
-        if (read.cut || all.size() >= maxCards)
+        if (read.cut || all.size() >= maxCards) {
+            left.cut = read.cut || &path != &files.constLast();
             break;
+        }
     }
     return all;
 }
@@ -270,9 +325,9 @@ QList<PostalAddress> addresses(const QList<Card>& cards, const Group& group)
     return result;
 }
 
-std::expected<QList<PostalAddress>, QString> addresses(const QString& source, const Group& group)
+std::expected<QList<PostalAddress>, QString> addresses(const QString& source, const Group& group, LeftOut* leftOut)
 {
-    auto read = cards(source);
+    auto read = cards(source, leftOut);
     if (!read)
         return std::unexpected(read.error());
     return addresses(*read, group);
@@ -323,7 +378,7 @@ std::optional<PostalAddress> address(const Card& card, const QString& sourceText
     address.source = sourceText;
     const QString id = uid(card);
     address.contactID = id.isEmpty()
-                            ? QString::fromLatin1(QCryptographicHash::hash(card.text, QCryptographicHash::Sha256).toHex())
+                            ? QString::fromLatin1(card.digest.toHex())
                             : id;
     return address;
 }

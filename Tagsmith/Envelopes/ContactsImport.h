@@ -45,10 +45,26 @@ inline constexpr int maxFiles = 1000;
 inline constexpr qsizetype maxCards = 100'000;
 inline constexpr qint64 maxFileBytes = qint64(64) << 20;
 
+// What a read left out, or read otherwise than written, over all files.
+struct LeftOut {
+    VodudAde::VCard::LeftOut cards;
+    // Files of a folder past maxFiles.
+    qsizetype files = 0;
+    // Entries of a folder that are not files (a pipe, a device, a link
+    // that leads nowhere): skipped.
+    qsizetype notFiles = 0;
+    // Cards past maxCards.
+    bool cut = false;
+};
+// Sentences for the import summary, each ending in a full stop and joined
+// by a space; empty when nothing was left out.
+QString describe(const LeftOut& leftOut);
+
 // Every card of the source, in file-name order then file order; cards
-// sharing a UID are one contact, the first read. Fails with the sentence
-// to show when the source cannot be read.
-std::expected<QList<VodudAde::VCard::Card>, QString> cards(const QString& source);
+// sharing a UID are one contact, the first read. Only the properties an
+// address needs are kept. Fails with the sentence to show when the source
+// cannot be read.
+std::expected<QList<VodudAde::VCard::Card>, QString> cards(const QString& source, LeftOut* leftOut = nullptr);
 
 // "All Contacts" first, then every category of the cards, sorted as file
 // names are (case-insensitive, digits as numbers).
@@ -58,7 +74,8 @@ std::expected<QList<Group>, QString> groups(const QString& source);
 // The addresses of the group's cards that have a postal address, sorted
 // by family name then given name; source "Contacts › " + the group's name.
 QList<VodudAde::PostalAddress> addresses(const QList<VodudAde::VCard::Card>& cards, const Group& group);
-std::expected<QList<VodudAde::PostalAddress>, QString> addresses(const QString& source, const Group& group);
+std::expected<QList<VodudAde::PostalAddress>, QString> addresses(const QString& source, const Group& group,
+                                                                LeftOut* leftOut = nullptr);
 
 // One card's address: the first home address, else the first; none without.
 std::optional<VodudAde::PostalAddress> address(const VodudAde::VCard::Card& card, const QString& sourceText);

@@ -1,5 +1,6 @@
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 
+#include "Core/Background.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Editor/SwapStep.h"
 #include "Tagsmith/Printing/Printing.h"
@@ -396,7 +397,13 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
     // it, and only the writer reads and clears the flag, so a move that
     // failed is tried again by the next write and a file written after a
     // successful move is never taken for the damaged one.
-    m_writer.start([this, book, path, moveAside] {
+    const auto answer = [this](const QString& error, const QString& keptAs) {
+        // The model outlives its writer (it waits for it when it goes), so
+        // the answer can be queued to it.
+        QMetaObject::invokeMethod(
+            this, [this, error, keptAs] { writeFinished(error, keptAs); }, Qt::QueuedConnection);
+    };
+    m_writer.start(Background::guarded([book, path, moveAside, answer] {
         QString error;
         QString keptAs;
         if (moveAside->load()) {
@@ -414,11 +421,8 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
         if (error.isEmpty())
             if (const auto saved = book.save(path); !saved)
                 error = saved.error();
-        // The model outlives its writer (it waits for it when it goes), so
-        // the answer can be queued to it.
-        QMetaObject::invokeMethod(
-            this, [this, error, keptAs] { writeFinished(error, keptAs); }, Qt::QueuedConnection);
-    });
+        answer(error, keptAs);
+    }, [answer](const QString& error) { answer(error, QString()); }));
 }
 
 void EnvelopeModel::writeFinished(const QString& error, const QString& keptAs)
@@ -545,12 +549,18 @@ QList<PostalAddress> EnvelopeModel::capped(QList<PostalAddress> imported, bool* 
     return imported;
 }
 
-void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& source, bool cut)
+void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& source, bool cut,
+                          const ImportNotes& notes)
 {
+    const auto withLeftOut = [&notes](QString text) {
+        return notes.leftOut.isEmpty() ? text : text + u' ' + notes.leftOut;
+    };
     if (imported.isEmpty()) {
         m_bench->post(QStringLiteral("No addresses found in ") + source,
-                      QStringLiteral("Rows need a name or a street. Check the file has a header row (Name, "
-                                     "Address, City, State, ZIP) and try again."));
+                      withLeftOut(notes.noneFound.isEmpty()
+                                      ? QStringLiteral("Rows need a name or a street. Check the file has a header "
+                                                       "row (Name, Address, City, State, ZIP) and try again.")
+                                      : notes.noneFound));
         return;
     }
     registerUndo(QStringLiteral("Import Addresses"));
@@ -576,7 +586,7 @@ void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& s
         summary += u'.';
     if (cut)
         summary += QStringLiteral(" Only the first %1 were read.").arg(maxImported);
-    m_bench->post(QStringLiteral("Imported from ") + source, summary);
+    m_bench->post(QStringLiteral("Imported from ") + source, withLeftOut(summary));
 }
 
 void EnvelopeModel::chooseImportFile()
@@ -600,14 +610,14 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
         bool cut = false;
     };
     ++m_reads;
-    auto task = QtConcurrent::task([path]() -> std::expected<Read, QString> {
+    auto task = QtConcurrent::task(Background::guarded([path]() -> std::expected<Read, QString> {
         auto file = BenchModel::readSpreadsheet(path);
         if (!file)
             return std::unexpected(file.error());
         Read read;
         read.addresses = capped(AddressImport::addresses(file->table), &read.cut);
         return read;
-    })
+    }))
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this, name](const std::expected<Read, QString>& result) {
@@ -666,7 +676,7 @@ void EnvelopeModel::importFromContacts()
     }
     ++m_reads;
     const QString path = *source;
-    auto task = QtConcurrent::task([path] { return ContactsImport::groups(path); })
+    auto task = QtConcurrent::task(Background::guarded([path] { return ContactsImport::groups(path); }))
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this](const std::expected<QList<ContactsImport::Group>, QString>& result) {
@@ -684,22 +694,25 @@ void EnvelopeModel::importGroup(const ContactsImport::Group& group)
     struct Read {
         QList<PostalAddress> addresses;
         bool cut = false;
+        QString leftOut;
     };
     setGroups(std::nullopt);
     ++m_groupReads;
     setImportingContacts(true);
     ++m_reads;
     const std::optional<QString> source = ContactsImport::source(m_bench->settings());
-    auto task = QtConcurrent::task([source, group]() -> std::expected<Read, QString> {
+    auto task = QtConcurrent::task(Background::guarded([source, group]() -> std::expected<Read, QString> {
         if (!source)
             return std::unexpected(QStringLiteral("No contacts are chosen. Import from Contacts again to choose them."));
-        auto addresses = ContactsImport::addresses(*source, group);
+        ContactsImport::LeftOut leftOut;
+        auto addresses = ContactsImport::addresses(*source, group, &leftOut);
         if (!addresses)
             return std::unexpected(addresses.error());
         Read read;
         read.addresses = capped(std::move(*addresses), &read.cut);
+        read.leftOut = ContactsImport::describe(leftOut);
         return read;
-    })
+    }))
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this, group](const std::expected<Read, QString>& result) {
@@ -709,7 +722,8 @@ void EnvelopeModel::importGroup(const ContactsImport::Group& group)
             m_bench->post(QStringLiteral("That group couldn’t be read"), result.error());
             return;
         }
-        merge(result->addresses, QStringLiteral("Contacts › ") + group.name, result->cut);
+        merge(result->addresses, QStringLiteral("Contacts › ") + group.name, result->cut,
+              {QStringLiteral("None of these contacts has a postal address."), result->leftOut});
     });
 }
 

@@ -180,9 +180,16 @@ public:
     void importFromContacts() override;
     // The picker's choice: reads the group's addresses and merges them.
     void importGroup(const ContactsImport::Group& group);
+    // What a source says beyond the counts: the words when it gave no
+    // address (empty: the advice for tables), and what it left out.
+    struct ImportNotes {
+        QString noneFound;
+        QString leftOut;
+    };
     // The last step of every import: merges, then says what happened.
     // `cut`: the import left addresses out (the summary says so).
-    void merge(const QList<VodudAde::PostalAddress>& imported, const QString& source, bool cut = false);
+    void merge(const QList<VodudAde::PostalAddress>& imported, const QString& source, bool cut = false,
+               const ImportNotes& notes = {});
     // True while a file or the contacts are being read (tests wait on it).
     bool reading() const { return m_reads > 0; }
     // The addresses one import takes: at most maxImported, fields cut to

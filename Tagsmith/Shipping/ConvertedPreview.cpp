@@ -3,6 +3,7 @@
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
+#include "Core/Background.h"
 #include "Shipping/QuarterTurns.h"
 #include "Shipping/ShippingSource.h"
 
@@ -146,10 +147,10 @@ void ConvertedPreview::requestRender()
         emit renderFinished();
     });
     // Not the global pool: Qt's painting borrows its threads.
-    watcher->setFuture(QtConcurrent::run(&m_shipping.workPool(), [document, key, resolution] {
+    watcher->setFuture(QtConcurrent::run(&m_shipping.workPool(), Background::guardedOr([document, key, resolution] {
         ShippingModel::lowerPriority();
         return renderLabel(document, key.item, key.size, resolution);
-    }));
+    })));
 }
 
 void ConvertedPreview::paintEvent(QPaintEvent*)

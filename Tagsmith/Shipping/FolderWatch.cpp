@@ -1,5 +1,8 @@
 #include "Tagsmith/Shipping/FolderWatch.h"
 
+#include "Core/Background.h"
+#include "Core/Files.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -45,14 +48,10 @@ qint64 FolderWatch::fileSize(const QString& path)
 
 bool FolderWatch::inspect(const QString& path, const LabelTest& test)
 {
-    QFile file(path);
-    if (!test || file.size() > maxBytes || !file.open(QIODevice::ReadOnly))
+    if (!test)
         return false;
-    // Read at most one byte more than allowed, in case the file grew since.
-    const QByteArray bytes = file.read(maxBytes + 1);
-    if (bytes.size() > maxBytes || file.error() != QFileDevice::NoError)
-        return false;
-    return test(bytes);
+    const auto bytes = VodudAde::Files::read(path, maxBytes);
+    return bytes && test(*bytes);
 }
 
 std::optional<QString> FolderWatch::savedFolder(const QSettings& settings)
@@ -153,7 +152,7 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
             finish(path, watcher->result());
     });
     watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [path, test = m_test] { return inspect(path, test); }));
+                                         VodudAde::Background::guardedOr([path, test = m_test] { return inspect(path, test); })));
 }
 
 void FolderWatch::finish(const QString& path, bool isLabel)

@@ -3,6 +3,7 @@
 #include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
+#include "Core/Background.h"
 #include "Shipping/ShippingSource.h"
 
 #include <QContextMenuEvent>
@@ -256,7 +257,8 @@ void ShippingCanvas::requestRender()
         update();
         emit renderFinished();
     });
-    watcher->setFuture(QtConcurrent::run([document, page, dpi] { return renderPage(document, page, dpi); }));
+    watcher->setFuture(
+        QtConcurrent::run(Background::guardedOr([document, page, dpi] { return renderPage(document, page, dpi); })));
 }
 
 void ShippingCanvas::resizeEvent(QResizeEvent*)

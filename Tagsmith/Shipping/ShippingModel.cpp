@@ -2,6 +2,7 @@
 
 #include "Tagsmith/Editor/BenchModel.h"
 
+#include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Model/BuiltIns.h"
@@ -57,16 +58,14 @@ Opened readPDF(const QString& path, qint64 maxBytes, std::unique_ptr<PdfWorker> 
 {
     const QString name = QFileInfo(path).fileName();
     Opened opened;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxBytes) {
+    auto data = Files::read(path, maxBytes);
+    if (!data) {
         opened.refusal = ShippingSource::unreadableFileMessage(name);
+        if (!data.error().missing())
+            opened.refusal->detail = data.error().message;
         return opened;
     }
-    opened.data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        opened.refusal = ShippingSource::unreadableFileMessage(name);
-        return opened;
-    }
+    opened.data = std::move(*data);
     const auto source = WorkerPDF::open(opened.data, std::move(worker));
     if (!source) {
         opened.refusal = WorkerPDF::message(source.error(), name);
@@ -369,10 +368,17 @@ void ShippingModel::open(const QString& path)
         }
         load(opened.data, name, document, std::nullopt);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, [path, worker] {
+    const auto read = [path, worker] {
         lowerPriority();
         return readPDF(path, maxPDFBytes, std::move(*worker));
-    }));
+    };
+    const auto failed = [name](const QString& why) {
+        Opened refused;
+        refused.refusal = ShippingSource::unreadableFileMessage(name);
+        refused.refusal->detail = why;
+        return refused;
+    };
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guarded(read, failed)));
 }
 
 void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
@@ -436,12 +442,12 @@ void ShippingModel::rescan()
         if (watcher->future().resultCount() > 0)
             applyScan(watcher->future().result(), number, document);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, [document, preset, memory, number, latest]() -> ScanResult {
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guardedOr([document, preset, memory, number, latest]() -> ScanResult {
         lowerPriority();
         if (!document)
             return std::nullopt;
         return document->scan(preset, memory, [latest, number] { return latest->load() != number; });
-    }));
+    })));
 }
 
 void ShippingModel::applyScan(const ScanResult& result, quint64 number, const std::shared_ptr<WorkerPDF>& document)
@@ -594,14 +600,14 @@ void ShippingModel::runChecks()
         }
         runChecks();
     });
-    watcher->setFuture(QtConcurrent::run(&m_checkPool, [request]() -> std::optional<ConversionCheck> {
+    watcher->setFuture(QtConcurrent::run(&m_checkPool, Background::guardedOr([request]() -> std::optional<ConversionCheck> {
         lowerPriority();
         if (!request.document || !request.document->page(request.item.page + 1))
             return std::nullopt;
         const auto check = request.document->check(request.item.page, request.item.crop, request.item.turn,
                                                    request.size, request.dpi);
         return check ? std::optional(*check) : std::nullopt;
-    }));
+    })));
 }
 
 // MARK: - The watched folder

@@ -6,6 +6,7 @@
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Printing/Printing.h"
 
+#include "Core/Background.h"
 #include "Core/Files.h"
 #include "Output/LabelExport.h"
 #include "Output/PrintHistory.h"
@@ -249,10 +250,10 @@ void ShippingModel::openJob(const QByteArray& pdf, const ShippingJobData& job)
         setOpening(false);
         load(pdf, job.fileName, watcher->future().result(), job.items);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, [pdf] {
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guardedOr([pdf] {
         lowerPriority();
         return readDocument(pdf);
-    }));
+    })));
 }
 
 void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job,

@@ -7,8 +7,13 @@
 #include <QSaveFile>
 #include <QTimeZone>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <sys/stat.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace VodudAde::Files {
 
@@ -62,17 +67,131 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     return {};
 }
 
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes)
+namespace {
+
+QString quotedName(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    return u'“' + QFileInfo(path).fileName() + u'”';
+}
+
+ReadFailure failure(ReadFailure::Kind kind, QString message)
+{
+    return ReadFailure{kind, std::move(message)};
+}
+
+// What the system said when a file could not be looked at or opened.
+ReadFailure systemFailure(int error, const QString& path)
+{
+    using Kind = ReadFailure::Kind;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return failure(Kind::missing, quotedName(path) + QStringLiteral(" isn’t there any more."));
+    case EACCES:
+    case EPERM:
+        return failure(Kind::unreadable, QStringLiteral("You don’t have permission to read ") + quotedName(path) + u'.');
+    case ELOOP:
+        return failure(Kind::unreadable, quotedName(path) + QStringLiteral(" is a link that leads round in a circle."));
+    default:
+        return failure(Kind::unreadable,
+                       quotedName(path) + QStringLiteral(" can’t be read: ") + qt_error_string(error) + u'.');
+    }
+}
+
+ReadFailure notRegularFailure(mode_t mode, const QString& path)
+{
+    const QString what = S_ISDIR(mode)                    ? QStringLiteral("a folder")
+                         : S_ISFIFO(mode)                 ? QStringLiteral("a pipe")
+                         : S_ISCHR(mode) || S_ISBLK(mode) ? QStringLiteral("a device")
+                         : S_ISSOCK(mode)                 ? QStringLiteral("a socket")
+                                                          : QStringLiteral("something other than a file");
+    return failure(ReadFailure::Kind::notRegular,
+                   quotedName(path) + QStringLiteral(" is ") + what + QStringLiteral(", not a file, so it wasn’t read."));
+}
+
+QString sizeText(qint64 bytes)
+{
+    if (bytes >= (qint64(1) << 20))
+        return QString::number(bytes >> 20) + QStringLiteral(" MB");
+    if (bytes >= 1024)
+        return QString::number(bytes >> 10) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+} // namespace
+
+std::expected<void, ReadFailure> open(QFile& file, const QString& path)
+{
+    if (path.startsWith(u':')) {
+        // Built into the program: nothing but a file can be there.
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::unexpected(systemFailure(ENOENT, path));
+        return {};
+    }
+    const QByteArray native = QFile::encodeName(path);
+    struct stat status {};
+    if (::stat(native.constData(), &status) != 0)
+        return std::unexpected(systemFailure(errno, path));
+    if (!S_ISREG(status.st_mode))
+        return std::unexpected(notRegularFailure(status.st_mode, path));
+    const int descriptor = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::unexpected(systemFailure(errno, path));
+    // Something else may have taken the file's place since it was looked at.
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const ReadFailure refused = notRegularFailure(status.st_mode, path);
+        ::close(descriptor);
+        return std::unexpected(refused);
+    }
+    if (!file.open(descriptor, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(descriptor);
+        return std::unexpected(failure(ReadFailure::Kind::unreadable,
+                                       quotedName(path) + QStringLiteral(" can’t be read: ") + file.errorString() + u'.'));
+    }
+    return {};
+}
+
+std::expected<QByteArray, ReadFailure> readAll(QFile& file, const QString& path, qint64 maxBytes)
+{
+    const auto tooLarge = [&] {
+        return failure(ReadFailure::Kind::tooLarge, quotedName(path) + QStringLiteral(" is larger than ")
+                                                        + sizeText(maxBytes) + QStringLiteral(", too large to read."));
+    };
+    // The size is only a hint: a file may grow while it is read, and some
+    // (those the system makes up as they are read) claim none at all.
     if (file.size() > maxBytes)
-        return std::nullopt;
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return data;
+        return std::unexpected(tooLarge());
+    constexpr qint64 piece = qint64(1) << 20;
+    QByteArray data;
+    data.reserve(qsizetype(std::min(file.size(), maxBytes) + 1));
+    for (;;) {
+        const qint64 wanted = std::min(piece, maxBytes + 1 - qint64(data.size()));
+        const QByteArray more = file.read(wanted);
+        if (file.error() != QFileDevice::NoError)
+            return std::unexpected(failure(ReadFailure::Kind::unreadable, quotedName(path)
+                                                                             + QStringLiteral(" can’t be read: ")
+                                                                             + file.errorString() + u'.'));
+        if (more.isEmpty())
+            return data;
+        data += more;
+        if (data.size() > maxBytes)
+            return std::unexpected(tooLarge());
+    }
+}
+
+std::expected<QByteArray, ReadFailure> read(const QString& path, qint64 maxBytes)
+{
+    QFile file;
+    if (auto opened = open(file, path); !opened)
+        return std::unexpected(opened.error());
+    return readAll(file, path, maxBytes);
+}
+
+std::optional<QByteArray> readIfAny(const QString& path, qint64 maxBytes)
+{
+    auto data = read(path, maxBytes);
+    return data ? std::optional(std::move(*data)) : std::nullopt;
 }
 
 bool moveAside(const QString& path)
@@ -103,9 +222,12 @@ bool isSafeComponent(const QString& name)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         return false;
-    if (name.contains(u'/') || name.contains(QChar(0)) || name.contains(QStringLiteral("..")))
+    if (name.contains(u'/') || name.contains(QStringLiteral("..")))
         return false;
-    return true;
+    // A line feed or an escape in a name ends up in lists, logs and shells.
+    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.category() == QChar::Other_Control || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    });
 }
 
 static QDateTime reference2001()

@@ -1,11 +1,14 @@
 #pragma once
-// Atomic writes, moving unreadable files aside, and safe file names.
+// Atomic writes, reading the user's files within bounds, moving unreadable
+// files aside, and safe file names.
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <expected>
 #include <optional>
+
+class QFile;
 
 namespace VodudAde::Files {
 
@@ -14,8 +17,30 @@ namespace VodudAde::Files {
 // On failure returns the system's error text.
 std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data);
 
-// Reads a whole file; none when it is missing or cannot be read.
-std::optional<QByteArray> read(const QString& path, qint64 maxBytes = qint64(1) << 31);
+// Why a file was not read. The message names the file and says why in a
+// sentence that can be shown as it stands.
+struct ReadFailure {
+    enum class Kind { missing, notRegular, tooLarge, unreadable };
+    Kind kind = Kind::unreadable;
+    QString message;
+    bool missing() const { return kind == Kind::missing; }
+};
+
+// Opens a regular file (a link is followed) for reading. Anything else
+// (a folder, a FIFO, a device, a socket) is refused before it is opened,
+// and the file is opened without blocking, so a FIFO put in its place
+// between the check and the open cannot hold the caller; what was opened
+// is checked again. Resource paths (":/…") are opened as they are.
+std::expected<void, ReadFailure> open(QFile& file, const QString& path);
+
+// Reads a whole file opened as `open` does, stopping one byte past
+// `maxBytes` whatever the file's size claims: a longer file is refused.
+std::expected<QByteArray, ReadFailure> read(const QString& path, qint64 maxBytes = qint64(1) << 31);
+// As read, for callers to whom any failure means there is nothing.
+std::optional<QByteArray> readIfAny(const QString& path, qint64 maxBytes = qint64(1) << 31);
+// Reads up to maxBytes of `file`, opened from `path` as above, refusing a
+// longer one.
+std::expected<QByteArray, ReadFailure> readAll(QFile& file, const QString& path, qint64 maxBytes);
 
 // Moves a file that exists but cannot be read aside, so that nothing
 // written in its place loses the user's data silently: "name.json" to
@@ -38,8 +63,9 @@ std::expected<void, QString> replaceable(const QString& path);
 // never writes over a file it reads.
 std::expected<void, QString> writableOutput(const QString& path, const QStringList& inputs);
 
-// True for a single path component: not empty, no "/", no NUL, not "." or
-// "..", and no ".." anywhere.
+// True for a single path component: not empty, no "/", no NUL or other
+// control character (nor a line or paragraph separator), not "." or "..",
+// and no ".." anywhere.
 bool isSafeComponent(const QString& name);
 
 // Seconds since 2001-01-01 00:00:00 UTC, the stored date form.

@@ -37,19 +37,16 @@ QSize limited(const QSize& size)
     return s.expandedTo(QSize(1, 1));
 }
 
-bool looksLikePdf(const QString& path)
+bool looksLikePdf(QIODevice& file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
     // The header may follow a little junk, as readers allow.
-    return file.read(1024).contains("%PDF-");
+    return file.peek(1024).contains("%PDF-");
 }
 
 // The first page, drawn on white so that its longer side is maxPixels.
-std::expected<QImage, ImageError> readPdf(const QString& path)
+std::expected<QImage, ImageError> readPdf(QIODevice& file)
 {
-    auto document = Poppler::Document::load(path);
+    auto document = Poppler::Document::load(&file);
     if (!document || document->isLocked() || document->numPages() < 1)
         return std::unexpected(ImageError::unreadable);
     document->setRenderHint(Poppler::Document::Antialiasing, true);
@@ -76,13 +73,13 @@ std::expected<QImage, ImageError> readPdf(const QString& path)
 
 std::expected<QImage, ImageError> LabelImages::readForImport(const QString& filePath)
 {
-    const QFileInfo info(filePath);
-    if (!info.isFile() || !info.isReadable() || info.size() > maxFileBytes)
+    QFile file;
+    if (!Files::open(file, filePath) || file.size() > maxFileBytes)
         return std::unexpected(ImageError::unreadable);
-    if (looksLikePdf(filePath))
-        return readPdf(filePath);
+    if (looksLikePdf(file))
+        return readPdf(file);
 
-    QImageReader reader(filePath);
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true); // a rotated camera photo stands upright
     reader.setAllocationLimit(allocationLimitMB);

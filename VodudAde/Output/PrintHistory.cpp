@@ -180,7 +180,7 @@ std::expected<PrintJob, PrintHistory::JobError> PrintHistory::readJob(const QUui
 
 std::optional<QByteArray> PrintHistory::pdf(const QUuid& id) const
 {
-    return Files::read(pdfPath(id), maxJobBytes);
+    return Files::readIfAny(pdfPath(id), maxJobBytes);
 }
 
 std::expected<std::optional<PrintHistory::Removed>, QString> PrintHistory::delete_(const QUuid& id) const

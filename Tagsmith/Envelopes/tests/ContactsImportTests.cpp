@@ -8,7 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 using namespace EnvelopeTest;
 using namespace Tagsmith;
@@ -222,9 +224,30 @@ TEST(ContactsImport, FoldersKeepTheFirstCardOfAUIDAndHaveLimits)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("BEGIN:VCARD\r\nFN:P" + QByteArray::number(i) + "\r\nADR:;;1 Main St;;;;\r\nEND:VCARD\r\n");
     }
-    read = ContactsImport::addresses(many.path(), ContactsImport::everyone());
+    ContactsImport::LeftOut leftOut;
+    read = ContactsImport::addresses(many.path(), ContactsImport::everyone(), &leftOut);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->size(), ContactsImport::maxFiles);
+    EXPECT_EQ(leftOut.files, 5);
+    EXPECT_EQ(ContactsImport::describe(leftOut),
+              QStringLiteral("Only the first %1 files of the folder were read; 5 were left.")
+                  .arg(QLocale().toString(ContactsImport::maxFiles)));
+
+    // What isn't a file is skipped at once, not read for ever or 64 MB
+    // deep: a pipe never ends, a device never stops giving.
+    const QString pipe = dir.filePath("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(pipe, dir.filePath("c.vcf")));
+    ASSERT_TRUE(QFile::link("/dev/urandom", dir.filePath("d.vcf")));
+    leftOut = {};
+    read = ContactsImport::addresses(dir.path(), ContactsImport::everyone(), &leftOut);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(names(*read), QStringList{"First"});
+    EXPECT_EQ(ContactsImport::describe(leftOut), QStringLiteral("2 items of the folder that aren’t files (a pipe, a "
+                                                                "device or a broken link) were skipped."));
+    const auto refusedPipe = ContactsImport::groups(dir.filePath("c.vcf"));
+    ASSERT_FALSE(refusedPipe);
+    EXPECT_EQ(refusedPipe.error(), QStringLiteral("“c.vcf” is a pipe, not a file, so it wasn’t read."));
 
     // A file too large is refused with its name; a missing source too.
     QFile big(dir.filePath("huge.vcf"));
@@ -347,8 +370,7 @@ TEST_F(ContactsFixture, AGroupIsReadAndMergedUnderItsName)
     envelopes->importGroup({"Alpha", "Alpha"});
     ASSERT_TRUE(waitForReads());
     EXPECT_EQ(model->message()->title, QStringLiteral("No addresses found in Contacts › Alpha"));
-    EXPECT_EQ(model->message()->detail, QStringLiteral("Rows need a name or a street. Check the file has a header row "
-                                                       "(Name, Address, City, State, ZIP) and try again."));
+    EXPECT_EQ(model->message()->detail, QStringLiteral("None of these contacts has a postal address."));
     EXPECT_EQ(stack.count(), steps);
 
     // A source gone meanwhile: the group cannot be read.
@@ -357,4 +379,42 @@ TEST_F(ContactsFixture, AGroupIsReadAndMergedUnderItsName)
     ASSERT_TRUE(waitForReads());
     EXPECT_EQ(model->message()->title, QStringLiteral("That group couldn’t be read"));
     EXPECT_FALSE(envelopes->importingContacts());
+}
+
+TEST_F(ContactsFixture, TheSummarySaysWhatTheContactsLeftOut)
+{
+    // A phone's UTF-16 export, a card whose END never came, and a value in a
+    // character set no system decodes.
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann Lee\r\nN:Lee;Ann;;;\r\n"
+                                        "ADR;TYPE=home:;;1 Main St;Salem;OR;97301;\r\n"
+                                        "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Bob Stone\r\n"
+                                        "NOTE;CHARSET=X-NO-SUCH-SET:hello\r\n"
+                                        "ADR;HOME:;;2 Side St;Salem;OR;97301;\r\nEND:VCARD\r\n");
+    QByteArray utf16("\xFF\xFE", 2);
+    for (const QChar c : card)
+        utf16 += QByteArray::fromRawData(reinterpret_cast<const char*>(&c), 2);
+    QFile file(folder.path("phone.vcf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(utf16);
+    file.close();
+    keep(file.fileName());
+    envelopes->importGroup(ContactsImport::everyone());
+    ASSERT_TRUE(waitForReads());
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Imported from Contacts › All Contacts"));
+    EXPECT_EQ(model->message()->detail,
+              QStringLiteral("2 added. 1 card has no END line; each was read up to the next card."));
+    EXPECT_EQ(envelopes->book().addresses.size(), 2);
+
+    QFile named(folder.path("named.vcf"));
+    ASSERT_TRUE(named.open(QIODevice::WriteOnly));
+    named.write("BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=X-NO-SUCH-SET:Cy\r\nEND:VCARD\r\n");
+    named.close();
+    keep(named.fileName());
+    envelopes->importGroup(ContactsImport::everyone());
+    ASSERT_TRUE(waitForReads());
+    EXPECT_EQ(model->message()->title, QStringLiteral("No addresses found in Contacts › All Contacts"));
+    EXPECT_EQ(model->message()->detail,
+              QStringLiteral("None of these contacts has a postal address. This computer can’t decode the character "
+                             "set “X-NO-SUCH-SET”, so those values were read as UTF-8 and may look wrong."));
 }

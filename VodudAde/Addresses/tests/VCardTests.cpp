@@ -2,6 +2,7 @@
 // quoted-printable with character sets, escapes, nesting and the limits.
 #include "Addresses/VCard.h"
 
+#include <QCryptographicHash>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -123,9 +124,122 @@ TEST(VCard, CardsNestedStrayAndUnfinished)
     EXPECT_EQ(read.cards[0].all(u"FN").size(), 1);
     EXPECT_EQ(read.cards[0].first(u"FN")->text(), QStringLiteral("Hal Gray"));
     EXPECT_EQ(read.cards[1].first(u"FN")->text(), QStringLiteral("Last")); // kept without its END
-    EXPECT_TRUE(read.cards[0].text.contains("FN:Hal Gray\n"));
-    EXPECT_FALSE(read.cards[0].text.contains("Assistant"));
+    // The card's own lines, not the agent's, make its digest.
+    EXPECT_EQ(read.cards[0].digest,
+              QCryptographicHash::hash("VERSION:2.1\nFN:Hal Gray\nAGENT:\n", QCryptographicHash::Sha256));
     EXPECT_FALSE(read.cut);
+    EXPECT_EQ(read.leftOut.unended, 1);
+
+    // Without AGENT a BEGIN ends a card that has no END: the cards after
+    // it stay cards of their own.
+    const VCard::Read unended = VCard::read("BEGIN:VCARD\r\nFN:No End\r\nADR:;;1 Main St;;;;\r\n"
+                                            "BEGIN:VCARD\r\nFN:Next\r\nEND:VCARD\r\n"
+                                            "BEGIN:VCARD\r\nFN:Third\r\nEND:VCARD\r\n");
+    ASSERT_EQ(unended.cards.size(), 3);
+    EXPECT_EQ(unended.cards[0].all(u"FN").size(), 1);
+    EXPECT_TRUE(unended.cards[0].first(u"ADR"));
+    EXPECT_EQ(unended.cards[1].first(u"FN")->text(), QStringLiteral("Next"));
+    EXPECT_EQ(unended.leftOut.unended, 1);
+}
+
+TEST(VCard, UTF16FilesAndNamedCharacterSets)
+{
+    const QString card = QStringLiteral("BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Zoë Ångström\r\nEND:VCARD\r\n");
+    QByteArray little("\xFF\xFE", 2);
+    QByteArray big("\xFE\xFF", 2);
+    QByteArray bare;
+    for (const QChar c : card) {
+        little += char(c.unicode() & 0xFF);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xFF);
+        bare += char(c.unicode() & 0xFF);
+        bare += char(c.unicode() >> 8);
+    }
+    struct Case {
+        QByteArray data;
+        QString fullName;
+        const char* why;
+    };
+    const QList<Case> cases = {
+        {little, "Zoë Ångström", "UTF-16, little-endian, with its mark"},
+        {big, "Zoë Ångström", "UTF-16, big-endian, with its mark"},
+        {bare, "Zoë Ångström", "UTF-16 without a mark"},
+        {"BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=KOI8-R;ENCODING=QUOTED-PRINTABLE:=E9=D7=C1=CE\r\nEND:VCARD\r\n",
+         "Иван", "KOI8-R, quoted-printable"},
+        {"BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=Shift_JIS:\x8E\x52\x93\x63\r\nEND:VCARD\r\n", "山田",
+         "Shift_JIS as it stands"},
+        {"BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1251;ENCODING=QUOTED-PRINTABLE:=CF=E5=F2=F0\r\n"
+         "END:VCARD\r\n",
+         "Петр", "Windows-1251"},
+    };
+    for (const Case& c : cases) {
+        const VCard::Read read = VCard::read(c.data);
+        ASSERT_EQ(read.cards.size(), 1) << c.why;
+        EXPECT_EQ(read.cards[0].first(u"FN")->text(), c.fullName) << c.why;
+        EXPECT_TRUE(read.leftOut.charsets.isEmpty()) << c.why;
+    }
+
+    // A set the system cannot decode is named, and read as UTF-8.
+    const VCard::Read unknown = VCard::read("BEGIN:VCARD\r\nFN;CHARSET=X-NO-SUCH-SET:Ann\r\n"
+                                            "N;CHARSET=X-NO-SUCH-SET:Lee;Ann\r\nEND:VCARD\r\n");
+    EXPECT_EQ(unknown.cards.value(0).first(u"FN")->text(), QStringLiteral("Ann"));
+    EXPECT_EQ(unknown.leftOut.charsets, QStringList{"X-NO-SUCH-SET"});
+}
+
+TEST(VCard, AQuotedPrintableValueEndingInEqualsLeavesTheNextPropertyAlone)
+{
+    const VCard::Card card = one("BEGIN:VCARD\r\nVERSION:2.1\r\n"
+                                 "NOTE;ENCODING=QUOTED-PRINTABLE:Call after 5=\r\n"
+                                 "item1.ADR;HOME:;;1 Main St;Town;;;\r\n"
+                                 "LABEL;ENCODING=QUOTED-PRINTABLE:Ring twice=\r\n"
+                                 "X-CUSTOM:kept\r\n"
+                                 "TITLE;ENCODING=QUOTED-PRINTABLE:Head of=\r\n"
+                                 "Sales: north=\r\n"
+                                 "END:VCARD\r\n");
+    EXPECT_EQ(card.first(u"NOTE")->text(), QStringLiteral("Call after 5="));
+    ASSERT_TRUE(card.first(u"ADR"));
+    EXPECT_EQ(card.first(u"ADR")->components(false).value(2), QStringList{"1 Main St"});
+    EXPECT_EQ(card.first(u"X-CUSTOM")->text(), QStringLiteral("kept"));
+    // A line that only looks like one ("Sales:" is no property) continues.
+    EXPECT_EQ(card.first(u"TITLE")->text(), QStringLiteral("Head ofSales: north="));
+    EXPECT_FALSE(card.first(u"SALES"));
+}
+
+TEST(VCard, ACardKeepsWhatItNeedsAndCountsTheRest)
+{
+    VCard::Limits limits;
+    limits.maxPropertiesPerCard = 100;
+    limits.maxParametersPerProperty = 10;
+    limits.names = {QStringLiteral("ADR"), QStringLiteral("FN")};
+    QByteArray data = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\n";
+    for (int i = 0; i < 5000; ++i)
+        data += "X-A:1\r\n"; // not wanted: looked at, never kept
+    QByteArray types;
+    for (int i = 0; i < 1000; ++i)
+        types += ";TYPE=t" + QByteArray::number(i);
+    data += "ADR" + types + ";CHARSET=KOI8-R:;;=\xE9\r\n";
+    data += "ADR;TYPE=a,b,c,d,e,f,g,h,i,j,k,l:;;2 Side St;;;;\r\n";
+    for (int i = 0; i < 300; ++i)
+        data += "ADR:;;" + QByteArray::number(i) + " Oak St;;;;\r\n";
+    data += "END:VCARD\r\n";
+    const VCard::Read read = VCard::read(data, limits);
+    ASSERT_EQ(read.cards.size(), 1);
+    const VCard::Card& card = read.cards[0];
+    EXPECT_EQ(card.version, QStringLiteral("3.0"));
+    EXPECT_EQ(card.properties.size(), 100);
+    EXPECT_FALSE(card.first(u"X-A"));
+    EXPECT_EQ(read.leftOut.properties, 302 - 98); // VERSION and FN are kept first
+    // Past the cap, the character set still counts.
+    const VCard::Property* first = card.first(u"ADR");
+    EXPECT_EQ(first->parameters.size(), 10);
+    EXPECT_EQ(first->components(false).value(2), QStringList{"=И"});
+    EXPECT_EQ(card.all(u"ADR")[1]->parameter(u"TYPE").size(), 10);
+    EXPECT_EQ(read.leftOut.parameters, 991 + 2);
+    // Every line of the card's own makes its digest, kept or not.
+    QByteArray lines = data.sliced(13, data.size() - 13 - 11);
+    lines.replace("\r\n", "\n");
+    EXPECT_EQ(card.digest, QCryptographicHash::hash(lines, QCryptographicHash::Sha256));
 }
 
 TEST(VCard, LimitsOnCardsAndPropertySizes)

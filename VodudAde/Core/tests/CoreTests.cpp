@@ -1,3 +1,4 @@
+#include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/Text.h"
@@ -8,8 +9,13 @@
 #include <QProcess>
 #include <QtEndian>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimeZone>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <stdexcept>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -189,11 +195,94 @@ TEST(Files, AnOutputIsNeverAnInput)
     EXPECT_FALSE(Files::writableOutput(dir.path(), {}).has_value()) << "a folder is never replaced";
 }
 
+TEST(Files, ReadsOnlyRegularFilesAndStopsAtItsCap)
+{
+    // Whatever a path leads to, a read ends at once or at its cap: pipes and
+    // devices claim no size, or one that never ends.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("contacts.fifo");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, dir.filePath("fifo.vcf")));
+    ASSERT_TRUE(QFile::link("/dev/urandom", dir.filePath("random.vcf")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-a"), dir.filePath("loop-b")));
+    ASSERT_TRUE(QFile::link(dir.filePath("loop-b"), dir.filePath("loop-a")));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.vcf"));
+    ASSERT_TRUE(Files::writeAtomically(dir.filePath("card.vcf"), "0123456789"));
+    ASSERT_TRUE(QFile::link(dir.filePath("card.vcf"), dir.filePath("link.vcf")));
+    using Kind = Files::ReadFailure::Kind;
+    const struct {
+        QString path;
+        qint64 cap;
+        std::optional<Kind> refused;
+        const char16_t* message;
+    } cases[] = {
+        {dir.filePath("card.vcf"), 10, std::nullopt, u""},
+        {dir.filePath("link.vcf"), 10, std::nullopt, u""},
+        {dir.filePath("card.vcf"), 9, Kind::tooLarge, u"“card.vcf” is larger than 9 bytes, too large to read."},
+        {fifo, 10, Kind::notRegular, u"“contacts.fifo” is a pipe, not a file, so it wasn’t read."},
+        {dir.filePath("fifo.vcf"), 10, Kind::notRegular, u"“fifo.vcf” is a pipe, not a file, so it wasn’t read."},
+        {dir.filePath("random.vcf"), 10, Kind::notRegular, u"“random.vcf” is a device, not a file, so it wasn’t read."},
+        {"/dev/zero", 1 << 20, Kind::notRegular, u"“zero” is a device, not a file, so it wasn’t read."},
+        {dir.filePath("folder.vcf"), 10, Kind::notRegular, u"“folder.vcf” is a folder, not a file, so it wasn’t read."},
+        {dir.filePath("gone.vcf"), 10, Kind::missing, u"“gone.vcf” isn’t there any more."},
+        {dir.filePath("loop-a"), 10, Kind::unreadable, u"“loop-a” is a link that leads round in a circle."},
+    };
+    for (const auto& c : cases) {
+        const auto read = Files::read(c.path, c.cap);
+        ASSERT_EQ(read.has_value(), !c.refused) << c.path.toStdString();
+        if (read) {
+            EXPECT_EQ(*read, QByteArray("0123456789"));
+            continue;
+        }
+        EXPECT_EQ(read.error().kind, *c.refused) << c.path.toStdString();
+        EXPECT_EQ(read.error().message, QString::fromUtf16(c.message));
+    }
+    // Files the system makes up as they are read claim to be empty; what
+    // they hold is still read, up to the cap.
+    const auto status = Files::read("/proc/self/status", 1 << 20);
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->startsWith("Name:"));
+    EXPECT_EQ(Files::read("/proc/self/status", 8).error().kind, Kind::tooLarge);
+}
+
+TEST(Background, AnExceptionBecomesTheWorksMessage)
+{
+    using Result = std::expected<int, QString>;
+    const struct {
+        std::function<Result()> work;
+        Result result;
+    } cases[] = {
+        {[]() -> Result { return 7; }, 7},
+        {[]() -> Result { return std::unexpected(QStringLiteral("its own")); }, std::unexpected(QStringLiteral("its own"))},
+        {[]() -> Result { throw std::bad_alloc(); },
+         std::unexpected(QStringLiteral("There wasn’t enough memory to finish. Close other programs, or try a "
+                                        "smaller file, and try again."))},
+        {[]() -> Result { throw std::runtime_error("disk on fire"); },
+         std::unexpected(QStringLiteral("Something unexpected stopped it: disk on fire."))},
+        {[]() -> Result { throw 42; }, std::unexpected(QStringLiteral("Something unexpected stopped it."))},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Background::guarded(c.work)(), c.result);
+
+    // On a pool thread, where an exception that got out would end the process.
+    QThreadPool pool;
+    std::atomic<int> fallbacks = 0;
+    pool.start(Background::guarded([]() -> void { throw std::bad_alloc(); },
+                                   [&fallbacks](const QString&) { ++fallbacks; }));
+    pool.start(Background::guardedOr([]() -> void { throw std::bad_alloc(); }));
+    pool.waitForDone();
+    EXPECT_EQ(fallbacks, 1);
+    EXPECT_EQ(Background::guardedOr([]() -> std::optional<int> { throw std::bad_alloc(); })(), std::nullopt);
+}
+
 TEST(Files, SafeComponents)
 {
     for (const char* bad : {"", ".", "..", "a/b", "../x", "a..b"})
         EXPECT_FALSE(Files::isSafeComponent(QString::fromUtf8(bad))) << bad;
     EXPECT_FALSE(Files::isSafeComponent(QString(QChar(0))));
+    for (const char16_t* bad : {u"a\nb.sh", u"a\rb", u"\x1B[31m.sh", u"a\x7F", u"a\u0085b", u"a\u2028b"})
+        EXPECT_FALSE(Files::isSafeComponent(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
+    EXPECT_TRUE(Files::isSafeComponent(QStringLiteral("Tagsmith 2.0 – Zoë.deb")));
     EXPECT_TRUE(Files::isSafeComponent(QStringLiteral("1ABE1000-0000-4000-8000-000000000001.png")));
 }
 
