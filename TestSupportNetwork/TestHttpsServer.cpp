@@ -141,6 +141,23 @@ void TestHttpsServer::respond(QSslSocket* socket, const TestRequest& request)
             out += "Content-Length: "
                 + QByteArray::number(response.announcedLength >= 0 ? response.announcedLength : response.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
+        if (!head && response.dripMs > 0) {
+            guarded->write(out);
+            auto* timer = new QTimer(guarded);
+            auto sent = std::make_shared<qsizetype>(0);
+            QObject::connect(timer, &QTimer::timeout, guarded, [guarded, response, sent, timer] {
+                if (!guarded)
+                    return;
+                if (*sent >= response.body.size()) {
+                    timer->stop();
+                    guarded->disconnectFromHost();
+                    return;
+                }
+                guarded->write(response.body.mid((*sent)++, 1));
+            });
+            timer->start(response.dripMs);
+            return;
+        }
         if (!head)
             out += response.body;
         guarded->write(out);

@@ -35,6 +35,8 @@ struct TestResponse {
     bool silent = false;
     // After the headers, send bytes for ever (no length announced).
     bool endless = false;
+    // Send the body one byte at a time, this often (0: all at once).
+    int dripMs = 0;
 };
 
 class TestHttpsServer : public QObject {

@@ -98,6 +98,8 @@ void UpdateBannerHost::attach(QWidget* window)
         row->setStyleSheet(QStringLiteral("QToolBar#UpdateBannerRow { border: 0; padding: 0; spacing: 0; }"));
         view->setFixedHeight(height);
         view->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(view, &UpdateBannerView::fittingHeightChanged, view,
+                [view] { view->setFixedHeight(barHeight(view->sizeHint().height())); });
         row->addWidget(view);
         main->addToolBarBreak(Qt::TopToolBarArea);
         main->addToolBar(Qt::TopToolBarArea, row);
@@ -107,6 +109,8 @@ void UpdateBannerHost::attach(QWidget* window)
     } else {
         view->setParent(window);
         view->setGeometry(0, 0, window->width(), height);
+        connect(view, &UpdateBannerView::fittingHeightChanged, view,
+                [view] { view->resize(view->width(), barHeight(view->sizeHint().height())); });
         view->raise();
         view->show();
         window->installEventFilter(this);

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace UpdateBannerKit {
 
@@ -122,6 +123,7 @@ public:
         }
     }
 
+    int shortestWidth() const { return QFontMetrics(medium()).horizontalAdvance(shortForm()); }
     QSize sizeHint() const override { return {fullWidth(), QFontMetrics(medium()).height()}; }
     QSize minimumSizeHint() const override { return {0, QFontMetrics(medium()).height()}; }
 
@@ -150,9 +152,15 @@ UpdateBannerView::UpdateBannerView(UpdateBanner& banner, QWidget* parent) : QWid
     setAccessibleName(bannerText(QStringLiteral("Update available")));
     setAutoFillBackground(true);
     setMinimumHeight(30);
-    m_row = new QHBoxLayout(this);
+    auto* rows = new QVBoxLayout(this);
+    rows->setSpacing(5);
+    rows->setContentsMargins(12, 5, 12, 5);
+    m_row = new QHBoxLayout;
     m_row->setSpacing(8);
-    m_row->setContentsMargins(12, 5, 12, 5);
+    rows->addLayout(m_row);
+    m_buttonRow = new QHBoxLayout;
+    m_buttonRow->setSpacing(8);
+    rows->addLayout(m_buttonRow);
     connect(&m_banner, &UpdateBanner::offerChanged, this, &UpdateBannerView::refresh);
     refresh();
 }
@@ -179,18 +187,23 @@ void UpdateBannerView::refresh()
 {
     closePopover();
     // Later, not now: the button being pressed may be one of these.
-    while (QLayoutItem* item = m_row->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    for (QHBoxLayout* row : {m_row, m_buttonRow})
+        while (QLayoutItem* item = row->takeAt(0)) {
+            if (QWidget* w = item->widget()) {
+                w->hide();
+                w->deleteLater();
+            }
+            delete item;
         }
-        delete item;
-    }
     m_buttons.clear();
+    const bool hadTwoRows = std::exchange(m_twoRows, false);
     m_message = nullptr;
     const auto& offer = m_banner.offer();
-    if (!offer)
+    if (!offer) {
+        if (hadTwoRows)
+            emit fittingHeightChanged();
         return;
+    }
 
     auto* icon = new QLabel(this);
     icon->setPixmap(downloadIcon(16, secondary(palette()), devicePixelRatioF()));
@@ -242,6 +255,51 @@ void UpdateBannerView::refresh()
         m_row->addWidget(button);
         m_buttons.append({action, button});
     }
+    if (hadTwoRows)
+        emit fittingHeightChanged();
+    arrange();
+}
+
+int UpdateBannerView::oneRowWidth() const
+{
+    // Margins, the icon, the shortest message and its flexible space, and
+    // every button, 8 points apart.
+    int width = 12 + 16 + 8 + (m_message ? m_message->shortestWidth() : 0) + 8 + 12;
+    for (const auto& [action, button] : m_buttons)
+        if (button)
+            width += 8 + button->sizeHint().width();
+    return width;
+}
+
+void UpdateBannerView::arrange()
+{
+    if (!m_message || m_buttons.isEmpty())
+        return;
+    const bool twoRows = width() < oneRowWidth();
+    if (twoRows == m_twoRows)
+        return;
+    m_twoRows = twoRows;
+    QHBoxLayout* from = twoRows ? m_row : m_buttonRow;
+    QHBoxLayout* to = twoRows ? m_buttonRow : m_row;
+    while (m_buttonRow->count() > 0)
+        delete m_buttonRow->takeAt(0); // the stretch; buttons are moved below
+    if (twoRows)
+        m_buttonRow->addStretch(1);
+    for (const auto& [action, button] : m_buttons) {
+        from->removeWidget(button);
+        to->addWidget(button);
+    }
+    // The outer layout keeps its measurements until told: moving items
+    // between the rows inside it doesn't tell it.
+    layout()->invalidate();
+    updateGeometry();
+    emit fittingHeightChanged();
+}
+
+void UpdateBannerView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
 }
 
 void UpdateBannerView::whatsNew()

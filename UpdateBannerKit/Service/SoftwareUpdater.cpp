@@ -8,6 +8,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QStorageInfo>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -84,11 +85,23 @@ QString SoftwareUpdater::cacheFolder() const
 std::expected<void, QString> SoftwareUpdater::start()
 {
     m_key = Signature::publicKey(m_setup.publicKey);
-    if (!m_setup.feed.isValid() || m_setup.feed.scheme() != u"https" || m_setup.feed.host().isEmpty() || !m_key) {
-        m_startFailure = QStringLiteral("No update feed is set in this build.");
-        return std::unexpected(*m_startFailure);
-    }
-    m_startFailure.reset();
+    // Each fault of the build's settings is named: a feed that is there but
+    // wrong is not a feed that is missing.
+    const QString feed = m_setup.feed.toDisplayString();
+    if (m_setup.feed.isEmpty())
+        m_startFailure = StartFailure{QStringLiteral("No update feed is set in this build."), {}};
+    else if (!m_setup.feed.isValid() || m_setup.feed.scheme() != u"https" || m_setup.feed.host().isEmpty())
+        m_startFailure = StartFailure{QStringLiteral("The update feed \u201C%@\u201D isn\u2019t an https address, so it "
+                                                     "isn\u2019t used."),
+                                      {feed}};
+    else if (!m_key)
+        m_startFailure = StartFailure{QStringLiteral("The update key in this build isn\u2019t a valid public key "
+                                                     "(32 bytes in base64), so no update can be checked."),
+                                      {}};
+    else
+        m_startFailure.reset();
+    if (m_startFailure)
+        return std::unexpected(bannerText(m_startFailure->english, m_startFailure->values, QStringLiteral("en")));
     m_started = true;
     m_schedule.start(m_setup.firstCheckDelayMs);
     return {};
@@ -131,7 +144,8 @@ void SoftwareUpdater::endOutstandingReply()
 void SoftwareUpdater::checkForUpdates()
 {
     if (!m_started) {
-        m_driver.updaterFailed(bannerText(m_startFailure.value_or(QStringLiteral("No update feed is set in this build."))), [] {});
+        const StartFailure failure = m_startFailure.value_or(StartFailure{QStringLiteral("No update feed is set in this build."), {}});
+        m_driver.updaterFailed(bannerText(failure.english, failure.values), [] {});
         emit idle();
         return;
     }
@@ -259,6 +273,15 @@ void SoftwareUpdater::download(const UpdateItem& item)
     QDir().mkpath(folder);
     const QString partial = folder + QStringLiteral("/download.part");
     QFile::remove(partial);
+    // Nothing is written that the disk can't hold: a package that says it is
+    // larger than the free space is refused before a byte arrives.
+    const qint64 length = item.package->length;
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < length) {
+        fail(true, QStringLiteral("There isn\u2019t enough free space for the update: it needs %@ MB, and %@ MB are free."),
+             {QString::number((length + (1 << 20) - 1) >> 20), QString::number(disk.bytesAvailable() >> 20)});
+        return;
+    }
     m_driver.downloadStarted([this] {
         if (m_transfer)
             m_transfer->abort();
@@ -268,7 +291,12 @@ void SoftwareUpdater::download(const UpdateItem& item)
     FetchOptions options;
     options.maxBytes = item.package->length;
     options.stallTimeoutMs = m_setup.timeoutMs;
-    options.totalTimeoutMs = 3600 * 1000;
+    // A package sent a byte at a time would keep the stall timer happy for
+    // ever: the whole transfer is bounded by what its length takes at the
+    // slowest rate allowed.
+    const qint64 rate = std::max<qint64>(1, m_setup.minimumBytesPerSecond);
+    options.totalTimeoutMs = int(std::min<qint64>(std::numeric_limits<int>::max(),
+                                                  m_setup.timeoutMs + length / rate * 1000 + (length % rate) * 1000 / rate));
     options.ssl = m_setup.ssl;
     options.saveTo = partial;
     options.progress = [this](qint64 received) { m_driver.downloadProgressed(quint64(received)); };
@@ -319,11 +347,11 @@ void SoftwareUpdater::downloaded(const UpdateItem& item, const QString& partial,
     });
 }
 
-void SoftwareUpdater::fail(bool userInitiated, const QString& englishText)
+void SoftwareUpdater::fail(bool userInitiated, const QString& englishText, const QStringList& values)
 {
-    settle([this, userInitiated, englishText] {
+    settle([this, userInitiated, englishText, values] {
         if (userInitiated)
-            m_driver.updaterFailed(bannerText(englishText), [] {});
+            m_driver.updaterFailed(bannerText(englishText, values), [] {});
     });
 }
 

@@ -31,6 +31,9 @@ struct UpdaterSetup {
     QString cacheFolder;     // the cache's "Updates" folder when empty
     std::optional<QSslConfiguration> ssl;
     int timeoutMs = 15000;
+    // A package must arrive at this rate at least, on average: its whole
+    // transfer may take timeoutMs plus its length at this rate, no longer.
+    qint64 minimumBytesPerSecond = 32 * 1024;
     int firstCheckDelayMs = 60000;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTimeUtc(); };
     std::function<void(const QUrl&)> openUrl; // the desktop's when empty
@@ -67,7 +70,8 @@ private:
     void answer(quint64 session, const UpdateItem& item, UpdateReply reply);
     void download(const UpdateItem& item);
     void downloaded(const UpdateItem& item, const QString& partial, bool ok, bool tooLong, qint64 received);
-    void fail(bool userInitiated, const QString& englishText);
+    // `englishText` is a banner text, its "%@" filled from `values`.
+    void fail(bool userInitiated, const QString& englishText, const QStringList& values = {});
     void endOutstandingReply();
     void scheduleNext();
     // Ends the current work, tells the driver, then reports idle unless
@@ -82,7 +86,12 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     std::unique_ptr<QSettings> m_ownSettings;
     std::optional<QByteArray> m_key;
-    std::optional<QString> m_startFailure;
+    // Why start() failed: a banner text and the values for its "%@".
+    struct StartFailure {
+        QString english;
+        QStringList values;
+    };
+    std::optional<StartFailure> m_startFailure;
     bool m_started = false;
     bool m_busy = false;
     quint64 m_session = 0;

@@ -154,11 +154,14 @@ std::expected<QList<UpdateItem>, QString> parse(const QByteArray& document)
 std::optional<UpdateItem> offer(const QList<UpdateItem>& releases, const QVersionNumber& current,
     const std::optional<QVersionNumber>& skipped)
 {
+    // Zeros at the end say nothing: 1.0.0.0 is 1.0 (QVersionNumber puts the
+    // longer one after).
+    const QVersionNumber now = current.normalized();
     const UpdateItem* best = nullptr;
     for (const auto& item : releases)
-        if (item.version > current && (!best || item.version > best->version))
+        if (item.version.normalized() > now && (!best || item.version.normalized() > best->version.normalized()))
             best = &item;
-    if (!best || (skipped && best->version == *skipped))
+    if (!best || (skipped && best->version.normalized() == skipped->normalized()))
         return std::nullopt;
     return *best;
 }

@@ -215,13 +215,86 @@ TEST(UpdateBannerView, MessageShortensToFit)
     b.show(sampleOffer());
     view.show();
     QStringList seen;
+    // Down to the width where the buttons take a row of their own.
     for (int width = 1400; width >= 200; width -= 10) {
         view.resize(width, 30);
         QApplication::processEvents();
+        if (view.twoRows())
+            break;
         if (seen.isEmpty() || seen.last() != view.messageText())
             seen.append(view.messageText());
     }
     EXPECT_EQ(seen, (QStringList{"Tagsmith 2.0 is available You have version 1.0.", "Tagsmith 2.0 is available", "Version 2.0"}));
+}
+
+namespace {
+
+// The bar's message widget: the child that names the alternative shown.
+QWidget* messageOf(const UpdateBannerView& view)
+{
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (!child->accessibleName().isEmpty() && child->accessibleName() == view.messageText())
+            return child;
+    return nullptr;
+}
+
+// Fails when a button covers the message, leaves the bar or the message is
+// too narrow for its shortest form.
+void expectMessageClear(const UpdateBannerView& view, const char* where)
+{
+    const QWidget* message = messageOf(view);
+    ASSERT_NE(message, nullptr) << where;
+    QFont medium = message->font();
+    medium.setWeight(QFont::Medium);
+    EXPECT_GE(message->width(), QFontMetrics(medium).horizontalAdvance(QStringLiteral("Version 2.0"))) << where;
+    for (auto action : {UpdateBannerAction::whatsNew, UpdateBannerAction::skip, UpdateBannerAction::later,
+                        UpdateBannerAction::install}) {
+        const QAbstractButton* button = view.button(action);
+        ASSERT_NE(button, nullptr) << where;
+        EXPECT_FALSE(button->geometry().intersects(message->geometry())) << where;
+        EXPECT_TRUE(view.rect().contains(button->geometry())) << where;
+    }
+}
+
+} // namespace
+
+TEST(UpdateBannerView, ButtonsNeverCoverTheMessage)
+{
+    Banner b;
+    b.banner.attachesToWindows = false;
+    UpdateBannerView view(b.banner);
+    b.show(sampleOffer());
+    view.show();
+    view.resize(1400, 30);
+    QApplication::processEvents();
+    const int oneRow = view.sizeHint().height();
+    for (int width = 1400; width >= 340; width -= 20) {
+        view.resize(width, std::max(30, view.sizeHint().height()));
+        QApplication::processEvents();
+        expectMessageClear(view, qPrintable(QString::number(width)));
+    }
+    view.resize(380, view.sizeHint().height());
+    QApplication::processEvents();
+    EXPECT_TRUE(view.twoRows());
+    view.resize(1400, 30);
+    QApplication::processEvents();
+    EXPECT_FALSE(view.twoRows());
+    EXPECT_EQ(view.sizeHint().height(), oneRow);
+
+    // A window 380 points wide gives the bar the height of its two rows.
+    auto window = mainWindow({380, 400});
+    Banner hosted;
+    hosted.show(sampleOffer());
+    UpdateBannerView* bar = hosted.banner.host().view();
+    ASSERT_NE(bar, nullptr);
+    QTRY_VERIFY(bar->twoRows());
+    QTRY_COMPARE(bar->height(), bar->sizeHint().height());
+    EXPECT_GT(bar->height(), oneRow);
+    QTRY_VERIFY(messageOf(*bar) && messageOf(*bar)->width() > 0);
+    expectMessageClear(*bar, "in a window 380 wide");
+    window->resize(1000, 400);
+    QTRY_VERIFY(!bar->twoRows());
+    QTRY_COMPARE(bar->height(), oneRow);
 }
 
 TEST(UpdateBannerView, WhatsNewOpensTheAddressOrThePopover)

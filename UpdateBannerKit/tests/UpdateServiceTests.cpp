@@ -6,12 +6,14 @@
 #include "UpdateBannerKit/Service/UpdateFeed.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -285,7 +287,9 @@ TEST_F(UpdateService, AutomaticChecksAskOnceRunDailyAndLeaveOutTheSkippedVersion
 
 TEST_F(UpdateService, DowngradesAndMissingSettings)
 {
-    serveFeed(QJsonArray{release("1.9", "1.9", package), release("2.0", "2.0", package)});
+    // Zeros at the end make no newer version.
+    serveFeed(QJsonArray{release("1.9", "1.9", package), release("2.0", "2.0", package),
+                         release("2.0.0.0.0.0.0", "2.0.0.0.0.0.0", package)});
     SoftwareUpdater updater(setup(), driver);
     ASSERT_TRUE(updater.start());
     userCheck(updater);
@@ -299,6 +303,102 @@ TEST_F(UpdateService, DowngradesAndMissingSettings)
     without.checkForUpdates();
     EXPECT_EQ(unset.calls, QStringList{"failed"});
     EXPECT_EQ(unset.error, QStringLiteral("No update feed is set in this build."));
+
+    // A feed or key that is there but wrong is named as such.
+    QUrl plain = setup().feed;
+    plain.setScheme("http");
+    const struct {
+        QUrl feed;
+        QString key;
+        QString error;
+    } wrong[] = {
+        {plain, key.publicKeyBase64,
+         QStringLiteral("The update feed \u201C%1\u201D isn\u2019t an https address, so it isn\u2019t used.")
+             .arg(plain.toDisplayString())},
+        {QUrl("https:///feed.json"), key.publicKeyBase64,
+         QStringLiteral("The update feed \u201Chttps:///feed.json\u201D isn\u2019t an https address, so it isn\u2019t "
+                        "used.")},
+        {setup().feed, QStringLiteral("not a key"),
+         QStringLiteral("The update key in this build isn\u2019t a valid public key (32 bytes in base64), so no update "
+                        "can be checked.")},
+        {setup().feed, QString::fromLatin1(QByteArray(31, 'k').toBase64()),
+         QStringLiteral("The update key in this build isn\u2019t a valid public key (32 bytes in base64), so no update "
+                        "can be checked.")},
+    };
+    for (const auto& c : wrong) {
+        RecordingDriver told;
+        UpdaterSetup s = setup();
+        s.feed = c.feed;
+        s.publicKey = c.key;
+        SoftwareUpdater refused(s, told);
+        EXPECT_EQ(refused.start().error(), c.error);
+        refused.checkForUpdates();
+        EXPECT_EQ(told.error, c.error);
+    }
+}
+
+TEST_F(UpdateService, APackageHasADeadlineAndRoomOnDiskOrIsNotFetched)
+{
+    // A byte every 40 ms never stalls, but takes 4 s for 100 bytes: at a
+    // floor of 1,000 bytes a second it is cut off after 2.1 s.
+    package = QByteArray(100, 'p');
+    serveFeed(QJsonArray{release("2.0.1", "2.0.1", package)});
+    serve("/app-2.0.1.tar.gz", package);
+    server.responses["/app-2.0.1.tar.gz"].dripMs = 40;
+    UpdaterSetup s = setup();
+    s.minimumBytesPerSecond = 1000;
+    driver.answer = UpdateReply::install;
+    {
+        SoftwareUpdater updater(s, driver);
+        ASSERT_TRUE(updater.start());
+        QElapsedTimer clock;
+        clock.start();
+        userCheck(updater);
+        EXPECT_LT(clock.elapsed(), 3500);
+        EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+        EXPECT_EQ(driver.error, QStringLiteral("The update couldn\u2019t be downloaded."));
+        EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+        EXPECT_TRUE(QDir(dir.filePath("Downloads")).entryList(QDir::Files).isEmpty());
+    }
+
+    // A package larger than the free space is not asked for at all.
+    QDir().mkpath(dir.filePath("cache"));
+    const qint64 free = QStorageInfo(dir.filePath("cache")).bytesAvailable();
+    ASSERT_GT(free, 0);
+    QJsonObject huge = release("2.0.1", "2.0.1", package);
+    QJsonObject described = huge["package"].toObject();
+    described["length"] = double(free + (qint64(10) << 30));
+    huge["package"] = described;
+    serveFeed({huge});
+    server.requests.clear();
+    driver = RecordingDriver();
+    driver.answer = UpdateReply::install;
+    SoftwareUpdater updater(setup(), driver);
+    ASSERT_TRUE(updater.start());
+    userCheck(updater);
+    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+    EXPECT_TRUE(driver.error.startsWith(QStringLiteral("There isn\u2019t enough free space for the update: it needs ")))
+        << driver.error.toStdString();
+    for (const auto& request : server.requests)
+        EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
+    EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UpdateService, ASavedPackageNameHasNoControlCharacters)
+{
+    QJsonObject odd = release("2.0.1", "2.0.1", package);
+    QJsonObject described = odd["package"].toObject();
+    described["url"] = server.url("/a%0Ab.sh").toString(QUrl::FullyEncoded);
+    odd["package"] = described;
+    serveFeed({odd});
+    serve("/a%0Ab.sh", package);
+    driver.answer = UpdateReply::install;
+    SoftwareUpdater updater(setup(), driver);
+    ASSERT_TRUE(updater.start());
+    userCheck(updater);
+    ASSERT_EQ(driver.calls.last(), QStringLiteral("ready")) << driver.error.toStdString();
+    EXPECT_EQ(driver.saved, dir.filePath("Downloads/Tagsmith-2.0.1"));
+    EXPECT_EQ(QDir(dir.filePath("Downloads")).entryList(QDir::Files), QStringList{"Tagsmith-2.0.1"});
 }
 
 TEST(UpdateFeed, ReadsStrictly)
