@@ -13,6 +13,7 @@
 #include "Format/PriceFormat.h"
 #include "Images/LabelImages.h"
 
+#include <QAccessibleWidget>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -38,6 +39,43 @@ using Property = BenchModel::Property;
 namespace {
 
 const QColor orange(0xE6, 0x7E, 0x00);
+
+// Assistive technology reads the "Size on the label" slider in parts
+// ("1.5 parts"), not in the tenths the slider counts.
+class ShareAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit ShareAccessible(QSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return QString::asprintf("%.1f parts", slider()->value() / 10.0);
+        return QAccessibleWidget::text(t);
+    }
+    QVariant currentValue() const override { return slider()->value() / 10.0; }
+    void setCurrentValue(const QVariant& value) override { slider()->setValue(int(std::lround(value.toDouble() * 10))); }
+    QVariant maximumValue() const override { return slider()->maximum() / 10.0; }
+    QVariant minimumValue() const override { return slider()->minimum() / 10.0; }
+    QVariant minimumStepSize() const override { return 0.1; }
+
+private:
+    QSlider* slider() const { return static_cast<QSlider*>(widget()); }
+};
+
+const QLatin1String shareName("lineShare");
+
+QAccessibleInterface* shareAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("QSlider") && object->objectName() == shareName)
+        return new ShareAccessible(static_cast<QSlider*>(object));
+    return nullptr;
+}
 const QColor red(0xC6, 0x28, 0x28);
 
 QString withoutWhitespace(const QString& text)
@@ -580,15 +618,19 @@ void FieldEditor::build()
     m_colors = new FieldColorControls(m_model, m_field, this);
     addRow({}, m_colors);
 
+    static const bool shareReadsInParts = [] {
+        QAccessible::installFactory(shareAccessible);
+        return true;
+    }();
+    Q_UNUSED(shareReadsInParts);
     m_share = new QSlider(Qt::Horizontal, this);
+    m_share->setObjectName(shareName);
     m_share->setRange(3, 40); // tenths of a part
     m_share->setToolTip(QStringLiteral("How much of the label’s height this line takes, next to the others"));
     m_share->setAccessibleName(QStringLiteral("Size on the label"));
     addRow(QStringLiteral("Size on the label"), m_share);
-    connect(m_share, &QSlider::valueChanged, this, [this](int tenths) {
-        m_share->setAccessibleDescription(QString::asprintf("%.1f parts", tenths / 10.0));
-        write([&](LabelField& f) { f.share = tenths / 10.0; });
-    });
+    connect(m_share, &QSlider::valueChanged, this,
+            [this](int tenths) { write([&](LabelField& f) { f.share = tenths / 10.0; }); });
 
     m_sameRow = new QCheckBox(QStringLiteral("Beside the line above"), this);
     m_sameRow->setToolTip(QStringLiteral("Puts this on the same row as the line above, side by side"));
@@ -678,7 +720,6 @@ void FieldEditor::refresh()
     {
         const QSignalBlocker block(m_share);
         m_share->setValue(int(std::lround(line.share * 10)));
-        m_share->setAccessibleDescription(QString::asprintf("%.1f parts", line.share));
     }
     {
         const QSignalBlocker block(m_sameRow);

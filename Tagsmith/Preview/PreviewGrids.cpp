@@ -405,7 +405,7 @@ void SheetPreview::refresh()
     const bool more = m_pages.size() > sheetCap;
     m_note->setVisible(more);
     m_note->setText(more ? QStringLiteral("Showing the first %1 sheets of %2.")
-                               .arg(QLocale().toString(sheetCap), QLocale().toString(m_pages.size()))
+                               .arg(QString::number(sheetCap), QString::number(m_pages.size()))
                          : QString());
     layout()->setContentsMargins(0, 0, 0, more ? 20 : 0);
     m_grid->reset(int(std::min<qsizetype>(m_pages.size(), sheetCap)));

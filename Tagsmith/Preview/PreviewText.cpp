@@ -2,7 +2,6 @@
 
 #include "Model/LabelTemplate.h"
 
-#include <QLocale>
 #include <QStringList>
 #include <algorithm>
 
@@ -14,10 +13,10 @@ namespace {
 
 const QString dot = QStringLiteral(" · ");
 
-// "1 label", "2 labels": the count as the locale writes it.
+// "1 label", "1200 labels": the count in plain digits, as everywhere in the application.
 QString counted(qint64 n, const QString& word)
 {
-    return QLocale().toString(n) + u' ' + word + (n == 1 ? QString() : QStringLiteral("s"));
+    return QString::number(n) + u' ' + word + (n == 1 ? QString() : QStringLiteral("s"));
 }
 
 } // namespace
@@ -61,12 +60,12 @@ QString detailText(const BenchModel& model)
     }
     if (model.makeBatchInput().usesSheet()) {
         const auto& table = *model.table();
-        parts << QLocale().toString(table.rows.size()) + QStringLiteral(" rows from ") + table.sourceName;
+        parts << QString::number(table.rows.size()) + QStringLiteral(" rows from ") + table.sourceName;
     }
     if (model.copies() > 1)
-        parts << QLocale().toString(model.copies()) + QStringLiteral(" copies of each");
+        parts << QString::number(model.copies()) + QStringLiteral(" copies of each");
     if (model.labels().size() < model.size().count)
-        parts << QStringLiteral("showing ") + QLocale().toString(model.labels().size());
+        parts << QStringLiteral("showing ") + QString::number(model.labels().size());
     return parts.join(dot);
 }
 
@@ -74,7 +73,7 @@ QString problemText(const BenchModel& model, qsizetype count)
 {
     if (!model.makeBatchInput().usesSheet())
         return QStringLiteral("Barcode problem");
-    const QString number = QLocale().toString(count) + (count >= 200 ? QStringLiteral("+") : QString());
+    const QString number = QString::number(count) + (count >= 200 ? QStringLiteral("+") : QString());
     return number + (count == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"))
         + QStringLiteral(" with barcode problems");
 }
@@ -114,7 +113,7 @@ QString sheetCaption(int index, qsizetype labels)
 QString sheetAccessibleName(int index, const QList<SheetPages::Slot>& sheetSlots)
 {
     return QStringLiteral("Sheet ") + QString::number(index + 1) + QStringLiteral(", ")
-        + QLocale().toString(sheetSlots.size()) + QStringLiteral(" labels, from position ")
+        + QString::number(sheetSlots.size()) + QStringLiteral(" labels, from position ")
         + QString::number(sheetSlots.isEmpty() ? 1 : sheetSlots.first().position);
 }
 

@@ -5,13 +5,13 @@
 #include "Tagsmith/Preview/PreviewText.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
 #include "Output/SheetLayout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -82,6 +82,7 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
     connect(m_savePDF, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::pdf); });
     m_print = new QPushButton(QStringLiteral("Print…"), this);
     m_print->setDefault(true);
+    Spreadsheet::SpreadsheetStyle::makeProminent(m_print);
     connect(m_print, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::print); });
     row->addWidget(m_savePDF, 0, Qt::AlignVCenter);
     row->addWidget(m_print, 0, Qt::AlignVCenter);
@@ -102,7 +103,7 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
 void PreviewHeader::refresh()
 {
     const qint64 count = m_model.size().count;
-    m_title->setText(QLocale().toString(count) + (count == 1 ? QStringLiteral(" label") : QStringLiteral(" labels")));
+    m_title->setText(QString::number(count) + (count == 1 ? QStringLiteral(" label") : QStringLiteral(" labels")));
     m_detail->setText(detailText(m_model));
 
     const auto problems = m_model.problems();
@@ -168,8 +169,7 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     m_goToSpreadsheet = new QPushButton(QStringLiteral("Go to the Spreadsheet Tab"), m_empty);
     m_goToSpreadsheet->setDefault(true);
-    m_goToSpreadsheet->setMinimumHeight(32);
-    ViewStyle::scaleFont(m_goToSpreadsheet, 1.1);
+    Spreadsheet::SpreadsheetStyle::makeProminent(m_goToSpreadsheet, true);
     connect(m_goToSpreadsheet, &QPushButton::clicked, this, [this] { m_model.setTab(BenchModel::Tab::data); });
     emptyColumn->addSpacing(6);
     emptyColumn->addWidget(m_goToSpreadsheet, 0, Qt::AlignHCenter);

@@ -27,6 +27,14 @@ namespace {
 
 constexpr int idRole = Qt::UserRole;
 
+// The kind icon of a row: in the accent colour, and in the selected text
+// colour while the row is selected, as its background is then the accent.
+void tintKind(QLabel* icon, bool selected)
+{
+    const QColor colour = icon->palette().color(selected ? QPalette::HighlightedText : QPalette::Highlight);
+    icon->setPixmap(SymbolImage::pixmap(icon->property("symbol").toString(), 18, colour, icon->devicePixelRatioF()));
+}
+
 // One job of the list: kind icon, title, date and detail, label count; one
 // element for assistive technology.
 QWidget* historyRow(const PrintRecord& record, QWidget* parent)
@@ -36,10 +44,11 @@ QWidget* historyRow(const PrintRecord& record, QWidget* parent)
     layout->setContentsMargins(6, 4, 8, 4);
     layout->setSpacing(10);
     auto* icon = new QLabel(row);
+    icon->setObjectName(QStringLiteral("kind"));
     icon->setFixedWidth(22);
-    icon->setPixmap(SymbolImage::pixmap(record.kind == PrintRecord::Kind::shipping ? QStringLiteral("shippingbox")
-                                                                                   : QStringLiteral("tag"),
-                                        18, row->palette().color(QPalette::Highlight), row->devicePixelRatioF()));
+    icon->setProperty("symbol", record.kind == PrintRecord::Kind::shipping ? QStringLiteral("shippingbox")
+                                                                           : QStringLiteral("tag"));
+    tintKind(icon, false);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
     auto* title = new QLabel(record.title, row);
@@ -249,7 +258,8 @@ QString HistoryView::caption(const PrintRecord& record, const QLocale& locale)
     QString time = locale.timeFormat(QLocale::ShortFormat);
     time.remove(QStringLiteral(":ss"));
     const QDateTime date = record.date.toLocalTime();
-    QString text = locale.toString(date, QStringLiteral("MMM d, yyyy ")) + locale.toString(date.time(), time);
+    QString text =
+        locale.toString(date.date(), QLocale::ShortFormat) + u' ' + locale.toString(date.time(), time);
     if (!record.detail.isEmpty())
         text += QStringLiteral(" · ") + record.detail;
     return text;
@@ -369,11 +379,16 @@ void HistoryView::refreshList()
         }
     }
     m_list->clearSelection();
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_selection && m_list->item(i)->data(idRole).toUuid() == *m_selection) {
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem* item = m_list->item(i);
+        const bool chosen = m_selection && item->data(idRole).toUuid() == *m_selection;
+        if (chosen) {
             m_list->setCurrentRow(i);
-            m_list->item(i)->setSelected(true);
+            item->setSelected(true);
         }
+        if (auto* icon = m_list->itemWidget(item)->findChild<QLabel*>(QStringLiteral("kind")))
+            tintKind(icon, chosen);
+    }
     refreshActions();
 }
 

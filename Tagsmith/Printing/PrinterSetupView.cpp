@@ -469,6 +469,7 @@ QWidget* PrinterSetupView::makeStepThree()
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
     m_statusIcon = new QLabel(box);
+    m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusIcon->setFixedSize(16, 16);
     m_statusText = plainLabel(QString(), box);
     status->addWidget(m_statusIcon, 0, Qt::AlignTop);
@@ -830,8 +831,8 @@ void PrinterSetupView::refreshMeasures()
     m_statusText->setVisible(!status.isEmpty());
     if (!status.isEmpty()) {
         const QColor tint = corrected ? ViewStyle::secondary(palette()) : orange;
-        m_statusIcon->setPixmap(SymbolImage::pixmap(corrected ? QStringLiteral("checkmark.circle.fill")
-                                                              : QStringLiteral("exclamationmark.triangle.fill"),
+        m_statusIcon->setPixmap(SymbolImage::pixmap(corrected ? QStringLiteral("checkmark.circle")
+                                                              : QStringLiteral("exclamationmark.triangle"),
                                                     16, tint, devicePixelRatioF()));
         QPalette textPalette = palette();
         textPalette.setColor(QPalette::WindowText, tint);

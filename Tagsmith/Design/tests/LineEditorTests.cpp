@@ -12,6 +12,7 @@
 #include "Format/DayColors.h"
 #include "Model/ColorTheme.h"
 
+#include <QAccessible>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -469,7 +470,13 @@ TEST_F(EditorFixture, TextControlsTitlesAndStoredValuesOutOfRange)
     EXPECT_EQ(stored(text.id).maxSize, 96);
     editor.share()->setValue(12);
     EXPECT_DOUBLE_EQ(stored(text.id).share, 1.2);
-    EXPECT_EQ(editor.share()->accessibleDescription(), "1.2 parts");
+    // Assistive technology reads the value in parts, not in the slider's tenths.
+    QAccessibleInterface* share = QAccessible::queryAccessibleInterface(editor.share());
+    ASSERT_TRUE(share && share->valueInterface());
+    EXPECT_EQ(share->text(QAccessible::Value), "1.2 parts");
+    EXPECT_DOUBLE_EQ(share->valueInterface()->currentValue().toDouble(), 1.2);
+    share->valueInterface()->setCurrentValue(2.5);
+    EXPECT_DOUBLE_EQ(stored(text.id).share, 2.5);
 
     EXPECT_FALSE(editor.sameRow()->isEnabled()) << "the first line";
     model->setSelectedField(model->template_().fields[1].id);

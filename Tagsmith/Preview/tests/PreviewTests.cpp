@@ -6,6 +6,7 @@
 #include "Tagsmith/Preview/PreviewView.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/ButtonLooks.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
 #include "Model/BuiltIns.h"
@@ -147,6 +148,32 @@ TEST_F(PreviewFixture, TitleAndJobLineFollowCountsCopiesAndTheSheet)
     EXPECT_EQ(sheetAccessibleName(0, pages[0]), "Sheet 1, 3 labels, from position 5");
     EXPECT_EQ(sheetCaption(1, 1), "Sheet 2 · 1 label");
     EXPECT_EQ(sheetAccessibleName(0, {}), "Sheet 1, 0 labels, from position 1");
+}
+
+// Whatever the locale groups, counts are plain digits as elsewhere in the
+// application; the actions the tab leads to are filled with the accent.
+TEST_F(PreviewFixture, CountsArePlainDigitsAndTheActionsProminent)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    PreviewView view(*model);
+    view.resize(1010, 700);
+    view.show();
+    use(skuLabel(Symbology::code128), 1000);
+    EXPECT_EQ(view.header()->title()->text(), "1000 labels");
+    EXPECT_EQ(view.header()->detail()->text(), "2.25 × 1.25 in · 1000 copies of each");
+    EXPECT_EQ(sheetCaption(0, 1200), "Sheet 1 · 1200 labels");
+    QLocale::setDefault(before);
+
+    EXPECT_TRUE(drawnProminent(view.header()->print()));
+    EXPECT_FALSE(drawnProminent(view.header()->savePDF()));
+    SpreadsheetTable none = skus({"A1"});
+    none.rows = {{"A1", "0"}};
+    model->applyTable(none);
+    model->setQuantityColumn(QString("Qty"));
+    model->rebuildNow();
+    ASSERT_EQ(view.content(), PreviewView::Content::empty);
+    EXPECT_TRUE(drawnProminent(view.goToSpreadsheet()));
 }
 
 TEST_F(PreviewFixture, ProblemsAreCountedByRowAndListedEightAtMost)

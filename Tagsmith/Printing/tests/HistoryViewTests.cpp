@@ -2,6 +2,7 @@
 // selection and its range, deleting with the selection moving on, Undo
 // inside the sheet, and opening a job.
 #include "Tagsmith/Printing/HistoryView.h"
+#include "Tagsmith/Shell/SymbolImage.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -84,6 +85,27 @@ TEST(HistoryView, OpensOnTheNewestJobWithItsWholeRange)
     EXPECT_TRUE(caption.endsWith(" · 2.25 × 1.25 in · reprint")) << caption.toStdString();
     const QString time = QLocale::c().toString(second.date.toLocalTime().time(), "HH:mm");
     EXPECT_TRUE(caption.contains(" " + time + " · ")) << caption.toStdString(); // no seconds
+    // The date as the locale writes it short.
+    const QDate day = second.date.toLocalTime().date();
+    const QList<std::pair<QLocale, QString>> dates{
+        {QLocale(QLocale::English, QLocale::UnitedStates), day.toString("M/d/yy")},
+        {QLocale(QLocale::German, QLocale::Germany), day.toString("dd.MM.yy")},
+    };
+    for (const auto& [locale, date] : dates) {
+        const QString text = HistoryView::caption(second, locale);
+        EXPECT_TRUE(text.startsWith(date + " ")) << text.toStdString();
+    }
+
+    // The selected row stands on the accent: its kind icon turns to the
+    // selected text colour, the others keep the accent.
+    const auto icon = [&](int row) {
+        return view.list()->itemWidget(view.list()->item(row))->findChild<QLabel*>("kind")->pixmap().toImage();
+    };
+    const auto tag = [&](QPalette::ColorRole role) {
+        return SymbolImage::pixmap("tag", 18, view.palette().color(role), view.devicePixelRatioF()).toImage();
+    };
+    EXPECT_EQ(icon(0), tag(QPalette::HighlightedText));
+    EXPECT_EQ(icon(1), tag(QPalette::Highlight));
 
     // Another job: the range starts again at its whole.
     view.setRange(3, 4);
@@ -92,6 +114,8 @@ TEST(HistoryView, OpensOnTheNewestJobWithItsWholeRange)
     EXPECT_EQ(view.printAllButton()->text(), "Print All 0");
     EXPECT_EQ(view.toField()->text(), "0");
     EXPECT_FALSE(view.printTheseButton()->isEnabled());
+    EXPECT_EQ(icon(2), tag(QPalette::HighlightedText));
+    EXPECT_EQ(icon(0), tag(QPalette::Highlight));
 }
 
 TEST(HistoryView, TheRangeIsClampedToTheJob)

@@ -3,6 +3,8 @@
 // measurements, Save and Remove.
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
+#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Shell/ViewStyle.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -330,6 +332,10 @@ TEST(PrinterSetup, MeasurementsBecomeACorrectionWithinTheTwentyPercentWindow)
     type(view, {"0.2", "0.1", "3.7", "5.8"});
     const auto correction = view.measuredCalibration();
     ASSERT_TRUE(correction);
+    // A correction is marked with the outlined check, in the secondary colour.
+    EXPECT_EQ(view.findChild<QLabel*>("statusIcon")->pixmap().toImage(),
+              SymbolImage::pixmap("checkmark.circle", 16, ViewStyle::secondary(view.palette()), view.devicePixelRatioF())
+                  .toImage());
     EXPECT_NEAR(correction->scaleX, 270 / 266.4, 1e-9);
     EXPECT_NEAR(correction->scaleY, 414 / 417.6, 1e-9);
     EXPECT_NEAR(correction->offsetX, -5.5946, 1e-4);

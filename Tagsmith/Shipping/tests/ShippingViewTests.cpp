@@ -13,6 +13,7 @@
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/ButtonLooks.h"
 #include "TestSupportWidgets/ColumnFit.h"
 
 #include "Shipping/QuarterTurns.h"
@@ -289,6 +290,7 @@ TEST_F(TabFixture, FooterStepsThroughTheLabelsWithoutUndo)
     EXPECT_FALSE(footer.pageText()->isVisibleTo(&view)) << "a one-page PDF shows no page";
     EXPECT_EQ(panel().labelSection()->title(), QStringLiteral("Label 1"));
     EXPECT_EQ(panel().printButton()->text(), QStringLiteral("Print 2 Labels…"));
+    EXPECT_TRUE(drawnProminent(panel().printButton()));
 
     const int steps = stack.count();
     footer.nextButton()->click();
