@@ -138,7 +138,10 @@ private:
     // The page prepared for drawing: its content and marks on one page of a
     // document of its own. Made once per page.
     Prepared* prepared(int index);
-    QByteArray preparedBytes(int index, const QList<Mark>& marks, bool withContent) const;
+    // `ground` (operators) is drawn under the marks in place of the page's
+    // content when the content is left out.
+    QByteArray preparedBytes(int index, const QList<Mark>& marks, bool withContent,
+                             const std::string& ground = {}) const;
     bool drawRaster(int index, QPainter& painter, const DrawOptions& options);
     // Makes the appearance of a copied text or choice field from its value,
     // in `out`; false when none could be made.

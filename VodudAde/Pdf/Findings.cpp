@@ -4,6 +4,7 @@
 
 #include "Pdf/ContentScan.h"
 #include "Pdf/FormFields.h"
+#include "Pdf/OwnAppearance.h"
 #include "Pdf/PageRender.h"
 #include "Pdf/PdfObjects.h"
 #include "Pdf/PreparedPage.h"
@@ -20,8 +21,10 @@ namespace {
 // covering: a page packed with boxes must not stall every draw.
 constexpr int maxCoverageMeasurements = 64;
 constexpr double coveredFraction = 0.7;
-// Alpha a mark leaves where it hides what lies below (the 23-in-255 test).
-constexpr int opaqueAlpha = 232;
+// Where a mark drawn over white and over black differs by no more than this
+// (in 255), it hides what lies below; a blended highlight or a half-clear
+// box lets the paper through and differs by far more.
+constexpr int opaqueDifference = 23;
 
 int lettersAndDigits(const QString& text)
 {
@@ -42,24 +45,6 @@ QRectF mediaRect(QPDFObjectHandle page)
     } catch (const std::exception&) {
     }
     return {};
-}
-
-// Maps poppler's upright crop-box space (points, y down) to page space.
-QRectF toPageSpace(const QRectF& box, const QRectF& crop, int rotate)
-{
-    auto map = [&](QPointF p) -> QPointF {
-        switch (((rotate % 360) + 360) % 360) {
-        case 90:
-            return {crop.left() + p.y(), crop.top() + p.x()};
-        case 180:
-            return {crop.right() - p.x(), crop.top() + p.y()};
-        case 270:
-            return {crop.right() - p.y(), crop.bottom() - p.x()};
-        default:
-            return {crop.left() + p.x(), crop.bottom() - p.y()};
-        }
-    };
-    return QRectF(map(box.topLeft()), map(box.bottomRight())).normalized();
 }
 
 LayerStates::Risk objectRisk(LayerStates& layers, QPDFObjectHandle object, QPDFObjectHandle fallback)
@@ -197,24 +182,23 @@ const FaithfulPDF::PageText& FaithfulPDF::pageText(int index)
         return *it->second;
     auto text = std::make_unique<PageText>();
     QPDFObjectHandle object = pageObject(index);
-    std::unique_ptr<Poppler::Page> page(renderer_->page(index));
-    if (page && object.isDictionary()) {
-        QRectF crop;
-        int rotate = 0;
-        try {
-            QPDFPageObjectHelper helper(object);
-            const QList<double> n = pdfNumbers(helper.getCropBox(false, true));
-            if (n.size() >= 4)
-                crop = QRectF(QPointF(std::min(n[0], n[2]), std::min(n[1], n[3])),
-                              QPointF(std::max(n[0], n[2]), std::max(n[1], n[3])))
-                           .intersected(mediaRect(object));
-            rotate = int(pdfInteger(object, "Rotate").value_or(0));
-        } catch (const std::exception&) {
-        }
+    // The words come from the page's content alone, as prepared for drawing
+    // without its marks: poppler's text of the source page would hold the
+    // text of annotation and field appearances, and a mark would then cover
+    // its own words.
+    const QByteArray bytes = object.isDictionary() ? preparedBytes(index, {}, true) : QByteArray();
+    std::unique_ptr<Poppler::Document> content = bytes.isEmpty() ? nullptr : PageRender::open(bytes);
+    std::unique_ptr<Poppler::Page> page(content ? content->page(0) : nullptr);
+    if (page) {
+        // The prepared page is the visible box, upright, with y down.
+        const QRectF visible = visibleBox(index);
         const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
         int line = 0;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            text->words.append({toPageSpace(boxes[i]->boundingBox(), crop, rotate), boxes[i]->text(), line});
+            const QRectF box = boxes[i]->boundingBox();
+            text->words.append({QRectF(QPointF(visible.left() + box.left(), visible.bottom() - box.bottom()),
+                                       QPointF(visible.left() + box.right(), visible.bottom() - box.top())),
+                                boxes[i]->text(), line});
             // Words chain into lines through nextWord().
             if (!(i + 1 < boxes.size() && boxes[i]->nextWord() == boxes[i + 1].get()))
                 ++line;
@@ -265,28 +249,34 @@ double FaithfulPDF::coverage(int index, const Mark& mark, const QRectF& rect)
     const double scale = side > 1 && 400 / side < 2 ? 400 / side : 2;
     const int w = std::max(1, int(std::clamp(rect.width() * scale, 0.0, 4096.0)));
     const int h = std::max(1, int(std::clamp(rect.height() * scale, 0.0, 4096.0)));
-    const QByteArray bytes = preparedBytes(index, {mark}, false);
-    std::unique_ptr<Poppler::Document> alone = PageRender::open(bytes);
-    if (!alone)
-        return 0;
-    std::unique_ptr<Poppler::Page> page(alone->page(0));
-    if (!page)
-        return 0;
     // The page made for one mark has the source page's visible box.
     const QRectF visible = visibleBox(index);
     const int px = int(std::lround((rect.left() - visible.left()) * scale));
     const int py = int(std::lround((visible.bottom() - rect.bottom()) * scale));
-    PageRender::Options options;
-    options.transparent = true;
-    const QImage image = PageRender::region(*alone, *page, 72 * scale, QRect(px, py, w, h), options)
-                             .convertToFormat(QImage::Format_ARGB32);
-    if (image.isNull())
+    // The mark over a page filled white, then black: a blend mode or an
+    // opacity only shows against what is really under the mark.
+    auto over = [&](const char* grey) {
+        const QByteArray ground = QByteArray(grey) + " g " + pdfNumberText(visible.left()) + ' ' +
+                                  pdfNumberText(visible.top()) + ' ' + pdfNumberText(visible.width()) + ' ' +
+                                  pdfNumberText(visible.height()) + " re f\n";
+        const QByteArray bytes = preparedBytes(index, {mark}, false, ground.toStdString());
+        std::unique_ptr<Poppler::Document> alone = PageRender::open(bytes);
+        std::unique_ptr<Poppler::Page> page(alone ? alone->page(0) : nullptr);
+        if (!page)
+            return QImage();
+        return PageRender::region(*alone, *page, 72 * scale, QRect(px, py, w, h))
+            .convertToFormat(QImage::Format_Grayscale8);
+    };
+    const QImage white = over("1");
+    const QImage black = over("0");
+    if (white.isNull() || black.isNull())
         return 0;
     qint64 opaque = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) >= opaqueAlpha)
+    for (int y = 0; y < h; ++y) {
+        const uchar* a = white.constScanLine(y);
+        const uchar* b = black.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            if (std::abs(int(a[x]) - int(b[x])) <= opaqueDifference)
                 ++opaque;
     }
     return double(opaque) / (double(w) * h);

@@ -199,7 +199,8 @@ bool FaithfulPDF::makeFieldAppearance(QPDF& out, QPDFObjectHandle annotation) co
     }
 }
 
-QByteArray FaithfulPDF::preparedBytes(int index, const QList<Mark>& marks, bool withContent) const
+QByteArray FaithfulPDF::preparedBytes(int index, const QList<Mark>& marks, bool withContent,
+                                      const std::string& ground) const
 {
     try {
         QPDFObjectHandle source = pageObject(index);
@@ -221,7 +222,7 @@ QByteArray FaithfulPDF::preparedBytes(int index, const QList<Mark>& marks, bool 
         if (group.isDictionary())
             page.replaceKey("/Group", copyInto(out, *document_, group));
 
-        std::string content;
+        std::string content = withContent ? std::string() : ground;
         if (withContent) {
             std::string original;
             QPDFObjectHandle contents = pdfKey(source, "Contents");

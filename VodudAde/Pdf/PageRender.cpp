@@ -18,7 +18,7 @@ void prepare(Poppler::Document& document, const Options& options)
     document.setRenderHint(Poppler::Document::TextSlightHinting, false);
     document.setRenderHint(Poppler::Document::ThinLineSolid, false);
     document.setRenderHint(Poppler::Document::ThinLineShape, false);
-    document.setRenderHint(Poppler::Document::IgnorePaperColor, options.transparent);
+    document.setRenderHint(Poppler::Document::IgnorePaperColor, false);
     document.setRenderHint(Poppler::Document::OverprintPreview, false);
     document.setRenderHint(Poppler::Document::HideAnnotations, true);
 }

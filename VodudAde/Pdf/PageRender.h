@@ -19,8 +19,6 @@ namespace VodudAde::PageRender {
 
 struct Options {
     bool antialiasing = true;
-    // Transparent where nothing is drawn (a mark measured alone), else white.
-    bool transparent = false;
     // Asked now and then while drawing; true stops the render (no image).
     std::function<bool()> shouldAbort;
 };

@@ -109,6 +109,73 @@ TEST(Findings, PageReports)
     EXPECT_TRUE(layered->findings(0).showsHidden);
 }
 
+// The page of pageWith and one annotation (object 5) at `rect` whose normal
+// appearance (object 4, 150 × 30) is `look`.
+std::shared_ptr<FaithfulPDF> pageWithLook(const QByteArray& annotation, const QByteArray& look,
+                                          const QByteArray& rect, const QByteArray& catalogExtra = {})
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    b.addStream(look, "/Type/XObject/Subtype/Form/BBox[0 0 150 30]/Resources<</Font<</Helv 3 0 R>>"
+                      "/ExtGState<</Multiply<</BM/Multiply>>/Half<</ca 0.5>>>>>>"); // 4
+    b.add("<<" + annotation + "/Rect" + rect + "/AP<</N 4 0 R>>>>"); // 5
+    b.catalogExtra = catalogExtra;
+    b.addPage("BT /F1 18 Tf 20 100 Td (Old address here with letters enough to count) Tj ET", "/Font<</F1 3 0 R>>",
+              "/Annots[5 0 R]", "[0 0 500 200]");
+    const QByteArray bytes = b.build();
+    EXPECT_TRUE(qpdfChecks(bytes));
+    auto opened = FaithfulPDF::open(bytes);
+    EXPECT_TRUE(opened);
+    return opened ? *opened : nullptr;
+}
+
+TEST(Findings, WhatCoversWords)
+{
+    // White with words of its own, a multiplied yellow highlight, white at
+    // half opacity.
+    const QByteArray whiteWithText = "1 g 0 0 150 30 re f 0 g BT /Helv 12 Tf 4 10 Td (12.5 RECEIVED) Tj ET";
+    const QByteArray highlight = "/Multiply gs 1 1 0 rg 0 0 150 30 re f";
+    const QByteArray halfWhite = "/Half gs 1 g 0 0 150 30 re f";
+    const QByteArray format = "/AA<</F<</S/JavaScript/JS(AFNumber_Format\\(2, 0, 0, 0, '$', true\\))>>>>";
+    const QByteArray foot = "[300 10 450 40]"; // below the page's words
+    const QByteArray words = "[18 95 168 125]"; // over them
+    struct Case {
+        QByteArray annotation;
+        QByteArray look;
+        QByteArray rect;
+        QByteArray catalogExtra;
+        bool covered;
+        qsizetype marks;
+        int unsureFields;
+        const char* why;
+    } cases[] = {
+        {"/Type/Annot/Subtype/Widget/FT/Tx/F 4/T(amount)/V(12.5)" + format, whiteWithText, foot,
+         "/AcroForm<</Fields[5 0 R]/NeedAppearances true/DA(/Helv 12 Tf 0 g)/DR<</Font<</Helv 3 0 R>>>>>>", false,
+         0, 1,
+         "an unsure formatted field does not uncover its own text"},
+        {"/Type/Annot/Subtype/Stamp/F 4", whiteWithText, foot, {}, false, 1, 0,
+         "an opaque stamp over no words of the page"},
+        {"/Type/Annot/Subtype/Widget/FT/Tx/F 4/T(t)/V(12.5 RECEIVED)", whiteWithText, foot,
+         "/AcroForm<</Fields[5 0 R]>>", false, 1, 0, "a filled field over no words of the page"},
+        {"/Type/Annot/Subtype/Stamp/F 4", whiteWithText, words, {}, true, 1, 0, "the stamp over the page's words"},
+        {"/Type/Annot/Subtype/Highlight/F 4", highlight, words, {}, false, 1, 0, "a printed highlight"},
+        {"/Type/Annot/Subtype/Highlight", highlight, words, {}, false, 0, 0, "an unprinted highlight stays off paper"},
+        {"/Type/Annot/Subtype/Stamp", whiteWithText, words, {}, true, 1, 0,
+         "an unprinted opaque stamp over words is drawn"},
+        {"/Type/Annot/Subtype/Stamp/F 4", halfWhite, words, {}, false, 1, 0, "half opacity lets the words through"},
+    };
+    for (const Case& c : cases) {
+        auto pdf = pageWithLook(c.annotation, c.look, c.rect, c.catalogExtra);
+        ASSERT_TRUE(pdf) << c.why;
+        const PageFindings found = pdf->findings(0);
+        EXPECT_EQ(found.coveredWords, c.covered) << c.why;
+        EXPECT_EQ(found.unsureFields, c.unsureFields) << c.why;
+        EXPECT_FALSE(found.losesContent) << c.why;
+        std::lock_guard lock(pdf->lock());
+        EXPECT_EQ(pdf->collected(0).list.size(), c.marks) << c.why;
+    }
+}
+
 TEST(Findings, ManyAnnotationsStayBounded)
 {
     QList<QByteArray> many;
