@@ -163,5 +163,7 @@ int main(int argc, char** argv)
     const qsizetype pages = ShippingJob::pages(scan->items, options, false).size();
     std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)scan->items.size(),
                 (long long)pages, lost, (long long)warnings.size(), clock.elapsed() / 1000.0);
+    if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
+        std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
     return 0;
 }

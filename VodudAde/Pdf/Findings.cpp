@@ -5,13 +5,13 @@
 #include "Pdf/ContentScan.h"
 #include "Pdf/FormFields.h"
 #include "Pdf/OwnAppearance.h"
+#include "Pdf/PageBoxes.h"
 #include "Pdf/PageRender.h"
 #include "Pdf/PdfObjects.h"
 #include "Pdf/PreparedPage.h"
 
 #include <poppler-qt6.h>
 
-#include <qpdf/QPDFPageObjectHelper.hh>
 
 namespace VodudAde {
 
@@ -33,18 +33,6 @@ int lettersAndDigits(const QString& text)
         if (QChar::isLetterOrNumber(c))
             ++count;
     return count;
-}
-
-QRectF mediaRect(QPDFObjectHandle page)
-{
-    try {
-        const QList<double> n = pdfNumbers(QPDFPageObjectHelper(page).getMediaBox(true));
-        if (n.size() >= 4)
-            return QRectF(QPointF(std::min(n[0], n[2]), std::min(n[1], n[3])),
-                          QPointF(std::max(n[0], n[2]), std::max(n[1], n[3])));
-    } catch (const std::exception&) {
-    }
-    return {};
 }
 
 LayerStates::Risk objectRisk(LayerStates& layers, QPDFObjectHandle object, QPDFObjectHandle fallback)
@@ -309,7 +297,7 @@ bool FaithfulPDF::coversWords(const QList<Mark>& marks, int index)
     } else if (kitLetters == 0 || 2 * kitLetters < letters / 2) {
         trusted = false;
     }
-    const QRectF bounds = mediaRect(page);
+    const QRectF bounds = PageBoxes::rect(page, PageBoxes::Box::media);
     int& measured = coverageMeasurements_;
     for (const Mark* mark : candidates) {
         const QRectF r = mark->rect.intersected(bounds);

@@ -4,6 +4,7 @@
 // form, into output PDFs.
 #include "Pdf/FaithfulPDF.h"
 
+#include "Pdf/PageBoxes.h"
 #include "Pdf/PageRender.h"
 #include "Pdf/PreparedPage.h"
 #include "Pdf/PdfObjects.h"
@@ -29,15 +30,6 @@ namespace {
 constexpr int maxTile = 4096;
 constexpr double maxPixels = 1e8;
 constexpr double maxDPI = 600;
-
-QRectF boxRect(QPDFObjectHandle box)
-{
-    const QList<double> n = pdfNumbers(box);
-    if (n.size() < 4)
-        return {};
-    return QRectF(QPointF(std::min(n[0], n[2]), std::min(n[1], n[3])),
-                  QPointF(std::max(n[0], n[2]), std::max(n[1], n[3])));
-}
 
 QPDFObjectHandle boxArray(const QRectF& r)
 {
@@ -109,12 +101,7 @@ QPDFObjectHandle FaithfulPDF::pageObject(int index) const
 
 QRectF FaithfulPDF::visibleBox(int index) const
 {
-    try {
-        QPDFPageObjectHelper helper(pageObject(index));
-        return boxRect(helper.getCropBox(false, true)).intersected(boxRect(helper.getMediaBox(true)));
-    } catch (const std::exception&) {
-        return {};
-    }
+    return PageBoxes::rect(pageObject(index), PageBoxes::Box::crop);
 }
 
 bool FaithfulPDF::hasRedaction(QPDFObjectHandle page)

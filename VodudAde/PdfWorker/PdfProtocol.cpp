@@ -418,9 +418,13 @@ QCborValue encode(const ShippingDetector::PageResult& result)
     QCborArray others;
     for (const QRectF& other : result.others)
         others.append(encode(other));
+    QCborArray barcodes;
+    for (const QRectF& barcode : result.barcodes)
+        barcodes.append(encode(barcode));
     return QCborMap{{QStringLiteral("size"), encode(result.size)},
                     {QStringLiteral("labels"), labels},
-                    {QStringLiteral("others"), others}};
+                    {QStringLiteral("others"), others},
+                    {QStringLiteral("barcodes"), barcodes}};
 }
 
 std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& value)
@@ -429,10 +433,12 @@ std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& val
     ShippingDetector::PageResult result;
     const auto size = sizeFrom(map.value(QStringLiteral("size")));
     const auto others = rectsFrom(map.value(QStringLiteral("others")));
-    if (!size || !others || !map.value(QStringLiteral("labels")).isArray())
+    const auto barcodes = rectsFrom(map.value(QStringLiteral("barcodes")));
+    if (!size || !others || !barcodes || !map.value(QStringLiteral("labels")).isArray())
         return std::nullopt;
     result.size = *size;
     result.others = *others;
+    result.barcodes = *barcodes;
     for (const QCborValue& item : map.value(QStringLiteral("labels")).toArray()) {
         const QCborArray found = item.toArray();
         const auto crop = rectFrom(found.at(0));

@@ -145,7 +145,9 @@ WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingD
             return std::unexpected(result.error());
         pages << result.value_or(ShippingDetector::PageResult{});
     }
-    return ShippingDetector::assemble(pages, m_producer, preset, memory);
+    ShippingDetector::ShippingScan scanned = ShippingDetector::assemble(pages, m_producer, preset, memory);
+    scanned.pagesLeft = numberOfPages() - count;
+    return scanned;
 }
 
 std::expected<PDFFindings, WorkerPDF::Failure> WorkerPDF::findings(const QList<int>& indices)

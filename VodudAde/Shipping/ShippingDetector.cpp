@@ -7,6 +7,7 @@
 #include "Render/Canvas.h"
 
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -159,6 +160,24 @@ std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
     return InkMap::fromImage(grey, size);
 }
 
+// A label's converted picture shows something: a crop of blank paper, or a
+// page so large that its label shrinks to a speck, is no label.
+bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, const InkMap::Grid& mask,
+            const Found& label)
+{
+    if (map)
+        return map->tighten(mask, label.crop).has_value();
+    const auto picture = ShippingRenderer::labelImage(page, label.crop, label.turn, QSizeF(288, 432), 50, true);
+    if (!picture)
+        return false;
+    for (int y = 0; y < picture->height(); ++y) {
+        const uchar* row = picture->constScanLine(y);
+        if (std::any_of(row, row + picture->width(), [](uchar grey) { return grey < InkMap::inkBelow; }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF& area)
@@ -178,7 +197,27 @@ QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF&
     return {};
 }
 
+namespace {
+
+PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std::optional<InkMap>& map,
+                      InkMap::Grid& mask);
+
+} // namespace
+
 PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
+{
+    std::optional<InkMap> map;
+    InkMap::Grid mask;
+    PageResult result = analyzeInk(page, preset, map, mask);
+    result.labels.removeIf([&](const Found& label) { return !hasInk(page, map, mask, label); });
+    return result;
+}
+
+namespace {
+
+// The labels of one page, ink or none; `map` and `mask` are left as found.
+PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std::optional<InkMap>& map,
+                      InkMap::Grid& mask)
 {
     PageResult result;
     const QSizeF size = ShippingRenderer::size(page);
@@ -190,14 +229,16 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     // drawing waits for the document, the reading doesn't need it.
     auto drawnMap = alongside([&page, size] { return inkMap(page, size); });
     const QList<PageBarcode> barcodes = pageBarcodes(picture, size);
-    const std::optional<InkMap> map = drawnMap.get();
+    for (const PageBarcode& found : barcodes)
+        result.barcodes << found.rect;
+    map = drawnMap.get();
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
     if (!map) {
         result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
         return result;
     }
-    const InkMap::Grid mask = map->erase(map->cutLines());
+    mask = map->erase(map->cutLines());
 
     if (preset == ShippingPreset::wholePage || (preset == ShippingPreset::automatic && labelSized)) {
         result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
@@ -238,6 +279,8 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     return result;
 }
 
+} // namespace
+
 std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, const CropMemory& memory,
                                  const StopCheck& stop)
 {
@@ -252,7 +295,9 @@ std::optional<ShippingScan> scan(const QByteArray& data, ShippingPreset preset, 
         const auto page = (*source)->page(i + 1);
         pages << (page ? analyze(*page, preset) : PageResult{});
     }
-    return assemble(pages, (*source)->producer(), preset, memory);
+    ShippingScan result = assemble(pages, (*source)->producer(), preset, memory);
+    result.pagesLeft = (*source)->numberOfPages() - count;
+    return result;
 }
 
 ShippingScan assemble(QList<PageResult> pages, const QString& producer, ShippingPreset preset,
@@ -275,10 +320,30 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
     for (int i = 0; i < pages.size(); ++i) {
         PageResult& page = pages[i];
         const QRectF whole(QPointF(0, 0), page.size);
+        const qsizetype firstItem = result.items.size();
+        // Whatever happens to the page, a barcode read on it must end up in
+        // a label or a slip, or the user hears of it.
+        const auto strays = qScopeGuard([&] {
+            QList<QRectF> kept;
+            for (qsizetype k = firstItem; k < result.items.size(); ++k)
+                kept << result.items[k].detectedCrop;
+            for (const ShippingItem& item : result.items)
+                if (item.slip && item.slip->page == i)
+                    kept << item.slip->crop;
+            for (const QRectF& barcode : page.barcodes) {
+                if (std::none_of(kept.begin(), kept.end(),
+                                 [&](const QRectF& r) { return containsCentre(r, barcode.center()); })) {
+                    result.strayBarcodePages << i + 1;
+                    break;
+                }
+            }
+        });
         QList<Found> used;
         if (!barcodeMode) {
             used = page.labels;
-            if (used.isEmpty() && !page.others.isEmpty()) {
+            // Without a layout chosen, the largest inked area stands in for a
+            // label; with one, what lies outside its place never does.
+            if (used.isEmpty() && !page.others.isEmpty() && preset == ShippingPreset::automatic) {
                 const QRectF area = page.others.takeFirst();
                 used << Found{area, shapeTurn(area), {}};
             }

@@ -29,6 +29,10 @@ struct ShippingScan {
     int pageCount = 0;         // pages scanned, at most maxPages
     QString producer;
     QList<QSizeF> pageSizes;   // upright sizes of the scanned pages
+    int pagesLeft = 0;         // pages past maxPages, not looked at
+    // 1-based pages where a barcode reads that lies in no label or slip
+    // found: a label the detector missed.
+    QList<int> strayBarcodePages;
 };
 
 // One label found on a page.
@@ -48,6 +52,7 @@ struct PageResult {
     QSizeF size;
     QList<Found> labels; // rows from the top, left to right within a row
     QList<QRectF> others; // inked areas that are not labels, largest first
+    QList<QRectF> barcodes; // every barcode read on the page
 };
 
 // A barcode read on a page, with its rectangle in page points.

@@ -129,6 +129,23 @@ QString redactionNote(const QList<int>& pages)
                "printed or saved. Apply them in the app that made them, save the PDF and open it again.");
 }
 
+std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft)
+{
+    QStringList notes;
+    if (!strayBarcodePages.isEmpty())
+        notes << pagePrefix(strayBarcodePages) +
+                     QStringLiteral(": a barcode reads outside every label found, so a label may have been missed. "
+                                    "Try another layout under Find the Label.");
+    if (pagesLeft > 0)
+        notes << QStringLiteral("Only the first %1 pages were looked at; the other %2 weren’t. Open them as a PDF "
+                                "of their own.")
+                     .arg(scanned)
+                     .arg(pagesLeft);
+    if (notes.isEmpty())
+        return std::nullopt;
+    return notes.join(QStringLiteral("\n\n"));
+}
+
 std::optional<QString> refusal(const PDFFindings& findings)
 {
     QStringList notes;

@@ -89,6 +89,11 @@ std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>&
 // the notes joined by an empty line. None when nothing refuses.
 std::optional<QString> refusal(const PDFFindings& findings);
 QString redactionNote(const QList<int>& pages);
+// What a scan left behind: pages whose barcodes lie in no label found, and
+// pages past those looked at; none when nothing was. Notes joined by an empty
+// line.
+inline const QString missedTitle = QStringLiteral("Some labels may be missing");
+std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft);
 // What the user confirms before printing or saving.
 QStringList warnings(const PDFFindings& findings, bool textLost);
 

@@ -14,15 +14,6 @@ namespace VodudAde {
 
 namespace {
 
-QRectF rectOf(QPDFObjectHandle box)
-{
-    if (!box.isRectangle())
-        return {};
-    const QPDFObjectHandle::Rectangle r = box.getArrayAsRectangle();
-    return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
-                  QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
-}
-
 // Draws the upright page through the opened document, which takes its own
 // lock: the page's space turned upright, clipped to its crop box.
 bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias)
@@ -142,11 +133,7 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
         if (page.index >= int(pages.size()))
             return std::nullopt;
         QPDFPageObjectHelper helper = pages[std::size_t(page.index)];
-        const QRectF media = rectOf(helper.getMediaBox(true));
-        const QRectF crop = rectOf(helper.getCropBox(true, true));
-        page.cropBox = crop.isEmpty() ? media : crop & media;
-        if (page.cropBox.isEmpty())
-            page.cropBox = media;
+        page.cropBox = PageBoxes::rect(helper.getObjectHandle(), PageBoxes::Box::crop);
         QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
         const long long turn = rotate.isInteger() ? rotate.getIntValue() : 0;
         const long long folded = ((turn % 360) + 360) % 360;
@@ -155,6 +142,18 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
         return std::nullopt;
     }
     return page;
+}
+
+QRectF ShippingSourcePage::boxRect(PageBoxes::Box box) const
+{
+    std::lock_guard guard(source->pdf().lock());
+    try {
+        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source->pdf().document()).getAllPages();
+        if (index >= 0 && std::size_t(index) < pages.size())
+            return PageBoxes::rect(pages[std::size_t(index)].getObjectHandle(), box);
+    } catch (const std::exception&) {
+    }
+    return PageBoxes::letter;
 }
 
 QList<int> ShippingSource::redactionPages() const

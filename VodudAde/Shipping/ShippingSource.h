@@ -13,6 +13,7 @@
 #include "Output/Calibration.h"
 #include "Output/ShippingItem.h"
 #include "Pdf/FaithfulPDF.h"
+#include "Pdf/PageBoxes.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -36,6 +37,8 @@ struct ShippingSourcePage {
 
     // The upright size: the crop box, width and height swapped for 90 and 270.
     QSizeF uprightSize() const;
+    // One of the page's boxes in its own PDF space, as viewers take it.
+    QRectF boxRect(PageBoxes::Box box) const;
     // The page's PDF space to the upright page.
     QTransform uprightTransform() const;
 };

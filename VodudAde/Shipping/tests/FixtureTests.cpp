@@ -96,13 +96,17 @@ TEST(LabelFinder, LayoutsAsSitesDownloadThem)
 
 TEST(LabelFinder, AtMostTwoHundredPagesAreScanned)
 {
-    // Small blank pages keep this quick; the count is what matters.
-    const QByteArray many = PdfPages::make(QSizeF(36, 36), 250, [](std::int64_t, Canvas&) {}).value();
+    // Small pages with a spot of ink keep this quick; the count is what matters.
+    const QByteArray many = PdfPages::make(QSizeF(36, 36), 250, [](std::int64_t, Canvas& canvas) {
+                                canvas.setFill(Qt::black);
+                                canvas.fillRect(QRectF(8, 8, 20, 20));
+                            }).value();
     const auto scan = ShippingDetector::scan(many, ShippingPreset::wholePage, {});
     ASSERT_TRUE(scan);
     EXPECT_EQ(scan->pageCount, 200);
     EXPECT_EQ(scan->items.size(), 200);
     EXPECT_EQ(scan->pageSizes.size(), 200);
+    EXPECT_EQ(scan->pagesLeft, 50);
 }
 
 TEST(LabelFinder, ThinModulesAreLostAtLabelPrinterSharpness)

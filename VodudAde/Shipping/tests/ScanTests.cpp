@@ -13,6 +13,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <QBuffer>
 #include <QFile>
@@ -128,16 +129,125 @@ TEST(ShippingDetector, ARotatedPageIsScannedUpright)
     EXPECT_EQ(scan->items[0].turn, QuarterTurn::left);
 }
 
+namespace {
+
+// The document with its one page changed by `edit`, written again by qpdf.
+QByteArray withPage(const QByteArray& data, const std::function<void(QPDF&, QPDFObjectHandle)>& edit)
+{
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile("edited", data.constData(), size_t(data.size()));
+    edit(pdf, QPDFPageDocumentHelper(pdf).getAllPages().front().getObjectHandle());
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+} // namespace
+
+TEST(ShippingDetector, DamagedPageBoxesScanAsViewersShowThem)
+{
+    const QByteArray good = samplePdf(Layout::topHalf);
+    const auto expected = ShippingDetector::scan(good, ShippingPreset::automatic, {});
+    ASSERT_TRUE(expected && expected->items.size() == 1);
+    const auto box = [](const char* text) {
+        return [text](QPDF&, QPDFObjectHandle page) {
+            if (*text)
+                page.replaceKey("/MediaBox", QPDFObjectHandle::parse(text));
+            else
+                page.removeKey("/MediaBox");
+        };
+    };
+    struct Case {
+        std::function<void(QPDF&, QPDFObjectHandle)> edit;
+        const char* why;
+    } cases[] = {
+        {box(""), "no media box"},
+        {box("[0 0 0 0]"), "a zero media box"},
+        {box("[0 0 (612) 792]"), "a malformed media box"},
+        {box("[0 0 3000000 3000000]"), "an absurdly large media box"},
+        {[](QPDF& pdf, QPDFObjectHandle page) {
+             page.removeKey("/MediaBox");
+             QPDFObjectHandle a = pdf.makeIndirectObject(QPDFObjectHandle::parse("<</Type/Pages/Count 1>>"));
+             QPDFObjectHandle b = pdf.makeIndirectObject(QPDFObjectHandle::parse("<</Type/Pages/Count 1>>"));
+             a.replaceKey("/Parent", b);
+             b.replaceKey("/Parent", a);
+             page.replaceKey("/Parent", a);
+         },
+         "a media box looked for through a loop of parents"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = withPage(good, c.edit);
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << c.why;
+        EXPECT_EQ(scan->pageSizes, QList<QSizeF>{ShippingSamples::letter}) << c.why;
+        ASSERT_EQ(scan->items.size(), 1) << c.why;
+        EXPECT_TRUE(near(scan->items[0].crop, expected->items[0].crop, 1)) << c.why;
+        EXPECT_EQ(scan->items[0].barcodes, expected->items[0].barcodes) << c.why;
+    }
+}
+
+TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
+{
+    // Blank paper, a label-sized page or a speck on a vast one, is no label.
+    const QByteArray blank = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas&) {});
+    const auto none = ShippingDetector::scan(blank, ShippingPreset::automatic, {});
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->items.isEmpty());
+    const QByteArray vast = withPage(samplePdf(Layout::fourBySix), [](QPDF&, QPDFObjectHandle page) {
+        page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 200000 200000]"));
+    });
+    const auto speck = ShippingDetector::scan(vast, ShippingPreset::automatic, {});
+    ASSERT_TRUE(speck);
+    EXPECT_TRUE(speck->items.isEmpty());
+    EXPECT_FALSE(ShippingJob::missedNote(speck->strayBarcodePages, speck->pageCount, speck->pagesLeft));
+
+    // A label squeezed below the size of one: its barcode still reads.
+    const QByteArray squeezed = pdfOf(ShippingSamples::letter, 1, [](int, Canvas& canvas) {
+        canvas.translate(100, 500);
+        canvas.scale(0.6, 0.18);
+        ShippingSamples::drawLabel(canvas, QRectF(QPointF(0, 0), ShippingSamples::labelSize), QuarterTurn::none, 1);
+    });
+    const auto missed = ShippingDetector::scan(squeezed, ShippingPreset::automatic, {});
+    ASSERT_TRUE(missed);
+    EXPECT_EQ(missed->strayBarcodePages, QList<int>{1});
+    const auto note = ShippingJob::missedNote(missed->strayBarcodePages, missed->pageCount, missed->pagesLeft);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->startsWith(QStringLiteral("Page 1: a barcode reads outside every label found"))) << note->toStdString();
+
+    // Past the pages looked at.
+    const QByteArray many = pdfOf(QSizeF(20, 20), ShippingDetector::maxPages + 3, [](int, Canvas&) {});
+    const auto most = ShippingDetector::scan(many, ShippingPreset::automatic, {});
+    ASSERT_TRUE(most);
+    EXPECT_EQ(most->pageCount, ShippingDetector::maxPages);
+    EXPECT_EQ(most->pagesLeft, 3);
+    EXPECT_EQ(ShippingJob::missedNote({}, most->pageCount, most->pagesLeft),
+              QStringLiteral("Only the first 200 pages were looked at; the other 3 weren’t. Open them as a PDF of "
+                             "their own."));
+
+    // Labels the scan found, slips included, leave nothing behind.
+    for (const Layout layout : {Layout::topHalf, Layout::twoUp, Layout::fourBySix}) {
+        const auto scan = ShippingDetector::scan(samplePdf(layout), ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan);
+        EXPECT_TRUE(scan->strayBarcodePages.isEmpty());
+        EXPECT_EQ(scan->pagesLeft, 0);
+    }
+}
+
 TEST(ShippingDetector, FixedLayoutsAndRememberedCrops)
 {
-    // A blank top half: the crop is exactly the preset's region.
+    // A blank top half is no label, and the ink below it, outside the
+    // layout chosen, doesn't take its place.
     const QByteArray blank = pdfOf(ShippingSamples::letter, 1, [](int, Canvas& canvas) {
         canvas.setFill(Qt::black);
         canvas.fillRect(QRectF(100, 100, 300, 200));
     });
     const auto top = ShippingDetector::scan(blank, ShippingPreset::topHalf, {});
-    ASSERT_TRUE(top && top->items.size() == 1);
-    EXPECT_TRUE(sameRect(top->items[0].crop, QRectF(0, 396, 612, 396)));
+    ASSERT_TRUE(top);
+    EXPECT_TRUE(top->items.isEmpty());
 
     // Whole page: every page one item, landscape pages turned.
     const auto whole = ShippingDetector::scan(samplePdf(Layout::topHalf), ShippingPreset::wholePage, {});
