@@ -87,7 +87,7 @@ void FolderWatch::stop()
     ++m_generation;
     m_debounce.stop();
     m_regrow.stop();
-    m_regrowSince = -1;
+    m_regrowSince.clear();
     m_queue.clear();
     m_busy = false;
     delete m_watcher;
@@ -136,9 +136,9 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
         // Empty or still arriving: look again later under its new size.
         m_known.remove(key(path, second));
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
-        if (m_regrowSince < 0)
-            m_regrowSince = now;
-        if (now - m_regrowSince < m_timing.regrowLimitMs)
+        const qint64 since = m_regrowSince.contains(path) ? m_regrowSince.value(path) : now;
+        m_regrowSince.insert(path, since);
+        if (now - since < m_timing.regrowLimitMs)
             m_regrow.start(m_timing.regrowMs);
         m_busy = false;
         next();
@@ -158,8 +158,7 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
 void FolderWatch::finish(const QString& path, bool isLabel)
 {
     m_busy = false;
-    if (m_queue.isEmpty() && !m_regrow.isActive())
-        m_regrowSince = -1;
+    m_regrowSince.remove(path);
     if (isLabel && m_folder)
         emit labelFound(path);
     next();

@@ -9,6 +9,7 @@
 // growing is looked at again every 2 s for up to a minute, since folder
 // events say nothing about writes inside a file.
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -75,7 +76,9 @@ private:
     QFileSystemWatcher* m_watcher = nullptr;
     QTimer m_debounce;
     QTimer m_regrow;
-    qint64 m_regrowSince = -1;
+    // When each file was first seen still arriving, by path: one slow or
+    // empty file must not use up the minute of another.
+    QHash<QString, qint64> m_regrowSince;
     QSet<QString> m_known;
     QStringList m_queue;
     bool m_busy = false;

@@ -91,6 +91,26 @@ TEST_F(WatchFixture, AFileWrittenSlowlyInPlaceIsOfferedWhenItStopsGrowing)
     EXPECT_EQ(names(), QStringList{QStringLiteral("slow.pdf")});
 }
 
+TEST_F(WatchFixture, AnOldEmptyFileDoesNotStopTheWaitForANewOne)
+{
+    watch.setTiming({100, 100, 100, 600});
+    ASSERT_TRUE(watch.start(dir.path()));
+    write(QStringLiteral("empty.pdf"), QByteArray());
+    settle(1000); // past the empty file's minute
+    QFile file(path(QStringLiteral("slow.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(label);
+    file.flush();
+    for (int i = 0; i < 8; ++i) {
+        QTest::qWait(60);
+        file.write("more bytes ");
+        file.flush();
+    }
+    file.close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() >= 1; }, 3000));
+    EXPECT_EQ(names(), QStringList{QStringLiteral("slow.pdf")});
+}
+
 TEST_F(WatchFixture, ManyFilesAreOfferedOneAfterAnotherInListingOrder)
 {
     ASSERT_TRUE(watch.start(dir.path()));
