@@ -10,6 +10,7 @@
 #include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shell/WelcomeView.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
@@ -108,6 +109,9 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     if (auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping())) {
         connect(shipping, &ShippingModel::documentChanged, this, &MainWindow::refreshTitle);
         connect(shipping, &ShippingModel::offerChanged, this, &MainWindow::syncOffer);
+        // While the user is in another application no window is active: the
+        // main window itself asks for attention.
+        connect(shipping, &ShippingModel::attentionWanted, this, [this] { QApplication::alert(this); });
     }
     refreshTitle();
     refreshToolbar();

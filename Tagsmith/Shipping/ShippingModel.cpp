@@ -9,7 +9,6 @@
 #include "Shipping/QuarterTurns.h"
 #include "Shipping/ShippingJob.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -123,7 +122,9 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     m_spare->start();
     m_checkPool.setMaxThreadCount(1);
     m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
-    m_memory = CropMemory::load(m_memoryPath);
+    const CropMemory::Loaded memory = CropMemory::read(m_memoryPath);
+    m_memory = memory.memory;
+    m_memoryToMoveAside = memory.unreadable;
     const QByteArray stored = m_bench->settings().value(QLatin1String(optionsKey)).toByteArray();
     if (!stored.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(stored);
@@ -137,8 +138,7 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
         if (!self)
             return;
         self->setOffer(path);
-        if (QWidget* window = QApplication::activeWindow())
-            QApplication::alert(window);
+        emit self->attentionWanted();
     });
 }
 
@@ -473,6 +473,9 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
                                      "the label again."));
     }
     reportRedactions();
+    if (scan)
+        if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
+            m_bench->post(ShippingJob::missedTitle, *missed);
     checkBarcodes();
 }
 
@@ -539,8 +542,16 @@ void ShippingModel::rememberCrop(int index)
 {
     QList<ShippingItem> items = m_items;
     ShippingItem& item = items[index];
-    m_memory.remember(item.layoutKey, item.crop, item.turn, Files::secondsSince2001(QDateTime::currentDateTimeUtc()));
-    item.remembered = true;
+    // Back where the scan put it (turned left then right, say): the label is
+    // automatic again, and nothing needs remembering for its layout.
+    if (sameRect(item.crop, item.detectedCrop) && item.turn == item.detectedTurn) {
+        m_memory.forget(item.layoutKey);
+        item.remembered = false;
+    } else {
+        m_memory.remember(item.layoutKey, item.crop, item.turn,
+                          Files::secondsSince2001(QDateTime::currentDateTimeUtc()));
+        item.remembered = true;
+    }
     const int id = item.id;
     setItems(items);
     saveMemory();
@@ -549,6 +560,25 @@ void ShippingModel::rememberCrop(int index)
 
 void ShippingModel::saveMemory()
 {
+    if (m_memoryToMoveAside) {
+        const QFileInfo file(m_memoryPath);
+        if (file.exists() || file.isSymLink()) {
+            const auto aside = Files::moveAsideTo(m_memoryPath);
+            if (!aside) {
+                m_bench->post(QStringLiteral("The crop couldn’t be remembered"),
+                              QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep it, so "
+                                             "nothing was written over it.")
+                                  .arg(file.fileName()));
+                return;
+            }
+            const QFileInfo kept(*aside);
+            m_bench->post(QStringLiteral("The remembered crops couldn’t be read"),
+                          QStringLiteral("They were kept as “%1” in the folder “%2”, and the crops you correct are "
+                                         "remembered in their place.")
+                              .arg(kept.fileName(), QDir::toNativeSeparators(kept.path())));
+        }
+        m_memoryToMoveAside = false;
+    }
     if (auto saved = m_memory.save(m_memoryPath); !saved)
         m_bench->post(QStringLiteral("The crop couldn’t be remembered"), saved.error());
 }

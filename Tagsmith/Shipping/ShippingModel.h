@@ -190,6 +190,9 @@ signals:
     void offerChanged();
     void watchedFolderChanged();
     void pendingLostChanged();
+    // A label arrived in the watched folder while the user may be elsewhere:
+    // the window that shows the offer asks for attention.
+    void attentionWanted();
 
 private:
     struct Snapshot {
@@ -262,6 +265,9 @@ private:
     VodudAde::ShippingOptions m_options;
     QHash<int, VodudAde::ConversionCheck> m_checks;
     VodudAde::CropMemory m_memory;
+    // "layouts.json" was there but couldn't be read: it goes aside before
+    // the first write.
+    bool m_memoryToMoveAside = false;
     std::optional<QString> m_offer;
     std::optional<QString> m_watchedFolder;
     std::optional<Pending> m_pendingLost;

@@ -3,6 +3,7 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 
@@ -80,10 +81,19 @@ std::optional<CropMemory> CropMemory::decoded(const QByteArray& data)
 
 CropMemory CropMemory::load(const QString& path)
 {
-    const auto data = Files::read(path, maxFileBytes);
-    if (!data)
+    return read(path).memory;
+}
+
+CropMemory::Loaded CropMemory::read(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return {};
-    return decoded(*data).value_or(CropMemory{});
+    const auto data = Files::read(path, maxFileBytes);
+    auto memory = data ? decoded(*data) : std::nullopt;
+    if (!memory)
+        return {CropMemory{}, true};
+    return {*memory, false};
 }
 
 std::expected<void, QString> CropMemory::save(const QString& path) const

@@ -37,11 +37,20 @@ struct CropMemory {
 
     // A missing, unreadable or malformed file gives an empty memory.
     static CropMemory load(const QString& path);
+    // As load, and whether a file was there that couldn't be read: it must
+    // be moved aside before a new memory is written in its place.
+    struct Loaded;
+    static Loaded read(const QString& path);
     // Writes compact JSON atomically, creating the folder first.
     std::expected<void, QString> save(const QString& path) const;
 
     QByteArray encoded() const;
     static std::optional<CropMemory> decoded(const QByteArray& data);
+};
+
+struct CropMemory::Loaded {
+    CropMemory memory;
+    bool unreadable = false;
 };
 
 } // namespace VodudAde

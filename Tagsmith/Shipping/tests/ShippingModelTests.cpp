@@ -103,17 +103,52 @@ TEST_F(ShippingFixture, CropsAreClippedRoundedAndRemembered)
     EXPECT_EQ(shipping.pageSize(5), QSizeF(612, 792));
 }
 
+TEST_F(ShippingFixture, ADamagedCropMemoryIsMovedAsideBeforeItIsReplaced)
+{
+    const QByteArray damaged = "{\"entries\": not what we write";
+    folder.write(QStringLiteral("layouts.json"), damaged);
+    auto second = folder.make();
+    auto& again = dynamic_cast<ShippingModel&>(second->shipping());
+    again.load(LabelPdfs::make(LabelPdfs::Case::letterTopHalf), QStringLiteral("label.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !again.scanning(); }, 20000));
+    ASSERT_FALSE(again.items().isEmpty());
+    again.adjustCrop(0, QRectF(10, 20, 300, 200));
+
+    QFile aside(folder.path(QStringLiteral("layouts.json.bad")));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    EXPECT_EQ(CropMemory::load(folder.path(QStringLiteral("layouts.json"))), again.memory());
+    ASSERT_TRUE(second->message());
+    EXPECT_EQ(second->message()->title, QStringLiteral("The remembered crops couldn’t be read"));
+    EXPECT_TRUE(second->message()->detail.contains(QStringLiteral("“layouts.json.bad”")));
+
+    // Once aside, later changes just write.
+    again.adjustCrop(0, QRectF(10, 20, 320, 200));
+    EXPECT_FALSE(QFileInfo::exists(folder.path(QStringLiteral("layouts.json.bad 2"))));
+}
+
 TEST_F(ShippingFixture, TurnsResetAndLayouts)
 {
     loadLabel();
     const QuarterTurn first = shipping.items()[0].turn;
+    const QString key = shipping.items()[0].layoutKey;
+    shipping.turn(-1);
+    EXPECT_TRUE(shipping.items()[0].remembered);
+    EXPECT_EQ(shipping.memory()[key]->turn, QuarterTurns::adding(first, 3));
+    // Turned back: the automatic result, not a crop of the user's.
+    shipping.turn(+1);
+    EXPECT_EQ(shipping.items()[0].turn, first);
+    EXPECT_FALSE(shipping.items()[0].remembered);
+    EXPECT_FALSE(shipping.memory()[key]);
     for (int i = 0; i < 4; ++i)
         shipping.turn(+1);
     EXPECT_EQ(shipping.items()[0].turn, first);
+    EXPECT_FALSE(shipping.items()[0].remembered);
     EXPECT_EQ(stack.undoText(), QStringLiteral("Turn Right"));
-    EXPECT_EQ(shipping.memory()[shipping.items()[0].layoutKey]->turn, first);
     stack.undo();
     EXPECT_EQ(shipping.items()[0].turn, QuarterTurns::adding(first, 3));
+    EXPECT_TRUE(shipping.items()[0].remembered);
+    shipping.turn(+1);
 
     shipping.resetCrop();
     EXPECT_EQ(stack.undoText(), QStringLiteral("Reset Crop"));

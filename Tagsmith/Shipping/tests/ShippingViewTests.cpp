@@ -701,8 +701,17 @@ TEST(ShippingInWindow, ArrivalAlertAndArrowKeys)
             return window.alert(QStringLiteral("offer"));
         };
 
-        shipping.setOffer(path);
+        // A label found by the watch asks for attention whether or not a
+        // window of the application is active.
+        QSignalSpy attention(&shipping, &ShippingModel::attentionWanted);
+        emit shipping.watch().labelFound(path);
+        EXPECT_EQ(attention.size(), 1);
         QMessageBox* box = alert();
+        ASSERT_TRUE(box);
+        box->findChild<QPushButton*>(QStringLiteral("notNow"))->click();
+
+        shipping.setOffer(path);
+        box = alert();
         ASSERT_TRUE(box);
         EXPECT_EQ(box->text(), QStringLiteral("A new shipping label arrived"));
         EXPECT_EQ(box->informativeText(), QStringLiteral("“label.pdf” just arrived in Downloads. Open it on the PDF "
