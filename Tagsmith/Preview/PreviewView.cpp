@@ -5,7 +5,6 @@
 #include "Tagsmith/Preview/PreviewText.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/ViewStyle.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
 #include "Output/SheetLayout.h"
 
@@ -82,7 +81,7 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
     connect(m_savePDF, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::pdf); });
     m_print = new QPushButton(QStringLiteral("Print…"), this);
     m_print->setDefault(true);
-    Spreadsheet::SpreadsheetStyle::makeProminent(m_print);
+    ViewStyle::makeProminent(m_print);
     connect(m_print, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::print); });
     row->addWidget(m_savePDF, 0, Qt::AlignVCenter);
     row->addWidget(m_print, 0, Qt::AlignVCenter);
@@ -169,7 +168,7 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     m_goToSpreadsheet = new QPushButton(QStringLiteral("Go to the Spreadsheet Tab"), m_empty);
     m_goToSpreadsheet->setDefault(true);
-    Spreadsheet::SpreadsheetStyle::makeProminent(m_goToSpreadsheet, true);
+    ViewStyle::makeProminent(m_goToSpreadsheet, true);
     connect(m_goToSpreadsheet, &QPushButton::clicked, this, [this] { m_model.setTab(BenchModel::Tab::data); });
     emptyColumn->addSpacing(6);
     emptyColumn->addWidget(m_goToSpreadsheet, 0, Qt::AlignHCenter);

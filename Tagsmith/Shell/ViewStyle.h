@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 
 namespace Tagsmith::ViewStyle {
 
@@ -48,6 +49,16 @@ inline void scaleFont(QWidget* widget, qreal factor, bool bold = false, QFont::W
     else if (weight != QFont::Normal)
         font.setWeight(weight);
     widget->setFont(font);
+}
+
+// A button filled with the accent colour, for the one action a view leads to.
+inline void makeProminent(QPushButton* button, bool large = false)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);"
+                                         "border:none;border-radius:6px;padding:%1;font-weight:600;}"
+                                         "QPushButton:pressed{background:palette(dark);}"
+                                         "QPushButton:disabled{background:palette(mid);}")
+                              .arg(large ? QStringLiteral("8px 20px") : QStringLiteral("4px 12px")));
 }
 
 } // namespace Tagsmith::ViewStyle

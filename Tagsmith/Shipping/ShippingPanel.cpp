@@ -9,7 +9,6 @@
 #include "Tagsmith/Shipping/CropBox.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/WatchControls.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
 #include "Model/PrintSettings.h"
 #include "Shipping/QuarterTurns.h"
@@ -220,7 +219,7 @@ void ShippingPanel::build()
     m_print = new QPushButton(output);
     m_print->setObjectName(QStringLiteral("print"));
     m_print->setDefault(true);
-    Spreadsheet::SpreadsheetStyle::makeProminent(m_print);
+    ViewStyle::makeProminent(m_print);
     buttons->addWidget(m_save);
     buttons->addStretch(1);
     buttons->addWidget(m_print);

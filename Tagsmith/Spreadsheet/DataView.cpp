@@ -80,7 +80,7 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     centred(explanation);
 
     m_choose = new QPushButton(QStringLiteral("Choose a Spreadsheet…"), this);
-    SpreadsheetStyle::makeProminent(m_choose, true);
+    ViewStyle::makeProminent(m_choose, true);
     centred(m_choose);
     connect(m_choose, &QPushButton::clicked, this, [this] { m_model.setShowImporter(true); });
 

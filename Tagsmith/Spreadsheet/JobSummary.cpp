@@ -106,7 +106,7 @@ JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLite
     row->setContentsMargins(0, 4, 0, 0);
     m_previewAll = new QPushButton(QStringLiteral("Preview All"), buttons);
     m_print = new QPushButton(QStringLiteral("Print…"), buttons);
-    SpreadsheetStyle::makeProminent(m_print);
+    ViewStyle::makeProminent(m_print);
     row->addWidget(m_previewAll);
     row->addStretch(1);
     row->addWidget(m_print);

@@ -4,7 +4,6 @@
 // title 3 15).
 #include <QFont>
 #include <QFontMetrics>
-#include <QPushButton>
 
 namespace Tagsmith::Spreadsheet::SpreadsheetStyle {
 
@@ -27,14 +26,5 @@ inline QFont title3(const QFont& body) { return scaled(body, 15.0 / 13, QFont::D
 // The height of caption-2 text, for symbols that stand in it.
 inline int caption2PixelSize(const QFont& body) { return QFontMetrics(caption2(body)).ascent(); }
 
-// A button filled with the accent colour, for the one action a view leads to.
-inline void makeProminent(QPushButton* button, bool large = false)
-{
-    button->setStyleSheet(QStringLiteral("QPushButton{background:palette(highlight);color:palette(highlighted-text);"
-                                         "border:none;border-radius:6px;padding:%1;font-weight:600;}"
-                                         "QPushButton:pressed{background:palette(dark);}"
-                                         "QPushButton:disabled{background:palette(mid);}")
-                              .arg(large ? QStringLiteral("8px 20px") : QStringLiteral("4px 12px")));
-}
 
 } // namespace Tagsmith::Spreadsheet::SpreadsheetStyle
