@@ -93,14 +93,14 @@ void Swatch::paintEvent(QPaintEvent*)
     // A 14-point circle; the ring's outer edge lies 2.5 points outside it,
     // on the button's edge.
     if (m_ringed) {
-        painter.setPen(QPen(accent(this), 2));
+        painter.setPen(QPen(Kit::accent(this), 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawEllipse(centre, 8.5, 8.5);
     }
     painter.setPen(Qt::NoPen);
     painter.setBrush(m_color.qColor());
     painter.drawEllipse(centre, 7, 7);
-    painter.setPen(QPen(withOpacity(palette().color(QPalette::WindowText), 0.25), 0.5));
+    painter.setPen(QPen(Kit::withOpacity(palette().color(QPalette::WindowText), 0.25), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(centre, 6.75, 6.75);
 }
@@ -158,7 +158,7 @@ void ColorRow::setColor(const LabelColor& color)
 // MARK: - Label colours
 
 LabelColorsSection::LabelColorsSection(BenchModel& model, QWidget* parent)
-    : Section(QStringLiteral("Colours"), parent), m_model(model)
+    : Kit::Section(QStringLiteral("Colours"), parent), m_model(model)
 {
     m_theme = new QToolButton(this);
     m_theme->setText(QStringLiteral("Colour Theme"));
@@ -233,7 +233,7 @@ FieldColorControls::FieldColorControls(BenchModel& model, LineBinding field, QWi
     if (line.kind == FieldKind::barcode) {
         m_bars = new ColorRow(QStringLiteral("Bar colour"), ColorTheme::barcodeSwatches(), this);
         m_bars->picked = [write](const LabelColor& c) { write([&](LabelField& f) { f.color = c; }); };
-        m_warning = new SymbolText(this);
+        m_warning = new Kit::SymbolText(this);
         column->addWidget(m_bars);
         column->addWidget(m_warning);
     } else if (line.kind != FieldKind::image) {

@@ -2,9 +2,11 @@
 // The colour choosers: a row of swatches with a well for any other colour,
 // the inspector's "Colours" section (theme, paper, border) and the selected
 // line's colours (text and band, or bars with the scan warning).
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Design/SourcePicker.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Model/LabelColor.h"
 
@@ -66,7 +68,7 @@ private:
     std::optional<VodudAde::LabelColor> m_wellColor;
 };
 
-class LabelColorsSection : public Section {
+class LabelColorsSection : public Kit::Section {
     Q_OBJECT
 public:
     explicit LabelColorsSection(BenchModel& model, QWidget* parent = nullptr);
@@ -95,7 +97,7 @@ public:
     QCheckBox* band() const { return m_band; }
     ColorRow* bandColor() const { return m_bandColor; }
     ColorRow* barColor() const { return m_bars; }
-    SymbolText* scanWarning() const { return m_warning; }
+    Kit::SymbolText* scanWarning() const { return m_warning; }
 
 private:
     BenchModel& m_model;
@@ -104,7 +106,7 @@ private:
     QCheckBox* m_band = nullptr;
     ColorRow* m_bandColor = nullptr;
     ColorRow* m_bars = nullptr;
-    SymbolText* m_warning = nullptr;
+    Kit::SymbolText* m_warning = nullptr;
 };
 
 } // namespace Tagsmith::Design

@@ -1,8 +1,8 @@
 #include "Tagsmith/Design/DesignView.h"
 
 #include "Tagsmith/Design/InspectorView.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Batch/Batch.h"
 #include "Render/LabelLayout.h"
@@ -39,7 +39,7 @@ void onBar(QWidget* widget)
 {
     widget->setAutoFillBackground(true);
     QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, ViewStyle::barMaterial(palette));
+    palette.setColor(QPalette::Window, Kit::barMaterial(palette));
     widget->setPalette(palette);
 }
 
@@ -54,7 +54,7 @@ QString kindWord(FieldKind kind)
 
 LabelCanvas::LabelCanvas(BenchModel& model, QWidget* parent) : QWidget(parent), m_model(model)
 {
-    installAccessibleItems();
+    Kit::installAccessibleItems();
     setAccessibleName(QStringLiteral("Label preview"));
     setMinimumSize(200, 160);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -147,7 +147,7 @@ InkMode LabelCanvas::ink() const
 
 void LabelCanvas::paintCanvas(QPainter& painter, QSizeF size, qreal displayScale)
 {
-    painter.fillRect(QRectF(QPointF(0, 0), size), ViewStyle::underPage(palette()));
+    painter.fillRect(QRectF(QPointF(0, 0), size), Kit::underPage(palette()));
     const LabelTemplate& tmpl = m_model.template_();
     const double z = zoom(size, QSizeF(tmpl.size.width, tmpl.size.height));
     if (z <= 0)
@@ -157,7 +157,7 @@ void LabelCanvas::paintCanvas(QPainter& painter, QSizeF size, qreal displayScale
     m_image.bitmap(sampleLabel(), tmpl, z, ink(), displayScale);
     m_image.paintCard(painter, origin, card, displayScale);
 
-    const QColor accentColor = accent(this);
+    const QColor accentColor = Kit::accent(this);
     const QRectF box = labelBox();
     const QPointF shift = origin - box.topLeft(); // tests may paint at another size
     for (const Frame& frame : frames()) {
@@ -167,20 +167,20 @@ void LabelCanvas::paintCanvas(QPainter& painter, QSizeF size, qreal displayScale
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         if (selected) {
-            painter.fillRect(r, withOpacity(accentColor, 0.06));
+            painter.fillRect(r, Kit::withOpacity(accentColor, 0.06));
             QPen pen(accentColor, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
             pen.setMiterLimit(10);
             painter.setPen(pen);
             painter.drawRect(r.adjusted(1, 1, -1, -1)); // inside the frame's edge
         } else {
-            QPen pen(withOpacity(accentColor, 0.25), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+            QPen pen(Kit::withOpacity(accentColor, 0.25), 1, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
             pen.setDashPattern({4, 3}); // in pen widths; the pen is 1 point wide
             pen.setMiterLimit(10);
             painter.setPen(pen);
             painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         if (field && field->kind == FieldKind::image && field->imageFile.isEmpty()) {
-            const QColor tint = withOpacity(accentColor, 0.7);
+            const QColor tint = Kit::withOpacity(accentColor, 0.7);
             const int symbolSize = std::max(1, int(std::min(28.0, r.height() * 0.35)));
             const bool caption = r.height() > 50;
             QFont font = this->font();
@@ -243,9 +243,9 @@ void LabelCanvas::pickPicture(const QUuid& id)
         m_model.choosePicture(id);
 }
 
-QList<AccessibleItem> LabelCanvas::accessibleItems() const
+QList<Kit::AccessibleItem> LabelCanvas::accessibleItems() const
 {
-    QList<AccessibleItem> items;
+    QList<Kit::AccessibleItem> items;
     const LabelTemplate& tmpl = m_model.template_();
     for (const Frame& frame : frames()) {
         const LabelField* field = tmpl.field(frame.id);
@@ -271,10 +271,10 @@ CanvasFooter::CanvasFooter(BenchModel& model, QWidget* parent) : QWidget(parent)
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
     auto* ruler = new QLabel(this);
-    ruler->setPixmap(SymbolImage::pixmap(QStringLiteral("ruler"), 14, ViewStyle::secondary(palette()),
+    ruler->setPixmap(SymbolImage::pixmap(QStringLiteral("ruler"), 14, Kit::secondary(palette()),
                                          devicePixelRatioF()));
     m_size = new QLabel(this);
-    ViewStyle::makeSecondary(m_size);
+    Kit::makeSecondary(m_size);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(4);
     sizeRow->addWidget(ruler);
@@ -282,10 +282,10 @@ CanvasFooter::CanvasFooter(BenchModel& model, QWidget* parent) : QWidget(parent)
     row->addLayout(sizeRow);
     m_divider = divider(Qt::Vertical, this);
     m_divider->setFixedHeight(16);
-    m_previous = symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous row"),
+    m_previous = Kit::symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous row"),
                               QStringLiteral("Previous row (Alt+Left)"), this);
     m_row = new QLabel(this);
-    m_next = symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next row"),
+    m_next = Kit::symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next row"),
                           QStringLiteral("Next row (Alt+Right)"), this);
     row->addWidget(m_divider);
     row->addWidget(m_previous);

@@ -3,9 +3,11 @@
 // to fit, with a clickable frame over each line), the black-only notice,
 // the footer with the label's size and the spreadsheet row stepper, and
 // the inspector column on the right.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Design/LabelImage.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -17,7 +19,7 @@ namespace Tagsmith::Design {
 
 class InspectorView;
 
-class LabelCanvas : public QWidget, public AccessibleItems {
+class LabelCanvas : public QWidget, public Kit::AccessibleItems {
     Q_OBJECT
 public:
     explicit LabelCanvas(BenchModel& model, QWidget* parent = nullptr);
@@ -46,7 +48,7 @@ public:
     void selectField(const QUuid& id);
     void pickPicture(const QUuid& id);
 
-    QList<AccessibleItem> accessibleItems() const override;
+    QList<Kit::AccessibleItem> accessibleItems() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;

@@ -3,8 +3,8 @@
 #include "Tagsmith/Design/ColorControls.h"
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/InspectorView.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Barcode/Barcode.h"
 #include "Batch/Batch.h"
@@ -163,8 +163,8 @@ BarcodeCheck::BarcodeCheck(BenchModel& model, QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < 2; ++i) {
-        auto* line = new SymbolText(this);
-        ViewStyle::scaleFont(line->label(), 0.92);
+        auto* line = new Kit::SymbolText(this);
+        Kit::scaleFont(line->label(), 0.92);
         line->hide();
         column->addWidget(line);
         m_lines.append(line);
@@ -181,7 +181,7 @@ void BarcodeCheck::refresh(const LabelField& field)
         const Row& row = m_rows[i];
         const QColor color = row.tone == Tone::warning ? orange
                            : row.tone == Tone::refusal ? red
-                                                       : ViewStyle::secondary(palette());
+                                                       : Kit::secondary(palette());
         m_lines[i]->set(row.symbol, row.text, color);
     }
     setVisible(!m_rows.isEmpty());
@@ -235,7 +235,7 @@ PictureControls::PictureControls(BenchModel& model, LineBinding field, QWidget* 
     auto* column = new QVBoxLayout;
     column->setSpacing(4);
     m_choose = new QPushButton(this);
-    m_hint = captionLabel({}, this);
+    m_hint = Kit::captionLabel({}, this);
     column->addWidget(m_choose, 0, Qt::AlignLeft);
     column->addWidget(m_hint);
     row->addWidget(m_thumbnail, 0, Qt::AlignVCenter);
@@ -290,7 +290,7 @@ void PictureControls::refresh()
     const auto picture = none ? std::nullopt : LabelImages::shared().image(line.imageFile);
     m_showsPicture = picture.has_value();
     if (!picture) {
-        m_thumbnail->setPixmap(SymbolImage::pixmap(QStringLiteral("photo"), 24, ViewStyle::secondary(palette()), dpr));
+        m_thumbnail->setPixmap(SymbolImage::pixmap(QStringLiteral("photo"), 24, Kit::secondary(palette()), dpr));
         return;
     }
     QPixmap card(QSize(44, 44) * dpr);
@@ -304,7 +304,7 @@ void PictureControls::refresh()
     painter.fillPath(shape, Qt::white);
     const QSizeF fitted = QSizeF(picture->size()).scaled(QSizeF(40, 40), Qt::KeepAspectRatio);
     painter.drawImage(QRectF(QPointF((44 - fitted.width()) / 2, (44 - fitted.height()) / 2), fitted), *picture);
-    painter.setPen(QPen(withOpacity(palette().color(QPalette::WindowText), 0.15), 1));
+    painter.setPen(QPen(Kit::withOpacity(palette().color(QPalette::WindowText), 0.15), 1));
     painter.drawRoundedRect(QRectF(0.5, 0.5, 43, 43), 3.5, 3.5);
     painter.end();
     m_thumbnail->setPixmap(card);
@@ -355,7 +355,7 @@ FieldEditor::Shape FieldEditor::shape(const BenchModel& model, const LabelField&
 }
 
 FieldEditor::FieldEditor(BenchModel& model, const QUuid& id, QWidget* parent)
-    : Section(QString(), parent), m_model(model), m_id(id)
+    : Kit::Section(QString(), parent), m_model(model), m_id(id)
 {
     if (const auto binding = model.fieldBinding(id))
         m_field = LineBinding::of(*binding);
@@ -592,7 +592,7 @@ void FieldEditor::build()
         m_weightRow = new QWidget(this);
         auto* row = new QHBoxLayout(m_weightRow);
         row->setContentsMargins(0, 0, 0, 0);
-        m_weight = segmented(m_weightRow, row,
+        m_weight = Kit::segmented(m_weightRow, row,
                              {{QStringLiteral("Regular"), {}}, {QStringLiteral("Bold"), {}}, {QStringLiteral("Heavy"), {}}},
                              false);
         addRow(QStringLiteral("Weight"), m_weightRow);
@@ -604,7 +604,7 @@ void FieldEditor::build()
         auto* alignRow = new QWidget(this);
         auto* row = new QHBoxLayout(alignRow);
         row->setContentsMargins(0, 0, 0, 0);
-        m_align = segmented(alignRow, row,
+        m_align = Kit::segmented(alignRow, row,
                             {{QStringLiteral("text.alignleft"), QStringLiteral("Left")},
                              {QStringLiteral("text.aligncenter"), QStringLiteral("Center")},
                              {QStringLiteral("text.alignright"), QStringLiteral("Right")}},
@@ -642,7 +642,7 @@ void FieldEditor::refresh()
 {
     const LabelField line = m_field.get();
     setTitle(line.name.isEmpty() ? VodudAde::title(line.kind) : line.name);
-    setFieldText(m_name, line.name);
+    Kit::setFieldText(m_name, line.name);
     if (m_source)
         m_source->refresh();
     if (m_value && !m_value->hasFocus() && m_value->toPlainText() != line.text) {
@@ -651,7 +651,7 @@ void FieldEditor::refresh()
         m_value->fit();
     }
     if (m_prefix)
-        setFieldText(m_prefix, line.prefix);
+        Kit::setFieldText(m_prefix, line.prefix);
 
     // Stored values outside a control's range show in its title as stored
     // and are written only when the user changes them.
@@ -671,7 +671,7 @@ void FieldEditor::refresh()
         m_stacked->setChecked(line.stacked);
     }
     if (m_currency) {
-        setFieldText(m_currency, line.currency);
+        Kit::setFieldText(m_currency, line.currency);
         const QSignalBlocker b1(m_priceStyle), b2(m_notation);
         m_priceStyle->setItemText(0, sampleAmount(QStringLiteral("18"), line.currency, line.priceNotation));
         m_priceStyle->setCurrentIndex(line.priceStyle == PriceStyle::plain ? 0 : 1);

@@ -4,9 +4,11 @@
 // the barcode check, the size limit and the picture controls it embeds.
 // Every edit writes the line through its binding (no undo step); only
 // choosing a picture is an undo step.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Design/SourcePicker.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QPlainTextEdit>
 
@@ -56,7 +58,7 @@ public:
 private:
     BenchModel& m_model;
     QList<Row> m_rows;
-    QList<SymbolText*> m_lines;
+    QList<Kit::SymbolText*> m_lines;
 };
 
 // The largest text size: a stepper 0 … 96 points, 0 for "as big as fits".
@@ -100,7 +102,7 @@ private:
     QComboBox* m_style = nullptr;
 };
 
-class FieldEditor : public Section {
+class FieldEditor : public Kit::Section {
     Q_OBJECT
 public:
     FieldEditor(BenchModel& model, const QUuid& id, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "Tagsmith/Design/FieldListSection.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -94,14 +94,14 @@ void FieldRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accentColor = accent(this);
+    const QColor accentColor = Kit::accent(this);
     if (m_selected) {
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), 6, 6);
         painter.fillPath(shape, accentColor);
     }
     const QColor primary = m_selected ? QColor(Qt::white) : palette().color(QPalette::WindowText);
-    const QColor secondary = m_selected ? QColor::fromRgbF(1, 1, 1, 0.85f) : ViewStyle::secondary(palette());
+    const QColor secondary = m_selected ? QColor::fromRgbF(1, 1, 1, 0.85f) : Kit::secondary(palette());
     const QRect content = rect().adjusted(6, 3, -6, -3);
     const qreal dpr = devicePixelRatioF();
     painter.drawPixmap(content.left() + 1, content.center().y() - 8,
@@ -130,7 +130,7 @@ void FieldRow::paintEvent(QPaintEvent*)
 // MARK: - Section
 
 FieldListSection::FieldListSection(BenchModel& model, QWidget* parent)
-    : Section(QStringLiteral("What’s on the label"), parent), m_model(model)
+    : Kit::Section(QStringLiteral("What’s on the label"), parent), m_model(model)
 {
     m_list = new QWidget(this);
     auto* list = new QVBoxLayout(m_list);
@@ -152,11 +152,11 @@ FieldListSection::FieldListSection(BenchModel& model, QWidget* parent)
         menu->addAction(SymbolImage::icon(kindSymbol(kind), ink), text, this, [this, kind] { m_model.addField(kind); });
     }
     m_add->setMenu(menu);
-    m_up = symbolButton(QStringLiteral("arrow.up"), QStringLiteral("Move line up"), QStringLiteral("Move it up (Alt+Up)"),
+    m_up = Kit::symbolButton(QStringLiteral("arrow.up"), QStringLiteral("Move line up"), QStringLiteral("Move it up (Alt+Up)"),
                         this);
-    m_down = symbolButton(QStringLiteral("arrow.down"), QStringLiteral("Move line down"),
+    m_down = Kit::symbolButton(QStringLiteral("arrow.down"), QStringLiteral("Move line down"),
                           QStringLiteral("Move it down (Alt+Down)"), this);
-    m_remove = symbolButton(QStringLiteral("trash"), QStringLiteral("Remove line"),
+    m_remove = Kit::symbolButton(QStringLiteral("trash"), QStringLiteral("Remove line"),
                             QStringLiteral("Remove it from the label (Ctrl+Backspace); Edit > Undo brings it back"), this);
     controls->addWidget(m_add);
     controls->addStretch(1);

@@ -5,7 +5,7 @@
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Design/SheetSection.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Batch/FNSKU.h"
 #include "Core/Text.h"
@@ -40,7 +40,7 @@ LengthField::LengthField(const QString& title, int places, QWidget* parent)
     m_edit->setFixedWidth(64);
     m_edit->setAlignment(Qt::AlignRight);
     m_unit = new QLabel(this);
-    ViewStyle::makeSecondary(m_unit);
+    Kit::makeSecondary(m_unit);
     row->addWidget(m_edit);
     row->addWidget(m_unit);
     row->addStretch(1);
@@ -80,7 +80,7 @@ void LengthField::setValue(double points, LengthUnit unit)
     m_unit->setText(symbol(unit));
     m_edit->setAccessibleName(m_title + QStringLiteral(" in ")
                               + (unit == LengthUnit::inches ? QStringLiteral("inches") : QStringLiteral("millimeters")));
-    setFieldText(m_edit, format(points, unit, m_places));
+    Kit::setFieldText(m_edit, format(points, unit, m_places));
 }
 
 void LengthField::commit()
@@ -96,20 +96,10 @@ void LengthField::commit()
     m_edit->setText(format(m_points, m_unitValue, m_places));
 }
 
-void setFieldText(QLineEdit* edit, const QString& text)
-{
-    if (edit->hasFocus() && edit->isModified())
-        return;
-    if (edit->text() != text) {
-        const QSignalBlocker block(edit);
-        edit->setText(text);
-    }
-}
-
 // MARK: - Label section
 
 LabelSection::LabelSection(BenchModel& model, QWidget* parent)
-    : Section(QStringLiteral("Label"), parent), m_model(model), m_lastSize(model.template_().size)
+    : Kit::Section(QStringLiteral("Label"), parent), m_model(model), m_lastSize(model.template_().size)
 {
     QFormLayout* form = this->form();
     m_name = new QLineEdit(this);
@@ -119,7 +109,7 @@ LabelSection::LabelSection(BenchModel& model, QWidget* parent)
     });
 
     m_sheetSize = new QLabel(this);
-    ViewStyle::makeSecondary(m_sheetSize);
+    Kit::makeSecondary(m_sheetSize);
     m_sheetSize->setWordWrap(true);
     form->addRow(QStringLiteral("Size"), m_sheetSize);
 
@@ -165,8 +155,8 @@ LabelSection::LabelSection(BenchModel& model, QWidget* parent)
             m_model.editTemplate([&](LabelTemplate& t) { t.border = border; });
     });
 
-    m_fnsku = new SymbolText(this);
-    ViewStyle::scaleFont(m_fnsku->label(), 0.92);
+    m_fnsku = new Kit::SymbolText(this);
+    Kit::scaleFont(m_fnsku->label(), 0.92);
     m_fnsku->set(QStringLiteral("exclamationmark.triangle.fill"),
                  QStringLiteral("Amazon needs FNSKU labels between 1 × 2 in and 2 × 3 in. Pick a size in that range."),
                  QColor(0xE6, 0x7E, 0x00));
@@ -209,7 +199,7 @@ void LabelSection::chooseSize(int index)
 void LabelSection::refresh()
 {
     const LabelTemplate& tmpl = m_model.template_();
-    setFieldText(m_name, tmpl.name);
+    Kit::setFieldText(m_name, tmpl.name);
     const auto layout = sheetLayout(tmpl);
     QFormLayout* form = this->form();
     form->setRowVisible(m_sheetSize, layout.has_value());
@@ -253,7 +243,7 @@ void letMenusNarrow(QWidget* widget)
 
 } // namespace
 
-InspectorView::InspectorView(BenchModel& model, QWidget* parent) : Column(parent), m_model(model)
+InspectorView::InspectorView(BenchModel& model, QWidget* parent) : Kit::Column(parent), m_model(model)
 {
     m_content = new QWidget(this);
     auto* column = new QVBoxLayout(m_content);

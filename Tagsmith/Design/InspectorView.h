@@ -3,8 +3,10 @@
 // sections (label, colours, paper, lines, the selected line's editor,
 // printer); its "Label" section; and the length field that shows a length
 // kept in points in inches or millimetres.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Model/LengthUnit.h"
 
@@ -46,10 +48,7 @@ private:
     QLabel* m_unit = nullptr;
 };
 
-// Writes a text field only when it is not being typed in.
-void setFieldText(QLineEdit* edit, const QString& text);
-
-class LabelSection : public Section {
+class LabelSection : public Kit::Section {
     Q_OBJECT
 public:
     explicit LabelSection(BenchModel& model, QWidget* parent = nullptr);
@@ -61,7 +60,7 @@ public:
     QComboBox* units() const { return m_units; }
     LengthField* margin() const { return m_margin; }
     QComboBox* border() const { return m_border; }
-    SymbolText* fnskuWarning() const { return m_fnsku; }
+    Kit::SymbolText* fnskuWarning() const { return m_fnsku; }
     void refresh();
 
 private:
@@ -77,7 +76,7 @@ private:
     QComboBox* m_units = nullptr;
     LengthField* m_margin = nullptr;
     QComboBox* m_border = nullptr;
-    SymbolText* m_fnsku = nullptr;
+    Kit::SymbolText* m_fnsku = nullptr;
 };
 
 class SheetSection;
@@ -86,7 +85,7 @@ class LabelColorsSection;
 class FieldListSection;
 class FieldEditor;
 
-class InspectorView : public Column {
+class InspectorView : public Kit::Column {
     Q_OBJECT
 public:
     explicit InspectorView(BenchModel& model, QWidget* parent = nullptr);

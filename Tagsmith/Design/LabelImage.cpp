@@ -1,7 +1,7 @@
 #include "Tagsmith/Design/LabelImage.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Output/LabelPages.h"
 
@@ -144,12 +144,12 @@ ColorPrintNotice::ColorPrintNotice(BenchModel& model, QWidget* parent) : QWidget
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(8);
     m_icon = new QLabel(this);
-    m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("paintpalette"), 16, ViewStyle::secondary(palette()),
+    m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("paintpalette"), 16, Kit::secondary(palette()),
                                           devicePixelRatioF()));
     m_icon->setAccessibleName({});
     m_text = new QLabel(this);
     m_text->setWordWrap(true);
-    ViewStyle::makeSecondary(m_text);
+    Kit::makeSecondary(m_text);
     m_check = new QCheckBox(QStringLiteral("Preview as it will print"), this);
     m_check->setToolTip(QStringLiteral("Shows the label in black and white, the way this printer prints it. Printing "
                                        "to a colour printer, a sheet or a PDF keeps the colours."));

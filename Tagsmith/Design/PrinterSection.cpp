@@ -26,7 +26,7 @@ QString dpiPresetTitle(qint64 dpi)
 }
 
 PrinterSection::PrinterSection(BenchModel& model, QWidget* parent)
-    : Section(QStringLiteral("Printer"), parent), m_model(model)
+    : Kit::Section(QStringLiteral("Printer"), parent), m_model(model)
 {
     QFormLayout* form = this->form();
     m_status = new PrinterStatusView(model.printers(), [this] { m_model.setShowPrinterSetup(true); }, this);

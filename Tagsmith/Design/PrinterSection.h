@@ -2,8 +2,10 @@
 // The inspector's "Printer" section: the printer that will print and how
 // it is doing, with the way into printer setup, and this design's own print
 // settings (resolution, sideways on rolls, two nudges).
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +21,7 @@ class LengthField;
 // "203 – Rollo, Zebra", …, or "<n> dpi".
 QString dpiPresetTitle(qint64 dpi);
 
-class PrinterSection : public Section {
+class PrinterSection : public Kit::Section {
     Q_OBJECT
 public:
     explicit PrinterSection(BenchModel& model, QWidget* parent = nullptr);

@@ -1,6 +1,6 @@
 #include "Tagsmith/Design/SheetSection.h"
 
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -21,7 +21,7 @@ using Property = BenchModel::Property;
 
 StartPositionPicker::StartPositionPicker(QWidget* parent) : QWidget(parent)
 {
-    installAccessibleItems();
+    Kit::installAccessibleItems();
     setToolTip(QStringLiteral("Click the first empty label on your sheet"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -89,13 +89,13 @@ void StartPositionPicker::paintEvent(QPaintEvent*)
         painter.drawRect(paper.translated(0, 1).adjusted(-i / 2.0, -i / 2.0, i / 2.0, i / 2.0));
     }
     painter.fillRect(paper, Qt::white);
-    const QColor accentColor = accent(this);
+    const QColor accentColor = Kit::accent(this);
     const double radius = std::max(1.0, m_layout.cornerRadius * s);
     for (int n = 1; n <= m_layout.perSheet(); ++n) {
         const QRectF r = cellRect(n);
         QColor fill = n == m_start ? accentColor
                     : n < m_start  ? QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.35f)
-                                   : withOpacity(accentColor, 0.12);
+                                   : Kit::withOpacity(accentColor, 0.12);
         QPainterPath shape;
         shape.addRoundedRect(r, radius, radius);
         painter.fillPath(shape, fill);
@@ -114,9 +114,9 @@ void StartPositionPicker::mouseReleaseEvent(QMouseEvent* event)
         picked(n);
 }
 
-QList<AccessibleItem> StartPositionPicker::accessibleItems() const
+QList<Kit::AccessibleItem> StartPositionPicker::accessibleItems() const
 {
-    QList<AccessibleItem> items;
+    QList<Kit::AccessibleItem> items;
     for (int n = 1; n <= m_layout.perSheet(); ++n)
         items.append({QStringLiteral("Label ") + QString::number(n), {}, cellRect(n).toAlignedRect(),
                       QAccessible::Button, n == m_start, [this, n] {
@@ -135,7 +135,7 @@ QString SheetSection::sheetTitle(const SheetLayout& layout)
 }
 
 SheetSection::SheetSection(BenchModel& model, QWidget* parent)
-    : Section(QStringLiteral("Paper"), parent), m_model(model)
+    : Kit::Section(QStringLiteral("Paper"), parent), m_model(model)
 {
     QFormLayout* form = this->form();
     m_printOn = new QComboBox(this);
@@ -193,7 +193,7 @@ SheetSection::SheetSection(BenchModel& model, QWidget* parent)
     auto* countLayout = new QHBoxLayout(m_countRow);
     countLayout->setContentsMargins(0, 0, 0, 0);
     m_count = new QLabel(m_countRow);
-    ViewStyle::makeSecondary(m_count);
+    Kit::makeSecondary(m_count);
     m_alignment = new QPushButton(QStringLiteral("Print Alignment Page…"), m_countRow);
     m_alignment->setToolTip(
         QStringLiteral("Print every label’s outline on plain paper, to check it against a sheet of labels"));

@@ -2,8 +2,10 @@
 // The inspector's "Paper" section: a roll or a sheet of labels, the first
 // empty position on a partly used sheet (picked on a small picture of the
 // sheet), how many sheets the batch fills, and the alignment page.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Output/SheetLayout.h"
 
@@ -15,7 +17,7 @@ class QPushButton;
 
 namespace Tagsmith::Design {
 
-class StartPositionPicker : public QWidget, public AccessibleItems {
+class StartPositionPicker : public QWidget, public Kit::AccessibleItems {
     Q_OBJECT
 public:
     explicit StartPositionPicker(QWidget* parent = nullptr);
@@ -32,7 +34,7 @@ public:
     int start() const { return m_start; }
 
     QSize sizeHint() const override;
-    QList<AccessibleItem> accessibleItems() const override;
+    QList<Kit::AccessibleItem> accessibleItems() const override;
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -44,7 +46,7 @@ private:
     int m_start = 1;
 };
 
-class SheetSection : public Section {
+class SheetSection : public Kit::Section {
     Q_OBJECT
 public:
     explicit SheetSection(BenchModel& model, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "Tagsmith/Design/SidebarView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Model/BuiltIns.h"
 #include "Model/LabelKind.h"
@@ -48,7 +48,7 @@ public:
         const bool selected = opt.state & QStyle::State_Selected;
         const QPalette& palette = opt.palette;
         const QColor text = palette.color(selected ? QPalette::HighlightedText : QPalette::Text);
-        const QColor secondary = selected ? text : ViewStyle::secondary(palette);
+        const QColor secondary = selected ? text : Kit::secondary(palette);
         const QRect r = opt.rect.adjusted(4, 2, -4, -2);
         const QString symbol = index.data(symbolRole).toString();
         painter->drawPixmap(r.left(), r.center().y() - 9,
@@ -158,7 +158,7 @@ SidebarView::SidebarView(BenchModel& model, QWidget* parent) : QTreeWidget(paren
         font.setBold(true);
         font.setPointSizeF(font.pointSizeF() * 0.9);
         item->setFont(0, font);
-        item->setForeground(0, ViewStyle::secondary(palette()));
+        item->setForeground(0, Kit::secondary(palette()));
         item->setExpanded(true);
         return item;
     };
@@ -171,7 +171,7 @@ SidebarView::SidebarView(BenchModel& model, QWidget* parent) : QTreeWidget(paren
     m_saved = section(QStringLiteral("My Templates"));
     m_hint = new QTreeWidgetItem(m_saved, {QStringLiteral("Save a design here to use it again.")});
     m_hint->setFlags(Qt::ItemIsEnabled);
-    m_hint->setForeground(0, ViewStyle::secondary(palette()));
+    m_hint->setForeground(0, Kit::secondary(palette()));
     QFont caption = m_hint->font(0);
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     m_hint->setFont(0, caption);

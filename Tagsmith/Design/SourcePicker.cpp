@@ -89,7 +89,7 @@ void SourcePicker::refresh()
 {
     const LabelField line = m_field.get();
     if (m_showsField) {
-        m_icon->setPixmap(SymbolImage::pixmap(kindSymbol(line.kind), 16, accent(this), devicePixelRatioF()));
+        m_icon->setPixmap(SymbolImage::pixmap(kindSymbol(line.kind), 16, Kit::accent(this), devicePixelRatioF()));
         m_icon->show();
         m_title->setText(line.name);
         m_title->setVisible(!line.name.isEmpty());
@@ -220,7 +220,7 @@ void SerialControls::commitStart()
 void SerialControls::refresh()
 {
     const SerialSettings& serial = m_model.template_().serial;
-    setFieldText(m_start, QString::number(serial.start));
+    Kit::setFieldText(m_start, QString::number(serial.start));
     // A stored value outside a stepper's range shows in its title as stored.
     m_stepLabel->setText(stepTitle(serial.step));
     m_digitsLabel->setText(digitsTitle(serial));

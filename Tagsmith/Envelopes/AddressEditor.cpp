@@ -1,10 +1,10 @@
 #include "Tagsmith/Envelopes/AddressEditor.h"
 
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Addresses/AddressTidy.h"
 #include "Envelopes/EnvelopeBook.h"
@@ -35,7 +35,7 @@ AddressEditor::AddressEditor(EnvelopeModel& envelopes, QUuid id, QWidget* parent
     column->addLayout(m_problemColumn);
 
     auto* row = new QHBoxLayout;
-    m_source = EnvelopeViewKit::secondaryLabel(QString(), this, 0.85);
+    m_source = Kit::secondaryLabel(QString(), this, 0.85);
     m_source->setObjectName(QStringLiteral("sourceLine"));
     m_source->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_source, 1);
@@ -74,14 +74,14 @@ void AddressEditor::refresh()
     while (m_problems.size() > issues.size())
         delete m_problems.takeLast();
     while (m_problems.size() < issues.size()) {
-        auto* line = new Design::SymbolText(this);
-        ViewStyle::scaleFont(line->label(), 0.92);
+        auto* line = new Kit::SymbolText(this);
+        Kit::scaleFont(line->label(), 0.92);
         m_problemColumn->addWidget(line);
         m_problems << line;
     }
     for (qsizetype i = 0; i < issues.size(); ++i)
         m_problems[i]->set(QStringLiteral("exclamationmark.triangle.fill"), title(issues[i]),
-                           blocksMail(issues[i]) ? EnvelopeViewKit::orange() : ViewStyle::secondary(palette()));
+                           blocksMail(issues[i]) ? Kit::orange() : Kit::secondary(palette()));
 
     m_source->setText(QStringLiteral("From ") + address.source);
     m_source->setVisible(!address.source.isEmpty());

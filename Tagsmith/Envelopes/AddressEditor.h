@@ -17,7 +17,7 @@ namespace Tagsmith {
 class AddressFields;
 class EnvelopeModel;
 
-namespace Design {
+namespace Kit {
 class SymbolText;
 }
 
@@ -35,7 +35,7 @@ public:
 
     AddressFields* fields() const { return m_fields; }
     // One line per problem, in the order the checks give them.
-    const QList<Design::SymbolText*>& problemLines() const { return m_problems; }
+    const QList<Kit::SymbolText*>& problemLines() const { return m_problems; }
     QLabel* sourceLabel() const { return m_source; }
     QPushButton* tidyButton() const { return m_tidy; }
 
@@ -46,7 +46,7 @@ private:
     VodudAde::PostalAddress m_blank;
     AddressFields* m_fields = nullptr;
     QVBoxLayout* m_problemColumn = nullptr;
-    QList<Design::SymbolText*> m_problems;
+    QList<Kit::SymbolText*> m_problems;
     QLabel* m_source = nullptr;
     QPushButton* m_tidy = nullptr;
 };

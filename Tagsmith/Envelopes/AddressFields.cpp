@@ -1,6 +1,7 @@
 #include "Tagsmith/Envelopes/AddressFields.h"
 
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -56,7 +57,7 @@ AddressFields::AddressFields(Read read, Write write, QWidget* parent)
             m_write(address);
         });
         m_fields << field;
-        auto* label = EnvelopeViewKit::secondaryLabel(QString::fromUtf8(row.label), this);
+        auto* label = Kit::secondaryLabel(QString::fromUtf8(row.label), this);
         label->setBuddy(field);
         if (member == &PostalAddress::state) {
             label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -85,7 +86,7 @@ void AddressFields::refresh()
 {
     const PostalAddress address = m_read();
     for (qsizetype i = 0; i < m_fields.size(); ++i)
-        EnvelopeViewKit::setText(m_fields[i], address.*(fieldRows[i].member));
+        Kit::setText(m_fields[i], address.*(fieldRows[i].member));
 }
 
 QLineEdit* AddressFields::field(const QString& accessibleName) const

@@ -1,9 +1,9 @@
 #include "Tagsmith/Envelopes/CardListTable.h"
 
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Addresses/AddressTidy.h"
 
@@ -58,7 +58,7 @@ QString CardListTable::issueAccessibleText(const QList<AddressIssue>& issues)
 CardListTable::CardListTable(EnvelopeModel& envelopes, QObject* parent)
     : QAbstractTableModel(parent), m_envelopes(envelopes)
 {
-    m_warning = SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, EnvelopeViewKit::orange(),
+    m_warning = SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14, Kit::orange(),
                                     qApp->devicePixelRatio());
     rebuild();
 }
@@ -136,7 +136,7 @@ QVariant CardListTable::data(const QModelIndex& index, int role) const
         if (role == Qt::DisplayRole)
             return derived(row).summary;
         if (role == Qt::ForegroundRole)
-            return ViewStyle::secondary(QApplication::palette());
+            return Kit::secondary(QApplication::palette());
         return {};
     case sent:
     case received: {

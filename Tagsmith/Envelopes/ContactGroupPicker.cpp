@@ -1,8 +1,8 @@
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
 
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -33,9 +33,9 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     column->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("Import from Contacts"), this);
-    ViewStyle::scaleFont(title, 1.35, true);
+    Kit::scaleFont(title, 1.35, true);
     column->addWidget(title);
-    auto* text = EnvelopeViewKit::secondaryLabel(
+    auto* text = Kit::secondaryLabel(
         QStringLiteral("Choose a group. Each contact with a postal address becomes an envelope (the home address "
                        "first). Only names, company names and addresses are read."),
         this);

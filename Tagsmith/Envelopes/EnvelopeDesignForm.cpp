@@ -1,7 +1,8 @@
 #include "Tagsmith/Envelopes/EnvelopeDesignForm.h"
 
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Core/Text.h"
 #include "Envelopes/EnvelopeDesign.h"
@@ -142,7 +143,7 @@ EnvelopeDesignForm::EnvelopeDesignForm(EnvelopeModel& envelopes, QWidget* parent
     auto* customRow = new QHBoxLayout(m_custom);
     customRow->setContentsMargins(0, 0, 0, 0);
     auto side = [this, customRow](const QString& title, const QString& accessible) {
-        customRow->addWidget(EnvelopeViewKit::secondaryLabel(title, m_custom));
+        customRow->addWidget(Kit::secondaryLabel(title, m_custom));
         auto* field = new QLineEdit(m_custom);
         field->setPlaceholderText(title);
         field->setAccessibleName(accessible);
@@ -152,7 +153,7 @@ EnvelopeDesignForm::EnvelopeDesignForm(EnvelopeModel& envelopes, QWidget* parent
     };
     m_width = side(QStringLiteral("Width"), QStringLiteral("Custom width in inches"));
     m_height = side(QStringLiteral("Height"), QStringLiteral("Custom height in inches"));
-    customRow->addWidget(EnvelopeViewKit::secondaryLabel(QStringLiteral("in"), m_custom));
+    customRow->addWidget(Kit::secondaryLabel(QStringLiteral("in"), m_custom));
     customRow->addStretch(1);
     column->addWidget(m_custom);
     connect(m_width, &QLineEdit::editingFinished, this, [this] { takeSide(m_width, true); });
@@ -219,7 +220,7 @@ EnvelopeDesignForm::EnvelopeDesignForm(EnvelopeModel& envelopes, QWidget* parent
     });
 
     auto* summaryRow = new QHBoxLayout;
-    m_returnSummary = EnvelopeViewKit::secondaryLabel(QString(), this);
+    m_returnSummary = Kit::secondaryLabel(QString(), this);
     m_returnSummary->setObjectName(QStringLiteral("returnSummary"));
     m_returnSummary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     summaryRow->addWidget(m_returnSummary, 1);
@@ -280,9 +281,9 @@ void EnvelopeDesignForm::refresh()
     m_custom->setVisible(design.sizeID == EnvelopeSize::customID);
     // A field being typed in keeps what is typed until it is taken over.
     if (!m_width->hasFocus())
-        EnvelopeViewKit::setText(m_width, inchesText(design.customSize.width));
+        Kit::setText(m_width, inchesText(design.customSize.width));
     if (!m_height->hasFocus())
-        EnvelopeViewKit::setText(m_height, inchesText(design.customSize.height));
+        Kit::setText(m_height, inchesText(design.customSize.height));
 
     fillFonts();
     {

@@ -1,11 +1,12 @@
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
 
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/CardListTable.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include <QAction>
@@ -149,9 +150,9 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(12, 8, 12, 8);
     bottom->setSpacing(8);
-    m_add = Design::symbolButton(QStringLiteral("plus"), QStringLiteral("Add an address"),
+    m_add = Kit::symbolButton(QStringLiteral("plus"), QStringLiteral("Add an address"),
                                  QStringLiteral("Type a new address"), this);
-    m_remove = Design::symbolButton(QStringLiteral("minus"), QStringLiteral("Remove the selected addresses"),
+    m_remove = Kit::symbolButton(QStringLiteral("minus"), QStringLiteral("Remove the selected addresses"),
                                     QStringLiteral("Remove the selected addresses (Edit › Undo brings them back)"), this);
     connect(m_add, &QToolButton::clicked, this, [this] { m_envelopes.addAddress(); });
     connect(m_remove, &QToolButton::clicked, this, [this] { m_envelopes.remove(m_envelopes.selection()); });
@@ -191,7 +192,7 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     connect(m_tidyAll, &QPushButton::clicked, this, [this] { m_envelopes.tidy({}); });
     bottom->addWidget(m_tidyAll);
     bottom->addStretch(1);
-    m_count = EnvelopeViewKit::secondaryLabel(QString(), this, 0.92);
+    m_count = Kit::secondaryLabel(QString(), this, 0.92);
     m_count->setObjectName(QStringLiteral("countLine"));
     bottom->addWidget(m_count);
     column->addLayout(bottom);
@@ -303,7 +304,7 @@ void EnvelopeListPane::refreshFilter()
         const QSignalBlocker block(m_filter);
         m_filter->setCurrentIndex(m_filter->findData(int(m_envelopes.filter())));
     }
-    EnvelopeViewKit::setText(m_search, m_envelopes.search());
+    Kit::setText(m_search, m_envelopes.search());
 }
 
 QList<QUuid> EnvelopeListPane::selectedIDs() const

@@ -1,8 +1,8 @@
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Envelopes/EnvelopeRenderer.h"
 
@@ -151,7 +151,7 @@ EnvelopePreview::EnvelopePreview(EnvelopeModel& envelopes, QWidget* parent)
     auto* header = new QHBoxLayout;
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("previewTitle"));
-    ViewStyle::scaleFont(m_title, 1.0, true);
+    Kit::scaleFont(m_title, 1.0, true);
     header->addWidget(m_title);
     header->addStretch(1);
 
@@ -203,8 +203,8 @@ EnvelopePreview::EnvelopePreview(EnvelopeModel& envelopes, QWidget* parent)
 
     m_caption = new QLabel(this);
     m_caption->setObjectName(QStringLiteral("previewCaption"));
-    ViewStyle::scaleFont(m_caption, 0.85);
-    ViewStyle::makeSecondary(m_caption);
+    Kit::scaleFont(m_caption, 0.85);
+    Kit::makeSecondary(m_caption);
     column->addWidget(m_caption);
 
     connect(&m_envelopes, &EnvelopeModel::changed, this, [this](Property property) {

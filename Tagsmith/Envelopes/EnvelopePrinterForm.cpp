@@ -1,11 +1,12 @@
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterMonitor.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -51,7 +52,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     m_printer->setObjectName(QStringLiteral("printerLine"));
     m_printer->setTextFormat(Qt::PlainText);
     m_printer->setWordWrap(true);
-    ViewStyle::scaleFont(m_printer, 0.92, false, QFont::Medium);
+    Kit::scaleFont(m_printer, 0.92, false, QFont::Medium);
     column->addWidget(m_printer);
 
     auto* feedRow = new QHBoxLayout;
@@ -69,7 +70,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
         m_envelopes.setPrinterSetup(EnvelopeFeed(m_feed->itemData(index).toInt()), current.offsetX, current.offsetY);
     });
 
-    m_detail = Design::captionLabel({}, this);
+    m_detail = Kit::captionLabel({}, this);
     column->addWidget(m_detail);
 
     auto* nudgeRow = new QHBoxLayout;
@@ -100,7 +101,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("nudgeSummary"));
     m_summary->setWordWrap(true);
-    ViewStyle::scaleFont(m_summary, 0.92);
+    Kit::scaleFont(m_summary, 0.92);
     summaryColumn->addWidget(m_summary);
     m_reset = new QPushButton(QStringLiteral("Reset"), this);
     connect(m_reset, &QPushButton::clicked, this, [this] {
@@ -117,7 +118,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     column->addWidget(m_alignment, 0, Qt::AlignLeft);
 
     column->addWidget(
-        Design::captionLabel(QStringLiteral("Saved for this printer. Choose another printer in Label › Printer Setup."),
+        Kit::captionLabel(QStringLiteral("Saved for this printer. Choose another printer in Label › Printer Setup."),
                              this));
 
     connect(&m_envelopes, &EnvelopeModel::changed, this, [this](Property property) {

@@ -6,7 +6,8 @@
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Addresses/AddressImport.h"
@@ -66,7 +67,7 @@ EnvelopeSidePanel::EnvelopeSidePanel(BenchModel& bench, EnvelopeModel& envelopes
     m_print = new QPushButton(content);
     m_print->setObjectName(QStringLiteral("printEnvelopes"));
     m_print->setIcon(SymbolImage::icon(QStringLiteral("printer.fill"), palette().color(QPalette::HighlightedText)));
-    EnvelopeViewKit::makeProminent(m_print);
+    Kit::makeProminent(m_print);
     connect(m_print, &QPushButton::clicked, this, [this] { m_envelopes.request(EnvelopeModel::Action::print); });
     first->addWidget(m_print);
     m_save = new QToolButton(content);
@@ -112,13 +113,13 @@ EnvelopeSidePanel::EnvelopeSidePanel(BenchModel& bench, EnvelopeModel& envelopes
     column->addLayout(outputs);
 
     m_design = new EnvelopeDesignForm(m_envelopes, content);
-    m_envelopeBox = EnvelopeViewKit::box(QStringLiteral("Envelope"), m_design, content);
+    m_envelopeBox = Kit::box(QStringLiteral("Envelope"), m_design, content);
     column->addWidget(m_envelopeBox);
     m_address = new AddressEditor(m_envelopes, QUuid(), content);
-    m_addressBox = EnvelopeViewKit::box(QStringLiteral("Address"), m_address, content);
+    m_addressBox = Kit::box(QStringLiteral("Address"), m_address, content);
     column->addWidget(m_addressBox);
     m_printer = new EnvelopePrinterForm(m_envelopes, content);
-    m_printerBox = EnvelopeViewKit::box(QStringLiteral("Printer"), m_printer, content);
+    m_printerBox = Kit::box(QStringLiteral("Printer"), m_printer, content);
     column->addWidget(m_printerBox);
     column->addStretch(1);
     setWidget(content);

@@ -2,9 +2,9 @@
 
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Addresses/AddressImport.h"
 
@@ -27,41 +27,13 @@ EnvelopesEmptyView::EnvelopesEmptyView(BenchModel& bench, EnvelopeModel& envelop
     : QWidget(parent), m_bench(bench), m_envelopes(envelopes)
 {
     setObjectName(QStringLiteral("envelopesEmpty"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 40, 40, 40);
-    outer->addStretch(1);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(18);
-    outer->addLayout(column);
-    outer->addStretch(1);
-
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("envelope.open"), 48, palette().color(QPalette::Highlight),
-                                          devicePixelRatioF()));
-    symbol->setAccessibleName(QString());
-    symbol->setAccessibleDescription(QString());
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-
-    auto* title = new QLabel(QStringLiteral("Print envelopes for your card list"), this);
-    title->setObjectName(QStringLiteral("emptyTitle"));
-    ViewStyle::scaleFont(title, 1.45, false, QFont::DemiBold);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-
-    auto* text = EnvelopeViewKit::secondaryLabel(
+    const Kit::EmptyState state = Kit::emptyState(
+        this, QStringLiteral("envelope.open"), QStringLiteral("Print envelopes for your card list"), 1.45,
         QStringLiteral("Bring in your addresses from a Contacts group or a spreadsheet. They’re tidied (capitals, "
                        "apartment numbers, state codes, ZIPs), printed on #10, A7, 5 × 7 and other envelopes with "
                        "your return address, and the list remembers who got a card each year."),
-        this);
-    text->setWordWrap(true);
-    text->setAlignment(Qt::AlignHCenter);
-    text->setMaximumWidth(500);
-    // Centred between stretches rather than by alignment, so the label gets
-    // the height its wrapped lines need.
-    auto* textRow = new QHBoxLayout;
-    textRow->addStretch(1);
-    textRow->addWidget(text, 100);
-    textRow->addStretch(1);
-    column->addLayout(textRow);
+        500);
+    QVBoxLayout* column = state.column;
 
     const QColor ink = palette().color(QPalette::ButtonText);
     auto* large = new QHBoxLayout;
@@ -70,13 +42,13 @@ EnvelopesEmptyView::EnvelopesEmptyView(BenchModel& bench, EnvelopeModel& envelop
     m_contacts = new QPushButton(SymbolImage::icon(QStringLiteral("person.crop.circle"),
                                                    palette().color(QPalette::HighlightedText)),
                                  QStringLiteral("Import from Contacts…"), this);
-    EnvelopeViewKit::makeProminent(m_contacts);
+    Kit::makeProminent(m_contacts);
     m_file = new QPushButton(SymbolImage::icon(QStringLiteral("tablecells"), ink),
                              QStringLiteral("Import a CSV or Excel File…"), this);
     for (QPushButton* button : {m_contacts, m_file}) {
         button->setMinimumHeight(32);
         button->setIconSize(QSize(18, 18));
-        ViewStyle::scaleFont(button, 1.08);
+        Kit::scaleFont(button, 1.08);
         large->addWidget(button);
     }
     large->addStretch(1);
@@ -92,7 +64,7 @@ EnvelopesEmptyView::EnvelopesEmptyView(BenchModel& bench, EnvelopeModel& envelop
     small->addStretch(1);
     column->addLayout(small);
 
-    auto* privacy = EnvelopeViewKit::secondaryLabel(
+    auto* privacy = Kit::secondaryLabel(
         QStringLiteral("You choose which contacts file or folder is read. Addresses stay on this computer."), this, 0.92);
     privacy->setAlignment(Qt::AlignHCenter);
     column->addWidget(privacy, 0, Qt::AlignHCenter);

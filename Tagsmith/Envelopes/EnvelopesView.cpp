@@ -6,7 +6,7 @@
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -202,7 +202,7 @@ void EnvelopesView::syncMarkOffer()
     box->setInformativeText(markText(year));
     box->setTextFormat(Qt::PlainText);
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        ViewStyle::scaleFont(heading, 1.0, true);
+        Kit::scaleFont(heading, 1.0, true);
     QPushButton* mark = box->addButton(QStringLiteral("Mark as Sent"), QMessageBox::AcceptRole);
     QPushButton* notNow = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
     box->setDefaultButton(mark);

@@ -2,8 +2,8 @@
 
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/EnvelopeModel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -30,9 +30,9 @@ ReturnAddressEditor::ReturnAddressEditor(EnvelopeModel& envelopes, QWidget* pare
     column->setSpacing(14);
 
     auto* heading = new QLabel(QStringLiteral("Return Address"), this);
-    ViewStyle::scaleFont(heading, 1.35, true);
+    Kit::scaleFont(heading, 1.35, true);
     column->addWidget(heading);
-    auto* text = EnvelopeViewKit::secondaryLabel(
+    auto* text = Kit::secondaryLabel(
         QStringLiteral("Printed on every envelope, top left on the front or on the back flap. Kept on this computer."),
         this);
     text->setWordWrap(true);

@@ -1,9 +1,9 @@
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/ExportPanels.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Core/Files.h"
 #include "Images/LabelImages.h"
@@ -97,13 +97,13 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
     column->setSpacing(12);
 
     auto* title = new QLabel(QStringLiteral("Packing Slips"), this);
-    ViewStyle::scaleFont(title, 1.4, true);
+    Kit::scaleFont(title, 1.4, true);
     column->addWidget(title);
 
     m_summary = new QLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
-    ViewStyle::makeSecondary(m_summary);
+    Kit::makeSecondary(m_summary);
     column->addWidget(m_summary);
 
     auto* row = new QHBoxLayout;
@@ -144,12 +144,12 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
     auto* placeholderLayout = new QVBoxLayout(placeholder);
     placeholderLayout->addStretch(1);
     auto* symbol = new QLabel(placeholder);
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("shippingbox"), 40, ViewStyle::secondary(palette()),
+    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("shippingbox"), 40, Kit::secondary(palette()),
                                           devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
     auto* noOrders = new QLabel(QStringLiteral("No orders"), placeholder);
     noOrders->setAlignment(Qt::AlignCenter);
-    ViewStyle::scaleFont(noOrders, 1.2, true);
+    Kit::scaleFont(noOrders, 1.2, true);
     placeholderLayout->addWidget(symbol);
     placeholderLayout->addWidget(noOrders);
     placeholderLayout->addStretch(1);

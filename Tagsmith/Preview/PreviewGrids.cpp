@@ -1,8 +1,8 @@
 #include "Tagsmith/Preview/PreviewGrids.h"
 
 #include "Tagsmith/Design/LabelImage.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Preview/PreviewText.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Output/LabelPages.h"
 
@@ -41,7 +41,7 @@ void drawCaption(QPainter& painter, const QWidget* widget, const QRect& cell, qr
 {
     painter.save();
     painter.setFont(captionFont(widget));
-    painter.setPen(ViewStyle::secondary(widget->palette()));
+    painter.setPen(Kit::secondary(widget->palette()));
     const QRectF line(cell.left(), top, cell.width(), captionHeight(widget));
     painter.drawText(line, Qt::AlignHCenter | Qt::AlignTop,
                      QFontMetrics(painter.font()).elidedText(text, Qt::ElideRight, cell.width()));
@@ -118,7 +118,7 @@ private:
 PreviewGrid::PreviewGrid(BenchModel& model, int gap, QWidget* parent)
     : QListView(parent), m_model(model), m_items(new Items(this)), m_gap(gap)
 {
-    Design::installAccessibleItems();
+    Kit::installAccessibleItems();
     setModel(m_items);
     setItemDelegate(new Delegate(this));
     setViewMode(QListView::ListMode);
@@ -137,7 +137,7 @@ PreviewGrid::PreviewGrid(BenchModel& model, int gap, QWidget* parent)
     // Half a gap around the cells and half inside each: a whole gap between
     // items and at the edges.
     setViewportMargins(gap / 2, gap / 2, gap / 2, gap / 2);
-    const QColor backdrop = ViewStyle::underPage(palette());
+    const QColor backdrop = Kit::underPage(palette());
     onUnderPage(this, backdrop);
     onUnderPage(viewport(), backdrop);
     m_pictures.setMaxCost(pictureBudgetKB);
@@ -186,12 +186,12 @@ QList<int> PreviewGrid::rowsInView() const
     return rows;
 }
 
-QList<Design::AccessibleItem> PreviewGrid::accessibleItems() const
+QList<Kit::AccessibleItem> PreviewGrid::accessibleItems() const
 {
-    QList<Design::AccessibleItem> items;
+    QList<Kit::AccessibleItem> items;
     const QPoint shift = viewport()->mapTo(this, QPoint(0, 0));
     for (int row : rowsInView()) {
-        Design::AccessibleItem item{itemName(row), itemDescription(row),
+        Kit::AccessibleItem item{itemName(row), itemDescription(row),
                                     visualRect(model()->index(row, 0)).translated(shift), QAccessible::Graphic};
         if (auto action = itemAction(row)) {
             item.role = QAccessible::Button;
@@ -392,9 +392,9 @@ SheetPreview::SheetPreview(BenchModel& model, QWidget* parent) : QWidget(parent)
     column->addWidget(m_grid, 1);
     m_note = new QLabel(this);
     m_note->setAlignment(Qt::AlignHCenter);
-    ViewStyle::makeSecondary(m_note);
+    Kit::makeSecondary(m_note);
     column->addWidget(m_note);
-    onUnderPage(this, ViewStyle::underPage(palette()));
+    onUnderPage(this, Kit::underPage(palette()));
 }
 
 void SheetPreview::refresh()

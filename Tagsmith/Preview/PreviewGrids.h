@@ -4,8 +4,10 @@
 // views whose delegate draws only the items in view, so a batch of
 // thousands of labels renders only what is on screen; the pictures are
 // kept by item until the labels, the design or the ink change.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"
@@ -24,7 +26,7 @@ namespace Tagsmith::Preview {
 // A list of items drawn by the view itself, laid out in as many columns of
 // at least `minimumColumn` points as fit, `gap` points apart and from the
 // edges, each item centred in its column.
-class PreviewGrid : public QListView, public Design::AccessibleItems {
+class PreviewGrid : public QListView, public Kit::AccessibleItems {
     Q_OBJECT
 public:
     PreviewGrid(BenchModel& model, int gap, QWidget* parent = nullptr);
@@ -40,7 +42,7 @@ public:
     void relayout();
     // The items in view, each one element for assistive technology, with
     // the item's action (if any) both as the press and under its own name.
-    QList<Design::AccessibleItem> accessibleItems() const override;
+    QList<Kit::AccessibleItem> accessibleItems() const override;
     QStringList accessibleActions(int index) const override;
     void doAccessibleAction(int index, const QString& name) override;
 

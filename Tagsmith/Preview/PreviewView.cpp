@@ -1,10 +1,10 @@
 #include "Tagsmith/Preview/PreviewView.h"
 
 #include "Tagsmith/Design/LabelImage.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
 #include "Tagsmith/Preview/PreviewText.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Output/SheetLayout.h"
 
@@ -47,10 +47,10 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new QLabel(this);
-    ViewStyle::scaleFont(m_title, 1.25, false, QFont::DemiBold);
+    Kit::scaleFont(m_title, 1.25, false, QFont::DemiBold);
     m_detail = new QLabel(this);
-    ViewStyle::scaleFont(m_detail, 0.92);
-    ViewStyle::makeSecondary(m_detail);
+    Kit::scaleFont(m_detail, 0.92);
+    Kit::makeSecondary(m_detail);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     row->addLayout(texts);
@@ -81,7 +81,7 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
     connect(m_savePDF, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::pdf); });
     m_print = new QPushButton(QStringLiteral("Print…"), this);
     m_print->setDefault(true);
-    ViewStyle::makeProminent(m_print);
+    Kit::makeProminent(m_print, Kit::ControlSize::small);
     connect(m_print, &QPushButton::clicked, this, [this] { m_model.output(BenchModel::Output::print); });
     row->addWidget(m_savePDF, 0, Qt::AlignVCenter);
     row->addWidget(m_print, 0, Qt::AlignVCenter);
@@ -150,11 +150,11 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
     auto* emptyIcon = new QLabel(m_empty);
-    emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("tag.slash"), 48, ViewStyle::secondary(palette()),
+    emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("tag.slash"), 48, Kit::secondary(palette()),
                                              devicePixelRatioF()));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("No Labels to Print"), m_empty);
-    ViewStyle::scaleFont(emptyTitle, 1.35, true);
+    Kit::scaleFont(emptyTitle, 1.35, true);
     emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
     auto* emptyText = new QLabel(QStringLiteral("Every row’s quantity is 0, so there’s nothing to print. Change the "
                                                 "quantity column on the Spreadsheet tab."),
@@ -163,12 +163,12 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     emptyText->setAlignment(Qt::AlignCenter);
     // A wrapped text needs a fixed width to know its height.
     emptyText->setFixedWidth(420);
-    ViewStyle::makeSecondary(emptyText);
+    Kit::makeSecondary(emptyText);
     emptyText->setMinimumHeight(emptyText->heightForWidth(420));
     emptyColumn->addWidget(emptyText, 0, Qt::AlignHCenter);
     m_goToSpreadsheet = new QPushButton(QStringLiteral("Go to the Spreadsheet Tab"), m_empty);
     m_goToSpreadsheet->setDefault(true);
-    ViewStyle::makeProminent(m_goToSpreadsheet, true);
+    Kit::makeProminent(m_goToSpreadsheet, Kit::ControlSize::large);
     connect(m_goToSpreadsheet, &QPushButton::clicked, this, [this] { m_model.setTab(BenchModel::Tab::data); });
     emptyColumn->addSpacing(6);
     emptyColumn->addWidget(m_goToSpreadsheet, 0, Qt::AlignHCenter);

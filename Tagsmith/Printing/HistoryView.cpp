@@ -1,8 +1,8 @@
 #include "Tagsmith/Printing/HistoryView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Output/PrintHistory.h"
 
@@ -55,13 +55,13 @@ QWidget* historyRow(const PrintRecord& record, QWidget* parent)
     title->setTextFormat(Qt::PlainText);
     auto* caption = new QLabel(HistoryView::caption(record, row->locale()), row);
     caption->setTextFormat(Qt::PlainText);
-    ViewStyle::scaleFont(caption, 0.85);
-    ViewStyle::makeSecondary(caption);
+    Kit::scaleFont(caption, 0.85);
+    Kit::makeSecondary(caption);
     lines->addWidget(title);
     lines->addWidget(caption);
     auto* count = new QLabel(HistoryView::countText(record.count), row);
     count->setObjectName(QStringLiteral("count"));
-    ViewStyle::makeSecondary(count);
+    Kit::makeSecondary(count);
     layout->addWidget(icon);
     layout->addLayout(lines, 1);
     layout->addWidget(count);
@@ -84,7 +84,7 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Print History"), this);
-    ViewStyle::scaleFont(title, 1.35, true);
+    Kit::scaleFont(title, 1.35, true);
     column->addWidget(title);
 
     m_body = new QStackedWidget(this);
@@ -93,18 +93,18 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
     emptyColumn->addStretch(1);
     auto* emptyIcon = new QLabel(empty);
     emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("clock.arrow.circlepath"), 40,
-                                             ViewStyle::secondary(palette()), devicePixelRatioF()));
+                                             Kit::secondary(palette()), devicePixelRatioF()));
     emptyIcon->setAlignment(Qt::AlignCenter);
     auto* emptyTitle = new QLabel(QStringLiteral("Nothing Printed Yet"), empty);
     emptyTitle->setAlignment(Qt::AlignCenter);
-    ViewStyle::scaleFont(emptyTitle, 1.2, true);
+    Kit::scaleFont(emptyTitle, 1.2, true);
     m_emptyText = new QLabel(QStringLiteral("Labels you print are kept here (the last %1 jobs), so you can print them "
                                             "again after a jam or a misprint. Print something, and it shows up here.")
                                  .arg(PrintHistory::limit),
                              empty);
     m_emptyText->setWordWrap(true);
     m_emptyText->setAlignment(Qt::AlignCenter);
-    ViewStyle::makeSecondary(m_emptyText);
+    Kit::makeSecondary(m_emptyText);
     emptyColumn->addWidget(emptyIcon);
     emptyColumn->addWidget(emptyTitle);
     emptyColumn->addWidget(m_emptyText);

@@ -1,9 +1,9 @@
 #include "Tagsmith/Printing/PrinterSetupView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include "Core/Text.h"
 #include "Model/PrinterInk.h"
@@ -50,8 +50,8 @@ QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true)
 QLabel* footer(const QString& text, QWidget* parent)
 {
     QLabel* label = plainLabel(text, parent);
-    ViewStyle::scaleFont(label, 0.85);
-    ViewStyle::makeSecondary(label);
+    Kit::scaleFont(label, 0.85);
+    Kit::makeSecondary(label);
     return label;
 }
 
@@ -68,7 +68,7 @@ public:
         row->setContentsMargins(28, 0, 0, 0); // room for the circle
         row->setSpacing(8);
         QLabel* text = plainLabel(title, this, false);
-        ViewStyle::scaleFont(text, 1.0, true);
+        Kit::scaleFont(text, 1.0, true);
         text->setAccessibleName(QString()); // the header speaks for it
         row->addWidget(text, 1);
         setMinimumHeight(22);
@@ -212,7 +212,7 @@ Measure::Measure(QWidget* parent)
     m_field->setFixedWidth(70);
     m_field->setAlignment(Qt::AlignRight);
     m_symbol = plainLabel(QString(), this, false);
-    ViewStyle::makeSecondary(m_symbol);
+    Kit::makeSecondary(m_symbol);
     row->addWidget(m_field);
     row->addWidget(m_symbol);
     row->addStretch(1);
@@ -305,12 +305,12 @@ PrinterSetupView::PrinterSetupView(BenchModel& model, QWidget* parent)
     header->setContentsMargins(24, 24, 24, 8);
     header->setSpacing(4);
     QLabel* title = plainLabel(QStringLiteral("Printer Setup"), this, false);
-    ViewStyle::scaleFont(title, 1.35, true);
+    Kit::scaleFont(title, 1.35, true);
     QLabel* intro = plainLabel(QStringLiteral("Choose the printer your labels go to. If they print off center, or a "
                                               "little too big or small, measure a test print once (steps 2 and 3) and "
                                               "every label to that printer is fixed."),
                                this);
-    ViewStyle::makeSecondary(intro);
+    Kit::makeSecondary(intro);
     header->addWidget(title);
     header->addWidget(intro);
     column->addLayout(header);
@@ -399,7 +399,7 @@ QWidget* PrinterSetupView::makeStepOne()
     connect(m_labelsPicker, &QComboBox::activated, this,
             [this](int index) { setPreset(m_labelsPicker->itemData(index).toString()); });
     m_sheetLabels = plainLabel(QString(), box);
-    ViewStyle::makeSecondary(m_sheetLabels);
+    Kit::makeSecondary(m_sheetLabels);
     auto* labels = new QWidget(box);
     auto* labelsRow = new QHBoxLayout(labels);
     labelsRow->setContentsMargins(0, 0, 0, 0);
@@ -408,7 +408,7 @@ QWidget* PrinterSetupView::makeStepOne()
     m_stepOneForm->addRow(QStringLiteral("Labels"), labels);
 
     m_savedNow = plainLabel(QString(), box);
-    ViewStyle::makeSecondary(m_savedNow);
+    Kit::makeSecondary(m_savedNow);
     m_stepOneForm->addRow(QStringLiteral("Saved now"), m_savedNow);
 
     content->addWidget(footer(QStringLiteral("Printer not in the list? Add it in the system's printer settings; it "
@@ -431,8 +431,8 @@ QWidget* PrinterSetupView::makeStepTwo()
     QLabel* note = plainLabel(QStringLiteral("It prints with no correction, so you measure what the printer does on its "
                                              "own. In the print dialog, keep the scale at 100%."),
                               box);
-    ViewStyle::scaleFont(note, 0.92);
-    ViewStyle::makeSecondary(note);
+    Kit::scaleFont(note, 0.92);
+    Kit::makeSecondary(note);
     m_test = new QPushButton(QStringLiteral("Print Test Page…"), box);
     connect(m_test, &QPushButton::clicked, this, &PrinterSetupView::printTestPage);
     lines->addWidget(m_testText);
@@ -830,7 +830,7 @@ void PrinterSetupView::refreshMeasures()
     m_statusIcon->setVisible(!status.isEmpty());
     m_statusText->setVisible(!status.isEmpty());
     if (!status.isEmpty()) {
-        const QColor tint = corrected ? ViewStyle::secondary(palette()) : orange;
+        const QColor tint = corrected ? Kit::secondary(palette()) : orange;
         m_statusIcon->setPixmap(SymbolImage::pixmap(corrected ? QStringLiteral("checkmark.circle")
                                                               : QStringLiteral("exclamationmark.triangle"),
                                                     16, tint, devicePixelRatioF()));

@@ -1,7 +1,7 @@
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -155,12 +155,12 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
     m_first->setWordWrap(true);
     m_first->setMinimumWidth(40); // narrower than its longest word: that word is cut
     m_first->installEventFilter(this);
-    ViewStyle::scaleFont(m_first, 1.0, false, QFont::Medium);
+    Kit::scaleFont(m_first, 1.0, false, QFont::Medium);
     m_second = new QLabel(this);
     m_second->setTextFormat(Qt::PlainText);
     m_second->setWordWrap(true);
-    ViewStyle::scaleFont(m_second, 0.9);
-    ViewStyle::makeSecondary(m_second);
+    Kit::scaleFont(m_second, 0.9);
+    Kit::makeSecondary(m_second);
     lines->addWidget(m_first);
     lines->addWidget(m_second);
     statusRow->addLayout(lines, 1);

@@ -1,7 +1,7 @@
 #include "Tagsmith/Shell/ContentView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -117,11 +117,11 @@ QWidget* ContentView::emptySidebar()
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(16, 16, 16, 16);
     auto* heading = new QLabel(QStringLiteral("Templates"), sidebar);
-    ViewStyle::scaleFont(heading, 1.0, true);
+    Kit::scaleFont(heading, 1.0, true);
     column->addWidget(heading);
     auto* note = new QLabel(QStringLiteral("The template list isn’t available in this version."), sidebar);
     note->setWordWrap(true);
-    ViewStyle::makeSecondary(note);
+    Kit::makeSecondary(note);
     column->addWidget(note);
     column->addStretch(1);
     return sidebar;
@@ -134,15 +134,15 @@ QWidget* ContentView::emptyState(Tab tab)
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
     auto* symbol = new QLabel(page);
-    symbol->setPixmap(SymbolImage::pixmap(tabSymbol(tab), 48, ViewStyle::secondary(palette()), devicePixelRatioF()));
+    symbol->setPixmap(SymbolImage::pixmap(tabSymbol(tab), 48, Kit::secondary(palette()), devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
     auto* title = new QLabel(tabTitle(tab), page);
-    ViewStyle::scaleFont(title, 1.4, true);
+    Kit::scaleFont(title, 1.4, true);
     column->addWidget(title, 0, Qt::AlignHCenter);
     auto* help = new QLabel(tabHelp(tab), page);
     column->addWidget(help, 0, Qt::AlignHCenter);
     auto* note = new QLabel(QStringLiteral("This tab isn’t available in this version."), page);
-    ViewStyle::makeSecondary(note);
+    Kit::makeSecondary(note);
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;

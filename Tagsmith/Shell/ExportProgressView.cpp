@@ -1,6 +1,6 @@
 #include "Tagsmith/Shell/ExportProgressView.h"
 
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -26,7 +26,7 @@ ExportProgressView::ExportProgressView(BenchModel& model, std::function<void()> 
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
-    ViewStyle::scaleFont(m_title, 1.0, true);
+    Kit::scaleFont(m_title, 1.0, true);
     layout->addWidget(m_title);
 
     m_bar = new QProgressBar(this);
@@ -37,7 +37,7 @@ ExportProgressView::ExportProgressView(BenchModel& model, std::function<void()> 
     m_count = new QLabel(this);
     // The interface font's digits are all of one width, so the count does not
     // jitter as it grows.
-    ViewStyle::makeSecondary(m_count);
+    Kit::makeSecondary(m_count);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_cancel->setAutoDefault(false);
     row->addWidget(m_count, 0, Qt::AlignVCenter);

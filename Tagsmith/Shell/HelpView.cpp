@@ -1,7 +1,7 @@
 #include "Tagsmith/Shell/HelpView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,7 +167,7 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
     layout->setSpacing(16);
 
     auto* heading = new QLabel(QStringLiteral("Tagsmith Help"), this);
-    ViewStyle::scaleFont(heading, 1.55, true);
+    Kit::scaleFont(heading, 1.55, true);
     layout->addWidget(heading);
 
     auto* scroll = new QScrollArea(this);
@@ -208,7 +208,7 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
         auto* body = wrapped(topic.body, row);
         body->setFixedWidth(textWidth);
         body->setMinimumHeight(body->heightForWidth(textWidth));
-        ViewStyle::makeSecondary(body);
+        Kit::makeSecondary(body);
         texts->addWidget(body);
         rowLayout->addLayout(texts, 1);
         rows->addWidget(row);

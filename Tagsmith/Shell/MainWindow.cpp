@@ -4,11 +4,11 @@
 #include "Tagsmith/Shell/ExportProgressView.h"
 #include "Tagsmith/Shell/HelpView.h"
 #include "MacMenuBaseline/MenuBaseline.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shell/WelcomeView.h"
+#include "Tagsmith/Shipping/ShippingModel.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -67,7 +67,7 @@ QDialog* unavailableSheet(const QString& title, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
     auto* heading = new QLabel(title, dialog);
-    ViewStyle::scaleFont(heading, 1.2, true);
+    Kit::scaleFont(heading, 1.2, true);
     column->addWidget(heading);
     auto* note = new QLabel(QStringLiteral("This isn’t available in this version of Tagsmith."), dialog);
     note->setWordWrap(true);
@@ -469,7 +469,7 @@ QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title,
     box->setInformativeText(text);
     box->setTextFormat(Qt::PlainText);
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        ViewStyle::scaleFont(heading, 1.0, true);
+        Kit::scaleFont(heading, 1.0, true);
     box->setWindowModality(Qt::WindowModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
     m_alerts.insert(name, box);
@@ -648,7 +648,7 @@ void MainWindow::syncTemplateName()
     auto* column = new QVBoxLayout(prompt);
     column->setContentsMargins(20, 20, 20, 16);
     auto* title = new QLabel(QStringLiteral("Save as Template"), prompt);
-    ViewStyle::scaleFont(title, 1.0, true);
+    Kit::scaleFont(title, 1.0, true);
     column->addWidget(title);
     auto* text = new QLabel(
         QStringLiteral("It goes under My Templates in the sidebar, with its size, fields, columns and printer settings."),

@@ -1,8 +1,8 @@
 #include "Tagsmith/Shell/WelcomeView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -91,7 +91,7 @@ protected:
         p.setPen(chosen ? QColor(Qt::white) : text);
         p.drawText(QRect(left, top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                    titleMetrics.elidedText(VodudAde::title(m_choice), Qt::ElideRight, width));
-        QColor detailColor = chosen ? QColor(Qt::white) : ViewStyle::secondary(palette());
+        QColor detailColor = chosen ? QColor(Qt::white) : Kit::secondary(palette());
         if (chosen)
             detailColor.setAlphaF(0.85);
         p.setFont(detailFont());
@@ -110,7 +110,7 @@ QLabel* headline(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    ViewStyle::scaleFont(label, 1.0, true);
+    Kit::scaleFont(label, 1.0, true);
     return label;
 }
 
@@ -139,9 +139,9 @@ WelcomeView::WelcomeView(BenchModel& model, ChooseTemplate chooseTemplate, QWidg
     auto* header = new QHBoxLayout;
     header->setContentsMargins(28, 22, 28, 12);
     auto* title = new QLabel(QStringLiteral("Welcome to Tagsmith"), this);
-    ViewStyle::scaleFont(title, 1.55, true);
+    Kit::scaleFont(title, 1.55, true);
     m_counter = new QLabel(this);
-    ViewStyle::makeSecondary(m_counter);
+    Kit::makeSecondary(m_counter);
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(m_counter);
@@ -202,7 +202,7 @@ QWidget* WelcomeView::makePrinterStep()
                        "computer first. A label printer (Rollo, DYMO, Zebra) prints black only; an inkjet or laser "
                        "printer prints colour."),
         page);
-    ViewStyle::makeSecondary(intro);
+    Kit::makeSecondary(intro);
     column->addWidget(intro);
 
     m_pickerRow = new QWidget(page);
@@ -231,8 +231,8 @@ QWidget* WelcomeView::makePrinterStep()
     column->addWidget(box);
 
     auto* hint = new QLabel(QStringLiteral("Added a printer just now? It shows up here by itself in a few seconds."), page);
-    ViewStyle::scaleFont(hint, 0.93);
-    ViewStyle::makeSecondary(hint);
+    Kit::scaleFont(hint, 0.93);
+    Kit::makeSecondary(hint);
     column->addWidget(hint);
     column->addStretch(1);
     return page;
@@ -259,8 +259,8 @@ QWidget* WelcomeView::makeChoiceStep()
     groups->setSpacing(7);
     for (StarterChoiceGroup group : VodudAde::EnumCases<StarterChoiceGroup>::cases) {
         auto* heading = new QLabel(VodudAde::title(group), list);
-        ViewStyle::scaleFont(heading, 0.85, false, QFont::DemiBold);
-        ViewStyle::makeSecondary(heading);
+        Kit::scaleFont(heading, 0.85, false, QFont::DemiBold);
+        Kit::makeSecondary(heading);
         heading->setAccessibleDescription(QStringLiteral("heading"));
         auto* section = new QVBoxLayout;
         section->setSpacing(3);
@@ -303,7 +303,7 @@ QWidget* WelcomeView::makeGoStep()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
     m_goTitle = new QLabel(page);
-    ViewStyle::scaleFont(m_goTitle, 1.3, false, QFont::DemiBold);
+    Kit::scaleFont(m_goTitle, 1.3, false, QFont::DemiBold);
     m_goNext = paragraph(QString(), page);
     texts->addWidget(m_goTitle);
     texts->addWidget(m_goNext);

@@ -1,6 +1,6 @@
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
 #include "Core/Background.h"
@@ -53,7 +53,7 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QColor plate = palette().color(QPalette::Window);
         plate.setAlphaF(0.92f);
-        painter.setPen(QPen(ViewStyle::towardText(palette(), 0.15), 0.5));
+        painter.setPen(QPen(Kit::towardText(palette(), 0.15), 0.5));
         painter.setBrush(plate);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
@@ -121,7 +121,7 @@ std::optional<QImage> renderPage(const std::shared_ptr<WorkerPDF>& document, int
 
 ShippingCanvas::ShippingCanvas(ShippingModel& shipping, QWidget* parent) : QWidget(parent), m_shipping(shipping)
 {
-    Design::installAccessibleItems();
+    Kit::installAccessibleItems();
     setObjectName(QStringLiteral("shippingCanvas"));
     setFocusPolicy(Qt::ClickFocus);
     setMinimumSize(200, 160);
@@ -311,7 +311,7 @@ void ShippingCanvas::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.drawImage(QPointF(0, 0), under);
 
-    const QColor accent = Design::accent(this);
+    const QColor accent = Kit::accent(this);
     for (const Box& box : boxes()) {
         const ShippingItem& item = m_shipping.items()[box.index];
         const auto check = m_shipping.checks().constFind(item.id);
@@ -437,10 +437,10 @@ void ShippingCanvas::contextMenuEvent(QContextMenuEvent* event)
     m_menu->popup(event->globalPos());
 }
 
-QList<Design::AccessibleItem> ShippingCanvas::accessibleItems() const
+QList<Kit::AccessibleItem> ShippingCanvas::accessibleItems() const
 {
-    QList<Design::AccessibleItem> items;
-    Design::AccessibleItem page;
+    QList<Kit::AccessibleItem> items;
+    Kit::AccessibleItem page;
     page.name = accessibleDescription();
     page.rect = pageArea().toAlignedRect();
     page.role = QAccessible::Graphic;
@@ -448,7 +448,7 @@ QList<Design::AccessibleItem> ShippingCanvas::accessibleItems() const
     auto* self = const_cast<ShippingCanvas*>(this);
     for (const Box& box : boxes()) {
         const int index = box.index;
-        Design::AccessibleItem item;
+        Kit::AccessibleItem item;
         item.name = CropBox::accessibleName(index);
         item.value = CropBox::accessibilityText(m_shipping.items()[index]);
         item.rect = box.frame.toAlignedRect();

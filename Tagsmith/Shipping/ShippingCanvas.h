@@ -10,7 +10,9 @@
 // keys (with Alt: resized, the left and top edges staying), or changed
 // through their named accessibility actions and context menu. A drag only
 // changes the picture until it ends; then the model's crop changes once.
-#include "Tagsmith/Design/DesignKit.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shipping/CropBox.h"
 
 #include <QImage>
@@ -29,7 +31,7 @@ class ShippingModel;
 // A soft shadow under a card (the page, the converted label).
 void paintShadow(QPainter& painter, const QRectF& card, double radius, double corner);
 
-class ShippingCanvas : public QWidget, public Design::AccessibleItems {
+class ShippingCanvas : public QWidget, public Kit::AccessibleItems {
     Q_OBJECT
 public:
     explicit ShippingCanvas(ShippingModel& shipping, QWidget* parent = nullptr);
@@ -74,7 +76,7 @@ public:
 
     // The page, then a crop box per label on it; each box offers the
     // eight actions by name.
-    QList<Design::AccessibleItem> accessibleItems() const override;
+    QList<Kit::AccessibleItem> accessibleItems() const override;
     QStringList accessibleActions(int index) const override;
     void doAccessibleAction(int index, const QString& name) override;
 

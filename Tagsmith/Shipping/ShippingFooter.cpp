@@ -1,8 +1,9 @@
 #include "Tagsmith/Shipping/ShippingFooter.h"
 
-#include "Tagsmith/Design/DesignKit.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
 #include <QFrame>
@@ -21,7 +22,7 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
 
-    const QColor secondary = ViewStyle::secondary(palette());
+    const QColor secondary = Kit::secondary(palette());
     auto* file = new QWidget(this);
     auto* fileRow = new QHBoxLayout(file);
     fileRow->setContentsMargins(0, 0, 0, 0);
@@ -30,7 +31,7 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("doc.richtext"), 16, secondary, devicePixelRatioF()));
     m_name = new QLabel(file);
     m_name->setObjectName(QStringLiteral("fileName"));
-    ViewStyle::makeSecondary(m_name);
+    Kit::makeSecondary(m_name);
     fileRow->addWidget(m_icon);
     fileRow->addWidget(m_name);
     row->addWidget(file);
@@ -40,18 +41,18 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     divider->setFrameShadow(QFrame::Sunken);
     divider->setFixedHeight(16);
     m_divider = divider;
-    m_previous = Design::symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous label"), {}, this);
+    m_previous = Kit::symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous label"), {}, this);
     m_previous->setObjectName(QStringLiteral("previousLabel"));
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("labelCount"));
-    m_next = Design::symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next label"), {}, this);
+    m_next = Kit::symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next label"), {}, this);
     m_next->setObjectName(QStringLiteral("nextLabel"));
     m_page = new QLabel(this);
     m_page->setObjectName(QStringLiteral("pageText"));
-    ViewStyle::makeSecondary(m_page);
+    Kit::makeSecondary(m_page);
     m_hint = new QLabel(QStringLiteral("Box not quite right? Drag it or its corners."), this);
-    ViewStyle::scaleFont(m_hint, 0.92);
-    ViewStyle::makeSecondary(m_hint);
+    Kit::scaleFont(m_hint, 0.92);
+    Kit::makeSecondary(m_hint);
     for (QWidget* widget : {static_cast<QWidget*>(divider), static_cast<QWidget*>(m_previous),
                             static_cast<QWidget*>(m_count), static_cast<QWidget*>(m_next),
                             static_cast<QWidget*>(m_page)})
@@ -89,7 +90,7 @@ void ShippingFooter::refresh()
 void ShippingFooter::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), ViewStyle::barMaterial(palette()));
+    painter.fillRect(rect(), Kit::barMaterial(palette()));
 }
 
 } // namespace Tagsmith

@@ -2,9 +2,9 @@
 
 #include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 #include "Tagsmith/Shipping/CropBox.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
@@ -44,13 +44,13 @@ QString counted(int n, const QString& noun)
 CheckLine::CheckLine(QWidget* parent) : SymbolText(parent)
 {
     setObjectName(QStringLiteral("checkLine"));
-    ViewStyle::scaleFont(label(), 0.92);
+    Kit::scaleFont(label(), 0.92);
     setCheck(std::nullopt);
 }
 
 CheckLine::Look CheckLine::look(const std::optional<ConversionCheck>& check, const QPalette& palette)
 {
-    const QColor secondary = ViewStyle::secondary(palette);
+    const QColor secondary = Kit::secondary(palette);
     if (!check)
         return {QStringLiteral("barcode.viewfinder"), QStringLiteral("Checking the barcode…"), secondary};
     if (!check->isOK())
@@ -89,7 +89,7 @@ QString ShippingPanel::printTitle(int labels)
 }
 
 ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent)
-    : Design::Column(parent), m_model(model), m_shipping(shipping)
+    : Kit::Column(parent), m_model(model), m_shipping(shipping)
 {
     setObjectName(QStringLiteral("shippingPanel"));
     setFixedWidth(panelWidth);
@@ -130,7 +130,7 @@ void ShippingPanel::build()
     column->setSpacing(12);
 
     // Your label PDF
-    auto* source = new Design::Section(QStringLiteral("Your label PDF"), content);
+    auto* source = new Kit::Section(QStringLiteral("Your label PDF"), content);
     m_found = new QLabel(source);
     m_found->setObjectName(QStringLiteral("found"));
     source->form()->addRow(QStringLiteral("Found"), m_found);
@@ -145,7 +145,7 @@ void ShippingPanel::build()
     column->addWidget(source);
 
     // The selected label
-    m_labelSection = new Design::Section(QStringLiteral("Label"), content);
+    m_labelSection = new Kit::Section(QStringLiteral("Label"), content);
     m_labelSection->setObjectName(QStringLiteral("labelSection"));
     m_preview = new ConvertedPreview(m_shipping, m_labelSection);
     m_labelSection->column()->insertWidget(0, m_preview, 0, Qt::AlignHCenter);
@@ -168,18 +168,18 @@ void ShippingPanel::build()
     m_labelSection->column()->insertLayout(1, turns);
     m_check = new CheckLine(m_labelSection);
     m_labelSection->column()->insertWidget(2, m_check);
-    m_remembered = Design::captionLabel(
+    m_remembered = Kit::captionLabel(
         QStringLiteral("Using your crop for this layout. Labels like it from the same site get it too."), m_labelSection);
     m_labelSection->column()->insertWidget(3, m_remembered);
     column->addWidget(m_labelSection);
 
     // After each label
-    auto* after = new Design::Section(QStringLiteral("After each label"), content);
+    auto* after = new Kit::Section(QStringLiteral("After each label"), content);
     m_slips = new QCheckBox(QStringLiteral("Packing slip"), after);
     m_slips->setToolTip(QStringLiteral("Also print the packing slip from the PDF (the other half of the page, or the "
                                        "next page) after its label, on the same size label."));
     after->form()->addRow(m_slips);
-    m_noSlip = Design::captionLabel(QStringLiteral("No packing slip was found in this PDF."), after);
+    m_noSlip = Kit::captionLabel(QStringLiteral("No packing slip was found in this PDF."), after);
     after->form()->addRow(m_noSlip);
     m_sticker = picker(QStringLiteral("stickerPicker"), after);
     m_sticker->setToolTip(QStringLiteral("A shipping sticker (Fragile, Thank You…) printed at the label’s size after "
@@ -188,7 +188,7 @@ void ShippingPanel::build()
     column->addWidget(after);
 
     // Printer
-    auto* printer = new Design::Section(QStringLiteral("Printer"), content);
+    auto* printer = new Kit::Section(QStringLiteral("Printer"), content);
     m_size = picker(QStringLiteral("sizePicker"), printer);
     for (const LabelSize& size : ShippingSizes::all())
         m_size->addItem(size.name());
@@ -205,7 +205,7 @@ void ShippingPanel::build()
     column->addWidget(printer);
 
     // Watched folder
-    auto* watch = new Design::Section(QStringLiteral("Watch your Downloads folder"), content);
+    auto* watch = new Kit::Section(QStringLiteral("Watch your Downloads folder"), content);
     m_watch = new WatchControls(m_shipping, watch);
     watch->column()->addWidget(m_watch);
     column->addWidget(watch);
@@ -219,7 +219,7 @@ void ShippingPanel::build()
     m_print = new QPushButton(output);
     m_print->setObjectName(QStringLiteral("print"));
     m_print->setDefault(true);
-    ViewStyle::makeProminent(m_print);
+    Kit::makeProminent(m_print, Kit::ControlSize::small);
     buttons->addWidget(m_save);
     buttons->addStretch(1);
     buttons->addWidget(m_print);

@@ -5,7 +5,9 @@
 // each label; label size, sharpness and the printer; the watched folder;
 // and the Save PDF and Print buttons. Every value is read from the models
 // and every control calls one of their operations.
-#include "Tagsmith/Design/DesignKit.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Output/ShippingOptions.h"
 #include "Shipping/ConversionCheck.h"
@@ -27,7 +29,7 @@ class ShippingModel;
 class WatchControls;
 
 // The line under the turn buttons: whether the label's barcodes still read.
-class CheckLine : public Design::SymbolText {
+class CheckLine : public Kit::SymbolText {
     Q_OBJECT
 public:
     explicit CheckLine(QWidget* parent = nullptr);
@@ -41,7 +43,7 @@ public:
     void setCheck(const std::optional<VodudAde::ConversionCheck>& check);
 };
 
-class ShippingPanel : public Design::Column {
+class ShippingPanel : public Kit::Column {
     Q_OBJECT
 public:
     ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget* parent = nullptr);
@@ -55,7 +57,7 @@ public:
     QLabel* found() const { return m_found; }
     QComboBox* layoutPicker() const { return m_preset; }
     QPushButton* openAnother() const { return m_openAnother; }
-    Design::Section* labelSection() const { return m_labelSection; }
+    Kit::Section* labelSection() const { return m_labelSection; }
     ConvertedPreview* preview() const { return m_preview; }
     QPushButton* leftButton() const { return m_left; }
     QPushButton* rightButton() const { return m_right; }
@@ -86,7 +88,7 @@ private:
     QLabel* m_found = nullptr;
     QComboBox* m_preset = nullptr;
     QPushButton* m_openAnother = nullptr;
-    Design::Section* m_labelSection = nullptr;
+    Kit::Section* m_labelSection = nullptr;
     ConvertedPreview* m_preview = nullptr;
     QPushButton* m_left = nullptr;
     QPushButton* m_right = nullptr;

@@ -1,10 +1,11 @@
 #include "Tagsmith/Shipping/ShippingView.h"
 
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingFooter.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
@@ -45,37 +46,13 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("shippingEmpty"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(40, 40, 40, 40);
-    outer->addStretch(1);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(18);
-    outer->addLayout(column);
-    outer->addStretch(1);
-
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("shippingbox"), 48, palette().color(QPalette::Highlight),
-                                          devicePixelRatioF()));
-    symbol->setAccessibleName(QString());
-    column->addWidget(symbol, 0, Qt::AlignHCenter);
-
-    auto* title = new QLabel(QStringLiteral("Turn a shipping label PDF into a 4×6 label"), this);
-    title->setObjectName(QStringLiteral("title"));
-    ViewStyle::scaleFont(title, 1.55, false, QFont::DemiBold);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-
-    auto* body = new QLabel(
+    const Kit::EmptyState state = Kit::emptyState(
+        this, QStringLiteral("shippingbox"), QStringLiteral("Turn a shipping label PDF into a 4×6 label"), 1.55,
         QStringLiteral("Bought postage from USPS, UPS, FedEx, eBay, Etsy or Pirate Ship and got a full-page "
                        "(8.5 × 11) PDF? Open it here. The label is found, cropped, turned upright and fitted to 4 × 6 "
                        "for your label printer, and its barcode is checked before it prints."),
-        this);
-    body->setWordWrap(true);
-    body->setAlignment(Qt::AlignHCenter);
-    body->setFixedWidth(460);
-    // A wrapped label centred in a column gets its one-line height otherwise.
-    body->setMinimumHeight(body->heightForWidth(460));
-    ViewStyle::makeSecondary(body);
-    column->addWidget(body, 0, Qt::AlignHCenter);
+        460);
+    QVBoxLayout* column = state.column;
 
     // Ctrl+Shift+O is the File menu's command, which does the same.
     m_open = new QPushButton(QStringLiteral("Open a Label PDF…"), this);
@@ -83,14 +60,14 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, QWidget* parent)
     m_open->setDefault(true);
     m_open->setToolTip(QStringLiteral("Choose a shipping label PDF (Ctrl+Shift+O)"));
     m_open->setMinimumHeight(34);
-    ViewStyle::scaleFont(m_open, 1.1);
+    Kit::scaleFont(m_open, 1.1);
     column->addWidget(m_open, 0, Qt::AlignHCenter);
     connect(m_open, &QPushButton::clicked, &shipping, &ShippingModel::chooseFile);
 
     auto* drag = new QLabel(
         QStringLiteral("Or drag the PDF onto this window, or open it with Tagsmith from the file manager."), this);
-    ViewStyle::scaleFont(drag, 0.92);
-    ViewStyle::makeSecondary(drag);
+    Kit::scaleFont(drag, 0.92);
+    Kit::makeSecondary(drag);
     column->addWidget(drag, 0, Qt::AlignHCenter);
 
     auto* box = new QGroupBox(this);

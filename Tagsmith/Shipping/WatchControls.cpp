@@ -1,8 +1,8 @@
 #include "Tagsmith/Shipping/WatchControls.h"
 
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 
 #include <QDir>
@@ -30,8 +30,8 @@ WatchControls::WatchControls(ShippingModel& shipping, QWidget* parent) : QWidget
                                               "deleted."),
                                m_idle);
     m_explanation->setWordWrap(true);
-    ViewStyle::scaleFont(m_explanation, 0.92);
-    ViewStyle::makeSecondary(m_explanation);
+    Kit::scaleFont(m_explanation, 0.92);
+    Kit::makeSecondary(m_explanation);
     m_choose = new QPushButton(QStringLiteral("Choose Folder…"), m_idle);
     m_choose->setObjectName(QStringLiteral("chooseFolder"));
     idle->addWidget(m_explanation);

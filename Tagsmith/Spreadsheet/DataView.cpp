@@ -1,10 +1,10 @@
 #include "Tagsmith/Spreadsheet/DataView.h"
 
-#include "Tagsmith/Design/DesignKit.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 
 #include <QComboBox>
@@ -29,7 +29,7 @@ QFrame* divider(QFrame::Shape shape, QWidget* parent)
     line->setFrameShape(shape);
     line->setFrameShadow(QFrame::Plain);
     QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, ViewStyle::towardText(palette, 0.18));
+    palette.setColor(QPalette::WindowText, Kit::towardText(palette, 0.18));
     line->setPalette(palette);
     return line;
 }
@@ -62,11 +62,11 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     };
 
     auto* picture = new QLabel(this);
-    picture->setPixmap(SymbolImage::pixmap(QStringLiteral("tablecells"), 48, Design::accent(this), devicePixelRatioF()));
+    picture->setPixmap(SymbolImage::pixmap(QStringLiteral("tablecells"), 48, Kit::accent(this), devicePixelRatioF()));
     centred(picture);
 
     auto* title = new QLabel(QStringLiteral("Make a label for every row of a spreadsheet"), this);
-    title->setFont(SpreadsheetStyle::title2(font()));
+    title->setFont(Kit::title2(font()));
     centred(title);
 
     auto* explanation = new QLabel(QStringLiteral("Import a CSV or Excel (.xlsx) file with a header row. Its columns "
@@ -76,22 +76,22 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);
     explanation->setFixedWidth(440);
-    ViewStyle::makeSecondary(explanation);
+    Kit::makeSecondary(explanation);
     centred(explanation);
 
     m_choose = new QPushButton(QStringLiteral("Choose a Spreadsheet…"), this);
-    ViewStyle::makeProminent(m_choose, true);
+    Kit::makeProminent(m_choose, Kit::ControlSize::large);
     centred(m_choose);
     connect(m_choose, &QPushButton::clicked, this, [this] { m_model.setShowImporter(true); });
 
     auto* hint = new QLabel(QStringLiteral("Or drag the file onto this window. From Numbers or Google Sheets, export "
                                            "it as CSV or Excel first."),
                             this);
-    hint->setFont(SpreadsheetStyle::callout(font()));
+    hint->setFont(Kit::callout(font()));
     hint->setWordWrap(true);
     hint->setAlignment(Qt::AlignHCenter);
     hint->setFixedWidth(460);
-    ViewStyle::makeSecondary(hint);
+    Kit::makeSecondary(hint);
     centred(hint);
 
     m_paste = new QPushButton(QStringLiteral("Paste Amazon FNSKU Codes…"), this);
@@ -176,10 +176,10 @@ SheetHeader::SheetHeader(BenchModel& model, QWidget* parent) : QWidget(parent), 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
     m_name = new QLabel(this);
-    m_name->setFont(SpreadsheetStyle::headline(font()));
+    m_name->setFont(Kit::headline(font()));
     m_counts = new QLabel(this);
-    m_counts->setFont(SpreadsheetStyle::caption(font()));
-    ViewStyle::makeSecondary(m_counts);
+    m_counts->setFont(Kit::caption(font()));
+    Kit::makeSecondary(m_counts);
     lines->addWidget(m_name);
     lines->addWidget(m_counts);
     row->addLayout(lines);
@@ -223,7 +223,7 @@ void SheetHeader::refresh()
         const QString symbol = symbolName(table->sourceName);
         if (symbol != m_symbolName) {
             m_symbolName = symbol;
-            m_symbol->setPixmap(SymbolImage::pixmap(symbol, 24, Design::accent(this), devicePixelRatioF()));
+            m_symbol->setPixmap(SymbolImage::pixmap(symbol, 24, Kit::accent(this), devicePixelRatioF()));
         }
         m_name->setText(table->sourceName.isEmpty() ? QStringLiteral("Spreadsheet") : table->sourceName);
         m_counts->setText(countsLine(table->rows.size(), table->headers.size()));

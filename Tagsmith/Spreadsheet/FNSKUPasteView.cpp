@@ -1,8 +1,8 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -32,7 +32,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
 
     auto* title = new QLabel(QStringLiteral("Paste Amazon FNSKU Codes"), this);
     title->setTextFormat(Qt::PlainText);
-    ViewStyle::scaleFont(title, 1.35, true);
+    Kit::scaleFont(title, 1.35, true);
     auto* explanation = new QLabel(
         QStringLiteral("An FNSKU is the barcode Amazon gives each item you send to its warehouses. Paste one a line "
                        "(like X001ABCDEF). After it, optionally a tab or comma, then the title, the condition and how "
@@ -41,7 +41,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
         this);
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
-    ViewStyle::makeSecondary(explanation);
+    Kit::makeSecondary(explanation);
 
     m_editor = new QPlainTextEdit(this);
     m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
@@ -51,7 +51,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     // whole on every change, and shows nothing a list needs.
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setTabChangesFocus(false);
-    QColor edge = ViewStyle::secondary(palette());
+    QColor edge = Kit::secondary(palette());
     edge.setAlphaF(0.3);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
                                 .arg(edge.name(QColor::HexArgb)));
@@ -72,14 +72,14 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     m_problemText = new QLabel(m_problems);
     m_problemText->setTextFormat(Qt::PlainText);
     m_problemText->setWordWrap(true);
-    ViewStyle::scaleFont(m_problemText, 0.92);
+    Kit::scaleFont(m_problemText, 0.92);
     problemRow->addWidget(icon, 0, Qt::AlignTop);
     problemRow->addWidget(m_problemText, 1);
 
     auto* footer = new QHBoxLayout;
     m_count = new QLabel(this);
     m_count->setTextFormat(Qt::PlainText);
-    ViewStyle::makeSecondary(m_count);
+    Kit::makeSecondary(m_count);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);
     m_make = new QPushButton(QStringLiteral("Make Labels"), this);
     // Make Labels answers Return everywhere but in the editor, where Return

@@ -1,8 +1,6 @@
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 
-#include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Shell/ViewStyle.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Batch/Batch.h"
 #include "Core/Text.h"
@@ -32,10 +30,10 @@ constexpr int listedProblems = 5;
 
 const QColor warningOrange(0xE6, 0x7E, 0x00);
 
-Design::SymbolText* calloutRow(QWidget* parent)
+Kit::SymbolText* calloutRow(QWidget* parent)
 {
-    auto* row = new Design::SymbolText(parent);
-    row->label()->setFont(SpreadsheetStyle::callout(row->font()));
+    auto* row = new Kit::SymbolText(parent);
+    row->label()->setFont(Kit::callout(row->font()));
     return row;
 }
 
@@ -81,7 +79,7 @@ JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLite
     QFormLayout* form = this->form();
     m_countTitle = new QLabel(QStringLiteral("Labels"), this);
     m_count = new QLabel(this);
-    m_count->setFont(SpreadsheetStyle::title3(font()));
+    m_count->setFont(Kit::title3(font()));
     form->addRow(m_countTitle, m_count);
     m_sheetsTitle = new QLabel(this);
     m_sheets = new QLabel(this);
@@ -95,8 +93,8 @@ JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLite
     }
     m_overflow = new QLabel(this);
     m_overflow->setWordWrap(true);
-    m_overflow->setFont(SpreadsheetStyle::callout(font()));
-    ViewStyle::makeSecondary(m_overflow);
+    m_overflow->setFont(Kit::callout(font()));
+    Kit::makeSecondary(m_overflow);
     form->addRow(m_overflow);
     m_notice = calloutRow(this);
     form->addRow(m_notice);
@@ -106,7 +104,7 @@ JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLite
     row->setContentsMargins(0, 4, 0, 0);
     m_previewAll = new QPushButton(QStringLiteral("Preview All"), buttons);
     m_print = new QPushButton(QStringLiteral("Print…"), buttons);
-    ViewStyle::makeProminent(m_print);
+    Kit::makeProminent(m_print, Kit::ControlSize::small);
     row->addWidget(m_previewAll);
     row->addStretch(1);
     row->addWidget(m_print);
@@ -159,7 +157,7 @@ void JobSummary::refresh()
         QString text = issueLine(notices.first(), m_model.table());
         if (notices.size() >= 2)
             text += QStringLiteral(" And ") + QString::number(notices.size() - 1) + QStringLiteral(" more like it.");
-        m_notice->set(QStringLiteral("info.circle"), text, ViewStyle::secondary(palette()));
+        m_notice->set(QStringLiteral("info.circle"), text, Kit::secondary(palette()));
     }
 
     setFooter(footerText(m_model.table() ? m_model.table()->rows.size() : 0, count));
@@ -239,7 +237,7 @@ MarkdownSection::MarkdownSection(BenchModel& model, QWidget* parent)
     m_kindRow = new QWidget(this);
     auto* kindLayout = new QHBoxLayout(m_kindRow);
     kindLayout->setContentsMargins(0, 0, 0, 0);
-    m_kind = Design::segmented(m_kindRow, kindLayout, {{QStringLiteral("Percent"), {}}, {QStringLiteral("Amount"), {}}},
+    m_kind = Kit::segmented(m_kindRow, kindLayout, {{QStringLiteral("Percent"), {}}, {QStringLiteral("Amount"), {}}},
                                false);
     form->addRow(QStringLiteral("Take off"), m_kindRow);
     connect(m_kind, &QButtonGroup::idClicked, this, [this](int id) {
@@ -254,12 +252,12 @@ MarkdownSection::MarkdownSection(BenchModel& model, QWidget* parent)
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->setSpacing(4);
     m_currency = new QLabel(m_valueRow);
-    ViewStyle::makeSecondary(m_currency);
+    Kit::makeSecondary(m_currency);
     m_value = new QLineEdit(m_valueRow);
     m_value->setFixedWidth(64);
     m_value->setAlignment(Qt::AlignRight);
     m_percent = new QLabel(QStringLiteral("%"), m_valueRow);
-    ViewStyle::makeSecondary(m_percent);
+    Kit::makeSecondary(m_percent);
     valueLayout->addWidget(m_currency);
     valueLayout->addWidget(m_value);
     valueLayout->addWidget(m_percent);
@@ -284,8 +282,8 @@ MarkdownSection::MarkdownSection(BenchModel& model, QWidget* parent)
     connect(m_rows, &QComboBox::activated, this, [this](int index) { m_model.setMarkdownChosenRows(index == 1); });
 
     m_example = new QLabel(this);
-    m_example->setFont(SpreadsheetStyle::callout(font()));
-    ViewStyle::makeSecondary(m_example);
+    m_example->setFont(Kit::callout(font()));
+    Kit::makeSecondary(m_example);
     form->addRow(m_example);
 
     connect(&model, &BenchModel::changed, this, [this](Property p) {
@@ -332,7 +330,7 @@ void MarkdownSection::refresh()
         m_currency->setVisible(!percent);
         m_currency->setText(currencySymbol(m_model.template_()));
         m_percent->setVisible(percent);
-        Design::setFieldText(m_value, formatValue(markdown->value));
+        Kit::setFieldText(m_value, formatValue(markdown->value));
         const QSignalBlocker block(m_rounding), blockRows(m_rows);
         m_rounding->setCurrentIndex(int(Markdown::allRoundings().indexOf(markdown->rounding)));
         m_rows->setItemText(1, QStringLiteral("Chosen rows (%1)").arg(chosen ? m_model.markdownRows()->size() : 0));

@@ -5,8 +5,10 @@
 // rounding, every row or chosen rows, and what it does to the previewed
 // row's price). Both only reflect the model and edit it through its
 // operations.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Batch/BatchIssue.h"
 
@@ -22,7 +24,7 @@ class QPushButton;
 
 namespace Tagsmith::Spreadsheet {
 
-class JobSummary : public Design::Section {
+class JobSummary : public Kit::Section {
     Q_OBJECT
 public:
     explicit JobSummary(BenchModel& model, QWidget* parent = nullptr);
@@ -38,10 +40,10 @@ public:
     QLabel* count() const { return m_count; }
     QLabel* sheetsTitle() const { return m_sheetsTitle; }
     QLabel* sheets() const { return m_sheets; }
-    Design::SymbolText* capNote() const { return m_cap; }
-    const QList<Design::SymbolText*>& problemRows() const { return m_problems; }
+    Kit::SymbolText* capNote() const { return m_cap; }
+    const QList<Kit::SymbolText*>& problemRows() const { return m_problems; }
     QLabel* overflow() const { return m_overflow; }
-    Design::SymbolText* notice() const { return m_notice; }
+    Kit::SymbolText* notice() const { return m_notice; }
     QPushButton* previewAll() const { return m_previewAll; }
     QPushButton* print() const { return m_print; }
 
@@ -51,15 +53,15 @@ private:
     QLabel* m_count = nullptr;
     QLabel* m_sheetsTitle = nullptr;
     QLabel* m_sheets = nullptr;
-    Design::SymbolText* m_cap = nullptr;
-    QList<Design::SymbolText*> m_problems;
+    Kit::SymbolText* m_cap = nullptr;
+    QList<Kit::SymbolText*> m_problems;
     QLabel* m_overflow = nullptr;
-    Design::SymbolText* m_notice = nullptr;
+    Kit::SymbolText* m_notice = nullptr;
     QPushButton* m_previewAll = nullptr;
     QPushButton* m_print = nullptr;
 };
 
-class MarkdownSection : public Design::Section {
+class MarkdownSection : public Kit::Section {
     Q_OBJECT
 public:
     explicit MarkdownSection(BenchModel& model, QWidget* parent = nullptr);

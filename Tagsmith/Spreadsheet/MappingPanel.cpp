@@ -1,8 +1,8 @@
 #include "Tagsmith/Spreadsheet/MappingPanel.h"
 
 #include "Tagsmith/Design/SourcePicker.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 
 #include "Batch/SellerFormat.h"
@@ -68,15 +68,15 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(12);
 
-    m_fields = new Design::Section(QStringLiteral("Fields"), content);
+    m_fields = new Kit::Section(QStringLiteral("Fields"), content);
     m_packingSlips = new QPushButton(QStringLiteral("Print Packing Slips for These Orders…"), m_fields);
-    m_packingSlips->setFont(SpreadsheetStyle::caption(font()));
+    m_packingSlips->setFont(Kit::caption(font()));
     m_packingSlips->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     m_fields->column()->addWidget(m_packingSlips, 0, Qt::AlignLeft);
     connect(m_packingSlips, &QPushButton::clicked, this, [this] { m_model.setShowPackingSlips(true); });
     column->addWidget(m_fields);
 
-    m_quantitySection = new Design::Section(QStringLiteral("How many"), content);
+    m_quantitySection = new Kit::Section(QStringLiteral("How many"), content);
     m_quantity = new QComboBox(m_quantitySection);
     m_quantity->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_quantity->setMinimumContentsLength(10);
@@ -98,7 +98,7 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     connect(m_copies, &Stepper::stepped, this, [this](int value) { m_model.setCopies(value); });
     column->addWidget(m_quantitySection);
 
-    m_serialSection = new Design::Section(QStringLiteral("Serial numbers"), content);
+    m_serialSection = new Kit::Section(QStringLiteral("Serial numbers"), content);
     m_serial = new Design::SerialControls(model, m_serialSection);
     m_serialSection->form()->addRow(m_serial);
     column->addWidget(m_serialSection);
@@ -106,7 +106,7 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     m_markdown = new MarkdownSection(model, content);
     column->addWidget(m_markdown);
 
-    m_dateSection = new Design::Section(QStringLiteral("Date"), content);
+    m_dateSection = new Kit::Section(QStringLiteral("Date"), content);
     m_printDate = new QDateEdit(m_dateSection);
     m_printDate->setCalendarPopup(true);
     m_printDate->setAccessibleName(QStringLiteral("Print date"));

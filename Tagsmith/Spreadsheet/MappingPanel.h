@@ -3,8 +3,10 @@
 // its value from, the quantity column and copies, serial numbers, the price
 // markdown, the print date of typed date lines, and the job summary. Which
 // sections show follows the design and the table at every change.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Import/SpreadsheetTable.h"
 
@@ -43,17 +45,17 @@ public:
     // "Copies of each: 3", the stored number even beyond the stepper's range.
     static QString copiesTitle(int copies);
 
-    Design::Section* fieldsSection() const { return m_fields; }
+    Kit::Section* fieldsSection() const { return m_fields; }
     // The source pickers, one per line that is neither a serial nor a picture line.
     const QList<Design::SourcePicker*>& pickers() const { return m_pickers; }
     QPushButton* packingSlips() const { return m_packingSlips; }
-    Design::Section* quantitySection() const { return m_quantitySection; }
+    Kit::Section* quantitySection() const { return m_quantitySection; }
     QComboBox* quantity() const { return m_quantity; }
     Stepper* copies() const { return m_copies; }
     QLabel* copiesLabel() const { return m_copiesLabel; }
-    Design::Section* serialSection() const { return m_serialSection; }
+    Kit::Section* serialSection() const { return m_serialSection; }
     MarkdownSection* markdown() const { return m_markdown; }
-    Design::Section* dateSection() const { return m_dateSection; }
+    Kit::Section* dateSection() const { return m_dateSection; }
     QDateEdit* printDate() const { return m_printDate; }
     JobSummary* summary() const { return m_summary; }
 
@@ -61,19 +63,19 @@ private:
     void syncPickers();
     BenchModel& m_model;
     PackingSlipTest m_canMakePackingSlips;
-    Design::Section* m_fields = nullptr;
+    Kit::Section* m_fields = nullptr;
     QList<QUuid> m_pickerLines;
     QList<Design::SourcePicker*> m_pickers;
     QPushButton* m_packingSlips = nullptr;
-    Design::Section* m_quantitySection = nullptr;
+    Kit::Section* m_quantitySection = nullptr;
     QComboBox* m_quantity = nullptr;
     QStringList m_quantityEntries;
     Stepper* m_copies = nullptr;
     QLabel* m_copiesLabel = nullptr;
-    Design::Section* m_serialSection = nullptr;
+    Kit::Section* m_serialSection = nullptr;
     Design::SerialControls* m_serial = nullptr;
     MarkdownSection* m_markdown = nullptr;
-    Design::Section* m_dateSection = nullptr;
+    Kit::Section* m_dateSection = nullptr;
     QDateEdit* m_printDate = nullptr;
     JobSummary* m_summary = nullptr;
 };

@@ -1,8 +1,7 @@
 #include "Tagsmith/Spreadsheet/SheetGrid.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
-#include "Tagsmith/Spreadsheet/SpreadsheetStyle.h"
 
 #include "Render/TextFit.h"
 
@@ -62,20 +61,20 @@ public:
         const QRect r = option.rect;
         painter->save();
         if (index.data(SheetTableModel::previewRole).toBool())
-            painter->fillRect(r, Design::withOpacity(Design::accent(view), 0.22));
+            painter->fillRect(r, Kit::withOpacity(Kit::accent(view), 0.22));
         else if (index.row() % 2 == 1)
-            painter->fillRect(r, Design::withOpacity(palette.color(QPalette::Text), 0.035));
+            painter->fillRect(r, Kit::withOpacity(palette.color(QPalette::Text), 0.035));
         if (index.data(SheetTableModel::tintedRole).toBool())
-            painter->fillRect(r, Design::withOpacity(Design::accent(view), 0.07));
+            painter->fillRect(r, Kit::withOpacity(Kit::accent(view), 0.07));
         const QString text = index.data(Qt::DisplayRole).toString();
         painter->setFont(option.font);
         if (index.column() == 0) {
-            painter->setPen(ViewStyle::secondary(palette));
+            painter->setPen(Kit::secondary(palette));
             const QRect number(r.left() + numberInset, r.top(), numberWidth, r.height());
             QRect drawn;
             painter->drawText(number, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text, &drawn);
             if (index.data(SheetTableModel::markedRole).toBool()) {
-                const int size = SpreadsheetStyle::caption2PixelSize(option.font);
+                const int size = Kit::caption2PixelSize(option.font);
                 const qreal ratio = painter->device()->devicePixelRatioF();
                 const QPixmap tag = SymbolImage::pixmap(QStringLiteral("tag.fill"), size, QColor(0xE0, 0x2B, 0x2B), ratio);
                 painter->drawPixmap(drawn.right() + 1 + 3, r.top() + (r.height() - size) / 2, tag);
@@ -242,8 +241,8 @@ void SheetGridHeader::paintSection(QPainter* painter, const QRect& rect, int sec
 {
     painter->save();
     const QPalette& palette = this->palette();
-    painter->fillRect(rect, ViewStyle::barMaterial(palette));
-    const QFont header = SpreadsheetStyle::calloutSemibold(font());
+    painter->fillRect(rect, Kit::barMaterial(palette));
+    const QFont header = Kit::calloutSemibold(font());
     const QString name = model()->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString();
     const QString caption = model()->headerData(section, Qt::Horizontal, SheetTableModel::captionRole).toString();
     const int left = section == 0 ? numberInset : padding;
@@ -255,7 +254,7 @@ void SheetGridHeader::paintSection(QPainter* painter, const QRect& rect, int sec
         painter->drawText(inner, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           nameMetrics.elidedText(name, Qt::ElideRight, inner.width()));
     } else {
-        const QFont small = SpreadsheetStyle::caption2(font());
+        const QFont small = Kit::caption2(font());
         const QFontMetrics captionMetrics(small);
         const int height = nameMetrics.height() + 1 + captionMetrics.height();
         const int top = rect.top() + (rect.height() - height) / 2;
@@ -263,13 +262,13 @@ void SheetGridHeader::paintSection(QPainter* painter, const QRect& rect, int sec
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           nameMetrics.elidedText(name, Qt::ElideRight, inner.width()));
         painter->setFont(small);
-        painter->setPen(Design::accent(this));
+        painter->setPen(Kit::accent(this));
         painter->drawText(QRect(inner.left(), top + nameMetrics.height() + 1, inner.width(), captionMetrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           captionMetrics.elidedText(caption, Qt::ElideRight, inner.width()));
     }
     // The rows scroll under the header: a hairline keeps them apart.
-    painter->setPen(ViewStyle::towardText(palette, 0.15));
+    painter->setPen(Kit::towardText(palette, 0.15));
     painter->drawLine(rect.bottomLeft(), rect.bottomRight());
     painter->restore();
 }
@@ -329,8 +328,8 @@ TextMeasure SheetGrid::fontMeasure(const QFont& body)
 {
     // Metrics are made once per grid, not once per cell.
     const auto metrics = std::make_shared<std::array<QFontMetricsF, 3>>(std::array<QFontMetricsF, 3>{
-        QFontMetricsF(body), QFontMetricsF(SpreadsheetStyle::calloutSemibold(body)),
-        QFontMetricsF(SpreadsheetStyle::caption2(body))});
+        QFontMetricsF(body), QFontMetricsF(Kit::calloutSemibold(body)),
+        QFontMetricsF(Kit::caption2(body))});
     return [metrics](const QString& text, GridText style) {
         return (*metrics)[size_t(style)].horizontalAdvance(text);
     };
@@ -339,7 +338,7 @@ TextMeasure SheetGrid::fontMeasure(const QFont& body)
 SheetGrid::SheetGrid(BenchModel& model, TextMeasure measure, QWidget* parent)
     : QTableView(parent), m_model(model), m_measure(measure ? std::move(measure) : fontMeasure(font()))
 {
-    Design::installAccessibleItems();
+    Kit::installAccessibleItems();
     setAccessibleName(QStringLiteral("Spreadsheet rows"));
     m_rows = new SheetTableModel(this);
     setHorizontalHeader(new SheetGridHeader(this));
@@ -550,9 +549,9 @@ std::optional<int> SheetGrid::accessibleRow(int index) const
     return row;
 }
 
-QList<Design::AccessibleItem> SheetGrid::accessibleItems() const
+QList<Kit::AccessibleItem> SheetGrid::accessibleItems() const
 {
-    QList<Design::AccessibleItem> items;
+    QList<Kit::AccessibleItem> items;
     const QHeaderView* header = horizontalHeader();
     const QRect headerRect = header->geometry();
     for (int section : accessibleHeaderSections()) {

@@ -5,8 +5,10 @@
 // chosen by click or the arrow keys. A table view paints only the rows in
 // sight; column widths come from a text measure that tests replace, and the
 // cells are measured again only when the table itself changes.
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Batch/BatchInput.h"
 #include "Import/SpreadsheetTable.h"
@@ -86,7 +88,7 @@ protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override;
 };
 
-class SheetGrid : public QTableView, public Design::AccessibleItems {
+class SheetGrid : public QTableView, public Kit::AccessibleItems {
     Q_OBJECT
 public:
     // Without a measure the grid measures in its own fonts.
@@ -123,7 +125,7 @@ public:
 
     // The visible header cells, then the visible rows; each row's action
     // marks it down or removes its markdown.
-    QList<Design::AccessibleItem> accessibleItems() const override;
+    QList<Kit::AccessibleItem> accessibleItems() const override;
     QStringList accessibleActions(int index) const override;
     void doAccessibleAction(int index, const QString& name) override;
 

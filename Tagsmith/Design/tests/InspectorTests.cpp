@@ -51,7 +51,7 @@ struct InspectorFixture : ::testing::Test {
         field->edit()->setModified(true);
         emit field->edit()->editingFinished();
     }
-    bool rowShown(Section* section, QWidget* row) { return section->form()->isRowVisible(row); }
+    bool rowShown(Kit::Section* section, QWidget* row) { return section->form()->isRowVisible(row); }
 };
 
 } // namespace

@@ -4,12 +4,13 @@
 
 #include "Tagsmith/Envelopes/AddressEditor.h"
 #include "Tagsmith/Envelopes/AddressFields.h"
-#include "Tagsmith/Design/DesignKit.h"
 #include "Tagsmith/Envelopes/EnvelopeDesignForm.h"
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
-#include "Tagsmith/Envelopes/EnvelopeViewKit.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include "Addresses/AddressTidy.h"
 #include "Envelopes/EnvelopeRenderer.h"
@@ -364,9 +365,9 @@ TEST_F(PanelFixture, AddressEditorProblemsSourceAndTidy)
     AddressEditor* editor = panel->addressEditor();
     QStringList titles;
     QList<bool> orange;
-    for (Design::SymbolText* line : editor->problemLines()) {
+    for (Kit::SymbolText* line : editor->problemLines()) {
         titles << line->text();
-        orange << (line->color() == EnvelopeViewKit::orange());
+        orange << (line->color() == Kit::orange());
     }
     EXPECT_EQ(titles, (QStringList{"No street address", "No city", "No ZIP code", "Not a US state code"}));
     EXPECT_EQ(orange, (QList<bool>{true, true, true, false}));

@@ -4,7 +4,7 @@
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/Style.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -334,7 +334,7 @@ TEST(PrinterSetup, MeasurementsBecomeACorrectionWithinTheTwentyPercentWindow)
     ASSERT_TRUE(correction);
     // A correction is marked with the outlined check, in the secondary colour.
     EXPECT_EQ(view.findChild<QLabel*>("statusIcon")->pixmap().toImage(),
-              SymbolImage::pixmap("checkmark.circle", 16, ViewStyle::secondary(view.palette()), view.devicePixelRatioF())
+              SymbolImage::pixmap("checkmark.circle", 16, Kit::secondary(view.palette()), view.devicePixelRatioF())
                   .toImage());
     EXPECT_NEAR(correction->scaleX, 270 / 266.4, 1e-9);
     EXPECT_NEAR(correction->scaleY, 414 / 417.6, 1e-9);

@@ -37,7 +37,7 @@ struct SummaryFixture : ModelFixture {
         import(SpreadsheetTable({"Code"}, rows, "codes.csv"));
         ASSERT_TRUE(waitForLabels(*model));
     }
-    bool shown(Design::Section& section, QWidget* widget) { return widget->isVisibleTo(&section); }
+    bool shown(Kit::Section& section, QWidget* widget) { return widget->isVisibleTo(&section); }
     int problemRowsShown(JobSummary& summary)
     {
         int count = 0;

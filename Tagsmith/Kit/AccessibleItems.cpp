@@ -1,135 +1,11 @@
-#include "Tagsmith/Design/DesignKit.h"
-
-#include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shell/ViewStyle.h"
+#include "Tagsmith/Kit/AccessibleItems.h"
 
 #include <QAccessibleActionInterface>
-#include <QButtonGroup>
-#include <QFormLayout>
-#include <QHBoxLayout>
+#include <QAccessibleWidget>
 #include <QPointer>
-#include <QVBoxLayout>
 #include <QWidget>
 
-namespace Tagsmith::Design {
-
-QColor accent(const QWidget* widget)
-{
-    return widget->palette().color(QPalette::Highlight);
-}
-
-QColor withOpacity(QColor color, qreal opacity)
-{
-    color.setAlphaF(float(opacity));
-    return color;
-}
-
-Section::Section(const QString& title, QWidget* parent) : QGroupBox(title, parent)
-{
-    m_column = new QVBoxLayout(this);
-    m_form = new QFormLayout;
-    m_form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    m_form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    m_column->addLayout(m_form);
-    m_footer = captionLabel({}, this);
-    m_footer->hide();
-    m_column->addWidget(m_footer);
-}
-
-void Section::setFooter(const QString& text)
-{
-    m_footer->setText(text);
-    m_footer->setVisible(!text.isEmpty());
-}
-
-Column::Column(QWidget* parent) : QScrollArea(parent)
-{
-    setWidgetResizable(true);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-bool Column::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::Resize && widget())
-        widget()->setMaximumWidth(viewport()->width());
-    return QScrollArea::viewportEvent(event);
-}
-
-QLabel* captionLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setWordWrap(true);
-    ViewStyle::scaleFont(label, 0.85);
-    ViewStyle::makeSecondary(label);
-    return label;
-}
-
-SymbolText::SymbolText(QWidget* parent) : QWidget(parent)
-{
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
-    m_icon = new QLabel(this);
-    m_icon->setFixedSize(16, 16);
-    m_text = new QLabel(this);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    row->addWidget(m_icon, 0, Qt::AlignTop);
-    row->addWidget(m_text, 1);
-}
-
-void SymbolText::set(const QString& symbol, const QString& text, const QColor& color)
-{
-    if (symbol != m_symbol || color != m_color)
-        m_icon->setPixmap(SymbolImage::pixmap(symbol, 16, color, devicePixelRatioF()));
-    m_symbol = symbol;
-    m_color = color;
-    m_text->setText(text);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, color);
-    m_text->setPalette(palette);
-}
-
-QString SymbolText::text() const
-{
-    return m_text->text();
-}
-
-QToolButton* symbolButton(const QString& symbol, const QString& accessibleName, const QString& help, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIcon(SymbolImage::icon(symbol, button->palette().color(QPalette::ButtonText)));
-    button->setAccessibleName(accessibleName);
-    button->setToolTip(help);
-    return button;
-}
-
-QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QList<std::pair<QString, QString>>& choices,
-                        bool icons)
-{
-    auto* group = new QButtonGroup(parent);
-    group->setExclusive(true);
-    row->setSpacing(0);
-    for (int i = 0; i < choices.size(); ++i) {
-        auto* button = new QToolButton(parent);
-        button->setCheckable(true);
-        if (icons) {
-            button->setIcon(SymbolImage::icon(choices[i].first, parent->palette().color(QPalette::ButtonText)));
-            button->setAccessibleName(choices[i].second);
-            button->setToolTip(choices[i].second);
-        } else {
-            button->setText(choices[i].first);
-        }
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        group->addButton(button, i);
-        row->addWidget(button);
-    }
-    return group;
-}
-
-// MARK: - Accessible parts of painted views
+namespace Tagsmith::Kit {
 
 namespace {
 
@@ -277,4 +153,4 @@ void installAccessibleItems()
     (void)installed;
 }
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith::Kit

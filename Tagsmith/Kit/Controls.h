@@ -1,34 +1,26 @@
 #pragma once
-// Small pieces every view of the Design tab is built from: the inspector's
-// grouped sections with their footers, caption and secondary texts, icon
-// buttons, and accessible children for views that paint their own parts
-// (the canvas frames, the sheet positions, the colour swatches).
-#include <QAccessible>
-#include <QAccessibleWidget>
-#include <QColor>
+// The small controls the views are built from: the inspector's grouped
+// sections with their footers, the scrolling column they stand in, a symbol
+// beside a text, symbol buttons, segmented choices, titled boxes, text
+// fields that take a model value without moving the cursor, and the centred
+// symbol, title and text of a tab that has nothing to show yet.
 #include <QGroupBox>
 #include <QLabel>
 #include <QList>
-#include <QRect>
 #include <QScrollArea>
 #include <QString>
-#include <QStringList>
 #include <QToolButton>
-#include <functional>
+#include <utility>
 
 class QButtonGroup;
 class QFormLayout;
 class QHBoxLayout;
+class QLineEdit;
 class QVBoxLayout;
 
-namespace Tagsmith::Design {
+namespace Tagsmith::Kit {
 
-// The system accent colour (the palette's highlight).
-QColor accent(const QWidget* widget);
-// A colour with its alpha set to `opacity`.
-QColor withOpacity(QColor color, qreal opacity);
-
-// A section of the inspector: a titled group whose rows are a form, with
+// A section of an inspector: a titled group whose rows are a form, with
 // an optional footer under them.
 class Section : public QGroupBox {
     Q_OBJECT
@@ -59,8 +51,6 @@ protected:
     bool viewportEvent(QEvent* event) override;
 };
 
-// A word-wrapped label in the caption size and the secondary text colour.
-QLabel* captionLabel(const QString& text = {}, QWidget* parent = nullptr);
 // An icon beside a text in one colour (warnings, check rows, notices).
 class SymbolText : public QWidget {
     Q_OBJECT
@@ -78,6 +68,7 @@ private:
     QString m_symbol;
     QColor m_color;
 };
+
 // A flat button showing only a symbol, with its spoken name and help.
 QToolButton* symbolButton(const QString& symbol, const QString& accessibleName, const QString& help,
                           QWidget* parent = nullptr);
@@ -88,29 +79,26 @@ QToolButton* symbolButton(const QString& symbol, const QString& accessibleName, 
 QButtonGroup* segmented(QWidget* parent, QHBoxLayout* row, const QList<std::pair<QString, QString>>& choices,
                         bool icons);
 
-// The parts a painted view shows to assistive technology: each a rectangle
-// in the view's coordinates with a name, a role and an action.
-struct AccessibleItem {
-    QString name;
-    QString value;
-    QRect rect;
-    QAccessible::Role role = QAccessible::Button;
-    bool selected = false;
-    std::function<void()> press;
+// A titled box around `content`, inset 6 points.
+QGroupBox* box(const QString& title, QWidget* content, QWidget* parent);
+
+// Sets the field's text only when it differs, so typing keeps its cursor.
+void setText(QLineEdit* field, const QString& text);
+// Writes a text field only when it is not being typed in.
+void setFieldText(QLineEdit* edit, const QString& text);
+
+// The first screen of a tab with nothing to show yet: the symbol in the
+// accent colour, the title and the wrapped secondary text, centred in
+// `view`. The caller adds its buttons under them to `column`.
+struct EmptyState {
+    QVBoxLayout* column = nullptr;
+    QLabel* symbol = nullptr;
+    QLabel* title = nullptr;
+    QLabel* text = nullptr;
 };
+// `titleScale` is the title's size against the body text; the text wraps
+// at `textWidth` points.
+EmptyState emptyState(QWidget* view, const QString& symbol, const QString& title, qreal titleScale,
+                      const QString& text, int textWidth);
 
-// Implemented by a painted view that has accessible parts.
-class AccessibleItems {
-public:
-    virtual ~AccessibleItems() = default;
-    virtual QList<AccessibleItem> accessibleItems() const = 0;
-    // Further actions of the item at `index`, offered by name after the press.
-    virtual QStringList accessibleActions(int) const { return {}; }
-    virtual void doAccessibleAction(int, const QString&) {}
-};
-
-// Installs, once, the accessibility factory that gives every widget that
-// implements AccessibleItems one child per item.
-void installAccessibleItems();
-
-} // namespace Tagsmith::Design
+} // namespace Tagsmith::Kit
