@@ -45,6 +45,8 @@ QString refusalName(const WorkerPDF::OpenFailure& failure)
         return "unreadable";
     case FaithfulPDF::Refusal::locked:
         return "locked";
+    case FaithfulPDF::Refusal::foreignProtection:
+        return "foreignProtection";
     case FaithfulPDF::Refusal::restricted:
         return "restricted";
     case FaithfulPDF::Refusal::empty:
@@ -174,6 +176,12 @@ int main(int argc, char** argv)
         parser.showHelp(1);
 
     const QString path = parser.positionalArguments().first();
+    if (parser.isSet(drawOption)) {
+        if (const auto allowed = Files::writableOutput(parser.value(drawOption), {path}); !allowed) {
+            std::fprintf(stderr, "%s\n", qPrintable(allowed.error()));
+            return 1;
+        }
+    }
     const auto bytes = Files::read(path, maxPdfBytes);
     if (!bytes) {
         std::fprintf(stderr, "%s\n", qPrintable(bytes.error().message));

@@ -116,10 +116,8 @@ int main(int argc, char** argv)
         return fail(allowed.error());
 
     const auto data = Files::read(in, qint64(256) << 20);
-    if (!data) {
-        const auto message = ShippingSource::unreadableFileMessage(name);
-        return fail(message.title + u'\n' + (data.error().missing() ? message.detail : data.error().message));
-    }
+    if (!data)
+        return fail(ShippingSource::unreadableFileMessage(name, data.error()));
     const auto source = WorkerPDF::open(*data, std::make_unique<PdfWorker>());
     if (!source)
         return fail(WorkerPDF::message(source.error(), name));

@@ -59,9 +59,7 @@ Opened readPDF(const QString& path, qint64 maxBytes, std::unique_ptr<PdfWorker> 
     Opened opened;
     auto data = Files::read(path, maxBytes);
     if (!data) {
-        opened.refusal = ShippingSource::unreadableFileMessage(name);
-        if (!data.error().missing())
-            opened.refusal->detail = data.error().message;
+        opened.refusal = ShippingSource::unreadableFileMessage(name, data.error());
         return opened;
     }
     opened.data = std::move(*data);
@@ -374,8 +372,7 @@ void ShippingModel::open(const QString& path)
     };
     const auto failed = [name](const QString& why) {
         Opened refused;
-        refused.refusal = ShippingSource::unreadableFileMessage(name);
-        refused.refusal->detail = why;
+        refused.refusal = ShippingSource::unreadableFileMessage(name, {Files::ReadFailure::Kind::unreadable, why});
         return refused;
     };
     watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guarded(read, failed)));

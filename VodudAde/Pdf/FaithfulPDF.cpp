@@ -32,7 +32,13 @@ std::expected<std::shared_ptr<FaithfulPDF>, FaithfulPDF::Refusal> FaithfulPDF::o
         document.setSuppressWarnings(true);
         document.processMemoryFile("document.pdf", pdf->data_.constData(), std::size_t(pdf->data_.size()), "");
     } catch (const QPDFExc& e) {
-        return std::unexpected(e.getErrorCode() == qpdf_e_password ? Refusal::locked : Refusal::unreadable);
+        if (e.getErrorCode() == qpdf_e_password)
+            return std::unexpected(Refusal::locked);
+        // A handler or version of encryption qpdf doesn't know: downloading
+        // the file again gives the same protection.
+        const bool foreign = e.getErrorCode() == qpdf_e_unsupported &&
+                             e.getMessageDetail().find("ncryption") != std::string::npos;
+        return std::unexpected(foreign ? Refusal::foreignProtection : Refusal::unreadable);
     } catch (const std::exception&) {
         return std::unexpected(Refusal::unreadable);
     }
@@ -124,7 +130,10 @@ int FaithfulPDF::foldPermissions(const QList<EncryptEntry>& entries)
 namespace {
 
 // The raw-byte reading of encryption dictionaries: no parser, a few tokens.
-// The limits keep a hostile file (one packed with "/Encrypt") linear.
+// The limits keep a hostile file (one packed with "/Encrypt") linear: only
+// mentions that lead to a dictionary count towards the first, since one that
+// leads nowhere costs a few tokens, and a comment full of them must not hide
+// the file's real dictionary.
 constexpr int maxEncryptMatches = 64;
 constexpr int maxEntrySteps = 4000;
 
@@ -332,7 +341,7 @@ QList<FaithfulPDF::EncryptEntry> FaithfulPDF::encryptPermissions(const QByteArra
     ObjectHeaders headers(bytes);
     QList<EncryptEntry> entries;
     std::size_t from = 0;
-    for (int match = 0; match < maxEncryptMatches; ++match) {
+    for (int match = 0; match < maxEncryptMatches;) {
         const std::size_t found = bytes.find("/Encrypt", from);
         if (found == std::string_view::npos)
             break;
@@ -340,6 +349,7 @@ QList<FaithfulPDF::EncryptEntry> FaithfulPDF::encryptPermissions(const QByteArra
         const auto position = locateEncryptDictionary(ByteCursor{bytes, from}, headers);
         if (!position)
             continue;
+        ++match;
         if (const auto entry = readEncryptEntry(ByteCursor{bytes, *position}))
             entries.append(*entry);
     }

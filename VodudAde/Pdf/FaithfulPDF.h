@@ -38,8 +38,10 @@ struct PdfDrawOptions {
 
 class FaithfulPDF final {
 public:
-    // In the order they are tested.
-    enum class Refusal { unreadable, locked, restricted, empty, dynamicForm };
+    // In the order they are tested. `foreignProtection`: encrypted by a
+    // security handler other than the standard password one, which nothing
+    // here can open.
+    enum class Refusal { unreadable, locked, foreignProtection, restricted, empty, dynamicForm };
     enum class Printing { none, low, high };
     // The resolution of low-quality raster drawing.
     static constexpr int lowDPI = 150;

@@ -97,6 +97,10 @@ ShippingSource::Message ShippingSource::refusalMessage(FaithfulPDF::Refusal refu
         return {quoted + QStringLiteral("” can’t be drawn"),
                 QStringLiteral("It’s a dynamic form (XFA): only Adobe Acrobat and Reader draw its pages. Open it in "
                                "Adobe Reader, print it to PDF, then open that.")};
+    case FaithfulPDF::Refusal::foreignProtection:
+        return {quoted + QStringLiteral("” is protected"),
+                QStringLiteral("Its protection comes from software of its own that this computer doesn’t have, so "
+                               "its pages can’t be read. Ask the sender for a copy without it.")};
     case FaithfulPDF::Refusal::unreadable:
     case FaithfulPDF::Refusal::empty:
         break;
@@ -106,10 +110,10 @@ ShippingSource::Message ShippingSource::refusalMessage(FaithfulPDF::Refusal refu
                            "file.")};
 }
 
-ShippingSource::Message ShippingSource::unreadableFileMessage(const QString& name)
+ShippingSource::Message ShippingSource::unreadableFileMessage(const QString& name, const Files::ReadFailure& why)
 {
     return {QChar(0x201C) + name + QStringLiteral("” couldn’t be opened"),
-            QStringLiteral("Check that the file is still there and try again.")};
+            why.missing() ? QStringLiteral("Check that the file is still there and try again.") : why.message};
 }
 
 std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> ShippingSource::open(const QByteArray& data)

@@ -8,6 +8,7 @@
 //
 // Page space here is the upright page: the crop box turned by the page's own
 // rotation, origin lower left, y up, points.
+#include "Core/Files.h"
 #include "Model/LabelSize.h"
 #include "Model/PrintSettings.h"
 #include "Output/Calibration.h"
@@ -53,8 +54,9 @@ public:
     };
     // The wording of a refusal for the file `name` (its last path component).
     static Message refusalMessage(FaithfulPDF::Refusal refusal, const QString& name);
-    // A file that couldn't be read at all.
-    static Message unreadableFileMessage(const QString& name);
+    // A file that couldn't be read at all: a file that isn't there asks to
+    // check for it, any other failure says why.
+    static Message unreadableFileMessage(const QString& name, const Files::ReadFailure& why);
 
     // Opens the bytes; a document that may only be printed opens too, flagged.
     static std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> open(const QByteArray& data);

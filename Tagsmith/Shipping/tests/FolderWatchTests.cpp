@@ -43,6 +43,21 @@ struct WatchFixture : ::testing::Test {
         return result;
     }
 
+    // Writes a label in place, growing for longer than the debounce and one
+    // stability wait.
+    void growSlowly(const QString& name)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(label);
+        file.flush();
+        for (int i = 0; i < 8; ++i) {
+            QTest::qWait(60);
+            file.write("more bytes ");
+            file.flush();
+        }
+    }
+
     // Lets the watch run until it has been quiet for a while.
     void settle(int ms = 1200) { QTest::qWait(ms); }
 };
@@ -75,17 +90,7 @@ TEST_F(WatchFixture, ARenamedDownloadIsOfferedOnce)
 TEST_F(WatchFixture, AFileWrittenSlowlyInPlaceIsOfferedWhenItStopsGrowing)
 {
     ASSERT_TRUE(watch.start(dir.path()));
-    QFile file(path(QStringLiteral("slow.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(label);
-    file.flush();
-    // Keep growing for longer than the debounce and one stability wait.
-    for (int i = 0; i < 8; ++i) {
-        QTest::qWait(60);
-        file.write("more bytes ");
-        file.flush();
-    }
-    file.close();
+    growSlowly(QStringLiteral("slow.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() >= 1; }, 3000));
     settle(600);
     EXPECT_EQ(names(), QStringList{QStringLiteral("slow.pdf")});
@@ -97,16 +102,7 @@ TEST_F(WatchFixture, AnOldEmptyFileDoesNotStopTheWaitForANewOne)
     ASSERT_TRUE(watch.start(dir.path()));
     write(QStringLiteral("empty.pdf"), QByteArray());
     settle(1000); // past the empty file's minute
-    QFile file(path(QStringLiteral("slow.pdf")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(label);
-    file.flush();
-    for (int i = 0; i < 8; ++i) {
-        QTest::qWait(60);
-        file.write("more bytes ");
-        file.flush();
-    }
-    file.close();
+    growSlowly(QStringLiteral("slow.pdf"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() >= 1; }, 3000));
     EXPECT_EQ(names(), QStringList{QStringLiteral("slow.pdf")});
 }

@@ -89,6 +89,17 @@ TEST(FaithfulPDF, RefusalsInOrder)
     for (const Case& c : cases)
         EXPECT_EQ(refusal(c.bytes, c.allowPrinting), c.expected) << c.why;
 
+    // Security handlers other than the standard password one.
+    for (const QByteArray handler : {"/Filter/FOPN_foweb/V 1/R 2/Length 40/P -4",
+                                     "/Filter/Adobe.PubSec/SubFilter/adbe.pkcs7.s4/V 4/R 4/Length 128/P -4"}) {
+        PdfBuilder foreign;
+        foreign.addPage("0 0 10 10 re f\n");
+        const int dictionary = foreign.add("<<" + handler + ">>");
+        foreign.trailerExtra = "/Encrypt " + PdfBuilder::ref(dictionary) +
+                               "/ID[<0123456789abcdef0123456789abcdef><0123456789abcdef0123456789abcdef>]";
+        EXPECT_EQ(refusal(foreign.build()), Refusal::foreignProtection) << handler.toStdString();
+    }
+
     PdfBuilder locked;
     locked.catalogExtra = "/NeedsRendering true";
     EXPECT_EQ(refusal(locked.written(encryption(4, nullptr, "secret"))), Refusal::locked)
@@ -148,6 +159,18 @@ TEST(FaithfulPDF, EncryptEntriesFromRawBytes)
     for (int i = 0; i < 4000; ++i)
         long_ += " 1";
     EXPECT_TRUE(FaithfulPDF::encryptPermissions(long_ + ">>>>").isEmpty()) << "4000 steps";
+}
+
+TEST(FaithfulPDF, MentionsOfEncryptThatLeadNowhereHideNothing)
+{
+    // Every permission granted, behind a comment of 100,000 mentions.
+    QByteArray file = encryptedPage(4);
+    file.insert(file.indexOf('\n') + 1, "%" + QByteArray("/Encrypt ").repeated(100000) + "\n");
+    const auto opened = FaithfulPDF::open(file);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ((*opened)->permissions(), 255);
+    EXPECT_FALSE((*opened)->restricted());
+    EXPECT_EQ((*opened)->printing(), Printing::high);
 }
 
 TEST(FaithfulPDF, IncrementalUpdateFoldsBothDictionaries)

@@ -145,6 +145,7 @@ TEST(ShippingSource, RefusalsAreWorded)
     };
     for (const Case& c : {Case{R::locked, "“label.pdf” is locked"}, Case{R::restricted, "“label.pdf” can’t be printed"},
                           Case{R::dynamicForm, "“label.pdf” can’t be drawn"},
+                          Case{R::foreignProtection, "“label.pdf” is protected"},
                           Case{R::unreadable, "“label.pdf” couldn’t be read"},
                           Case{R::empty, "“label.pdf” couldn’t be read"}}) {
         EXPECT_EQ(ShippingSource::refusalMessage(c.refusal, name).title, QString::fromUtf8(c.title));
@@ -152,5 +153,16 @@ TEST(ShippingSource, RefusalsAreWorded)
     EXPECT_EQ(ShippingSource::refusalMessage(R::locked, name).detail,
               QStringLiteral("It needs a password to open. Open it in a PDF viewer, export an unlocked copy, then "
                              "open that."));
-    EXPECT_EQ(ShippingSource::unreadableFileMessage(name).title, QStringLiteral("“label.pdf” couldn’t be opened"));
+    // A file not read at all: one that isn't there asks to look for it, any
+    // other says why in the reader's own sentence.
+    using Kind = Files::ReadFailure::Kind;
+    const QString why = QStringLiteral("“label.pdf” is a folder, not a file, so it wasn’t read.");
+    for (const auto& [failure, detail] :
+         {std::pair{Files::ReadFailure{Kind::missing, QStringLiteral("“label.pdf” isn’t there any more.")},
+                    QStringLiteral("Check that the file is still there and try again.")},
+          std::pair{Files::ReadFailure{Kind::notRegular, why}, why}}) {
+        const auto message = ShippingSource::unreadableFileMessage(name, failure);
+        EXPECT_EQ(message.title, QStringLiteral("“label.pdf” couldn’t be opened"));
+        EXPECT_EQ(message.detail, detail);
+    }
 }

@@ -13,7 +13,6 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
 
 #include <QBuffer>
 #include <QFile>
@@ -129,25 +128,6 @@ TEST(ShippingDetector, ARotatedPageIsScannedUpright)
     EXPECT_EQ(scan->items[0].turn, QuarterTurn::left);
 }
 
-namespace {
-
-// The document with its one page changed by `edit`, written again by qpdf.
-QByteArray withPage(const QByteArray& data, const std::function<void(QPDF&, QPDFObjectHandle)>& edit)
-{
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("edited", data.constData(), size_t(data.size()));
-    edit(pdf, QPDFPageDocumentHelper(pdf).getAllPages().front().getObjectHandle());
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
-}
-
-} // namespace
-
 TEST(ShippingDetector, DamagedPageBoxesScanAsViewersShowThem)
 {
     const QByteArray good = samplePdf(Layout::topHalf);
@@ -180,7 +160,7 @@ TEST(ShippingDetector, DamagedPageBoxesScanAsViewersShowThem)
          "a media box looked for through a loop of parents"},
     };
     for (const Case& c : cases) {
-        const QByteArray data = withPage(good, c.edit);
+        const QByteArray data = LabelPdfs::edited(good, c.edit);
         const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
         ASSERT_TRUE(scan) << c.why;
         EXPECT_EQ(scan->pageSizes, QList<QSizeF>{ShippingSamples::letter}) << c.why;
@@ -197,7 +177,7 @@ TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
     const auto none = ShippingDetector::scan(blank, ShippingPreset::automatic, {});
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->items.isEmpty());
-    const QByteArray vast = withPage(samplePdf(Layout::fourBySix), [](QPDF&, QPDFObjectHandle page) {
+    const QByteArray vast = LabelPdfs::edited(samplePdf(Layout::fourBySix), [](QPDF&, QPDFObjectHandle page) {
         page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 200000 200000]"));
     });
     const auto speck = ShippingDetector::scan(vast, ShippingPreset::automatic, {});

@@ -131,11 +131,18 @@ QByteArray manyPages(int count)
 
 QByteArray rotated(const QByteArray& data, int degrees)
 {
+    return edited(data, [degrees](QPDF&, QPDFObjectHandle page) {
+        page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
+    });
+}
+
+QByteArray edited(const QByteArray& data, const std::function<void(QPDF&, QPDFObjectHandle page)>& edit)
+{
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processMemoryFile("rotated", data.constData(), size_t(data.size()));
+    pdf.processMemoryFile("edited", data.constData(), size_t(data.size()));
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
-        page.getObjectHandle().replaceKey("/Rotate", QPDFObjectHandle::newInteger(degrees));
+        edit(pdf, page.getObjectHandle());
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setStaticID(true);

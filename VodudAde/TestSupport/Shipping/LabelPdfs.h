@@ -6,6 +6,10 @@
 #include <QByteArray>
 #include <QSizeF>
 
+#include <qpdf/QPDF.hh>
+
+#include <functional>
+
 namespace VodudAde::LabelPdfs {
 
 inline constexpr QSizeF a4{595.2756, 841.8898};
@@ -30,5 +34,7 @@ QByteArray make(Case which);
 QByteArray manyPages(int count);
 // The same document with every page given a /Rotate.
 QByteArray rotated(const QByteArray& pdf, int degrees);
+// The document with each page changed by `edit`, written again by qpdf.
+QByteArray edited(const QByteArray& pdf, const std::function<void(QPDF&, QPDFObjectHandle page)>& edit);
 
 } // namespace VodudAde::LabelPdfs
