@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <qpdf/Pipeline.hh>
@@ -60,7 +61,209 @@ private:
     bool m_ok = true;
 };
 
-// Draws every page with QPdfWriter into `device`.
+// Rewrites QPdfWriter's output on its way to `out`: each page's MediaBox
+// becomes the exact size and, for Info::creatorOnly, the document
+// information keeps the creator alone. Nothing is held but the line being
+// read and where the rewrites fell, so memory stays flat however many pages
+// pass; the cross-reference table's offsets are moved by what the rewrites
+// added before them. QPdfWriter's output is plain: objects, dictionaries one
+// key a line, "stream" and "\nendstream\n" around every stream's bytes, then
+// the table. Anything unlike that leaves `finished()` false, so the export
+// fails instead of writing a damaged file.
+class BoxFixer final : public QIODevice {
+public:
+    BoxFixer(QIODevice& out, QSizeF pageSize, Info info)
+        : m_out(out),
+          m_mediaBox("/MediaBox [0 0 " + QByteArray::fromStdString(number(pageSize.width())) + " "
+                     + QByteArray::fromStdString(number(pageSize.height())) + "]\n"),
+          m_creatorOnly(info == Info::creatorOnly)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+
+    // The whole document passed, every page and the information rewritten.
+    bool finished(std::int64_t pageCount) const
+    {
+        return m_ok && m_part == Part::end && m_line.isEmpty() && m_pages == pageCount
+            && (!m_creatorOnly || m_infoRewritten);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        QByteArrayView rest(data, length);
+        while (!rest.isEmpty()) {
+            if (m_part == Part::stream) {
+                rest = streamBytes(rest);
+                continue;
+            }
+            const qsizetype end = rest.indexOf('\n');
+            if (end < 0) {
+                m_line.append(rest);
+                break;
+            }
+            m_line.append(rest.first(end + 1));
+            rest = rest.sliced(end + 1);
+            line(m_line);
+            m_line.clear();
+        }
+        return length;
+    }
+
+private:
+    enum class Part { objects, stream, table, trailer, start, end };
+
+    static constexpr QByteArrayView streamEnd = "\nendstream\n";
+
+    void pass(QByteArrayView bytes)
+    {
+        if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
+            m_ok = false;
+        m_read += bytes.size();
+        m_written += bytes.size();
+    }
+
+    // `bytes` instead of the `read` bytes of the input.
+    void replace(qsizetype read, QByteArrayView bytes)
+    {
+        if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
+            m_ok = false;
+        m_read += read;
+        m_written += bytes.size();
+        m_moves.push_back({m_read, m_written - m_read});
+    }
+
+    // Where the input's offset `at` now is.
+    qint64 moved(qint64 at) const
+    {
+        const auto after = std::upper_bound(m_moves.begin(), m_moves.end(), at,
+                                            [](qint64 offset, const Move& move) { return offset < move.from; });
+        return at + (after == m_moves.begin() ? 0 : std::prev(after)->by);
+    }
+
+    // A stream's bytes go through untouched up to its end marker, which may
+    // arrive split over several writes.
+    QByteArrayView streamBytes(QByteArrayView data)
+    {
+        const qsizetype held = m_line.size();
+        m_line.append(data);
+        const qsizetype end = m_line.indexOf(streamEnd);
+        if (end < 0) {
+            const qsizetype keep = std::min<qsizetype>(m_line.size(), streamEnd.size() - 1);
+            pass(QByteArrayView(m_line).first(m_line.size() - keep));
+            m_line.remove(0, m_line.size() - keep);
+            return {};
+        }
+        const qsizetype used = end + streamEnd.size();
+        pass(QByteArrayView(m_line).first(used));
+        m_line.clear();
+        m_part = Part::objects;
+        return data.sliced(used - held);
+    }
+
+    static std::optional<qint64> integer(QByteArrayView text)
+    {
+        qint64 value = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (error != std::errc() || end != text.data() + text.size())
+            return std::nullopt;
+        return value;
+    }
+
+    void line(QByteArrayView text)
+    {
+        const QByteArrayView bare = text.chopped(1);
+        switch (m_part) {
+        case Part::objects:
+            if (bare.endsWith(" 0 obj")) {
+                m_object = integer(bare.chopped(6)).value_or(-1);
+                if (m_infoObject < 0)
+                    m_infoObject = m_object; // QPdfWriter writes the information first
+                m_inPage = false;
+            } else if (bare == "/Type /Page") {
+                m_inPage = true;
+            } else if (bare == "stream") {
+                m_part = Part::stream;
+            } else if (bare == "xref") {
+                m_part = Part::table;
+            } else if (m_inPage && bare.startsWith("/MediaBox [")) {
+                ++m_pages;
+                return replace(text.size(), m_mediaBox);
+            } else if (m_creatorOnly && m_object == m_infoObject && bare.startsWith('/')) {
+                if (!bare.startsWith("/Creator "))
+                    return replace(text.size(), {});
+                m_infoRewritten = true;
+                return replace(text.size(), "/Creator (" + QByteArray(creator) + ")\n");
+            }
+            return pass(text);
+        case Part::table:
+            // "nnnnnnnnnn ggggg n " entries move; subsection heads and free entries stay.
+            if (bare == "trailer") {
+                m_part = Part::trailer;
+            } else if (text.size() == 20 && bare.endsWith(" n ")) {
+                const auto offset = integer(bare.first(10));
+                if (!offset) {
+                    m_ok = false;
+                    return;
+                }
+                const QByteArray entry =
+                    QByteArray::number(moved(*offset)).rightJustified(10, '0').append(text.sliced(10));
+                if (entry.size() != text.size()) {
+                    m_ok = false;
+                    return;
+                }
+                // Same length: the table's own offset doesn't move.
+                if (m_ok && m_out.write(entry) != entry.size())
+                    m_ok = false;
+                m_read += text.size();
+                m_written += text.size();
+                return;
+            }
+            return pass(text);
+        case Part::trailer:
+            if (bare.startsWith("/Info ") && bare != QByteArrayView("/Info " + QByteArray::number(m_infoObject) + " 0 R"))
+                m_ok = false;
+            if (bare == "startxref")
+                m_part = Part::start;
+            return pass(text);
+        case Part::start:
+            if (const auto offset = integer(bare.trimmed())) {
+                m_part = Part::end;
+                return replace(text.size(), QByteArray::number(moved(*offset)) + "\n");
+            }
+            m_ok = false;
+            return pass(text);
+        case Part::end:
+        case Part::stream: return pass(text);
+        }
+    }
+
+    struct Move {
+        qint64 from; // input offset where the rewrite ended
+        qint64 by;   // bytes added before it, in all
+    };
+
+    QIODevice& m_out;
+    const QByteArray m_mediaBox;
+    const bool m_creatorOnly;
+    Part m_part = Part::objects;
+    QByteArray m_line;
+    qint64 m_read = 0;
+    qint64 m_written = 0;
+    std::vector<Move> m_moves;
+    qint64 m_object = -1;
+    qint64 m_infoObject = -1;
+    bool m_inPage = false;
+    bool m_infoRewritten = false;
+    std::int64_t m_pages = 0;
+    bool m_ok = true;
+};
+
+// Draws every page with QPdfWriter into `device`. Qt's pages are whole
+// points, their drawing placed from the top: moved by what the rounding
+// added, the drawing sits on the exact page BoxFixer writes.
 std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::int64_t pageCount,
                                      const DrawPage& draw, const AfterPage& afterPage)
 {
@@ -72,6 +275,7 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
     const QPageSize size(pageSize, QPageSize::Point, QString(), QPageSize::ExactMatch);
     if (!writer.setPageLayout(QPageLayout(size, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0))))
         return failed(QStringLiteral("The page size couldn’t be set."));
+    const double rounding = writer.pageLayout().fullRectPoints().height() - pageSize.height();
     QPainter painter;
     if (!painter.begin(&writer))
         return failed(QStringLiteral("The PDF couldn’t be started."));
@@ -81,10 +285,13 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
             return failed(QStringLiteral("A new page couldn’t be started."));
         }
         {
+            painter.save();
+            painter.translate(0, rounding);
             Canvas canvas(painter, pageSize);
             canvas.setBlankPaper();
             draw(i, canvas);
         }
+        painter.restore();
         if (afterPage && !afterPage(i + 1)) {
             painter.end();
             return std::unexpected(Error{Failure::cancelled, QStringLiteral("The export was cancelled.")});
@@ -95,50 +302,43 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
     return {};
 }
 
-// The qpdf pass: exact page boxes, no pages for an empty document.
-std::expected<void, Error> finish(QPDF& pdf, QSizeF pageSize, bool empty, Info info, QIODevice& out)
+// A valid document with no pages, which QPdfWriter can't write: its one
+// blank page is taken out again.
+std::expected<void, Error> writeEmpty(QIODevice& out, QSizeF pageSize, Info info)
 {
-    if (info == Info::creatorOnly) {
-        QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
-        dictionary.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
-        pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dictionary));
-        // The XMP stream repeats the producer and the dates.
-        pdf.getRoot().removeKey("/Metadata");
-    }
-    QPDFPageDocumentHelper document(pdf);
-    for (QPDFPageObjectHelper& page : document.getAllPages()) {
-        if (empty) {
+    QTemporaryFile pages;
+    if (!pages.open())
+        return failed(pages.errorString());
+    if (auto drawn = drawPages(pages, pageSize, 1, [](std::int64_t, Canvas&) {}, {}); !drawn)
+        return drawn;
+    if (!pages.flush())
+        return failed(pages.errorString());
+    try {
+        QPDF pdf;
+        pdf.setSuppressWarnings(true);
+        pdf.processFile(pages.fileName().toLocal8Bit().constData());
+        if (info == Info::creatorOnly) {
+            QPDFObjectHandle dictionary = QPDFObjectHandle::newDictionary();
+            dictionary.replaceKey("/Creator", QPDFObjectHandle::newUnicodeString(creator));
+            pdf.getTrailer().replaceKey("/Info", pdf.makeIndirectObject(dictionary));
+            // The XMP stream repeats the producer and the dates.
+            pdf.getRoot().removeKey("/Metadata");
+        }
+        QPDFPageDocumentHelper document(pdf);
+        for (QPDFPageObjectHelper& page : document.getAllPages())
             document.removePage(page);
-            continue;
-        }
-        QPDFObjectHandle object = page.getObjectHandle();
-        const QPDFObjectHandle::Rectangle written = page.getMediaBox().getArrayAsRectangle();
-        // Qt placed the content from the top of its rounded page: move it to
-        // the top of the exact one.
-        const double dy = pageSize.height() - (written.ury - written.lly) + written.lly;
-        const double dx = written.llx;
-        const std::string shift = "1 0 0 1 " + number(dx) + " " + number(dy) + " cm\n";
-        if (shift != "1 0 0 1 0 0 cm\n") {
-            page.addPageContents(QPDFObjectHandle::newStream(&pdf, shift), true);
-        }
-        QPDFObjectHandle box = QPDFObjectHandle::newArray();
-        box.appendItem(QPDFObjectHandle::newInteger(0));
-        box.appendItem(QPDFObjectHandle::newInteger(0));
-        box.appendItem(QPDFObjectHandle::newReal(number(pageSize.width())));
-        box.appendItem(QPDFObjectHandle::newReal(number(pageSize.height())));
-        object.replaceKey("/MediaBox", box);
-        for (const char* key : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
-            object.removeKey(key);
+        DevicePipeline pipeline(out);
+        QPDFWriter writer(pdf);
+        writer.setOutputPipeline(&pipeline);
+        writer.setDecodeLevel(qpdf_dl_none);
+        writer.setObjectStreamMode(qpdf_o_preserve);
+        writer.write();
+        if (!pipeline.ok())
+            return failed(QStringLiteral("The PDF couldn’t be written."));
+        return {};
+    } catch (const std::exception& e) {
+        return failed(QString::fromLocal8Bit(e.what()));
     }
-    DevicePipeline pipeline(out);
-    QPDFWriter writer(pdf);
-    writer.setOutputPipeline(&pipeline);
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setObjectStreamMode(qpdf_o_preserve);
-    writer.write();
-    if (!pipeline.ok())
-        return failed(QStringLiteral("The PDF couldn’t be written."));
-    return {};
 }
 
 } // namespace
@@ -165,28 +365,18 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
         return failed(QStringLiteral("The page count isn’t usable."));
     if (!out.isWritable())
         return failed(QStringLiteral("The PDF has nowhere to go."));
-    if (pageCount > 0 && info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
-        // QPdfWriter's own boxes are exact and its information stays: no second pass.
+    if (pageCount == 0)
+        return writeEmpty(out, pageSize, info);
+    if (info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
+        // QPdfWriter's own boxes are exact and its information stays: nothing to rewrite.
         return drawPages(out, pageSize, pageCount, draw, afterPage);
     }
-    QTemporaryFile pages;
-    if (!pages.open())
-        return failed(pages.errorString());
-    if (auto drawn = drawPages(pages, pageSize, std::max<std::int64_t>(pageCount, 1),
-                               pageCount > 0 ? draw : DrawPage([](std::int64_t, Canvas&) {}),
-                               pageCount > 0 ? afterPage : AfterPage());
-        !drawn)
+    BoxFixer fixer(out, pageSize, info);
+    if (auto drawn = drawPages(fixer, pageSize, pageCount, draw, afterPage); !drawn)
         return drawn;
-    if (!pages.flush())
-        return failed(pages.errorString());
-    try {
-        QPDF pdf;
-        pdf.setSuppressWarnings(true);
-        pdf.processFile(pages.fileName().toLocal8Bit().constData());
-        return finish(pdf, pageSize, pageCount == 0, info, out);
-    } catch (const std::exception& e) {
-        return failed(QString::fromLocal8Bit(e.what()));
-    }
+    if (!fixer.finished(pageCount))
+        return failed(QStringLiteral("The PDF couldn’t be written."));
+    return {};
 }
 
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

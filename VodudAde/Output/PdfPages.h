@@ -2,11 +2,11 @@
 // Writing PDF pages whose boxes are exact to the fraction of a point.
 //
 // QPdfWriter rounds page boxes to whole points and cannot write a document
-// without pages. Pages are drawn with QPdfWriter, then, unless the size is
-// whole points already, one qpdf pass sets each page's MediaBox to the exact
-// size (moving the content by the rounding so nothing shifts), drops the
-// pages of an empty document, and writes the result. Each page's canvas
-// starts as blank paper (see Canvas::setBlankPaper).
+// without pages. Pages are drawn with QPdfWriter, moved by the rounding, and
+// its output is rewritten on the way out: each page's MediaBox gets the
+// exact size, and the document information the creator alone when asked.
+// An empty document is one blank page that a qpdf pass takes out again.
+// Each page's canvas starts as blank paper (see Canvas::setBlankPaper).
 #include "Render/Canvas.h"
 
 #include <QByteArray>
@@ -47,9 +47,8 @@ inline constexpr int maxSide = 14400;
 std::optional<QString> sizeRefusal(QSizeF pageSize);
 
 // Writes `pageCount` pages of one size (0: a valid PDF with no pages) to
-// `out`, which must be open for writing. Pages needing the second pass are
-// first written to a temporary file, so memory does not grow with the
-// number of pages.
+// `out`, which must be open for writing. Each page goes out as it is
+// finished, so memory does not grow with the number of pages.
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
                                  const AfterPage& afterPage = {}, Info info = Info::asWritten);
 

@@ -286,23 +286,6 @@ TEST_F(SheetFixture, SavePdfWritesOnlyWhenConfirmedAndSaysWhyItFails)
     EXPECT_FALSE(model->message()->detail.isEmpty());
     EXPECT_TRUE(view->isVisible());
     model->setMessage(std::nullopt);
-
-    // The PDF cannot be made: A4 pages, whose boxes QPdfWriter rounds, go
-    // through a temporary file first, and the temporary folder is a file
-    // (as root, permissions stop nothing).
-    view->paperPicker()->setCurrentIndex(2);
-    ASSERT_EQ(view->design().paper, PackingSlipPaper::a4);
-    const QByteArray tmp = qgetenv("TMPDIR");
-    qputenv("TMPDIR", saved.fileName().toUtf8());
-    const qsizetype panelsBefore = savePanels.size();
-    view->saveButton()->click();
-    if (tmp.isEmpty())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tmp);
-    ASSERT_TRUE(model->message().has_value());
-    EXPECT_EQ(model->message()->title, QString::fromUtf8("The PDF couldn’t be saved"));
-    EXPECT_EQ(savePanels.size(), panelsBefore) << "no save panel for a PDF that couldn't be made";
 }
 
 TEST_F(SheetFixture, PrintRequestsTitlesAndProgress)

@@ -2,6 +2,7 @@
 
 #include "Output/LabelExport.h"
 #include "Output/LabelPages.h"
+#include "Output/PdfPages.h"
 #include "Output/SheetLayout.h"
 
 #include <QBuffer>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
+#include <malloc.h>
 #include <random>
 
 using namespace VodudAde;
@@ -29,6 +31,13 @@ LabelTemplate plainTemplate(double w, double h)
 QList<double> box(double w, double h)
 {
     return {0, 0, w, h};
+}
+
+// Heap bytes in use now.
+std::size_t held()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 } // namespace
@@ -159,6 +168,107 @@ TEST(LabelExport, PageSizesStayInsideWhatAPdfAllows)
                       .arg(QString::fromUtf8(c.named)));
     }
     QLocale::setDefault(QLocale::system());
+}
+
+// Pages rewritten to their exact size keep their drawing where it was
+// drawn, whichever way the size rounds; only the creator is told.
+TEST(PdfPages, ExactBoxesKeepTheDrawingInPlace)
+{
+    const struct {
+        QSizeF size;
+        PdfPages::Info info;
+    } cases[] = {
+        {{144.4, 100.4}, PdfPages::Info::creatorOnly}, // rounds down
+        {{144.6, 100.6}, PdfPages::Info::asWritten},   // rounds up
+        {{311.811, 623.622}, PdfPages::Info::creatorOnly},
+        {{144, 100}, PdfPages::Info::creatorOnly}, // whole
+    };
+    for (const auto& c : cases) {
+        const std::string why = QStringLiteral("%1 × %2").arg(c.size.width()).arg(c.size.height()).toStdString();
+        // Squares of 4 points at the bottom left and the top right corners.
+        const auto made = PdfPages::make(
+            c.size, 3,
+            [&](std::int64_t, Canvas& canvas) {
+                canvas.setFill(Qt::black);
+                canvas.fillRect(QRectF(0, 0, 4, 4));
+                canvas.fillRect(QRectF(c.size.width() - 4, c.size.height() - 4, 4, 4));
+            },
+            {}, c.info);
+        ASSERT_TRUE(made) << why << made.error().message.toStdString();
+        const PdfFacts facts = inspect(*made);
+        EXPECT_TRUE(facts.checked) << why << facts.checkOutput.toStdString();
+        ASSERT_EQ(facts.pages, 3) << why;
+        for (const auto& b : facts.mediaBoxes)
+            EXPECT_EQ(b, box(c.size.width(), c.size.height())) << why;
+        EXPECT_EQ(facts.creator, "Tagsmith") << why;
+        EXPECT_EQ(made->contains("/Producer"), c.info == PdfPages::Info::asWritten) << why;
+        // At 720 dpi a point is 10 pixels: each square covers its corner
+        // pixel and ends 40 pixels in.
+        const QImage page = renderPage(*made, 3, 720);
+        ASSERT_FALSE(page.isNull()) << why;
+        const int w = page.width();
+        const int h = page.height();
+        for (const QPoint inked : {QPoint(1, h - 2), QPoint(38, h - 38), QPoint(w - 2, 1), QPoint(w - 38, 38)})
+            EXPECT_LT(qGray(page.pixel(inked)), 64) << why << " at " << inked.x() << "," << inked.y();
+        for (const QPoint blank : {QPoint(1, h - 44), QPoint(44, h - 2), QPoint(w - 2, 44), QPoint(w - 44, 1)})
+            EXPECT_EQ(qGray(page.pixel(blank)), 255) << why << " at " << blank.x() << "," << blank.y();
+    }
+}
+
+// A long document goes out page by page: the first pages reach the output
+// while later ones are drawn, and what is held stays the same whatever the
+// number of pages.
+TEST(PdfPages, PagesStreamOutWithoutBeingHeld)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
+    class Sink final : public QIODevice {
+    public:
+        Sink() { open(QIODevice::WriteOnly); }
+        qint64 written = 0;
+        std::size_t mostHeld = 0;
+
+    protected:
+        qint64 readData(char*, qint64) override { return -1; }
+        qint64 writeData(const char*, qint64 length) override
+        {
+            written += length;
+            if (++m_writes % 256 == 0) // taking the measure costs more than the writing
+                mostHeld = std::max(mostHeld, held());
+            return length;
+        }
+
+    private:
+        qint64 m_writes = 0;
+    };
+    const QSizeF envelope(623.622, 311.811);
+    const auto draw = [](std::int64_t index, Canvas& canvas) {
+        canvas.setFill(Qt::black);
+        canvas.fillRect(QRectF(10 + double(index % 100), 10, 40, 20));
+    };
+    // Measured over two runs, so what the first use of the writer keeps
+    // (fonts, caches) doesn't count.
+    std::size_t grown[2] = {};
+    for (int pages : {200, 2000}) {
+        Sink sink;
+        qint64 outBeforeLast = -1;
+        const std::size_t before = held();
+        const auto written = PdfPages::write(
+            sink, envelope, pages,
+            [&](std::int64_t index, Canvas& canvas) {
+                if (index == pages - 1)
+                    outBeforeLast = sink.written;
+                draw(index, canvas);
+            },
+            {}, PdfPages::Info::creatorOnly);
+        ASSERT_TRUE(written) << written.error().message.toStdString();
+        EXPECT_GT(outBeforeLast, sink.written / 2) << pages;
+        grown[pages == 2000] = sink.mostHeld > before ? sink.mostHeld - before : 0;
+    }
+    // Ten times the pages: at most a megabyte more (the old rewrite held
+    // about 10 KB a page).
+    EXPECT_LT(grown[1], grown[0] + (std::size_t(1) << 20)) << grown[0] << " then " << grown[1];
 }
 
 TEST(LabelExport, EmptyDocumentsAreValid)
