@@ -8,15 +8,20 @@
 // Each item is a task of its own that never waits: when it is done, the
 // next is queued behind whatever else the pool has to do.
 //
-// `make` runs on several threads at once: it must share nothing mutable.
+// `make` runs on several threads at once: it must share nothing mutable. An
+// exception it throws on the pool, running out of memory included, is
+// thrown again by take() for that item, on the consumer's thread: the pool
+// would end the process for it.
 #include <QThread>
 #include <QThreadPool>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace VodudAde {
@@ -73,22 +78,30 @@ public:
     Prepared& operator=(const Prepared&) = delete;
 
     // Item `index`, waiting for it; indices must be taken 0, 1, 2, … in turn.
+    // Throws what making it threw.
     T take(std::int64_t index)
     {
         Shared& s = *m_shared;
         if (s.window == 0)
             return s.make(index);
         std::unique_lock lock(s.mutex);
-        std::optional<T>& slot = s.items[size_t(index % s.window)];
-        s.ready.wait(lock, [&] { return slot.has_value(); });
-        T item = std::move(*slot);
-        slot.reset();
+        Slot& slot = s.items[size_t(index % s.window)];
+        s.ready.wait(lock, [&] { return slot.item.has_value() || slot.failure; });
         s.taken = index + 1;
+        const std::exception_ptr failure = std::exchange(slot.failure, nullptr);
+        std::optional<T> item = std::exchange(slot.item, std::nullopt);
         launch(m_shared);
-        return item;
+        if (failure)
+            std::rethrow_exception(failure);
+        return std::move(*item);
     }
 
 private:
+    struct Slot {
+        std::optional<T> item;
+        std::exception_ptr failure; // what making the item threw
+    };
+
     struct Shared {
         Shared(std::int64_t count, std::function<T(std::int64_t)> make) : count(count), make(std::move(make)) {}
 
@@ -97,7 +110,7 @@ private:
         QThreadPool* pool = nullptr;
         int threads = 0;
         std::int64_t window = 0;
-        std::vector<std::optional<T>> items;
+        std::vector<Slot> items;
         std::mutex mutex;
         std::condition_variable ready; // an item is in its slot (the consumer)
         std::condition_variable idle;  // no item is being made
@@ -129,7 +142,12 @@ private:
         }
         ++s.making;
         lock.unlock();
-        T item = s.make(index);
+        Slot made;
+        try {
+            made.item.emplace(s.make(index));
+        } catch (...) {
+            made.failure = std::current_exception();
+        }
         lock.lock();
         --s.making;
         --s.queued;
@@ -137,7 +155,7 @@ private:
             s.idle.notify_all();
             return;
         }
-        s.items[size_t(index % s.window)] = std::move(item);
+        s.items[size_t(index % s.window)] = std::move(made);
         s.ready.notify_one();
         launch(shared);
     }

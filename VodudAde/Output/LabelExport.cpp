@@ -1,5 +1,6 @@
 #include "Output/LabelExport.h"
 
+#include "Core/Background.h"
 #include "Core/Prepared.h"
 #include "Core/Text.h"
 #include "Output/LabelPages.h"
@@ -211,7 +212,12 @@ std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QLis
     Pictures prepared(
         count, [&](std::int64_t i) { return png(labels[i], tmpl, dpi); }, threads, 2 * threads, Pictures::Pool::global);
     for (std::int64_t i = 0; i < count; ++i) {
-        const auto data = prepared.take(i);
+        std::optional<QByteArray> data;
+        try {
+            data = prepared.take(i);
+        } catch (...) {
+            return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, Background::currentFailure()});
+        }
         if (!data)
             return std::unexpected(PdfPages::Error{
                 PdfPages::Failure::failed,

@@ -1,5 +1,7 @@
 #include "Output/PdfPages.h"
 
+#include "Core/Background.h"
+
 #include <QBuffer>
 #include <QLocale>
 #include <QPageLayout>
@@ -284,12 +286,19 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
             painter.end();
             return failed(QStringLiteral("A new page couldn’t be started."));
         }
-        {
-            painter.save();
+        painter.save();
+        try {
             painter.translate(0, rounding);
             Canvas canvas(painter, pageSize);
             canvas.setBlankPaper();
             draw(i, canvas);
+        } catch (...) {
+            // A page that can't be drawn (memory ran out, a label prepared
+            // on another thread failed) fails the export, not the program.
+            const QString failure = Background::currentFailure();
+            painter.restore();
+            painter.end();
+            return failed(failure);
         }
         painter.restore();
         if (afterPage && !afterPage(i + 1)) {

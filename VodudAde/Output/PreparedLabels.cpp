@@ -1,5 +1,6 @@
 #include "Output/PreparedLabels.h"
 
+#include "Core/Background.h"
 #include "Render/LabelRenderer.h"
 
 namespace VodudAde {
@@ -19,12 +20,9 @@ void PreparedLabels::draw(qsizetype index, Canvas& canvas, InkMode ink)
     const bool inTurn = index == m_next && ink == m_ink;
     m_next = index + 1;
     m_ink = ink;
-    if (m_prepared && inTurn) {
-        m_prepared->take(index - m_start).replay(canvas);
-        return;
-    }
-    m_prepared.reset();
-    if (inTurn) {
+    if (!inTurn)
+        m_prepared.reset();
+    if (inTurn && !m_prepared) {
         m_start = index;
         m_prepared = std::make_unique<Prepared<DisplayList>>(m_labels.size() - index, [this, ink](std::int64_t i) {
             DisplayList list;
@@ -32,8 +30,21 @@ void PreparedLabels::draw(qsizetype index, Canvas& canvas, InkMode ink)
             LabelRenderer::draw(m_labels[m_start + i], m_template, recording, ink);
             return list;
         });
-        m_prepared->take(0).replay(canvas);
-        return;
+    }
+    if (m_prepared) {
+        std::optional<DisplayList> list;
+        try {
+            list = m_prepared->take(index - m_start);
+        } catch (...) {
+            // Preparing it on the pool failed (memory ran out, say): it is
+            // drawn here instead, and the next one starts the preparing again.
+            Background::currentFailure();
+            m_prepared.reset();
+        }
+        if (list) {
+            list->replay(canvas);
+            return;
+        }
     }
     LabelRenderer::draw(m_labels[index], m_template, canvas, ink);
 }

@@ -4,6 +4,8 @@
 
 #include <QThread>
 #include <atomic>
+#include <new>
+#include <stdexcept>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -134,4 +136,33 @@ TEST(Prepared, ADroppedBatchLeavesNoWorkInTheQueue)
     full.release();
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(made.load(), 0);
+}
+
+// An item that throws on the pool, out of memory or otherwise, is thrown
+// again where it is taken; the items around it still come, on either pool.
+TEST(Prepared, AnItemThatThrowsIsThrownWhereItIsTaken)
+{
+    using Pool = Prepared<std::int64_t>::Pool;
+    for (const Pool pool : {Pool::own, Pool::global}) {
+        for (const bool memory : {true, false}) {
+            Prepared<std::int64_t> prepared(
+                40,
+                [&](std::int64_t i) -> std::int64_t {
+                    if (i == 5 && memory)
+                        throw std::bad_alloc();
+                    if (i == 5)
+                        throw std::runtime_error("drawing failed");
+                    return i + 1;
+                },
+                4, 8, pool);
+            for (std::int64_t i = 0; i < 5; ++i)
+                ASSERT_EQ(prepared.take(i), i + 1);
+            if (memory)
+                EXPECT_THROW(prepared.take(5), std::bad_alloc);
+            else
+                EXPECT_THROW(prepared.take(5), std::runtime_error);
+            for (std::int64_t i = 6; i < 40; ++i)
+                ASSERT_EQ(prepared.take(i), i + 1) << i;
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "Output/LabelExport.h"
 #include "Output/LabelPages.h"
+#include "Core/Prepared.h"
 #include "Output/PdfPages.h"
 #include "Output/SheetLayout.h"
 
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
+#include <new>
+#include <stdexcept>
 #include <malloc.h>
 #include <random>
 
@@ -269,6 +272,45 @@ TEST(PdfPages, PagesStreamOutWithoutBeingHeld)
     // Ten times the pages: at most a megabyte more (the old rewrite held
     // about 10 KB a page).
     EXPECT_LT(grown[1], grown[0] + (std::size_t(1) << 20)) << grown[0] << " then " << grown[1];
+}
+
+// A page whose drawing throws, here or on the threads that prepare labels,
+// fails the export with a sentence; running out of memory says so.
+TEST(PdfPages, APageThatThrowsFailsTheExport)
+{
+    const struct {
+        std::function<void()> fail;
+        const char* message;
+    } cases[] = {
+        {[] { throw std::bad_alloc(); },
+         "There wasn’t enough memory to finish. Close other programs, or try a smaller file, and try again."},
+        {[] { throw std::runtime_error("no room"); }, "Something unexpected stopped it: no room."},
+    };
+    for (const auto& c : cases) {
+        for (const QSizeF size : {QSizeF(144, 72), QSizeF(144.5, 72.5)}) {
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            const auto written = PdfPages::write(out, size, 5, [&](std::int64_t index, Canvas&) {
+                if (index == 3)
+                    c.fail();
+            });
+            ASSERT_FALSE(written) << c.message;
+            EXPECT_EQ(written.error().kind, PdfPages::Failure::failed);
+            EXPECT_EQ(written.error().message, QString::fromUtf8(c.message));
+        }
+    }
+    // An item prepared on the pool that throws, as the label exports take them.
+    Prepared<int> prepared(
+        20,
+        [](std::int64_t i) -> int {
+            if (i == 9)
+                throw std::bad_alloc();
+            return int(i);
+        },
+        4, 8);
+    const auto made = PdfPages::make(QSizeF(100, 50), 20, [&](std::int64_t index, Canvas&) { prepared.take(index); });
+    ASSERT_FALSE(made);
+    EXPECT_TRUE(made.error().message.startsWith(u"There wasn’t enough memory")) << made.error().message.toStdString();
 }
 
 TEST(LabelExport, EmptyDocumentsAreValid)
