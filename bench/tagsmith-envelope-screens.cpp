@@ -31,7 +31,6 @@
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Shell/TagsmithApp.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -46,8 +45,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <cstdio>
 
 using namespace Tagsmith;
@@ -118,40 +115,16 @@ int main(int argc, char** argv)
     const QString out = parser.value(outOption);
     if (!QDir().mkpath(out))
         fail(QStringLiteral("The folder “%1” couldn’t be made.").arg(out));
-    const QStringList size = parser.value(sizeOption).split(u'x');
-    bool wOk = false, hOk = false;
-    const int width = size.size() == 2 ? size[0].toInt(&wOk) : 0;
-    const int height = size.size() == 2 ? size[1].toInt(&hOk) : 0;
-    if (!wOk || !hOk || width < 200 || height < 200 || width > 8000 || height > 8000)
-        fail(QStringLiteral("The size “%1” is not WxH with sides of 200 to 8000 points.").arg(parser.value(sizeOption)));
+    const QSize size = ScreenShots::windowSize("tagsmith-envelope-screens", parser.value(sizeOption));
 
-    QTemporaryDir support, settingsDir;
-    if (!support.isValid() || !settingsDir.isValid())
-        fail(QStringLiteral("No temporary folder could be made."));
-    BenchModel::Options options;
-    options.supportFolder = support.path();
-    options.settings = std::make_shared<QSettings>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
-    options.settings->setValue("welcomeSeen", true);
     const QString printer = parser.value(printerOption);
-    options.printerSource = [printer] {
-        PrinterQueues queues;
-        if (!printer.isEmpty()) {
-            queues.queues.append(PrinterQueues::Queue{printer, printer});
-            queues.defaultQueue = printer;
-        }
-        return queues;
-    };
-    BenchModel model(options);
+    ScreenShots::Session session("tagsmith-envelope-screens", printer);
+    BenchModel& model = session.model();
     auto* envelopes = dynamic_cast<EnvelopeModel*>(&model.envelopes());
     if (!envelopes)
         fail(QStringLiteral("This build has no envelope model."));
 
-    TagsmithApp shell(model);
-    shell.showWindow();
-    MainWindow* window = shell.window();
-    window->resize(width, height);
-    if (!printer.isEmpty())
-        model.printers().setChosen(printer);
+    MainWindow* window = session.show(size);
     model.setTab(BenchModel::Tab::envelopes);
     auto* view = qobject_cast<EnvelopesView*>(window->content()->tabView(BenchModel::Tab::envelopes));
     if (!view)

@@ -42,7 +42,6 @@
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shell/TagsmithApp.h"
 #include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
@@ -65,7 +64,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -328,12 +326,7 @@ int main(int argc, char** argv)
     if (!QDir().mkpath(out))
         fail(QStringLiteral("The folder “%1” couldn’t be made.").arg(out));
 
-    const QStringList size = parser.value(sizeOption).split(u'x');
-    bool wOk = false, hOk = false;
-    const int width = size.size() == 2 ? size[0].toInt(&wOk) : 0;
-    const int height = size.size() == 2 ? size[1].toInt(&hOk) : 0;
-    if (!wOk || !hOk || width < 200 || height < 200 || width > 8000 || height > 8000)
-        fail(QStringLiteral("The size “%1” is not WxH with sides of 200 to 8000 points.").arg(parser.value(sizeOption)));
+    const QSize size = ScreenShots::windowSize("tagsmith-screens", parser.value(sizeOption));
 
     QList<BenchModel::Tab> tabs = BenchModel::allTabs();
     if (parser.isSet(tabOption)) {
@@ -377,23 +370,9 @@ int main(int argc, char** argv)
         pasted = QString::fromUtf8(*data);
     }
 
-    QTemporaryDir support, settingsDir;
-    if (!support.isValid() || !settingsDir.isValid())
-        fail(QStringLiteral("No temporary folder could be made."));
-    BenchModel::Options options;
-    options.supportFolder = support.path();
-    options.settings = std::make_shared<QSettings>(settingsDir.filePath("settings.ini"), QSettings::IniFormat);
-    options.settings->setValue("welcomeSeen", true);
     const QString printer = parser.value(printerOption);
-    options.printerSource = [printer] {
-        PrinterQueues queues;
-        if (!printer.isEmpty()) {
-            queues.queues.append(PrinterQueues::Queue{printer, printer});
-            queues.defaultQueue = printer;
-        }
-        return queues;
-    };
-    BenchModel model(options);
+    ScreenShots::Session session("tagsmith-screens", printer);
+    BenchModel& model = session.model();
     // Dates print the same on every run.
     model.setPrintDate(QDateTime(QDate(2026, 3, 14), QTime(12, 0)));
 
@@ -418,12 +397,7 @@ int main(int argc, char** argv)
         model.setPreviewRow(row);
     }
 
-    TagsmithApp shell(model);
-    shell.showWindow();
-    MainWindow* window = shell.window();
-    window->resize(width, height);
-    if (!printer.isEmpty())
-        model.printers().setChosen(printer);
+    MainWindow* window = session.show(size);
 
     const auto select = [&](const QString& name) {
         const auto id = lineNamed(model, name);
