@@ -2,13 +2,13 @@
 // the design's name or a line's value through the model, every view's
 // refresh and the repaint, and building the line editor when the selection
 // moves. Runs the real window on the offscreen platform.
-#include "Tagsmith/Design/Design.h"
 #include "Tagsmith/Design/DesignView.h"
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Tabs.h"
 
 #include "Model/BuiltIns.h"
 
@@ -45,7 +45,7 @@ struct Bench {
             model->setTable(SpreadsheetTable({"Alpha", "Beta"}, data, "bench.csv"));
         }
         window = std::make_unique<MainWindow>(*model, BenchOperations::of(*model));
-        Design::install(*window);
+        Tabs::installDesign(*window);
         window->resize(1240, 780);
         window->show();
         settle();

@@ -27,6 +27,7 @@
 #include "Output/PrintRecord.h"
 #include "Output/PrinterCalibrations.h"
 #include "Tagsmith/Printing/PrinterMonitor.h"
+#include "Tagsmith/Shell/ExportPanels.h"
 
 #include <QByteArray>
 #include <atomic>
@@ -174,6 +175,10 @@ public:
 
     // Services and locations.
     PrinterMonitor& printers() { return *m_printers; }
+    // The panels that ask where an export goes: the shell hands over the
+    // dialogs, a test panels that answer in code; without, exports cancel.
+    ExportPanels& panels() { return m_panels; }
+    void setPanels(ExportPanels panels) { m_panels = std::move(panels); }
     const VodudAde::TemplateLibrary& library() const { return m_library; }
     const VodudAde::PrintHistory& printHistory() const { return m_printHistory; }
     const QString& supportFolder() const { return m_supportFolder; }
@@ -446,6 +451,7 @@ private:
     Options m_options;
     std::shared_ptr<QSettings> m_settings;
     PrinterMonitor* m_printers = nullptr;
+    ExportPanels m_panels;
 
     bool m_previewAsPrinted = false;
     bool m_showWelcome = false;

@@ -1,6 +1,7 @@
 // The structural edits of the design (templates, sheets, lines, printer
 // setup) and the print-history actions of the editor model.
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Printing/Printing.h"
 
 #include "Batch/FieldMapping.h"
@@ -313,7 +314,7 @@ void BenchModel::choosePicture(const QUuid& field)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    QWidget* window = PrintEnvironment::frontWindow();
+    QWidget* window = Kit::frontWindow();
     auto* dialog = new QFileDialog(
         window, QStringLiteral("Choose a logo or picture. A copy is kept with Tagsmith, so the original can move."),
         QString(),

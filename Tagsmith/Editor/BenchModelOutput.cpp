@@ -288,7 +288,7 @@ void BenchModel::savePDF(const QList<ResolvedLabel>& labels)
     } else {
         message = QStringLiteral("Save %1 labels as a PDF, one per page.").arg(count);
     }
-    const auto path = exportPanels().chooseFile(
+    const auto path = m_panels.chooseFile(
         {QStringLiteral("Save as PDF"), exportBaseName() + QStringLiteral(".pdf"), message, QStringLiteral("pdf")});
     if (!path)
         return;
@@ -317,13 +317,40 @@ void BenchModel::savePDF(const QList<ResolvedLabel>& labels)
               });
 }
 
+namespace {
+
+// The resolution of PNG exports: the design's when above 300 dpi, else 300.
+int pngDPI(const LabelTemplate& tmpl)
+{
+    return tmpl.print.dpi > 300 ? int(std::min<qint64>(tmpl.print.dpi, 2400)) : 300;
+}
+
+// One picture per label into the folder, never replacing a file: a taken
+// name becomes "name 2.png", "name 3.png" … Stops without a message when
+// `progress` answers false, and with the reason at the first picture that
+// cannot be made or written.
+std::optional<BenchModel::Message> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
+                                             const LabelTemplate& tmpl, int dpi, const QString& baseName,
+                                             const std::function<bool(int)>& progress)
+{
+    LabelExport::Progress written;
+    if (progress)
+        written = [&progress](std::int64_t done) { return progress(int(done)); };
+    const auto result = LabelExport::writePNGs(folder, labels, tmpl, dpi, baseName, written);
+    if (result || result.error().kind == PdfPages::Failure::cancelled)
+        return std::nullopt;
+    return BenchModel::Message::make(QStringLiteral("The PNG files couldn’t be saved"), result.error().message);
+}
+
+} // namespace
+
 void BenchModel::savePNG(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, const QString& baseName)
 {
     if (labels.isEmpty())
         return;
-    const int dpi = ExportPanels::pngDPI(tmpl);
+    const int dpi = pngDPI(tmpl);
     if (labels.size() == 1) {
-        const auto path = exportPanels().chooseFile(
+        const auto path = m_panels.chooseFile(
             {QStringLiteral("Save as PNG"), baseName + QStringLiteral(".png"),
              QStringLiteral("Save the label as a PNG at %1 dpi.").arg(dpi), QStringLiteral("png")});
         if (!path)
@@ -340,7 +367,7 @@ void BenchModel::savePNG(const QList<ResolvedLabel>& labels, const LabelTemplate
             post(QStringLiteral("The PNG couldn’t be saved"), written.error());
         return;
     }
-    const auto folder = exportPanels().chooseFolder(
+    const auto folder = m_panels.chooseFolder(
         {QStringLiteral("Save Here"),
          QStringLiteral("Choose a folder for %1 PNG files (%2 dpi).").arg(labels.size()).arg(dpi)});
     if (!folder)
@@ -354,7 +381,7 @@ void BenchModel::savePNGs(const QString& folder, const QList<ResolvedLabel>& lab
     const int total = int(labels.size());
     runExport(QStringLiteral("Saving %1 PNG files…").arg(QLocale().toString(total)), total,
               [folder, labels, tmpl, dpi, baseName](std::function<bool(int)> progress) {
-                  return ExportPanels::writePNGs(folder, labels, tmpl, dpi, baseName, progress);
+                  return writePNGs(folder, labels, tmpl, dpi, baseName, progress);
               });
 }
 

@@ -3,6 +3,7 @@
 #include "Core/Background.h"
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Editor/SwapStep.h"
+#include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Printing/Printing.h"
 #include "Tagsmith/Shell/ExportPanels.h"
 
@@ -62,7 +63,7 @@ EnvelopeModelOptions::ContactsChoice askContactsDialog()
     using Choice = EnvelopeModelOptions::ContactsChoice;
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return Choice::cancel;
-    QMessageBox box(PrintEnvironment::frontWindow());
+    QMessageBox box(Kit::frontWindow());
     box.setIcon(QMessageBox::Question);
     box.setText(QStringLiteral("Where are your contacts?"));
     box.setInformativeText(QStringLiteral("Choose the vCard file (.vcf) your address book saved, or a folder of "
@@ -817,7 +818,7 @@ void EnvelopeModel::savePDF(const QList<QStringList>& blocks, bool flaps, const 
     const QStringList returnLines = m_book.returnLines();
     const EnvelopeDesign design = m_book.design;
     QPointer<EnvelopeModel> self(this);
-    const auto path = exportPanels().chooseFile(
+    const auto path = m_bench->panels().chooseFile(
         {QStringLiteral("Save as PDF"), LabelExport::safeName(baseName) + QStringLiteral(".pdf"),
          QStringLiteral("A page per envelope at ") + size.title()
              + QStringLiteral(", for a print shop or to print later. Print it at 100% (Actual Size)."),

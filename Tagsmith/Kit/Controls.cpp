@@ -3,11 +3,13 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -134,6 +136,18 @@ void setFieldText(QLineEdit* edit, const QString& text)
         const QSignalBlocker block(edit);
         edit->setText(text);
     }
+}
+
+QWidget* frontWindow()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
+            return widget;
+    return nullptr;
 }
 
 EmptyState emptyState(QWidget* view, const QString& symbol, const QString& title, qreal titleScale,

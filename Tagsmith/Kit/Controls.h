@@ -87,6 +87,10 @@ void setText(QLineEdit* field, const QString& text);
 // Writes a text field only when it is not being typed in.
 void setFieldText(QLineEdit* edit, const QString& text);
 
+// The window a panel or a question opens over: the active window, else the
+// first visible main window; none without (a command without windows).
+QWidget* frontWindow();
+
 // The first screen of a tab with nothing to show yet: the symbol in the
 // accent colour, the title and the wrapped secondary text, centred in
 // `view`. The caller adds its buttons under them to `column`.

@@ -2,7 +2,6 @@
 
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Shell/ExportPanels.h"
-#include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Core/Files.h"
@@ -248,11 +247,6 @@ void PackingSlipView::buildForm(QWidget* box)
     connect(m_removeLogo, &QPushButton::clicked, this, &PackingSlipView::removeLogo);
 }
 
-void PackingSlipView::install(MainWindow& window, BenchModel& model)
-{
-    window.setSheetFactory(MainWindow::Sheet::packingSlips,
-                           [&model](QWidget* parent) { return new PackingSlipView(model, parent); });
-}
 
 PackingSlipDesign PackingSlipView::storedDesign(QSettings& settings)
 {
@@ -444,7 +438,7 @@ void PackingSlipView::savePDF()
     panel.message = QStringLiteral("A page per slip at ") + VodudAde::title(m_design.paper)
         + QStringLiteral(". Print it at 100% (Actual Size).");
     panel.extension = QStringLiteral("pdf");
-    const auto path = exportPanels().chooseFile(panel);
+    const auto path = m_model.panels().chooseFile(panel);
     if (!path)
         return;
     if (auto written = Files::writeAtomically(*path, *pdf); !written)

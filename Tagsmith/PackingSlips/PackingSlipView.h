@@ -29,8 +29,6 @@ class QToolButton;
 
 namespace Tagsmith {
 
-class MainWindow;
-
 // The first page of one slip, drawn at twice its size and shown fitted to
 // the space, with a soft shadow.
 class SlipPreview : public QWidget {
@@ -57,9 +55,6 @@ public:
     static constexpr const char* designKey = "packingSlipDesign";
 
     explicit PackingSlipView(BenchModel& model, QWidget* parent = nullptr);
-
-    // Registers the sheet with the main window.
-    static void install(MainWindow& window, BenchModel& model);
 
     // The stored design, or the default when nothing valid is stored.
     static VodudAde::PackingSlipDesign storedDesign(QSettings& settings);

@@ -1,7 +1,6 @@
 #include "Tagsmith/Printing/HistoryView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Output/PrintHistory.h"
@@ -241,11 +240,6 @@ void HistoryView::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-void HistoryView::install(MainWindow& window, BenchModel& model)
-{
-    window.setSheetFactory(MainWindow::Sheet::history,
-                           [&model](QWidget* parent) { return new HistoryView(model, parent); });
-}
 
 QString HistoryView::countText(std::int64_t count)
 {

@@ -20,14 +20,10 @@ class QMenu;
 
 namespace Tagsmith {
 
-class MainWindow;
-
 class HistoryView : public QDialog {
     Q_OBJECT
 public:
     explicit HistoryView(BenchModel& model, QWidget* parent = nullptr);
-
-    static void install(MainWindow& window, BenchModel& model);
 
     // "12 labels", "1 label".
     static QString countText(std::int64_t count);

@@ -1,8 +1,8 @@
 #include "Tagsmith/Printing/PrinterSetupView.h"
 
+#include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Core/Text.h"
@@ -365,11 +365,6 @@ PrinterSetupView::PrinterSetupView(BenchModel& model, QWidget* parent)
     refresh();
 }
 
-void PrinterSetupView::install(MainWindow& window, BenchModel& model)
-{
-    window.setSheetFactory(MainWindow::Sheet::printerSetup,
-                           [&model](QWidget* parent) { return new PrinterSetupView(model, parent); });
-}
 
 QWidget* PrinterSetupView::makeStepOne()
 {
@@ -637,7 +632,7 @@ void PrinterSetupView::printTestPage()
         environment.monitor = &m_model.printers();
     if (!environment.window && !m_environment)
         environment.window = [self = QPointer<QWidget>(this)]() -> QWidget* {
-            return self ? self.data() : PrintEnvironment::frontWindow();
+            return self ? self.data() : Kit::frontWindow();
         };
     const BenchModel* model = &m_model;
     printUncalibratedPage(environment, QStringLiteral("Printer Setup Test"), page.size,

@@ -31,7 +31,6 @@ class QScrollArea;
 
 namespace Tagsmith {
 
-class MainWindow;
 class PrinterStatusView;
 
 // A small picture of the test page, fitted into 130 × 120 points.
@@ -92,9 +91,6 @@ public:
     enum class Length { left, top, width, height };
 
     explicit PrinterSetupView(BenchModel& model, QWidget* parent = nullptr);
-
-    // Registers the sheet with the main window.
-    static void install(MainWindow& window, BenchModel& model);
 
     // The sheet's state.
     const QString& printer() const { return m_printer; }

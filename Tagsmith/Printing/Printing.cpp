@@ -1,5 +1,7 @@
 #include "Tagsmith/Printing/Printing.h"
 
+#include "Tagsmith/Kit/Controls.h"
+
 #include "Output/LabelPages.h"
 #include "Output/PreparedLabels.h"
 #include "Render/PrintGeometry.h"
@@ -217,18 +219,6 @@ PrintEnvironment& printEnvironment()
 {
     static PrintEnvironment environment;
     return environment;
-}
-
-QWidget* PrintEnvironment::frontWindow()
-{
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return nullptr;
-    if (QWidget* active = QApplication::activeWindow())
-        return active;
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget))
-            return widget;
-    return nullptr;
 }
 
 void PrintEnvironment::askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
@@ -475,7 +465,7 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
         return;
     }
 
-    QWidget* window = environment.window ? environment.window() : PrintEnvironment::frontWindow();
+    QWidget* window = environment.window ? environment.window() : Kit::frontWindow();
     auto done = std::make_shared<PrintCompletion>(std::move(completion));
     runningCompletions().append(done);
     PrintPanelOptions options;

@@ -168,8 +168,6 @@ struct PrintEnvironment {
     // The dialog step used when `ask` is empty.
     static void askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
                               std::function<void(bool)> answer);
-    // The active window, else the first visible main window; none without.
-    static QWidget* frontWindow();
 };
 
 // The process-wide environment (set up by the application model).

@@ -1,7 +1,6 @@
 #include "Tagsmith/Shell/ExportPanels.h"
-#include "Tagsmith/Printing/Printing.h"
 
-#include "Output/LabelExport.h"
+#include "Tagsmith/Kit/Controls.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,20 +9,17 @@
 #include <QGridLayout>
 #include <QLabel>
 
-using namespace VodudAde;
-
 namespace Tagsmith {
 
-ExportPanels& exportPanels()
+ExportPanels ExportPanels::dialogs()
 {
-    static ExportPanels panels{&ExportPanels::fileDialog, &ExportPanels::folderDialog};
-    return panels;
+    return {&ExportPanels::fileDialog, &ExportPanels::folderDialog};
 }
 
 std::unique_ptr<QFileDialog> ExportPanels::saveDialog(const SavePanel& panel)
 {
     auto dialog = std::make_unique<QFileDialog>(
-        PrintEnvironment::frontWindow(), panel.title, panel.suggestedName,
+        Kit::frontWindow(), panel.title, panel.suggestedName,
         QStringLiteral("%1 (*.%2)").arg(panel.extension.toUpper(), panel.extension));
     // Qt's own dialog, whose layout can take the message: a desktop's dialog
     // would drop it, and it holds advice such as printing at actual size.
@@ -78,7 +74,7 @@ std::optional<QString> ExportPanels::folderDialog(const FolderPanel& panel)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
-    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.message);
+    QFileDialog dialog(Kit::frontWindow(), panel.message);
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
     dialog.setLabelText(QFileDialog::Accept, panel.prompt);
@@ -92,7 +88,7 @@ std::optional<QString> ExportPanels::openDialog(const OpenPanel& panel)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
-    QFileDialog dialog(PrintEnvironment::frontWindow(), panel.title, panel.directory);
+    QFileDialog dialog(Kit::frontWindow(), panel.title, panel.directory);
     dialog.setOption(QFileDialog::DontUseNativeDialog, true); // it can take the message
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (panel.folder) {
@@ -108,24 +104,6 @@ std::optional<QString> ExportPanels::openDialog(const OpenPanel& panel)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
-}
-
-int ExportPanels::pngDPI(const LabelTemplate& tmpl)
-{
-    return tmpl.print.dpi > 300 ? int(std::min<qint64>(tmpl.print.dpi, 2400)) : 300;
-}
-
-std::optional<BenchModel::Message> ExportPanels::writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
-                                                           const LabelTemplate& tmpl, int dpi, const QString& baseName,
-                                                           const std::function<bool(int)>& progress)
-{
-    LabelExport::Progress written;
-    if (progress)
-        written = [&progress](std::int64_t done) { return progress(int(done)); };
-    const auto result = LabelExport::writePNGs(folder, labels, tmpl, dpi, baseName, written);
-    if (result || result.error().kind == PdfPages::Failure::cancelled)
-        return std::nullopt;
-    return BenchModel::Message::make(QStringLiteral("The PNG files couldn’t be saved"), result.error().message);
 }
 
 } // namespace Tagsmith

@@ -1,13 +1,9 @@
 #pragma once
-// The panels that ask where an export goes, and the PNG folder export.
+// The panels that ask where an export goes or what to open.
 //
 // Panels open as a window-modal sheet on the front window, or
-// application-modal without one. Tests replace them to answer in code.
-#include "Tagsmith/Editor/BenchModel.h"
-
-#include "Batch/ResolvedLabel.h"
-#include "Model/LabelTemplate.h"
-
+// application-modal without one. The shell hands the dialogs to the models;
+// tests hand them panels that answer in code.
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,9 +36,17 @@ struct ExportPanels {
     };
 
     // The chosen file; none when cancelled. The panel asks before replacing.
-    std::function<std::optional<QString>(const SavePanel&)> chooseFile;
+    // Without panels every question is cancelled.
+    std::function<std::optional<QString>(const SavePanel&)> chooseFile = [](const SavePanel&) {
+        return std::optional<QString>();
+    };
     // The chosen folder (new folders may be made in the panel); none when cancelled.
-    std::function<std::optional<QString>(const FolderPanel&)> chooseFolder;
+    std::function<std::optional<QString>(const FolderPanel&)> chooseFolder = [](const FolderPanel&) {
+        return std::optional<QString>();
+    };
+
+    // Qt's file dialogs.
+    static ExportPanels dialogs();
 
     static std::optional<QString> fileDialog(const SavePanel& panel);
     // The dialog fileDialog shows: its message stands above the file list.
@@ -54,20 +58,6 @@ struct ExportPanels {
     // An existing file (or folder) to open; none when cancelled.
     static std::optional<QString> openDialog(const OpenPanel& panel);
 
-    // The resolution of PNG exports: the design's when above 300 dpi, else 300.
-    static int pngDPI(const VodudAde::LabelTemplate& tmpl);
-    // One picture per label into the folder, never replacing a file: a
-    // taken name becomes "name 2.png", "name 3.png" … Stops
-    // without a message when `progress` answers false, and with the reason
-    // at the first picture that cannot be made or written.
-    static std::optional<BenchModel::Message> writePNGs(const QString& folder,
-                                                        const QList<VodudAde::ResolvedLabel>& labels,
-                                                        const VodudAde::LabelTemplate& tmpl, int dpi,
-                                                        const QString& baseName,
-                                                        const std::function<bool(int)>& progress);
 };
-
-// The panels in use (the dialogs unless replaced).
-ExportPanels& exportPanels();
 
 } // namespace Tagsmith

@@ -1,18 +1,11 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
-#include "Tagsmith/Design/Design.h"
-#include "Tagsmith/Shipping/ShippingView.h"
-#include "Tagsmith/Envelopes/Envelopes.h"
-#include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Shell/BenchCommands.h"
+#include "Tagsmith/Shell/ExportPanels.h"
 #include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Printing/HistoryView.h"
-#include "Tagsmith/Printing/PrinterSetupView.h"
-#include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
-#include "Tagsmith/Spreadsheet/Spreadsheet.h"
+#include "Tagsmith/Shell/Tabs.h"
 #include "Tagsmith/Shell/Updater.h"
-#include "Tagsmith/PackingSlips/PackingSlipView.h"
-#include "Tagsmith/Preview/Preview.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -68,6 +61,7 @@ TagsmithApp::TagsmithApp(BenchModel& model, QObject* parent)
     : QObject(parent)
     , m_model(model)
 {
+    m_model.setPanels(ExportPanels::dialogs());
 }
 
 bool TagsmithApp::listen()
@@ -128,15 +122,7 @@ void TagsmithApp::bringForward()
 void TagsmithApp::showWindow()
 {
     m_window = new MainWindow(m_model, BenchOperations::of(m_model));
-    PrinterSetupView::install(*m_window, m_model);
-    HistoryView::install(*m_window, m_model);
-    FNSKUPasteView::install(*m_window, m_model);
-    PackingSlipView::install(*m_window, m_model);
-    Design::install(*m_window);
-    Spreadsheet::install(*m_window);
-    Preview::install(*m_window);
-    Shipping::install(*m_window);
-    Envelopes::install(*m_window);
+    Tabs::installAll(*m_window);
     m_window->setAttribute(Qt::WA_DeleteOnClose);
     m_window->show();
     QTimer::singleShot(300, this, &TagsmithApp::clearTextFocus);

@@ -1,5 +1,6 @@
 #include "Tagsmith/Shipping/ShippingPanels.h"
 
+#include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Printing/Printing.h"
 
 #include <QApplication>
@@ -12,7 +13,7 @@ ShippingPanels ShippingPanels::dialogs()
 {
     ShippingPanels panels;
     panels.open = &ShippingPanels::openDialog;
-    panels.save = [](const ExportPanels::SavePanel& panel) { return exportPanels().chooseFile(panel); };
+    panels.save = &ExportPanels::fileDialog;
     panels.ask = &ShippingPanels::askWithAlert;
     return panels;
 }
@@ -32,7 +33,7 @@ bool ShippingPanels::askWithAlert(const Question& question)
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
     QMessageBox box(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton,
-                    PrintEnvironment::frontWindow());
+                    Kit::frontWindow());
     box.setInformativeText(question.text);
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* first = box.addButton(question.first, question.firstCancels ? QMessageBox::RejectRole

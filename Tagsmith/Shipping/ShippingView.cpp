@@ -3,8 +3,6 @@
 #include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingFooter.h"
@@ -178,20 +176,5 @@ void ShippingView::syncPendingLost()
     });
     box->open();
 }
-
-// MARK: - Installing
-
-namespace Shipping {
-
-void install(MainWindow& window)
-{
-    auto* shipping = dynamic_cast<ShippingModel*>(&window.model().shipping());
-    if (!shipping)
-        return;
-    window.content()->setTabView(BenchModel::Tab::shipping,
-                                 new ShippingView(window.model(), *shipping));
-}
-
-} // namespace Shipping
 
 } // namespace Tagsmith

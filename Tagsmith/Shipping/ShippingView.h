@@ -14,7 +14,6 @@ class QPushButton;
 namespace Tagsmith {
 
 class BenchModel;
-class MainWindow;
 class ShippingCanvas;
 class ShippingFooter;
 class ShippingModel;
@@ -61,12 +60,5 @@ private:
     ShippingPanel* m_panel = nullptr;
     QPointer<QMessageBox> m_lostAlert;
 };
-
-namespace Shipping {
-
-// Puts the PDF to 4×6 tab's view into a main window.
-void install(MainWindow& window);
-
-} // namespace Shipping
 
 } // namespace Tagsmith

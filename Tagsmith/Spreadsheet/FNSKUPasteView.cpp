@@ -1,7 +1,6 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/SymbolImage.h"
 
 #include <QFontDatabase>
@@ -103,11 +102,6 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     parse();
 }
 
-void FNSKUPasteView::install(MainWindow& window, BenchModel& model)
-{
-    window.setSheetFactory(MainWindow::Sheet::fnskuPaste,
-                           [&model](QWidget* parent) { return new FNSKUPasteView(model, parent); });
-}
 
 QString FNSKUPasteView::errorText(const QStringList& problems, qsizetype count)
 {

@@ -16,15 +16,10 @@ class QTimer;
 
 namespace Tagsmith {
 
-class MainWindow;
-
 class FNSKUPasteView : public QDialog {
     Q_OBJECT
 public:
     explicit FNSKUPasteView(BenchModel& model, QWidget* parent = nullptr);
-
-    // Registers the sheet with the main window.
-    static void install(MainWindow& window, BenchModel& model);
 
     // How many problem sentences the sheet shows.
     static constexpr qsizetype shownProblems = 3;

@@ -31,7 +31,6 @@ struct OutputFixture {
     std::optional<QString> folderChoice;
     QList<ExportPanels::SavePanel> savePanels;
     QList<ExportPanels::FolderPanel> folderPanels;
-    ExportPanels savedPanels = exportPanels();
     PrintEnvironment savedEnvironment = printEnvironment();
 
     OutputFixture()
@@ -43,11 +42,11 @@ struct OutputFixture {
             printer.setOutputFileName(printed);
             answer(acceptPrint);
         };
-        exportPanels().chooseFile = [this](const ExportPanels::SavePanel& panel) {
+        model->panels().chooseFile = [this](const ExportPanels::SavePanel& panel) {
             savePanels.append(panel);
             return file;
         };
-        exportPanels().chooseFolder = [this](const ExportPanels::FolderPanel& panel) {
+        model->panels().chooseFolder = [this](const ExportPanels::FolderPanel& panel) {
             folderPanels.append(panel);
             return folderChoice;
         };
@@ -55,7 +54,6 @@ struct OutputFixture {
     }
     ~OutputFixture()
     {
-        exportPanels() = savedPanels;
         printEnvironment() = savedEnvironment;
     }
     void use(const QString& name, int copies)

@@ -26,7 +26,6 @@ struct OutputFixture : EnvelopeFixture {
     QStringList printTitles;
     std::optional<QString> file;
     QList<ExportPanels::SavePanel> savePanels;
-    ExportPanels savedPanels = exportPanels();
     PrintEnvironment savedEnvironment = printEnvironment();
     QList<PostalAddress> people;
 
@@ -40,14 +39,13 @@ struct OutputFixture : EnvelopeFixture {
             printer.setOutputFileName(printed);
             answer(acceptPrint);
         };
-        exportPanels().chooseFile = [this](const ExportPanels::SavePanel& panel) {
+        exportPanels.chooseFile = [this](const ExportPanels::SavePanel& panel) {
             savePanels.append(panel);
             return file;
         };
     }
     ~OutputFixture() override
     {
-        exportPanels() = savedPanels;
         printEnvironment() = savedEnvironment;
     }
     void SetUp() override

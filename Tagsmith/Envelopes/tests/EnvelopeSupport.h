@@ -30,6 +30,8 @@ struct EnvelopeFixture : ::testing::Test {
     QUndoStack stack;
     std::unique_ptr<Tagsmith::BenchModel> model;
     Tagsmith::EnvelopeModel* envelopes = nullptr;
+    // The save panels every model start() makes is handed.
+    Tagsmith::ExportPanels exportPanels;
     // The printing system's own queues instead of none.
     bool systemPrinters = false;
 
@@ -63,6 +65,7 @@ struct EnvelopeFixture : ::testing::Test {
             return std::make_unique<Tagsmith::EnvelopeModel>(bench, support, envelope);
         };
         model = std::make_unique<Tagsmith::BenchModel>(options);
+        model->setPanels(exportPanels);
         envelopes = &dynamic_cast<Tagsmith::EnvelopeModel&>(model->envelopes());
         if (withUndo)
             model->setUndoStack(&stack);

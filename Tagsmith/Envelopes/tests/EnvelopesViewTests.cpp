@@ -9,13 +9,13 @@
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
 #include "Tagsmith/Envelopes/ContactsImport.h"
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
-#include "Tagsmith/Envelopes/Envelopes.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Tabs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -252,7 +252,7 @@ TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
 TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
 {
     MainWindow window(*model, BenchOperations::of(*model));
-    Envelopes::install(window);
+    Tabs::installEnvelopes(window);
     auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
     ASSERT_TRUE(view);
     window.show();
@@ -273,7 +273,7 @@ TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
 TEST_F(TabFixture, EditDeleteRemovesTheWholeSelectionAsOneStep)
 {
     MainWindow window(*model, BenchOperations::of(*model));
-    Envelopes::install(window);
+    Tabs::installEnvelopes(window);
     auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
     ASSERT_TRUE(view);
     QAction* item = window.commands()->action("edit.delete");

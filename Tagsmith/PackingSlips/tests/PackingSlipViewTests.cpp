@@ -4,6 +4,7 @@
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Shell/ExportPanels.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Tabs.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -70,21 +71,19 @@ struct SheetFixture : ::testing::Test {
     ModelFolder folder;
     std::unique_ptr<BenchModel> model = folder.make();
     QTemporaryDir out;
-    ExportPanels savedPanels = exportPanels();
     PrintEnvironment savedEnvironment = printEnvironment();
     QList<ExportPanels::SavePanel> savePanels;
     std::optional<QString> saveChoice;
 
     SheetFixture()
     {
-        exportPanels().chooseFile = [this](const ExportPanels::SavePanel& panel) {
+        model->panels().chooseFile = [this](const ExportPanels::SavePanel& panel) {
             savePanels.append(panel);
             return saveChoice;
         };
     }
     ~SheetFixture() override
     {
-        exportPanels() = savedPanels;
         printEnvironment() = savedEnvironment;
     }
     std::unique_ptr<PackingSlipView> sheet() { return std::make_unique<PackingSlipView>(*model); }
@@ -331,7 +330,7 @@ TEST_F(SheetFixture, PrintRequestsTitlesAndProgress)
 TEST_F(SheetFixture, MainWindowShowsTheSheetAndTheMenuFollowsTheTable)
 {
     MainWindow window(*model, BenchOperations::of(*model));
-    PackingSlipView::install(window, *model);
+    Tabs::installSheets(window);
     const BenchOperations ops = BenchOperations::of(*model);
     EXPECT_TRUE(ops.canMakePackingSlips(orders({1})));
     EXPECT_FALSE(ops.canMakePackingSlips(SpreadsheetTable({"Item Title", "Quantity"}, {}, "x.csv")));

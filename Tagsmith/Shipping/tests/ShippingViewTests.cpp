@@ -12,6 +12,7 @@
 #include "Tagsmith/Shipping/WatchControls.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Tabs.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/ButtonLooks.h"
 #include "TestSupportWidgets/ColumnFit.h"
@@ -687,7 +688,7 @@ TEST(ShippingInWindow, ArrivalAlertAndArrowKeys)
     auto model = folder.make();
     {
         MainWindow window(*model, BenchOperations::of(*model));
-        Shipping::install(window);
+        Tabs::installShipping(window);
         auto& shipping = dynamic_cast<ShippingModel&>(model->shipping());
         auto* view = qobject_cast<ShippingView*>(window.content()->tabView(BenchModel::Tab::shipping));
         ASSERT_TRUE(view);
