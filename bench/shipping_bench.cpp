@@ -139,7 +139,8 @@ std::unique_ptr<PdfWorker> startedWorker(benchmark::State& state)
 {
     state.PauseTiming();
     auto worker = std::make_unique<PdfWorker>();
-    // Up and answering, as it is by the time the user has chosen a file.
+    worker->start();
+    // Up, warm and answering, as it is by the time the user has chosen a file.
     (void)looksLikeShippingLabel(*worker, QByteArray());
     state.ResumeTiming();
     return worker;
@@ -237,10 +238,12 @@ BENCHMARK(BM_CheckLabelAt203)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckReadLabel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertedPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertLetterPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConvertLetterPageInWorker)->Unit(benchmark::kMillisecond);
+// A fresh worker each, warmed up outside the time: the untimed warm-up
+// would otherwise make the library run a thousand of them.
+BENCHMARK(BM_ConvertLetterPageInWorker)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_PdftoppmLetterPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenLetterPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenLetterPageInWorker)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenLetterPageInWorker)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_LetterPageAt300)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LetterPageAt300InWorker)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QuickTest)->Unit(benchmark::kMillisecond);

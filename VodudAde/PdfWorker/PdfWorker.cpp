@@ -136,6 +136,11 @@ pid_t PdfWorker::processId() const
 
 bool PdfWorker::start()
 {
+    return launch(true);
+}
+
+bool PdfWorker::launch(bool warmUp)
+{
     std::lock_guard guard(m_lock);
     if (m_pid > 0)
         return true;
@@ -164,6 +169,8 @@ bool PdfWorker::start()
     const std::string memory = std::to_string(m_limits.memoryBytes);
     const std::string cpu = std::to_string(m_limits.cpuSeconds);
     std::vector<std::string> words{program, "--memory-bytes", memory, "--cpu-seconds", cpu};
+    if (warmUp)
+        words.emplace_back("--warm-up");
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
@@ -219,7 +226,7 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::call(const PdfProtocol::R
                                                             std::chrono::milliseconds deadline)
 {
     const QByteArray frame = PdfProtocol::frame(PdfProtocol::encode(request));
-    if (!start())
+    if (!launch(false))
         return std::unexpected(Failure::unavailable);
     std::lock_guard guard(m_lock);
     if (m_pid <= 0)

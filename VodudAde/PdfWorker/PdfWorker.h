@@ -55,7 +55,8 @@ public:
     PdfWorker& operator=(const PdfWorker&) = delete;
 
     const Limits& limits() const { return m_limits; }
-    // Starts the process ahead of need; false when it can't be started.
+    // Starts the process ahead of need, warming it up on a made-up label
+    // while nothing waits for it; false when it can't be started.
     bool start();
     // The answer of the running (or a fresh) process within `deadline`.
     std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
@@ -65,6 +66,7 @@ public:
     pid_t processId() const;
 
 private:
+    bool launch(bool warmUp);
     // Ends the process (killing it if need be) and says how it ended.
     Failure stop(bool killed);
     std::expected<QCborMap, Failure> exchange(const QByteArray& frame, std::chrono::milliseconds deadline);

@@ -2,6 +2,7 @@
 
 #include "Pdf/PdfObjects.h"
 #include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSamples.h"
 
 #include <QCborArray>
 #include <QPainter>
@@ -189,6 +190,18 @@ bool PdfWorkerServer::pagesWithin(const Request& request)
             return false;
     }
     return true;
+}
+
+void PdfWorkerServer::warmUp()
+{
+    const ShippingSamples::Samples sample = ShippingSamples::pdf({ShippingSamples::Layout::topHalf});
+    answer(Open{sample.data});
+    answer(Analyze{0, ShippingPreset::automatic});
+    for (const ShippingSamples::Placement& label : sample.placements.value(0))
+        answer(Check{0, label.rect, label.turn, ShippingSamples::labelSize, 203});
+    m_source.reset();
+    m_formsWithin.clear();
+    m_data.clear();
 }
 
 std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const

@@ -19,6 +19,11 @@ public:
     // The answer to one frame's body.
     QCborMap answer(const QByteArray& body);
     QCborMap answer(const PdfProtocol::Request& request);
+    // Opens, scans and checks a made-up label page, then closes it: a fresh
+    // process pays for its libraries' tables, its code and its heap the
+    // first time it draws and reads a page, and a worker started ahead of
+    // need pays that here, before a user's file comes.
+    void warmUp();
 
 private:
     QCborMap open(const PdfProtocol::Open& request);

@@ -4,7 +4,10 @@
 // time as told, then answers requests until its input closes; whatever a
 // hostile file does to it ends here, not in the application.
 //
-//   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N
+//   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N [--warm-up]
+//
+// With --warm-up (a worker started ahead of need) it first runs a made-up
+// label through a scan and a check, so the first real file finds it warm.
 #include "Core/Allocator.h"
 #include "PdfWorker/PdfWorkerServer.h"
 
@@ -69,6 +72,15 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+bool flag(int argc, char** argv, std::string_view name)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (name == argv[i])
+            return true;
+    }
+    return false;
+}
+
 long long argument(int argc, char** argv, std::string_view name, long long fallback)
 {
     for (int i = 1; i + 1 < argc; ++i) {
@@ -110,6 +122,8 @@ int main(int argc, char** argv)
     Allocator::tuneForPageStreams();
     QGuiApplication app(argc, argv);
     PdfWorkerServer server;
+    if (flag(argc, argv, "--warm-up"))
+        server.warmUp();
     for (;;) {
         char header[PdfProtocol::headerBytes];
         if (!readAll(in, header, sizeof header))
