@@ -46,12 +46,14 @@ qint64 FolderWatch::fileSize(const QString& path)
     return info.exists() ? info.size() : 0;
 }
 
-bool FolderWatch::inspect(const QString& path, const LabelTest& test)
+FolderWatch::Verdict FolderWatch::inspect(const QString& path, const LabelTest& test)
 {
     if (!test)
         return false;
     const auto bytes = VodudAde::Files::read(path, maxBytes);
-    return bytes && test(*bytes);
+    if (!bytes)
+        return false;
+    return test(*bytes);
 }
 
 std::optional<QString> FolderWatch::savedFolder(const QSettings& settings)
@@ -145,8 +147,8 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
         return;
     }
     const quint64 generation = m_generation;
-    auto* watcher = new QFutureWatcher<bool>(this);
-    connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, path, generation] {
+    auto* watcher = new QFutureWatcher<Verdict>(this);
+    connect(watcher, &QFutureWatcher<Verdict>::finished, this, [this, watcher, path, generation] {
         watcher->deleteLater();
         if (generation == m_generation)
             finish(path, watcher->result());
@@ -155,11 +157,13 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
                                          VodudAde::Background::guardedOr([path, test = m_test] { return inspect(path, test); })));
 }
 
-void FolderWatch::finish(const QString& path, bool isLabel)
+void FolderWatch::finish(const QString& path, const Verdict& verdict)
 {
     m_busy = false;
     m_regrowSince.remove(path);
-    if (isLabel && m_folder)
+    if (m_folder && !verdict)
+        emit fileRefused(path, verdict.error());
+    else if (m_folder && *verdict)
         emit labelFound(path);
     next();
 }

@@ -5,9 +5,12 @@
 //
 // Folder events restart a 1.5 s wait; then every PDF whose "name|size" key is
 // new is looked at in turn: its size must hold for a second, and its bytes
-// must pass the quick label test (run off the GUI thread). A file still
+// must pass the quick label test (run off the GUI thread); a file the PDF
+// reader gives up on is passed over and said, and the next one looked at. A file still
 // growing is looked at again every 2 s for up to a minute, since folder
 // events say nothing about writes inside a file.
+#include "PdfWorker/PdfWorker.h"
+
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
@@ -17,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -26,7 +30,9 @@ class FolderWatch : public QObject {
     Q_OBJECT
 public:
     // The quick test of a file's bytes: does it look like a shipping label?
-    using LabelTest = std::function<bool(const QByteArray& bytes)>;
+    // Or did the PDF reader give up on it?
+    using Verdict = std::expected<bool, VodudAde::PdfWorker::Failure>;
+    using LabelTest = std::function<Verdict(const QByteArray& bytes)>;
 
     struct Timing {
         int debounceMs = 1500;
@@ -53,14 +59,17 @@ public:
     // files, no subfolders.
     static QStringList listPDFs(const QString& folder);
     static qint64 fileSize(const QString& path);
-    // Reads the file (up to maxBytes) and asks the test; false on any failure.
-    static bool inspect(const QString& path, const LabelTest& test);
+    // Reads the file (up to maxBytes) and asks the test; false when it
+    // can't be read.
+    static Verdict inspect(const QString& path, const LabelTest& test);
     // The saved folder, when it still exists.
     static std::optional<QString> savedFolder(const QSettings& settings);
 
 signals:
     // A new file that looks like a shipping label.
     void labelFound(const QString& path);
+    // A new file the PDF reader gave up on, and why.
+    void fileRefused(const QString& path, VodudAde::PdfWorker::Failure failure);
 
 private:
     static QString key(const QString& path, qint64 size);
@@ -68,7 +77,7 @@ private:
     void scan();
     void next();
     void checkStable(const QString& path, qint64 first);
-    void finish(const QString& path, bool isLabel);
+    void finish(const QString& path, const Verdict& verdict);
 
     LabelTest m_test;
     Timing m_timing;

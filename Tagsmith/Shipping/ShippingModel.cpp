@@ -138,6 +138,14 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
         self->setOffer(path);
         emit self->attentionWanted();
     });
+    // A download the PDF reader gave up on is passed over; the user hears
+    // which one, as when opening it.
+    connect(&m_watch, &FolderWatch::fileRefused, this, [self](const QString& path, PdfWorker::Failure failure) {
+        if (!self)
+            return;
+        const auto message = WorkerPDF::message(failure, QFileInfo(path).fileName());
+        self->m_bench->post(message.title, message.detail);
+    });
 }
 
 ShippingModel::~ShippingModel()

@@ -226,9 +226,11 @@ std::expected<WorkerPDF::Inspection, WorkerPDF::Failure> WorkerPDF::inspect()
     return inspection;
 }
 
-bool looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data)
+std::expected<bool, PdfWorker::Failure> looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data)
 {
     const auto answer = worker.call(QuickTest{data}, worker.limits().openDeadline);
+    if (!answer && answer.error() != PdfWorker::Failure::page)
+        return std::unexpected(answer.error());
     return answer && answer->value(QStringLiteral("label")).toBool();
 }
 

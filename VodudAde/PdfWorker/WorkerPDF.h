@@ -95,7 +95,8 @@ private:
 };
 
 // The quick test of a new download (ShippingDetector::looksLikeShippingLabel)
-// in a worker kept for it; false for bytes the worker gave up on.
-bool looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data);
+// in a worker kept for it: false when a library failed on the bytes, the
+// worker's failure when it died on them or went past its deadline.
+std::expected<bool, PdfWorker::Failure> looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data);
 
 } // namespace VodudAde

@@ -18,8 +18,10 @@ const QByteArray label = "%PDF-1.7 a shipping label";
 struct WatchFixture : ::testing::Test {
     QTemporaryDir dir;
     std::atomic<int> tested{0};
-    FolderWatch watch{[this](const QByteArray& bytes) {
+    FolderWatch watch{[this](const QByteArray& bytes) -> FolderWatch::Verdict {
         ++tested;
+        if (bytes.startsWith("%PDF-1.7 too slow"))
+            return std::unexpected(VodudAde::PdfWorker::Failure::tooSlow);
         return bytes.startsWith("%PDF-1.7 a shipping");
     }};
     QSignalSpy offered{&watch, &FolderWatch::labelFound};
@@ -139,6 +141,21 @@ TEST_F(WatchFixture, OnlyPlainPDFsThatLookLikeLabelsAreOffered)
     settle(1500);
     EXPECT_EQ(names(), QStringList{QStringLiteral("LABEL.PDF")});
     EXPECT_EQ(tested, 2); // LABEL.PDF and letter.pdf only
+}
+
+TEST_F(WatchFixture, ADownloadTheReaderGivesUpOnIsNamedAndTheNextIsOffered)
+{
+    QStringList refused;
+    QObject::connect(&watch, &FolderWatch::fileRefused, [&](const QString& path, VodudAde::PdfWorker::Failure failure) {
+        EXPECT_EQ(failure, VodudAde::PdfWorker::Failure::tooSlow);
+        refused << QFileInfo(path).fileName();
+    });
+    ASSERT_TRUE(watch.start(dir.path()));
+    write(QStringLiteral("a-hostile.pdf"), "%PDF-1.7 too slow to draw");
+    write(QStringLiteral("b-label.pdf"), label);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered.size() >= 1; }, 5000));
+    EXPECT_EQ(refused, QStringList{QStringLiteral("a-hostile.pdf")});
+    EXPECT_EQ(names(), QStringList{QStringLiteral("b-label.pdf")});
 }
 
 TEST_F(WatchFixture, StartingAndStopping)

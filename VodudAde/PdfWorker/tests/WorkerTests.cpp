@@ -154,6 +154,31 @@ TEST(PdfWorker, ARequestPastItsDeadlineIsTooSlowAndEndsTheWorker)
               QStringLiteral("“label.pdf” couldn’t be read: it takes too long to draw."));
 }
 
+// The watched folder's quick test: a library failing on the bytes is no
+// label, but a worker that went past its deadline is the file's refusal,
+// and the next download is tested in a fresh worker.
+TEST(PdfWorker, TheQuickTestSaysWhenTheWorkerGaveUpOnAFile)
+{
+    PdfWorkerLimits limits;
+    limits.openDeadline = 3s;
+    PdfWorker quick(QStringLiteral(PDF_WORKER), limits);
+    using Verdict = std::expected<bool, PdfWorker::Failure>;
+    const struct {
+        const char* name;
+        QByteArray data;
+        Verdict verdict;
+    } cases[] = {
+        {"label", LabelPdfs::make(LabelPdfs::Case::fourBySix), true},
+        {"not a PDF", "not a pdf at all", false},
+        {"too slow to draw", HostilePdfs::all().last().make(), std::unexpected(PdfWorker::Failure::tooSlow)},
+        {"label after", LabelPdfs::make(LabelPdfs::Case::letterTopHalf), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(looksLikeShippingLabel(quick, c.data), c.verdict);
+    }
+}
+
 TEST(PdfWorker, AMissingWorkerProgramIsAnAnswer)
 {
     const auto pdf = WorkerPDF::open(LabelPdfs::make(LabelPdfs::Case::fourBySix),
