@@ -47,6 +47,8 @@ QString refusalName(const WorkerPDF::OpenFailure& failure)
         return "locked";
     case FaithfulPDF::Refusal::foreignProtection:
         return "foreignProtection";
+    case FaithfulPDF::Refusal::tooManyPages:
+        return "tooManyPages";
     case FaithfulPDF::Refusal::restricted:
         return "restricted";
     case FaithfulPDF::Refusal::empty:

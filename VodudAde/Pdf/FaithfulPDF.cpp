@@ -10,9 +10,49 @@
 
 #include <charconv>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace VodudAde {
+
+namespace {
+
+// Whether the page tree holds at most `most` pages, counted without
+// listing them: the walk stops as soon as the pages found and the kids
+// still to read pass the bound, so a node of a hundred thousand kids is
+// refused before one of them is read.
+bool pageTreeWithin(QPDF& document, int most)
+{
+    try {
+        std::vector<QPDFObjectHandle> todo{pdfKey(document.getRoot(), "Pages")};
+        std::set<QPDFObjGen> seen;
+        std::size_t pages = 0;
+        std::size_t nodes = 0;
+        while (!todo.empty()) {
+            QPDFObjectHandle node = todo.back();
+            todo.pop_back();
+            if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+                continue;
+            QPDFObjectHandle kids = pdfKey(node, "Kids");
+            if (!kids.isArray()) {
+                ++pages;
+            } else {
+                const std::size_t count = std::size_t(std::max(kids.getArrayNItems(), 0));
+                if (++nodes > std::size_t(most) || pages + todo.size() + count > std::size_t(most))
+                    return false;
+                for (QPDFObjectHandle kid : kids.getArrayAsVector())
+                    todo.push_back(kid);
+            }
+            if (pages + todo.size() > std::size_t(most))
+                return false;
+        }
+    } catch (const std::exception&) {
+        // A tree qpdf can't read is refused below, when it lists the pages.
+    }
+    return true;
+}
+
+} // namespace
 
 FaithfulPDF::~FaithfulPDF() = default;
 
@@ -42,6 +82,8 @@ std::expected<std::shared_ptr<FaithfulPDF>, FaithfulPDF::Refusal> FaithfulPDF::o
     } catch (const std::exception&) {
         return std::unexpected(Refusal::unreadable);
     }
+    if (!pageTreeWithin(document, maxPages))
+        return std::unexpected(Refusal::tooManyPages);
     pdf->renderer_ = PageRender::open(pdf->data_);
     if (!pdf->renderer_)
         return std::unexpected(Refusal::unreadable);

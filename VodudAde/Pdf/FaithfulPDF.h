@@ -40,11 +40,15 @@ class FaithfulPDF final {
 public:
     // In the order they are tested. `foreignProtection`: encrypted by a
     // security handler other than the standard password one, which nothing
-    // here can open.
-    enum class Refusal { unreadable, locked, foreignProtection, restricted, empty, dynamicForm };
+    // here can open. `tooManyPages`: a page tree past maxPages.
+    enum class Refusal { unreadable, locked, foreignProtection, tooManyPages, restricted, empty, dynamicForm };
     enum class Printing { none, low, high };
     // The resolution of low-quality raster drawing.
     static constexpr int lowDPI = 150;
+    // The most pages a document may have. Both libraries list every page on
+    // opening; past this that costs more time and memory than any label
+    // download needs (a tree of 100,000 kids: most of a gigabyte).
+    static constexpr int maxPages = 10'000;
 
     // The permission bits, in this order.
     enum Permission : int {

@@ -4,6 +4,7 @@
 #include "Render/Canvas.h"
 #include "Shipping/LabelFit.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -101,6 +102,11 @@ ShippingSource::Message ShippingSource::refusalMessage(FaithfulPDF::Refusal refu
         return {quoted + QStringLiteral("” is protected"),
                 QStringLiteral("Its protection comes from software of its own that this computer doesn’t have, so "
                                "its pages can’t be read. Ask the sender for a copy without it.")};
+    case FaithfulPDF::Refusal::tooManyPages:
+        return {quoted + QStringLiteral("” has too many pages"),
+                QStringLiteral("It has more than %1 pages. Split it into smaller PDFs in a PDF viewer, then open "
+                               "them one at a time.")
+                    .arg(QLocale().toString(FaithfulPDF::maxPages))};
     case FaithfulPDF::Refusal::unreadable:
     case FaithfulPDF::Refusal::empty:
         break;

@@ -106,6 +106,52 @@ TEST(FaithfulPDF, RefusalsInOrder)
         << "locked before dynamic form";
 }
 
+// A tree of the most pages opens, flat or in nodes; a page more, or one node
+// of a hundred thousand kids, is refused before either library lists them.
+TEST(FaithfulPDF, PageTreesPastTheMostPagesAreRefused)
+{
+    // `perNode` pages in each of `nodes` nodes under the root, or straight
+    // under the root when `nodes` is 0.
+    const auto tree = [](int nodes, int perNode) {
+        PdfBuilder b;
+        QByteArrayList top;
+        for (int n = 0; n < std::max(nodes, 1); ++n) {
+            const int parent = nodes ? b.add("null") : 2;
+            QByteArrayList kids;
+            for (int i = 0; i < perNode; ++i)
+                kids << PdfBuilder::ref(b.add("<</Type/Page/Parent " + PdfBuilder::ref(parent) + "/MediaBox[0 0 200 100]>>"));
+            if (!nodes) {
+                top = kids;
+                break;
+            }
+            b.set(parent, "<</Type/Pages/Parent 2 0 R/Kids[" + kids.join(' ') + "]/Count " +
+                              QByteArray::number(perNode) + ">>");
+            top << PdfBuilder::ref(parent);
+        }
+        b.set(2, "<</Type/Pages/Kids[" + top.join(' ') + "]/Count " +
+                     QByteArray::number(std::max(nodes, 1) * perNode) + ">>");
+        return b.build();
+    };
+    constexpr int most = FaithfulPDF::maxPages;
+    const struct {
+        int nodes, perNode;
+        bool opens;
+    } cases[] = {
+        {0, most, true}, {100, most / 100, true}, {0, most + 1, false}, {101, most / 100, false}, {0, 100'000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.nodes << " nodes of " << c.perNode);
+        const auto opened = FaithfulPDF::open(tree(c.nodes, c.perNode), true);
+        if (c.opens) {
+            ASSERT_TRUE(opened.has_value());
+            EXPECT_EQ((*opened)->pageCount(), most);
+        } else {
+            ASSERT_FALSE(opened.has_value());
+            EXPECT_EQ(opened.error(), Refusal::tooManyPages);
+        }
+    }
+}
+
 TEST(FaithfulPDF, FoldedMasks)
 {
     using Entry = FaithfulPDF::EncryptEntry;

@@ -146,6 +146,7 @@ TEST(ShippingSource, RefusalsAreWorded)
     for (const Case& c : {Case{R::locked, "“label.pdf” is locked"}, Case{R::restricted, "“label.pdf” can’t be printed"},
                           Case{R::dynamicForm, "“label.pdf” can’t be drawn"},
                           Case{R::foreignProtection, "“label.pdf” is protected"},
+                          Case{R::tooManyPages, "“label.pdf” has too many pages"},
                           Case{R::unreadable, "“label.pdf” couldn’t be read"},
                           Case{R::empty, "“label.pdf” couldn’t be read"}}) {
         EXPECT_EQ(ShippingSource::refusalMessage(c.refusal, name).title, QString::fromUtf8(c.title));
