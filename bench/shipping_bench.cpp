@@ -19,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -141,6 +142,7 @@ std::unique_ptr<PdfWorker> startedWorker(benchmark::State& state)
     auto worker = std::make_unique<PdfWorker>();
     worker->start();
     // Up, warm and answering, as it is by the time the user has chosen a file.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     (void)looksLikeShippingLabel(*worker, QByteArray());
     state.ResumeTiming();
     return worker;

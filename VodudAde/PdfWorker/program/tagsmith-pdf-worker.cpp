@@ -6,8 +6,11 @@
 //
 //   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N [--warm-up]
 //
-// With --warm-up (a worker started ahead of need) it first runs a made-up
-// label through a scan and a check, so the first real file finds it warm.
+// With --warm-up (a worker started ahead of need) it runs a made-up label
+// through a scan and a check once it has waited half a second for a
+// request, so the first real file finds it warm. A request that comes
+// sooner is answered at once, and a worker ended sooner (a window closed
+// right away, a test) never spends the processor on it.
 #include "Core/Allocator.h"
 #include "PdfWorker/PdfWorkerServer.h"
 
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <string_view>
 #include <sys/resource.h>
+#include <poll.h>
 #include <unistd.h>
 
 using namespace VodudAde;
@@ -122,8 +126,11 @@ int main(int argc, char** argv)
     Allocator::tuneForPageStreams();
     QGuiApplication app(argc, argv);
     PdfWorkerServer server;
-    if (flag(argc, argv, "--warm-up"))
-        server.warmUp();
+    if (flag(argc, argv, "--warm-up")) {
+        pollfd waiting{in, POLLIN, 0};
+        if (::poll(&waiting, 1, 500) == 0)
+            server.warmUp();
+    }
     for (;;) {
         char header[PdfProtocol::headerBytes];
         if (!readAll(in, header, sizeof header))
