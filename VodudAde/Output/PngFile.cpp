@@ -12,16 +12,29 @@ namespace VodudAde::PngFile {
 
 namespace {
 
-// Label pictures are mostly blank paper with black bars and text, whose
-// rows repeat: deflate finds the repeats in unfiltered rows, and the
-// prediction filters (Sub, Up, Paeth, or a choice per row) only turn the
-// soft edges of text into more distinct bytes. Measured on 2,000 "FNSKU
-// Label" pictures at 203 dpi, per picture against Qt's writer (libpng's
-// choice of filter per row, level 6: 7.0 KB): no filter at level 1, 7.8 KB
-// in a third of the time; level 4, 6.8 KB in 45 % of it; levels 5 to 9 add
-// time for under 1 % of bytes; run-length only (Z_RLE) is no faster and
-// twice the size.
-constexpr int level = 4;
+// Label pictures are mostly blank paper with black bars and text. Rows
+// repeat (a barcode's bars, the paper between lines): a row the same as the
+// one above goes through the Up filter, as zeros, the others unfiltered,
+// since the prediction filters only turn the soft edges of text into more
+// distinct bytes. Measured a picture, against no filter at level 4:
+// - grey rows deflate best as runs alone: 2,000 "FNSKU Label" pictures at
+//   203 dpi take 0.27 ms and 7.6 KB against 0.55 ms and 6.8 KB; at 600 dpi
+//   2.0 ms and 25 KB against 4.1 ms and 28 KB (level 1 is slower and 30 %
+//   larger there);
+// - colour repeats its inks every three bytes, which runs alone don't find
+//   (twice the bytes): level 1 takes 5.6 ms and 94 KB against 15 ms and
+//   85 KB for a colour design at 600 dpi. Its smaller hash table (memory
+//   level 6) saves a fifth of the time for no more bytes: zlib sweeps the
+//   table at every 32 KB of input, a colour picture's 3 MB a hundred times.
+struct Deflating {
+    int level;
+    int strategy;
+    int memoryLevel;
+};
+constexpr Deflating greyDeflating{1, Z_RLE, 8};
+constexpr Deflating colourDeflating{1, Z_DEFAULT_STRATEGY, 6};
+// The ICC profile, a few kilobytes deflated once a batch.
+constexpr int profileLevel = 4;
 
 void appendWord(QByteArray& out, quint32 value)
 {
@@ -49,12 +62,14 @@ qsizetype openChunk(QByteArray& out, const char* type)
     return start;
 }
 
-// One compressor a thread, reset for each picture: setting one up costs a
-// quarter of a megabyte of tables, as much as a label picture's pixels.
+// A compressor for each setting a thread, reset for each picture: setting
+// one up costs a quarter of a megabyte of tables, as much as a label
+// picture's pixels.
 struct Compressor {
-    z_stream z{};
-    bool ok = deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) == Z_OK;
-    Compressor() = default;
+    explicit Compressor(Deflating how)
+        : ok(deflateInit2(&z, how.level, Z_DEFLATED, 15, how.memoryLevel, how.strategy) == Z_OK)
+    {
+    }
     Compressor(const Compressor&) = delete;
     Compressor& operator=(const Compressor&) = delete;
     ~Compressor()
@@ -62,12 +77,16 @@ struct Compressor {
         if (ok)
             deflateEnd(&z);
     }
+    z_stream z{};
+    bool ok;
 };
 
 // Deflates `rows` (each `rowBytes` long, made by `row`) into `out`.
-template <class Row> bool deflateRows(QByteArray& out, int rows, qsizetype rowBytes, const Row& row)
+template <class Row> bool deflateRows(QByteArray& out, bool grey, int rows, qsizetype rowBytes, const Row& row)
 {
-    thread_local Compressor compressor;
+    thread_local Compressor greyCompressor(greyDeflating);
+    thread_local Compressor colourCompressor(colourDeflating);
+    Compressor& compressor = grey ? greyCompressor : colourCompressor;
     z_stream& z = compressor.z;
     if (!compressor.ok || deflateReset(&z) != Z_OK)
         return false;
@@ -102,6 +121,36 @@ template <class Row> bool deflateRows(QByteArray& out, int rows, qsizetype rowBy
     return ok;
 }
 
+// The iCCP chunk of `space`, empty when it has no profile. Pictures of a
+// batch share their colour space: its chunk is made once a thread.
+QByteArray iccChunk(const QColorSpace& space)
+{
+    thread_local QColorSpace madeFor;
+    thread_local QByteArray made;
+    if (space == madeFor && !made.isEmpty())
+        return made;
+    QByteArray out;
+    const QByteArray profile = space.iccProfile();
+    uLongf size = compressBound(uLong(profile.size()));
+    QByteArray packed(qsizetype(size), Qt::Uninitialized);
+    if (!profile.isEmpty()
+        && compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(profile.constData()),
+                     uLong(profile.size()), profileLevel) == Z_OK) {
+        // The name is Latin-1 of 1 to 79 characters.
+        QByteArray name = space.description().toLatin1().left(79).trimmed();
+        if (name.isEmpty() || name.contains('\0'))
+            name = "ICC profile";
+        const qsizetype chunk = openChunk(out, "iCCP");
+        out.append(name);
+        out.append(QByteArray(2, '\0')); // the name's end; deflate
+        out.append(packed.constData(), qsizetype(size));
+        closeChunk(out, chunk);
+    }
+    madeFor = space;
+    made = out;
+    return out;
+}
+
 } // namespace
 
 std::optional<QByteArray> encode(const QImage& picture, int dpi)
@@ -111,7 +160,7 @@ std::optional<QByteArray> encode(const QImage& picture, int dpi)
     const bool grey = picture.format() == QImage::Format_Grayscale8;
     const QImage pixels = grey ? picture : picture.convertToFormat(QImage::Format_RGB32);
     const int width = pixels.width(), height = pixels.height();
-    // Each row: the filter byte (0, none), then the samples.
+    // Each row: the filter byte, then the samples.
     const qsizetype rowBytes = 1 + qsizetype(width) * (grey ? 1 : 3);
 
     QByteArray out("\x89PNG\r\n\x1a\n", 8);
@@ -123,24 +172,8 @@ std::optional<QByteArray> encode(const QImage& picture, int dpi)
     out.append(QByteArray(3, '\0')); // deflate, adaptive filtering, no interlace
     closeChunk(out, chunk);
 
-    if (!grey && pixels.colorSpace().isValid()) {
-        const QByteArray profile = pixels.colorSpace().iccProfile();
-        uLongf size = compressBound(uLong(profile.size()));
-        QByteArray packed(qsizetype(size), Qt::Uninitialized);
-        if (!profile.isEmpty()
-            && compress2(reinterpret_cast<Bytef*>(packed.data()), &size,
-                         reinterpret_cast<const Bytef*>(profile.constData()), uLong(profile.size()), level) == Z_OK) {
-            // The name is Latin-1 of 1 to 79 characters.
-            QByteArray name = pixels.colorSpace().description().toLatin1().left(79).trimmed();
-            if (name.isEmpty() || name.contains('\0'))
-                name = "ICC profile";
-            chunk = openChunk(out, "iCCP");
-            out.append(name);
-            out.append(QByteArray(2, '\0')); // the name's end; deflate
-            out.append(packed.constData(), qsizetype(size));
-            closeChunk(out, chunk);
-        }
-    }
+    if (!grey && pixels.colorSpace().isValid())
+        out.append(iccChunk(pixels.colorSpace()));
 
     const quint32 perMeter = quint32(std::min<long>(std::lround(dpi / 0.0254), std::numeric_limits<qint32>::max()));
     chunk = openChunk(out, "pHYs");
@@ -151,8 +184,18 @@ std::optional<QByteArray> encode(const QImage& picture, int dpi)
 
     chunk = openChunk(out, "IDAT");
     std::vector<char> row(size_t(rowBytes), 0);
-    const bool deflated = deflateRows(out, height, rowBytes, [&](int y) {
+    const qsizetype sourceBytes = qsizetype(width) * (grey ? 1 : 4);
+    const bool deflated = deflateRows(out, grey, height, rowBytes, [&](int y) {
         const uchar* line = pixels.constScanLine(y);
+        if (y > 0 && std::memcmp(line, pixels.constScanLine(y - 1), size_t(sourceBytes)) == 0) {
+            // Up: each sample less the one above, all zero (still so after
+            // an Up row).
+            if (row[0] != 2)
+                std::fill(row.begin(), row.end(), 0);
+            row[0] = 2;
+            return QByteArrayView(row.data(), rowBytes);
+        }
+        row[0] = 0;
         if (grey) {
             std::memcpy(row.data() + 1, line, size_t(width));
         } else {

@@ -12,13 +12,14 @@ using namespace VodudAde;
 
 namespace {
 
-QImage picture(QSize size, QImage::Format format, bool noise)
+// Rows repeat `repeat` times, as down a barcode's bars.
+QImage picture(QSize size, QImage::Format format, bool noise, int repeat = 1)
 {
     QImage image(size, format);
     QRandomGenerator random(7);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
-            const int v = noise ? int(random.bounded(256)) : (x * 7 + y * 3) % 256;
+            const int v = noise ? int(random.bounded(256)) : (x * 7 + y / repeat * 3) % 256;
             image.setPixel(x, y, format == QImage::Format_Grayscale8 ? uint(v) : qRgb(v, 255 - v, (v * 5) % 256));
         }
     if (format != QImage::Format_Grayscale8)
@@ -36,6 +37,7 @@ TEST(PngFile, ReadsBackAsTheSamePixels)
         QImage::Format format;
         bool noise;
         int dpi;
+        int repeat = 1;
     };
     const Case cases[] = {
         {"a grey label", {457, 254}, QImage::Format_Grayscale8, false, 203},
@@ -46,9 +48,13 @@ TEST(PngFile, ReadsBackAsTheSamePixels)
         {"grey noise", {640, 480}, QImage::Format_Grayscale8, true, 600},
         {"colour noise", {333, 517}, QImage::Format_RGB32, true, 1200},
         {"one long row", {5000, 1}, QImage::Format_RGB32, true, 203},
+        // Rows the same as the one above go through another filter.
+        {"grey bars", {457, 254}, QImage::Format_Grayscale8, false, 203, 5},
+        {"colour bars", {300, 200}, QImage::Format_RGB32, false, 300, 7},
+        {"one grey column", {1, 9}, QImage::Format_Grayscale8, false, 203, 4},
     };
     for (const Case& c : cases) {
-        const QImage image = picture(c.size, c.format, c.noise);
+        const QImage image = picture(c.size, c.format, c.noise, c.repeat);
         const auto png = PngFile::encode(image, c.dpi);
         ASSERT_TRUE(png) << c.why;
         const QImage back = QImage::fromData(*png, "png");
@@ -67,4 +73,15 @@ TEST(PngFile, ReadsBackAsTheSamePixels)
         EXPECT_NEAR(back.dotsPerMeterY() * 0.0254, c.dpi, 0.02) << c.why;
     }
     EXPECT_FALSE(PngFile::encode(QImage(), 203));
+}
+
+TEST(PngFile, EachPictureCarriesItsOwnColourSpace)
+{
+    for (const auto named : {QColorSpace::SRgb, QColorSpace::DisplayP3, QColorSpace::SRgb, QColorSpace::AdobeRgb}) {
+        QImage image = picture({40, 30}, QImage::Format_RGB32, false);
+        image.setColorSpace(named);
+        const auto png = PngFile::encode(image, 300);
+        ASSERT_TRUE(png) << named;
+        EXPECT_EQ(QImage::fromData(*png, "png").colorSpace(), QColorSpace(named)) << named;
+    }
 }
