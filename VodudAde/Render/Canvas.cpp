@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPen>
 #include <QRawFont>
@@ -13,6 +14,7 @@
 #include <QTextOption>
 
 #include <array>
+#include <cmath>
 #include <unordered_map>
 
 Q_GUI_EXPORT int qt_defaultDpiY();
@@ -422,7 +424,87 @@ bool isWhite(const QColor& color)
     return color.isValid() && color.rgba() == 0xffffffffu;
 }
 
+// The box a glyph's outline lies in, for a font of one pixel; kept per
+// thread, as a batch draws the same few letters over and over.
+QRectF unitGlyphBox(const QRawFont& font, quint32 glyph)
+{
+    struct Key {
+        QString family, style;
+        int weight;
+        int italic;
+        quint32 glyph;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const
+        {
+            return qHashMulti(0, key.family, key.style, key.weight, key.italic, key.glyph);
+        }
+    };
+    static thread_local std::unordered_map<Key, QRectF, KeyHash> boxes;
+    const Key key{font.familyName(), font.styleName(), font.weight(), int(font.style()), glyph};
+    if (auto it = boxes.find(key); it != boxes.end())
+        return it->second;
+    if (boxes.size() > 4096)
+        boxes.clear();
+    const qreal size = font.pixelSize();
+    const QRectF box = size > 0 ? QTransform::fromScale(1 / size, 1 / size).mapRect(font.pathForGlyph(glyph).controlPointRect())
+                                : QRectF();
+    boxes.emplace(key, box);
+    return box;
+}
+
 } // namespace
+
+// Qt's raster engine fills glyphs beyond 64 pixels (its glyph cache's
+// limit) as one path a call, and a line of large letters costs it about
+// twice what the letters do one by one. Pieces whose outlines share no
+// pixel fill each pixel alike either way, so a run is cut where a letter's
+// box, a pixel wider all round on the device, meets no box of the letters
+// before it; a run whose letters reach back over an earlier piece stays
+// whole.
+QList<QGlyphRun> glyphPieces(const QGlyphRun& run, const QTransform& toDevice)
+{
+    const QRawFont font = run.rawFont();
+    const QList<quint32> indexes = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    const qreal devicePixels = font.pixelSize() * std::sqrt(std::abs(toDevice.determinant()));
+    if (!(devicePixels > 64) || indexes.size() < 2 || indexes.size() != positions.size())
+        return {run};
+    QList<QRectF> pieceBoxes;
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < indexes.size(); ++i) {
+        const QRectF unit = unitGlyphBox(font, indexes[i]);
+        const QRectF glyph(positions[i] + unit.topLeft() * font.pixelSize(), unit.size() * font.pixelSize());
+        const QRectF box = toDevice.mapRect(glyph).adjusted(-1, -1, 1, 1);
+        qsizetype meets = -1;
+        for (qsizetype k = 0; k < pieceBoxes.size(); ++k) {
+            if (pieceBoxes[k].intersects(box)) {
+                if (meets >= 0 || k + 1 < pieceBoxes.size())
+                    return {run};
+                meets = k;
+            }
+        }
+        if (meets < 0) {
+            starts.append(i);
+            pieceBoxes.append(box);
+        } else {
+            pieceBoxes[meets] |= box;
+        }
+    }
+    if (starts.size() < 2)
+        return {run};
+    QList<QGlyphRun> pieces;
+    for (qsizetype k = 0; k < starts.size(); ++k) {
+        const qsizetype from = starts[k], to = k + 1 < starts.size() ? starts[k + 1] : indexes.size();
+        QGlyphRun piece;
+        piece.setRawFont(font);
+        piece.setGlyphIndexes(indexes.mid(from, to - from));
+        piece.setPositions(positions.mid(from, to - from));
+        pieces.append(piece);
+    }
+    return pieces;
+}
 
 // --- DisplayList ---
 
@@ -984,8 +1066,15 @@ void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
     const QPen pen(m_state.fill);
     if (m_painter->pen() != pen)
         m_painter->setPen(pen);
-    for (const QGlyphRun& run : runs)
-        m_painter->drawGlyphRun(QPointF(0, 0), run);
+    const bool raster = m_painter->paintEngine() && m_painter->paintEngine()->type() == QPaintEngine::Raster;
+    for (const QGlyphRun& run : runs) {
+        if (!raster) {
+            m_painter->drawGlyphRun(QPointF(0, 0), run);
+            continue;
+        }
+        for (const QGlyphRun& piece : glyphPieces(run, m_painter->combinedTransform()))
+            m_painter->drawGlyphRun(QPointF(0, 0), piece);
+    }
     inked(textReach(glyphs, origin).value_or(QRectF(QPointF(), m_pageSize)));
 }
 

@@ -33,6 +33,7 @@
 #include <variant>
 #include <vector>
 
+class QGlyphRun;
 class QPainter;
 class QTextLayout;
 
@@ -120,6 +121,13 @@ struct Glyphs {
 
     static Glyphs of(const TextLine& line);
 };
+
+// `run` cut where its letters share no pixel through `toDevice` (the
+// painter's whole transform), for a raster engine that fills large letters
+// faster a few at a time; the run itself when its letters are small enough
+// for the engine's glyph cache, or when no such cut exists. Filled in turn,
+// the pieces give the same pixels as the run.
+QList<QGlyphRun> glyphPieces(const QGlyphRun& run, const QTransform& toDevice);
 
 struct Fonts {
     // The installed family for a design font name; "" is the system font.

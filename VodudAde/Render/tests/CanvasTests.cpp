@@ -5,11 +5,13 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPageSize>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <poppler-qt6.h>
@@ -323,5 +325,73 @@ TEST(Canvas, ScriptsWithoutAFontDrawAsBoxes)
             EXPECT_NEAR((ink.right() + 1) / k, origin.x() + line.width(), 3) << c.script << " " << output;
             EXPECT_FALSE(inkBounds(image.copy(boxes)).isNull()) << c.script << " " << output;
         }
+    }
+}
+
+TEST(Canvas, LargeLettersCutIntoPiecesFillTheSamePixels)
+{
+    struct Case {
+        const char* why;
+        QString text;
+        bool bold, italic;
+        QTransform toDevice;
+        bool cut; // whether the run comes in more than one piece
+        bool backOverTheStart = false; // the last letter drawn over the first
+        qreal spacing = 1;             // of each letter's advance
+    };
+    const QTransform at600 = QTransform::fromScale(600 / 72.0, 600 / 72.0);
+    const Case cases[] = {
+        {"a line of large letters", QStringLiteral("Use by 14 Jun 2027"), true, false, at600, true},
+        {"kerned and touching letters", QStringLiteral("AVAWAY TTT ffi WAV"), true, false, at600, true},
+        {"italic letters leaning over the next", QStringLiteral("ffff Wyf jjj"), false, true, at600, true},
+        {"turned a quarter", QStringLiteral("Made on 16 Dec"), false, false,
+         QTransform().translate(700, 0).rotate(90).scale(600 / 72.0, 600 / 72.0), true},
+        {"a letter back over the start", QStringLiteral("Brown Sugar"), true, false, at600, false, true},
+        {"letters drawn over each other", QStringLiteral("ooo  ooo"), true, false, at600, true, false, 0.6},
+        {"small enough for the glyph cache", QStringLiteral("Use by 14 Jun 2027"), true, false,
+         QTransform::fromScale(203 / 72.0, 203 / 72.0), false},
+    };
+    for (const Case& c : cases) {
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(c.bold);
+        font.setItalic(c.italic);
+        font.setPixelSize(14);
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid()) << c.why;
+        const QList<quint32> indexes = raw.glyphIndexesForString(c.text);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(indexes, QRawFont::KernedAdvances);
+        QList<QPointF> positions;
+        QPointF pen(4, 20);
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            positions.append(c.backOverTheStart && i + 1 == indexes.size() ? QPointF(5, 20) : pen);
+            pen += advances[i] * c.spacing;
+        }
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(indexes);
+        run.setPositions(positions);
+
+        const QList<QGlyphRun> pieces = glyphPieces(run, c.toDevice);
+        EXPECT_EQ(pieces.size() > 1, c.cut) << c.why << " " << pieces.size();
+        QList<quint32> joined;
+        for (const QGlyphRun& piece : pieces)
+            joined += piece.glyphIndexes();
+        EXPECT_EQ(joined, indexes) << c.why;
+
+        QImage whole(1400, 800, QImage::Format_RGB32);
+        whole.fill(Qt::white);
+        QImage cut = whole;
+        for (QImage* image : {&whole, &cut}) {
+            QPainter painter(image);
+            painter.setTransform(c.toDevice);
+            painter.setPen(QColor(46, 125, 50));
+            if (image == &whole)
+                painter.drawGlyphRun(QPointF(), run);
+            else
+                for (const QGlyphRun& piece : pieces)
+                    painter.drawGlyphRun(QPointF(), piece);
+        }
+        EXPECT_NE(inkBounds(whole), QRect()) << c.why;
+        EXPECT_TRUE(cut == whole) << c.why;
     }
 }
