@@ -369,31 +369,35 @@ Glyphs Glyphs::of(const TextLine& line)
 
 namespace {
 
+// A face, a size and a glyph, as the per-thread font caches find them.
+struct FaceKey {
+    QString family, style;
+    int weight;
+    bool italic;
+    qreal size;
+    quint32 glyph = 0;
+    bool operator==(const FaceKey&) const = default;
+};
+
+struct FaceKeyHash {
+    size_t operator()(const FaceKey& key) const
+    {
+        return qHashMulti(0, key.family, key.style, key.weight, key.italic, key.size, key.glyph);
+    }
+};
+
 // The font of a run at `pixelSize`, found again by family and style on this
 // thread and kept per thread, so that the font engines, and the glyphs
 // their caches hold, are reused label after label. Invalid when this thread
 // finds a different font under that name.
 QRawFont runFont(const Glyphs::Run& run, qreal pixelSize)
 {
-    struct Key {
-        QString family, style;
-        int weight;
-        bool italic;
-        qreal size;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const
-        {
-            return qHashMulti(0, key.family, key.style, key.weight, key.italic, key.size);
-        }
-    };
-    static thread_local std::unordered_map<Key, QRawFont, KeyHash> bases;
-    static thread_local std::unordered_map<Key, QRawFont, KeyHash> sized;
-    const Key key{run.family, run.style, run.weight, run.italic, pixelSize};
+    static thread_local std::unordered_map<FaceKey, QRawFont, FaceKeyHash> bases;
+    static thread_local std::unordered_map<FaceKey, QRawFont, FaceKeyHash> sized;
+    const FaceKey key{run.family, run.style, run.weight, run.italic, pixelSize};
     if (auto it = sized.find(key); it != sized.end())
         return it->second;
-    Key baseKey = key;
+    FaceKey baseKey = key;
     baseKey.size = 0;
     auto base = bases.find(baseKey);
     if (base == bases.end()) {
@@ -428,21 +432,8 @@ bool isWhite(const QColor& color)
 // thread, as a batch draws the same few letters over and over.
 QRectF unitGlyphBox(const QRawFont& font, quint32 glyph)
 {
-    struct Key {
-        QString family, style;
-        int weight;
-        int italic;
-        quint32 glyph;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& key) const
-        {
-            return qHashMulti(0, key.family, key.style, key.weight, key.italic, key.glyph);
-        }
-    };
-    static thread_local std::unordered_map<Key, QRectF, KeyHash> boxes;
-    const Key key{font.familyName(), font.styleName(), font.weight(), int(font.style()), glyph};
+    static thread_local std::unordered_map<FaceKey, QRectF, FaceKeyHash> boxes;
+    const FaceKey key{font.familyName(), font.styleName(), font.weight(), font.style() != QFont::StyleNormal, 1, glyph};
     if (auto it = boxes.find(key); it != boxes.end())
         return it->second;
     if (boxes.size() > 4096)
