@@ -469,9 +469,14 @@ void Splitter::add(QStringView text, Take&& take)
 
 // The records of a table as they are split: blank ones are only counted,
 // and once the table is known to be too large nothing more is kept, so
-// memory follows what the table holds.
+// memory follows what the table holds. With a smaller `keep` (in cells once
+// padded), nothing more is kept past it either and only the count goes on:
+// a table that then proves too large is refused having held little, and
+// one that fits is read again whole.
 class TableRecords {
 public:
+    explicit TableRecords(std::int64_t keep = SpreadsheetTable::maxCells) : m_keep(keep) {}
+
     void take(QStringList& record)
     {
         const std::int64_t at = m_position++;
@@ -479,28 +484,43 @@ public:
             return;
         ++m_filled;
         m_width = std::max(m_width, record.size());
-        if (!m_tooLarge && m_filled > 1 && SpreadsheetTable::sizeRefusal(m_filled - 1, m_width)) {
-            m_tooLarge = true;
-            m_kept = {};
+        if (!m_counting && m_filled > 1) {
+            if (SpreadsheetTable::sizeRefusal(m_filled - 1, m_width))
+                m_counting = true;
+            else if (m_width > m_keep / (m_filled - 1))
+                m_counting = m_cut = true;
         }
-        if (!m_tooLarge)
+        if (m_counting)
+            m_kept = {};
+        else
             m_kept.append(SpreadsheetTable::Record{at, std::move(record)});
     }
 
+    // The table was more than `keep` and isn't too large: it must be read again.
+    bool cut() const { return m_cut && !SpreadsheetTable::sizeRefusal(m_filled - 1, m_width); }
+
     std::expected<SpreadsheetTable, QString> table(const QString& sourceName) &&
     {
-        if (m_tooLarge)
-            return std::unexpected(*SpreadsheetTable::sizeRefusal(m_filled - 1, m_width));
+        if (m_filled > 1)
+            if (auto refusal = SpreadsheetTable::sizeRefusal(m_filled - 1, m_width))
+                return std::unexpected(*refusal);
         return SpreadsheetTable::fromRecords(std::move(m_kept), 0, sourceName);
     }
 
 private:
+    const std::int64_t m_keep;
     QList<SpreadsheetTable::Record> m_kept;
     std::int64_t m_position = 0;
     std::int64_t m_filled = 0;
     qsizetype m_width = 0;
-    bool m_tooLarge = false;
+    bool m_counting = false; // nothing more is kept
+    bool m_cut = false;      // because of `keep`
 };
+
+// What a table is held to while it isn't known to fit: a twentieth of the
+// largest, so a report far too large is refused having held a few tens of
+// megabytes instead of most of a gigabyte.
+constexpr std::int64_t keptUnknown = SpreadsheetTable::maxCells / 20;
 
 std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QString& sourceName, bool checkText)
 {
@@ -538,29 +558,36 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
     };
     std::optional<Reading> reading;
     const auto take = [&](QStringList& record) { reading->records.take(record); };
-    const Decoded decoded = decodeText(
-        device, start, encoding, [&] { reading.emplace(Reading{Splitter(*delimiter), {}, {}}); },
-        [&](QStringView piece) {
-            if (checkText && !reading->check.decided()) {
-                reading->check.add(piece);
-                if (reading->check.decided() && !reading->check.passes())
-                    return false;
-            }
-            reading->split.add(piece, take);
-            return true;
-        });
-    switch (decoded) {
-    case Decoded::brokenUtf16:
-        return std::unexpected(Refusal{Refusal::Kind::unreadable, unreadableMessage()});
-    case Decoded::readFailed:
-        return failed();
-    case Decoded::otherEncoding:
-    case Decoded::read:
-        break;
+    // Held to keptUnknown at first; read again whole when it outgrew that and fits.
+    for (const std::int64_t keep : {keptUnknown, SpreadsheetTable::maxCells}) {
+        const bool checking = checkText && keep == keptUnknown;
+        const Decoded decoded = decodeText(
+            device, start, encoding,
+            [&] { reading.emplace(Reading{Splitter(*delimiter), TableRecords(keep), {}}); },
+            [&](QStringView piece) {
+                if (checking && !reading->check.decided()) {
+                    reading->check.add(piece);
+                    if (reading->check.decided() && !reading->check.passes())
+                        return false;
+                }
+                reading->split.add(piece, take);
+                return true;
+            });
+        switch (decoded) {
+        case Decoded::brokenUtf16:
+            return std::unexpected(Refusal{Refusal::Kind::unreadable, unreadableMessage()});
+        case Decoded::readFailed:
+            return failed();
+        case Decoded::otherEncoding:
+        case Decoded::read:
+            break;
+        }
+        if (checking && !reading->check.passes())
+            return std::unexpected(Refusal{Refusal::Kind::notText, {}});
+        reading->split.finish(take);
+        if (!reading->records.cut())
+            break;
     }
-    if (checkText && !reading->check.passes())
-        return std::unexpected(Refusal{Refusal::Kind::notText, {}});
-    reading->split.finish(take);
     auto table = std::move(reading->records).table(sourceName);
     if (!table)
         return std::unexpected(Refusal{Refusal::Kind::tooLarge, table.error()});

@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 using namespace VodudAde;
 
@@ -255,4 +256,65 @@ TEST(CSVTable, BytesToTable)
     EXPECT_EQ(table.rows, (Records{{"Widget", "1,50"}, {"Gadget", "2"}}));
     EXPECT_EQ(table.rowNumbers, (QList<std::int64_t>{3, 4}));
     EXPECT_EQ(table.sourceName, QStringLiteral("items.csv"));
+}
+
+// Past a small part of what a table may hold, rows are only counted until
+// the table is known to fit: one far too large is refused, counted whole,
+// having held that part; one that fits is read again and kept whole.
+TEST(CSVRead, ATableTooLargeIsRefusedHavingHeldLittle)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
+    // Weighs the heap each time the reader asks for more bytes.
+    class Weighing final : public TrickleDevice {
+    public:
+        explicit Weighing(QByteArray data) : TrickleDevice(std::move(data), 1 << 20), m_before(held()) {}
+        std::size_t mostGrown() const { return m_most > m_before ? m_most - m_before : 0; }
+
+    protected:
+        qint64 readData(char* out, qint64 max) override
+        {
+            m_most = std::max(m_most, held());
+            return TrickleDevice::readData(out, max);
+        }
+
+    private:
+        static std::size_t held()
+        {
+            const struct mallinfo2 info = mallinfo2();
+            return info.uordblks + info.hblkhd;
+        }
+        std::size_t m_before;
+        std::size_t m_most = 0;
+    };
+    const auto report = [](qsizetype orders, const QByteArray& blank) {
+        QByteArray data = "Order,Item,Qty,Buyer,Street,City,State,ZIP,Country,Price\n";
+        data.reserve(data.size() + orders * 28);
+        for (qsizetype i = 0; i < orders; ++i) {
+            data += QByteArray::number(100000 + i) + ",Mug,1,Ann,1 Elm St\n";
+            if (i % 1000 == 0)
+                data += blank;
+        }
+        return data;
+    };
+    // 1,100,000 orders of five cells under ten titles: 11,000,000 cells once
+    // padded. Held until 10,000,000 were, they took about 480 MB.
+    {
+        Weighing file(report(1100000, {}));
+        const auto read = CSV::read(file, "orders.csv");
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error().kind, CSV::Refusal::Kind::tooLarge);
+        EXPECT_EQ(read.error().message, SpreadsheetTable::sizeRefusal(1100000, 10));
+        EXPECT_LT(file.mostGrown(), std::size_t(60) << 20);
+    }
+    // 120,000 orders, 1,200,000 cells: past the part held at first, and read
+    // whole as the text gives it, blank lines and row numbers included.
+    const QByteArray fits = report(120000, ",,\n\n");
+    Weighing file(fits);
+    const auto read = CSV::read(file, "orders.csv");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->rows.size(), 120000);
+    EXPECT_EQ(read->rowNumbers.last(), 120000 + 1 + 2 * 120);
+    EXPECT_EQ(*read, CSV::table(CSV::decode(fits), "orders.csv").value());
 }
