@@ -380,7 +380,14 @@ TEST(FaithfulPDF, PackedEncryptFileStaysFast)
         (void)FaithfulPDF::encryptPermissions(bytes);
         best = std::min(best, timer.elapsed());
     }
-    EXPECT_LT(best, 100);
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's unoptimised build scans about 40 times slower; a scan
+    // gone quadratic would still take minutes.
+    constexpr qint64 limit = 4000;
+#else
+    constexpr qint64 limit = 100;
+#endif
+    EXPECT_LT(best, limit);
     std::printf("10 MB packed with /Encrypt: %lld ms\n", static_cast<long long>(best));
 }
 
