@@ -7,6 +7,8 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 #include <cmath>
 #include <numbers>
 
@@ -199,6 +201,223 @@ QList<FoundBarcode> readSymbols(const QImage& image, Rounds rounds, const QSet<Q
 }
 
 } // namespace
+
+namespace {
+
+// Dark enough for the reader's binarizer to take as a bar or a module: it
+// adapts to faint print, so this is lighter than the ink maps' threshold.
+constexpr int darkBelow = 232;
+
+// One truth value a pixel, row by row from the top.
+struct DarkGrid {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> dark;
+
+    const std::uint8_t* row(int y) const { return dark.data() + std::size_t(y) * width; }
+};
+
+// Marks the pixels of upright dark runs at least `tall` long, in two passes
+// down and up the rows.
+std::vector<std::uint8_t> tallRunsDown(const DarkGrid& grid, int tall)
+{
+    const int w = grid.width, h = grid.height;
+    std::vector<std::uint16_t> length(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* dark = grid.row(y);
+        std::uint16_t* here = length.data() + std::size_t(y) * w;
+        const std::uint16_t* above = y > 0 ? here - w : nullptr;
+        for (int x = 0; x < w; ++x)
+            here[x] = dark[x] ? std::uint16_t(std::min(65535, (above ? above[x] : 0) + 1)) : 0;
+    }
+    // Each pixel takes the length of its whole run from the run's last pixel.
+    std::vector<std::uint8_t> marked(std::size_t(w) * h);
+    for (int y = h - 1; y >= 0; --y) {
+        std::uint16_t* here = length.data() + std::size_t(y) * w;
+        const std::uint16_t* below = y + 1 < h ? here + w : nullptr;
+        std::uint8_t* mark = marked.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (here[x] && below && below[x])
+                here[x] = below[x];
+            mark[x] = here[x] >= tall;
+        }
+    }
+    return marked;
+}
+
+// Marks the pixels of dark runs along the rows at least `tall` long.
+std::vector<std::uint8_t> tallRunsAcross(const DarkGrid& grid, int tall)
+{
+    const int w = grid.width, h = grid.height;
+    std::vector<std::uint8_t> marked(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* dark = grid.row(y);
+        std::uint8_t* mark = marked.data() + std::size_t(y) * w;
+        for (int x = 0; x < w;) {
+            if (!dark[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && dark[x])
+                ++x;
+            if (x - start >= tall)
+                std::fill(mark + start, mark + x, std::uint8_t(1));
+        }
+    }
+    return marked;
+}
+
+// At least `count` marked strokes side by side along one row, none further
+// than `gap` pixels from the one before.
+bool strokesAlongARow(const std::vector<std::uint8_t>& marked, int w, int h, int gap, int count)
+{
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = marked.data() + std::size_t(y) * w;
+        int strokes = 0, lastEnd = -1;
+        for (int x = 0; x < w;) {
+            if (!row[x]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < w && row[x])
+                ++x;
+            strokes = lastEnd >= 0 && start - lastEnd <= gap ? strokes + 1 : 1;
+            lastEnd = x;
+            if (strokes >= count)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The same down one column, every column at once.
+bool strokesDownAColumn(const std::vector<std::uint8_t>& marked, int w, int h, int gap, int count)
+{
+    std::vector<int> strokes(w, 0), lastEnd(w, -1);
+    std::vector<std::uint8_t> inStroke(w, 0);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = marked.data() + std::size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            if (row[x] && !inStroke[x]) {
+                strokes[x] = lastEnd[x] >= 0 && y - lastEnd[x] <= gap ? strokes[x] + 1 : 1;
+                if (strokes[x] >= count)
+                    return true;
+            } else if (!row[x] && inStroke[x]) {
+                lastEnd[x] = y;
+            }
+            inStroke[x] = row[x];
+        }
+    }
+    return false;
+}
+
+// A run of bars, upright or on its side: at least `count` dark strokes side by
+// side, each at least `tall` pixels long and crossing one common line, none
+// further than `gap` pixels from the one before.
+bool runOfBars(const DarkGrid& grid, int tall, int gap, int count)
+{
+    const int w = grid.width, h = grid.height;
+    return strokesAlongARow(tallRunsDown(grid, tall), w, h, gap, count) ||
+           strokesDownAColumn(tallRunsAcross(grid, tall), w, h, gap, count);
+}
+
+// A module grid: a square of `side` pixels with ink in every one of its rows
+// and every one of its columns, at least two separate strokes across half of
+// its rows and half of its columns, and dark over at least a third of it, as
+// modules are about half. Text leaves clean rows between its lines, or where
+// letters reach across them is thin strokes over paper; rules and frames,
+// even where they cross, are one stroke across.
+bool moduleGrid(const DarkGrid& grid, int side)
+{
+    const int w = grid.width, h = grid.height;
+    if (w < side || h < side)
+        return false;
+    const int step = std::max(1, side / 4), bands = (w - side) / step + 1;
+    // For each band of columns [b * step, b * step + side) and each row: the
+    // strokes that cross the row within the band and its dark pixels.
+    std::vector<std::uint16_t> bandStrokes(std::size_t(bands) * h), bandDark(std::size_t(bands) * h);
+    // Strokes that begin above each row in each column (a stroke begins at a
+    // dark pixel with paper or the edge above it).
+    std::vector<std::uint16_t> columnStarts(std::size_t(w) * (h + 1), 0);
+    std::vector<std::uint16_t> starts(w + 1), darks(w + 1);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* dark = grid.row(y);
+        const std::uint8_t* above = y > 0 ? grid.row(y - 1) : nullptr;
+        std::uint16_t* columnsHere = columnStarts.data() + std::size_t(y) * w;
+        std::uint16_t* columnsNext = columnsHere + w;
+        starts[0] = darks[0] = 0;
+        for (int x = 0; x < w; ++x) {
+            starts[x + 1] = starts[x] + (dark[x] && (x == 0 || !dark[x - 1]));
+            darks[x + 1] = darks[x] + dark[x];
+            columnsNext[x] = columnsHere[x] + (dark[x] && (!above || !above[x]));
+        }
+        for (int b = 0; b < bands; ++b) {
+            const int from = b * step;
+            bandStrokes[std::size_t(b) * h + y] = starts[from + side] - starts[from + 1] + dark[from];
+            bandDark[std::size_t(b) * h + y] = darks[from + side] - darks[from];
+        }
+    }
+    // The strokes of column x within the rows [from, from + side).
+    const auto columnStrokes = [&](int x, int from) {
+        return columnStarts[std::size_t(from + side) * w + x] - columnStarts[std::size_t(from + 1) * w + x] +
+               grid.row(from)[x];
+    };
+    for (int b = 0; b < bands; ++b) {
+        const std::uint16_t* strokes = bandStrokes.data() + std::size_t(b) * h;
+        const std::uint16_t* dark = bandDark.data() + std::size_t(b) * h;
+        const int x0 = b * step;
+        // Over the rows [y0, y0 + side): how many are clean, how many crossed
+        // twice, how many pixels dark.
+        int clean = 0, twice = 0;
+        long darkPixels = 0;
+        for (int y = 0; y < h; ++y) {
+            clean += strokes[y] == 0;
+            twice += strokes[y] >= 2;
+            darkPixels += dark[y];
+            const int y0 = y + 1 - side;
+            if (y0 < 0)
+                continue;
+            if (clean == 0 && 2 * twice >= side && 3 * darkPixels >= long(side) * side) {
+                int columnsClean = 0, columnsTwice = 0;
+                for (int x = x0; x < x0 + side && columnsClean == 0; ++x) {
+                    const int n = columnStrokes(x, y0);
+                    columnsClean += n == 0;
+                    columnsTwice += n >= 2;
+                }
+                if (columnsClean == 0 && 2 * columnsTwice >= side)
+                    return true;
+            }
+            clean -= strokes[y0] == 0;
+            twice -= strokes[y0] >= 2;
+            darkPixels -= dark[y0];
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool mayHoldSymbols(const QImage& image, double dpi)
+{
+    if (image.isNull() || !(dpi > 0))
+        return false;
+    // Sums below are counted in 16 bits.
+    if (image.width() > 65535 || image.height() > 65535)
+        return true;
+    const QImage grey = image.format() == QImage::Format_Grayscale8 ? image
+                                                                    : image.convertToFormat(QImage::Format_Grayscale8);
+    DarkGrid grid{grey.width(), grey.height(), std::vector<std::uint8_t>(std::size_t(grey.width()) * grey.height())};
+    for (int y = 0; y < grid.height; ++y) {
+        const uchar* row = grey.constScanLine(y);
+        std::uint8_t* out = grid.dark.data() + std::size_t(y) * grid.width;
+        for (int x = 0; x < grid.width; ++x)
+            out[x] = row[x] < darkBelow;
+    }
+    const auto pixels = [dpi](double points) { return std::max(1, int(std::lround(points * dpi / 72))); };
+    const int tall = pixels(barHeight), gap = pixels(barGap), side = pixels(gridSide);
+    return runOfBars(grid, tall, gap, barCount) || moduleGrid(grid, side);
+}
 
 QList<FoundBarcode> read(const QImage& image)
 {

@@ -44,6 +44,18 @@ QSet<QString> payloads(const std::optional<QImage>& image, Search search = Searc
 // quick search finds nothing first.
 std::optional<QSet<QString>> quickPayloads(const QImage& image, const QSet<QString>& wanted);
 
+// Whether a grey picture at `dpi` shows ink a barcode could be, so that a
+// picture without any needs no search at all: a run of bars (six strokes
+// side by side, upright or on their side, each taller than the letters of
+// 12 pt text and none more than 8 pt from the next) or a module grid (a
+// square wider than a line of 12 pt text is high, with ink in every row and
+// column, two strokes or more across half of them, and a third of it dark).
+// Text set with some leading, rules and frames are neither; bold or large
+// type, tightly set text and shading may be, and are searched as before.
+inline constexpr double barHeight = 10, barGap = 8, gridSide = 14; // points
+inline constexpr int barCount = 6;
+bool mayHoldSymbols(const QImage& image, double dpi);
+
 } // namespace BarcodeReader
 
 } // namespace VodudAde

@@ -13,6 +13,16 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
                                      const QSizeF& size, std::int64_t dpi)
 {
     ConversionCheck check;
+    // A crop with nothing a barcode could be has none to lose, and the
+    // searches below (the thorough one above all) cost most on a crop where
+    // they find nothing: the page's scan, or else a coarse look, decides
+    // whether they run.
+    if (page.source && page.source->holdsNoSymbols(page.index))
+        return check;
+    constexpr double glanceDPI = 150;
+    if (const auto glance = ShippingRenderer::cropImage(page, crop, glanceDPI);
+        glance && !BarcodeReader::mayHoldSymbols(*glance, glanceDPI))
+        return check;
     const auto source = ShippingRenderer::cropImage(page, crop, 300);
     // The label is drawn while the crop is read: the drawing waits for the
     // document, the reading doesn't need it.

@@ -126,11 +126,17 @@ QRectF grown(const QRectF& rect, double by, const QRectF& page)
     return rect.normalized().adjusted(-by, -by, by, by) & page;
 }
 
-QList<PageBarcode> pageBarcodes(const std::optional<QImage>& image, const QSizeF& size)
+QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const std::optional<QImage>& image, double dpi,
+                                const QSizeF& size)
 {
     QList<PageBarcode> list;
     if (!image)
         return list;
+    if (!BarcodeReader::mayHoldSymbols(*image, dpi)) {
+        if (page.source)
+            page.source->noteNoSymbols(page.index);
+        return list;
+    }
     for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
         const QRectF& b = barcode.box;
         list << PageBarcode{QRectF(b.x() * size.width(), b.y() * size.height(), b.width() * size.width(),
@@ -224,11 +230,12 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
     result.size = size;
     const QRectF whole(QPointF(0, 0), size);
     const bool labelSized = isLabelSized(size);
-    const auto picture = ShippingRenderer::pageImage(page, labelSized ? 200 : 150);
+    const double dpi = labelSized ? 200 : 150;
+    const auto picture = ShippingRenderer::pageImage(page, dpi);
     // The ink map is drawn and measured while the barcodes are read: the
     // drawing waits for the document, the reading doesn't need it.
     auto drawnMap = alongside([&page, size] { return inkMap(page, size); });
-    const QList<PageBarcode> barcodes = pageBarcodes(picture, size);
+    const QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size);
     for (const PageBarcode& found : barcodes)
         result.barcodes << found.rect;
     map = drawnMap.get();

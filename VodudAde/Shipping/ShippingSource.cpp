@@ -122,6 +122,18 @@ ShippingSource::Message ShippingSource::unreadableFileMessage(const QString& nam
             why.missing() ? QStringLiteral("Check that the file is still there and try again.") : why.message};
 }
 
+void ShippingSource::noteNoSymbols(int index) const
+{
+    const QMutexLocker locker(&m_noSymbolsLock);
+    m_noSymbols.insert(index);
+}
+
+bool ShippingSource::holdsNoSymbols(int index) const
+{
+    const QMutexLocker locker(&m_noSymbolsLock);
+    return m_noSymbols.contains(index);
+}
+
 std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> ShippingSource::open(const QByteArray& data)
 {
     auto pdf = FaithfulPDF::open(data, true);

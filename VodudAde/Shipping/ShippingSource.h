@@ -18,7 +18,9 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QMutex>
 #include <QRectF>
+#include <QSet>
 #include <QSizeF>
 #include <QTransform>
 #include <expected>
@@ -74,8 +76,15 @@ public:
     // The document's producer, else its creator, trimmed; empty when neither.
     QString producer() const;
 
+    // Pages (0-based) whose whole picture showed nothing a barcode could be
+    // when they were scanned: no crop of them needs a barcode check.
+    void noteNoSymbols(int index) const;
+    bool holdsNoSymbols(int index) const;
+
 private:
     std::shared_ptr<FaithfulPDF> m_pdf;
+    mutable QMutex m_noSymbolsLock;
+    mutable QSet<int> m_noSymbols;
 };
 
 namespace ShippingRenderer {

@@ -154,8 +154,10 @@ TEST(InkMap, TighteningNeedsFourCleanPixels)
     EXPECT_NEAR(tight->width(), 11 * 1.44, 1e-9);
     EXPECT_NEAR(tight->y(), 792 - 121 * 1.44, 1e-9);
     EXPECT_NEAR(tight->height(), 21 * 1.44, 1e-9);
-    // Clipped to the rectangle asked about.
-    const QRectF part(0, 0, 150, 792);
-    EXPECT_LE(map.tighten(noMask, part)->right(), 150);
+    // Clipped to the rectangle asked about: pixel 104 reaches past 150 pt.
+    ink(map, 103, 100, 104, 100);
+    const auto clipped = map.tighten(noMask, QRectF(0, 0, 150, 792));
+    ASSERT_TRUE(clipped);
+    EXPECT_DOUBLE_EQ(clipped->right(), 150);
     EXPECT_FALSE(map.tighten(noMask, QRectF(700, 0, 10, 10)));
 }

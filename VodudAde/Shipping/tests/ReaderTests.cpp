@@ -3,7 +3,9 @@
 #include "Shipping/BarcodeReader.h"
 #include "Shipping/ConversionCheck.h"
 
+#include <QFont>
 #include <QPainter>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,71 @@ TEST(BarcodeReader, QuickSearchesFallBackToTheThoroughOne)
     QImage image = page(900, 1200);
     both(image);
     EXPECT_EQ(BarcodeReader::payloads(image, BarcodeReader::Search::quickStart), (QSet<QString>{middle, top}));
+}
+
+TEST(BarcodeReader, OnlyInkABarcodeCouldBeIsSearched)
+{
+    // Pictures at 150 dpi: 1 pt is 150/72 pixels.
+    constexpr double dpi = 150, pt = dpi / 72;
+    const QString tracking = QStringLiteral("9400111899223344556677");
+    auto text = [&](QImage& image, double size, double leading, const QString& line) {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(int(std::lround(size * pt)));
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        for (double y = 40; y < image.height() - 40; y += leading * pt)
+            painter.drawText(QPointF(30, y), line);
+    };
+    const QString words = QStringLiteral("Illinois bill of lading, quantity 1,111 held at the depot (filed) | Hull");
+    struct Case {
+        const char* why;
+        std::function<void(QImage&)> draw;
+        bool mayHold;
+    };
+    const Case cases[] = {
+        {"blank paper", [](QImage&) {}, false},
+        {"10 pt text", [&](QImage& image) { text(image, 10, 12, words); }, false},
+        {"12 pt capitals", [&](QImage& image) { text(image, 12, 14.4, words.toUpper()); }, false},
+        {"a frame with ruled rows",
+         [&](QImage& image) {
+             QPainter painter(&image);
+             painter.setPen(QPen(Qt::black, 1 * pt));
+             painter.drawRect(QRectF(40, 40, 600, 500));
+             for (double y = 40 + 14 * pt; y < 540; y += 14 * pt)
+                 painter.drawLine(QPointF(40, y), QPointF(640, y));
+         },
+         false},
+        {"a barcode", [&](QImage& image) { drawCode128(image, tracking, QPointF(60, 300), 3, 120, 0); }, true},
+        {"a barcode on its side", [&](QImage& image) { drawCode128(image, tracking, QPointF(300, 700), 3, 120, 90); },
+         true},
+        {"a barcode of modules thinner than a pixel",
+         [&](QImage& image) {
+             QImage fine(page(1800, 600));
+             drawCode128(fine, tracking, QPointF(60, 400), 2, 300, 0);
+             QPainter(&image).drawImage(QRectF(60, 200, 600, 200), fine);
+         },
+         true},
+        {"a scratched barcode, bars short and broken",
+         [&](QImage& image) {
+             drawCode128(image, tracking, QPointF(60, 300), 3, 40, 0);
+             QPainter painter(&image);
+             painter.fillRect(QRectF(60, 275, 700, 4), Qt::white);
+             painter.fillRect(QRectF(300, 250, 60, 60), Qt::white);
+         },
+         true},
+        {"a QR code", [&](QImage& image) { drawQR(image, QStringLiteral("https://example.com/track"), {100, 100}, 4); },
+         true},
+    };
+    for (const Case& c : cases) {
+        QImage image = page(900, 1000);
+        c.draw(image);
+        EXPECT_EQ(BarcodeReader::mayHoldSymbols(image, dpi), c.mayHold) << c.why;
+        // Whatever the reader finds lies where a barcode could be.
+        if (!c.mayHold) {
+            EXPECT_TRUE(BarcodeReader::read(image).isEmpty()) << c.why;
+        }
+    }
 }
 
 TEST(ConversionCheck, SummaryWording)
