@@ -1,7 +1,7 @@
 #pragma once
 // A model on a temporary support folder with its own settings and no
 // printers, and small helpers for waiting on the event loop.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QDir>
 #include <QFile>

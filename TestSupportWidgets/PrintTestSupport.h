@@ -2,7 +2,7 @@
 // Helpers for the printing tests: labels to print, a print environment
 // without windows, reading back what was printed, and the local CUPS queues
 // that scripts/cups-test-env sets up.
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Batch/Batch.h"
 #include "Model/BuiltIns.h"

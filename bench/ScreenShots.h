@@ -2,7 +2,7 @@
 // What the commands that photograph the real window share: the window on a
 // fresh support folder, running the event loop for a while, waiting for a
 // state, and giving up with a reason.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 

@@ -5,7 +5,7 @@
 #include "Tagsmith/Design/DesignView.h"
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/Tabs.h"

@@ -4,9 +4,9 @@
 // 5,000 addresses sent at once; merging 10,000
 // imported addresses as one import; and reading a 5,000-card vCard file
 // into groups and addresses.
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Envelopes/ContactsImport.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ContactsImport.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Addresses/VCard.h"
 

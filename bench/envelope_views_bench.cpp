@@ -1,11 +1,11 @@
 // The Envelopes tab with 5,000 addresses: a keystroke in the search as the
 // tab takes it (table rows, count line, preview and side panel); the card
 // table's rebuild alone; and the preview picture at two pixels per point.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/CardListTable.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Envelopes/EnvelopeBook.h"
 #include "Envelopes/EnvelopeRenderer.h"

@@ -4,8 +4,8 @@
 // measures the longest the GUI thread was kept from its events
 // (gui_wait_ms); it must stay under 50 ms. The CPU column is the GUI
 // thread's own time.
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
 #include "TestSupport/Shipping/LabelPdfs.h"
 

@@ -23,12 +23,12 @@
 // sentence saying why.
 #include "ScreenShots.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Envelopes/ContactsImport.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ContactsImport.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 

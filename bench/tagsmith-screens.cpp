@@ -39,10 +39,10 @@
 #include "Tagsmith/Design/DesignView.h"
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Core/Files.h"

@@ -1,6 +1,6 @@
 #include "Tagsmith/Design/ColorControls.h"
 
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Model/BarcodeContrast.h"
 #include "Model/ColorTheme.h"

@@ -3,10 +3,10 @@
 // the inspector's "Colours" section (theme, paper, border) and the selected
 // line's colours (text and band, or bars with the scan warning).
 #include "Tagsmith/Design/SourcePicker.h"
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Model/LabelColor.h"
 

@@ -2,7 +2,7 @@
 
 #include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Batch/Batch.h"
 #include "Render/LabelLayout.h"

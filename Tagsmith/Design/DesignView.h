@@ -4,10 +4,10 @@
 // the footer with the label's size and the spreadsheet row stepper, and
 // the inspector column on the right.
 #include "Tagsmith/Design/LabelImage.h"
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QTimer>
 #include <QWidget>

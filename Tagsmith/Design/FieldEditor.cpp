@@ -4,7 +4,7 @@
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Barcode/Barcode.h"
 #include "Batch/Batch.h"

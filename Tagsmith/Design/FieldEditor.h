@@ -5,10 +5,10 @@
 // Every edit writes the line through its binding (no undo step); only
 // choosing a picture is an undo step.
 #include "Tagsmith/Design/SourcePicker.h"
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QPlainTextEdit>
 

@@ -1,7 +1,7 @@
 #include "Tagsmith/Design/FieldListSection.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QMenu>

@@ -2,10 +2,10 @@
 // The inspector's "What’s on the label" section: one row per line of the
 // design with its kind, name and what it prints, the selected line marked,
 // and the controls that add, move and remove lines through the model.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QAbstractButton>
 

@@ -3,10 +3,10 @@
 // sections (label, colours, paper, lines, the selected line's editor,
 // printer); its "Label" section; and the length field that shows a length
 // kept in points in inches or millimetres.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Model/LengthUnit.h"
 

@@ -4,7 +4,7 @@
 // pixels the card covers; and the notice that the printer in use prints in
 // black only, with its "Preview as it will print" switch. The canvas and
 // the preview thumbnails both use them.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/ResolvedLabel.h"
 #include "Model/InkMode.h"

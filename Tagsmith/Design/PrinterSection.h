@@ -2,10 +2,10 @@
 // The inspector's "Printer" section: the printer that will print and how
 // it is doing, with the way into printer setup, and this design's own print
 // settings (resolution, sideways on rolls, two nudges).
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 class QCheckBox;
 class QComboBox;

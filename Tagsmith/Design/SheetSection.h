@@ -2,10 +2,10 @@
 // The inspector's "Paper" section: a roll or a sheet of labels, the first
 // empty position on a partly used sheet (picked on a small picture of the
 // sheet), how many sheets the batch fills, and the alignment page.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Output/SheetLayout.h"
 

@@ -1,7 +1,7 @@
 #include "Tagsmith/Design/SidebarView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Model/BuiltIns.h"
 #include "Model/LabelKind.h"

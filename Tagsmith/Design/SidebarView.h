@@ -2,7 +2,7 @@
 // The template sidebar: the built-in templates grouped by what they are
 // for, the user's own under "My Templates" with the button that saves the
 // current design, and the highlight on the template the design came from.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QTreeWidget>
 

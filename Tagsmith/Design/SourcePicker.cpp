@@ -2,7 +2,7 @@
 
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QCheckBox>
 #include <QComboBox>

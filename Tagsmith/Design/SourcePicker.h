@@ -2,7 +2,7 @@
 // Two small views the line editor and the Spreadsheet tab's column mapping
 // panel share: where one line's value comes from (what the user types, the
 // serial number, a spreadsheet column), and the template's serial numbering.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Model/FieldSource.h"
 #include "Model/LabelField.h"

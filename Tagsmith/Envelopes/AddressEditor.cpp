@@ -1,10 +1,10 @@
 #include "Tagsmith/Envelopes/AddressEditor.h"
 
 #include "Tagsmith/Envelopes/AddressFields.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Addresses/AddressTidy.h"
 #include "Envelopes/EnvelopeBook.h"

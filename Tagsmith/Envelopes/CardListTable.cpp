@@ -1,9 +1,9 @@
 #include "Tagsmith/Envelopes/CardListTable.h"
 
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Addresses/AddressTidy.h"
 

@@ -2,7 +2,7 @@
 
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

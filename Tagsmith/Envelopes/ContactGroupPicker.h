@@ -2,7 +2,7 @@
 // The sheet that asks which contacts group to bring in as envelopes:
 // "All Contacts" first, then the user's groups. Its choose and cancel
 // actions are given by the tab.
-#include "Tagsmith/Envelopes/ContactsImport.h"
+#include "Tagsmith/Models/ContactsImport.h"
 
 #include <QDialog>
 #include <QList>

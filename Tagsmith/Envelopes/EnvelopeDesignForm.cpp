@@ -1,8 +1,8 @@
 #include "Tagsmith/Envelopes/EnvelopeDesignForm.h"
 
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Core/Text.h"
 #include "Envelopes/EnvelopeDesign.h"

@@ -1,13 +1,13 @@
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/CardListTable.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include <QAction>
 #include <QComboBox>

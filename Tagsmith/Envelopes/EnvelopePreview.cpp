@@ -1,8 +1,8 @@
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Envelopes/EnvelopeRenderer.h"
 

@@ -1,12 +1,12 @@
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Printing/PrinterMonitor.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include <QComboBox>
 #include <QGridLayout>

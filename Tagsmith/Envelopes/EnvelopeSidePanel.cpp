@@ -1,14 +1,14 @@
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Envelopes/AddressEditor.h"
 #include "Tagsmith/Envelopes/EnvelopeDesignForm.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopePreview.h"
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Addresses/AddressImport.h"
 

@@ -1,10 +1,10 @@
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Addresses/AddressImport.h"
 

@@ -2,11 +2,11 @@
 
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
 
 #include "Tagsmith/Envelopes/AddressFields.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 
+#include "Tagsmith/Kit/ExportPanels.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/ExportPanels.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Core/Files.h"
 #include "Images/LabelImages.h"

@@ -6,8 +6,8 @@
 // The sheet keeps no slips: it groups the model's table again whenever it
 // draws or acts, so it always shows the table of the moment. The design is
 // stored under "packingSlipDesign" after every change.
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "PackingSlips/PackingSlip.h"
 

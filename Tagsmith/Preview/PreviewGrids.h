@@ -4,10 +4,10 @@
 // views whose delegate draws only the items in view, so a batch of
 // thousands of labels renders only what is on screen; the pictures are
 // kept by item until the labels, the design or the ink change.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"

@@ -3,7 +3,7 @@
 // editor model: the zoom of the roll thumbnails, the sheet pictures' scale,
 // the header's job line and problem texts, each thumbnail's caption, and
 // the step from a thumbnail back to the Design tab.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/BatchIssue.h"
 #include "Batch/ResolvedLabel.h"

@@ -2,9 +2,9 @@
 
 #include "Tagsmith/Design/LabelImage.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
 #include "Tagsmith/Preview/PreviewText.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Output/SheetLayout.h"
 

@@ -4,7 +4,7 @@
 // "Save PDF…" and "Print…"; the black-only notice; then the batch itself,
 // as roll thumbnails or sheet pictures, or a panel when there is nothing
 // (yet) to show. The tab only reads the editor model.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QWidget>
 

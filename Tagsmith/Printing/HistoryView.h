@@ -3,7 +3,7 @@
 // Print All, a range of labels to print again, Open and Delete. The jobs
 // are the model's list; the sheet keeps only the selected job's id and the
 // range being typed.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QDialog>
 #include <QUuid>

@@ -2,8 +2,8 @@
 
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 
 #include "Core/Text.h"
 #include "Model/PrinterInk.h"

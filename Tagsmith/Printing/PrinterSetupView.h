@@ -7,8 +7,8 @@
 // The sheet owns only what the user is typing (printer, preset, the four
 // lengths, sideways, colour); the design, the chosen printer, the colour
 // answers and the stored corrections belong to the model and its monitor.
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Output/Calibration.h"
 #include "Output/PrinterPreset.h"

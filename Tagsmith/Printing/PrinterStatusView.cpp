@@ -1,7 +1,7 @@
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

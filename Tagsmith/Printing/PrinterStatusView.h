@@ -3,7 +3,7 @@
 // and the printer's name) and the fuller status view (an icon, two lines
 // and a button to the system's printer settings). Both redraw by themselves
 // whenever the monitor's state changes.
-#include "Tagsmith/Printing/PrinterMonitor.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include <QAbstractButton>
 #include <QWidget>

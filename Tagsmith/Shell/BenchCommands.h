@@ -4,7 +4,7 @@
 // Label (lines, printer, rows) and Help. Titles and enabled states follow
 // the model: they are recomputed whenever a menu is about to show and
 // whenever a property they read changes, so shortcuts see them too.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Import/SpreadsheetTable.h"
 #include "Model/FieldKind.h"
 #include "Model/LabelTemplate.h"

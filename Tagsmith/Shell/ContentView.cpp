@@ -1,7 +1,7 @@
 #include "Tagsmith/Shell/ContentView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QEvent>
 #include <QFrame>

@@ -3,7 +3,7 @@
 // the current tab's content on the right, with the "Reading the
 // spreadsheet…" overlay while an import runs. Tabs whose views are not part
 // of this build show what they are for and that they are not available.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QHash>
 #include <QWidget>

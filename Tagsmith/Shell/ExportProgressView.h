@@ -3,7 +3,7 @@
 // with Cancel. It never closes itself: Cancel (and Escape) only ask the
 // running export to stop; the sheet goes when the export clears its
 // progress.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include <QDialog>
 #include <functional>

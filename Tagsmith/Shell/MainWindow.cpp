@@ -5,10 +5,10 @@
 #include "Tagsmith/Shell/HelpView.h"
 #include "MacMenuBaseline/MenuBaseline.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shell/WelcomeView.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 
 #include <QApplication>
 #include <QButtonGroup>

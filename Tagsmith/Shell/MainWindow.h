@@ -7,8 +7,8 @@
 // Every sheet and alert follows one model property: setting it presents,
 // closing by any means sets it back. Sheets are window-modal dialogs; an
 // alert always goes above whatever sheet is open.
+#include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/BenchCommands.h"
-#include "Tagsmith/Editor/BenchModel.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "Tagsmith/Shell/MoreAppsView.h"
 
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QApplication>
 #include <QGuiApplication>

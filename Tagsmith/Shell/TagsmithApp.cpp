@@ -1,8 +1,8 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/BenchCommands.h"
-#include "Tagsmith/Shell/ExportPanels.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/Tabs.h"
 #include "Tagsmith/Shell/Updater.h"

@@ -1,8 +1,8 @@
 #include "Tagsmith/Shell/WelcomeView.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // what you are making, read the tips and start). Skip and Start set the
 // setting "welcomeSeen" so the guide does not open by itself again; Start
 // also applies the chosen starter template and tab.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Model/StarterChoice.h"
 
 #include <QDialog>

@@ -1,7 +1,7 @@
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 
+#include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 
 #include "Core/Background.h"
 #include "Shipping/QuarterTurns.h"

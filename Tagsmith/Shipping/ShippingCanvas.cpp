@@ -1,7 +1,7 @@
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
 #include "Core/Background.h"
 #include "Shipping/ShippingSource.h"

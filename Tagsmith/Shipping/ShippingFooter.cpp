@@ -3,8 +3,8 @@
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,13 +1,13 @@
 #include "Tagsmith/Shipping/ShippingPanel.h"
 
 #include "Tagsmith/Design/PrinterSection.h"
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 #include "Tagsmith/Shipping/CropBox.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 
 #include "Model/PrintSettings.h"

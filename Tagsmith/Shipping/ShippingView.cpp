@@ -1,12 +1,12 @@
 #include "Tagsmith/Shipping/ShippingView.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingFooter.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 
 #include <QFrame>

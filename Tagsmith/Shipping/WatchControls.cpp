@@ -1,9 +1,9 @@
 #include "Tagsmith/Shipping/WatchControls.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 

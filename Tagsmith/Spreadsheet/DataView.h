@@ -4,7 +4,7 @@
 // that explains what a spreadsheet does for the labels and still lets the
 // user print copies of the label as typed. Which shows follows the model's
 // table at every change.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Spreadsheet/MappingPanel.h"
 #include "Tagsmith/Spreadsheet/SheetGrid.h"
 

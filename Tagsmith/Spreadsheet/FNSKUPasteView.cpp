@@ -1,7 +1,7 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Tagsmith/Kit/Style.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>

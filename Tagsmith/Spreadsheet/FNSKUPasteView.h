@@ -3,7 +3,7 @@
 // when it is pasted and after a pause in typing, shows how many codes it
 // found and which lines it could not use, and hands the codes of the text
 // as it stands to the model as the spreadsheet.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/FNSKU.h"
 

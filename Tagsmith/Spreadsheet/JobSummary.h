@@ -5,10 +5,10 @@
 // rounding, every row or chosen rows, and what it does to the previewed
 // row's price). Both only reflect the model and edit it through its
 // operations.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/BatchIssue.h"
 

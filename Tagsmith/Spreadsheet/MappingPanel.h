@@ -3,10 +3,10 @@
 // its value from, the quantity column and copies, serial numbers, the price
 // markdown, the print date of typed date lines, and the job summary. Which
 // sections show follows the design and the table at every change.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Import/SpreadsheetTable.h"
 

@@ -5,10 +5,10 @@
 // chosen by click or the arrow keys. A table view paints only the rows in
 // sight; column widths come from a text measure that tests replace, and the
 // cells are measured again only when the table itself changes.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/BatchInput.h"
 #include "Import/SpreadsheetTable.h"

@@ -4,7 +4,7 @@
 #include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Design/SheetSection.h"
 #include "Tagsmith/Design/SidebarView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/ColumnFit.h"

@@ -3,7 +3,7 @@
 // import from contacts with its prompts, refusals and merge.
 #include "EnvelopeSupport.h"
 
-#include "Tagsmith/Envelopes/ContactsImport.h"
+#include "Tagsmith/Models/ContactsImport.h"
 
 #include <QDir>
 #include <QFile>

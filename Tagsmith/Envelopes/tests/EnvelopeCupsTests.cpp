@@ -5,7 +5,7 @@
 #include "EnvelopeSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Envelopes/EnvelopeExport.h"
 #include "Envelopes/EnvelopePrinters.h"

@@ -4,8 +4,8 @@
 #include "EnvelopeSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
-#include "Tagsmith/Printing/Printing.h"
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include <QApplication>
 #include <QDir>

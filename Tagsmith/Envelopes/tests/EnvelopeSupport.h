@@ -1,7 +1,7 @@
 #pragma once
 // A real editor model on a temporary folder whose envelope model has a
 // short save wait, a fixed date and panels answered in code.
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
 #include "Envelopes/EnvelopeBook.h"

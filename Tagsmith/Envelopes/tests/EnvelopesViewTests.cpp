@@ -7,11 +7,11 @@
 
 #include "Tagsmith/Envelopes/AddressFields.h"
 #include "Tagsmith/Envelopes/ContactGroupPicker.h"
-#include "Tagsmith/Envelopes/ContactsImport.h"
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
+#include "Tagsmith/Models/ContactsImport.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"

@@ -1,8 +1,8 @@
 // The packing-slip sheet: texts, pager, the stored design, the logo, saving
 // and printing (through a local CUPS server when one runs).
+#include "Tagsmith/Kit/ExportPanels.h"
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 #include "Tagsmith/Shell/BenchCommands.h"
-#include "Tagsmith/Shell/ExportPanels.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/Tabs.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"

@@ -1,8 +1,8 @@
 // The Print History sheet on a real model and store: the empty state, the
 // selection and its range, deleting with the selection moving on, Undo
 // inside the sheet, and opening a job.
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/HistoryView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 

@@ -2,7 +2,7 @@
 // queues exist (scripts/cups-test-env start, or
 // scripts/cups-test-env run build/<dir>/Tagsmith/TagsmithTests); skipped otherwise.
 #include "TestSupportWidgets/BenchModelTestSupport.h"
-#include "Tagsmith/Printing/PrinterMonitor.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include <QPrinterInfo>
 #include <gtest/gtest.h>

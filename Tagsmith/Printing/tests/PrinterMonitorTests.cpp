@@ -1,4 +1,4 @@
-#include "Tagsmith/Printing/PrinterMonitor.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

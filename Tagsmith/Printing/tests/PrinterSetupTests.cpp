@@ -1,10 +1,10 @@
 // The Printer Setup sheet on a real editor model with a fake list of print
 // queues: the printer and colour choice, label presets, the test page and the
 // measurements, Save and Remove.
+#include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/PrinterSetupView.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
-#include "Tagsmith/Shell/SymbolImage.h"
-#include "Tagsmith/Kit/Style.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 

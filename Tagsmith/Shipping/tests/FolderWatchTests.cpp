@@ -1,5 +1,5 @@
 // The watched folder offers new label PDFs once they have finished arriving.
-#include "Tagsmith/Shipping/FolderWatch.h"
+#include "Tagsmith/Models/FolderWatch.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // The converter's model over a real editor model on a temporary folder, its
 // undo stack, and panels and questions answered in code.
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
 #include "TestSupport/Shipping/LabelPdfs.h"

@@ -2,17 +2,17 @@
 // crop box geometry, the canvas (zoom, renders, drags, keys, named
 // actions), the side panel, footer, check line and preview, the watch
 // controls and the main window's arrival alert.
+#include "Tagsmith/Models/ShippingModel.h"
+#include "Tagsmith/Models/ShippingPanels.h"
+#include "Tagsmith/Shell/ContentView.h"
+#include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/Tabs.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 #include "Tagsmith/Shipping/CropBox.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
 #include "Tagsmith/Shipping/ShippingFooter.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
 #include "Tagsmith/Shipping/ShippingView.h"
-#include "Tagsmith/Shipping/ShippingPanels.h"
 #include "Tagsmith/Shipping/WatchControls.h"
-#include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Shell/Tabs.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/ButtonLooks.h"
 #include "TestSupportWidgets/ColumnFit.h"

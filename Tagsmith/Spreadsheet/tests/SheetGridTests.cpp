@@ -374,7 +374,7 @@ TEST_F(ModelFixture, HeaderNamesTheFileAndOffersItsActions)
 
 TEST_F(GridFixture, AWorkbookOfTwoSheetsOffersTheOtherSheet)
 {
-    QFile file(QStringLiteral(SOURCE_ROOT "/Tagsmith/Editor/tests/data/books.xlsx"));
+    QFile file(QStringLiteral(SOURCE_ROOT "/Tagsmith/Models/tests/data/books.xlsx"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     folder.write("books.xlsx", file.readAll());
     model->open(folder.path("books.xlsx"));

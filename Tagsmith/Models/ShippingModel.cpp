@@ -1,6 +1,6 @@
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Core/Background.h"
 #include "Core/Files.h"

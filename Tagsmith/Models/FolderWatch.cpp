@@ -1,4 +1,4 @@
-#include "Tagsmith/Shipping/FolderWatch.h"
+#include "Tagsmith/Models/FolderWatch.h"
 
 #include "Core/Background.h"
 #include "Core/Files.h"

@@ -14,7 +14,7 @@
 #include "Batch/BatchSize.h"
 #include "Batch/Markdown.h"
 #include "Batch/ResolvedLabel.h"
-#include "Tagsmith/Editor/FeatureModels.h"
+#include "Tagsmith/Models/FeatureModels.h"
 #include "Import/SpreadsheetTable.h"
 #include "Model/ColorTheme.h"
 #include "Model/FieldKind.h"
@@ -26,8 +26,8 @@
 #include "Output/PrintJob.h"
 #include "Output/PrintRecord.h"
 #include "Output/PrinterCalibrations.h"
-#include "Tagsmith/Printing/PrinterMonitor.h"
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include <QByteArray>
 #include <atomic>

@@ -1,8 +1,8 @@
 // The editor model's road from "Print Labels…", "Save as PDF…" and "Save as
 // PNG Pictures…" to paper or files.
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Shell/ExportPanels.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Batch/Batch.h"
 #include "Core/Background.h"

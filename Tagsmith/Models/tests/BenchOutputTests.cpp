@@ -1,5 +1,5 @@
 #include "TestSupportWidgets/BenchModelTestSupport.h"
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
 #include "Core/Files.h"

@@ -1,5 +1,5 @@
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Editor/SwapStep.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/SwapStep.h"
 
 #include "Batch/AddressColumns.h"
 #include "Batch/Batch.h"
@@ -7,13 +7,13 @@
 #include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 #include "Images/LabelImages.h"
 #include "Import/CSV.h"
 #include "Import/XLSX.h"
 #include "Model/BuiltIns.h"
 #include "Model/TemplateJson.h"
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "Tagsmith/Envelopes/ContactsImport.h"
+#include "Tagsmith/Models/ContactsImport.h"
 
 #include "Addresses/AddressTidy.h"
 #include "Core/Files.h"

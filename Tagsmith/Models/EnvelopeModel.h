@@ -10,8 +10,8 @@
 // Everything here belongs to the GUI thread. Only the card-list writes (one
 // writer, in order), file and contact reads leave it; their results come
 // back to the GUI thread before they touch the model.
-#include "Tagsmith/Editor/FeatureModels.h"
-#include "Tagsmith/Envelopes/ContactsImport.h"
+#include "Tagsmith/Models/ContactsImport.h"
+#include "Tagsmith/Models/FeatureModels.h"
 
 #include "Addresses/PostalAddress.h"
 #include "Envelopes/CardList.h"

@@ -7,7 +7,7 @@
 // calibration and drawn black-only on a black-only printer; in a preview and
 // when the print dialog writes a file, pages are drawn uncorrected and in
 // colour.
-#include "Tagsmith/Printing/PrinterMonitor.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include "Batch/ResolvedLabel.h"
 #include "Model/InkMode.h"

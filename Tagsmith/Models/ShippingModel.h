@@ -14,9 +14,9 @@
 #include "Shipping/ShippingDetector.h"
 #include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingSource.h"
-#include "Tagsmith/Editor/FeatureModels.h"
-#include "Tagsmith/Shipping/FolderWatch.h"
-#include "Tagsmith/Shipping/ShippingPanels.h"
+#include "Tagsmith/Models/FeatureModels.h"
+#include "Tagsmith/Models/FolderWatch.h"
+#include "Tagsmith/Models/ShippingPanels.h"
 
 #include "Model/LabelTemplate.h"
 #include "Output/PDFFindings.h"

@@ -1,11 +1,11 @@
-#include "Tagsmith/Envelopes/EnvelopeModel.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 
 #include "Core/Background.h"
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Editor/SwapStep.h"
 #include "Tagsmith/Kit/Controls.h"
-#include "Tagsmith/Printing/Printing.h"
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
+#include "Tagsmith/Models/SwapStep.h"
 
 #include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"

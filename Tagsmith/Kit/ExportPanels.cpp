@@ -1,4 +1,4 @@
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
 
 #include "Tagsmith/Kit/Controls.h"
 

@@ -1,4 +1,4 @@
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Tagsmith/Kit/Controls.h"
 

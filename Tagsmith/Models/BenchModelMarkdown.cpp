@@ -1,7 +1,7 @@
 // The editor model's markdown actions (mark one row, switch the markdown on
 // or off, every row or chosen rows) and the making of labels from pasted
 // FNSKU codes. Each is one named undo step.
-#include "Tagsmith/Editor/BenchModel.h"
+#include "Tagsmith/Models/BenchModel.h"
 
 #include "Batch/FieldMapping.h"
 #include "Model/BuiltIns.h"

@@ -1,8 +1,8 @@
 // The structural edits of the design (templates, sheets, lines, printer
 // setup) and the print-history actions of the editor model.
-#include "Tagsmith/Editor/BenchModel.h"
 #include "Tagsmith/Kit/Controls.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Batch/FieldMapping.h"
 #include "Images/LabelImages.h"

@@ -1,10 +1,10 @@
 // Print and save requests of the converter: the question about barcodes
 // lost in converting, the source's pre-flight, the save panel, the print
 // road, and the history record of a printed job and printing it again.
-#include "Tagsmith/Shipping/ShippingModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
 
-#include "Tagsmith/Editor/BenchModel.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include "Core/Background.h"
 #include "Core/Files.h"

@@ -3,7 +3,7 @@
 // watch, where a converted PDF goes) and the question it asks before
 // output. The model holds one set; tests give it their own, answered in code,
 // so no window opens.
-#include "Tagsmith/Shell/ExportPanels.h"
+#include "Tagsmith/Kit/ExportPanels.h"
 
 #include <QString>
 #include <functional>

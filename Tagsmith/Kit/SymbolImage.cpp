@@ -1,4 +1,4 @@
-#include "Tagsmith/Shell/SymbolImage.h"
+#include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QDir>
 #include <QFile>

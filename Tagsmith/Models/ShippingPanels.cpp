@@ -1,7 +1,7 @@
-#include "Tagsmith/Shipping/ShippingPanels.h"
+#include "Tagsmith/Models/ShippingPanels.h"
 
 #include "Tagsmith/Kit/Controls.h"
-#include "Tagsmith/Printing/Printing.h"
+#include "Tagsmith/Models/Printing.h"
 
 #include <QApplication>
 #include <QMessageBox>
