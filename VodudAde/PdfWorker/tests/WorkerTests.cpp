@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <future>
 #include <thread>
@@ -162,6 +163,14 @@ TEST(PdfWorker, TheQuickTestSaysWhenTheWorkerGaveUpOnAFile)
     PdfWorkerLimits limits;
     limits.openDeadline = 3s;
     PdfWorker quick(QStringLiteral(PDF_WORKER), limits);
+    // The many lines draw in about the deadline on a quiet machine; the
+    // image's decoder doesn't finish in any time a test can wait.
+    const QList<HostilePdfs::Case> hostile = HostilePdfs::all();
+    const auto slowest = std::ranges::find_if(hostile, [](const HostilePdfs::Case& c) {
+        return QByteArrayView(c.name) == "huge-jpx";
+    });
+    ASSERT_NE(slowest, hostile.end());
+    const QByteArray neverDrawn = slowest->make();
     using Verdict = std::expected<bool, PdfWorker::Failure>;
     const struct {
         const char* name;
@@ -170,7 +179,7 @@ TEST(PdfWorker, TheQuickTestSaysWhenTheWorkerGaveUpOnAFile)
     } cases[] = {
         {"label", LabelPdfs::make(LabelPdfs::Case::fourBySix), true},
         {"not a PDF", "not a pdf at all", false},
-        {"too slow to draw", HostilePdfs::all().last().make(), std::unexpected(PdfWorker::Failure::tooSlow)},
+        {"too slow to draw", neverDrawn, std::unexpected(PdfWorker::Failure::tooSlow)},
         {"label after", LabelPdfs::make(LabelPdfs::Case::letterTopHalf), true},
     };
     for (const auto& c : cases) {
