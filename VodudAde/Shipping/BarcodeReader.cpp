@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 #include <cmath>
 #include <numbers>
@@ -208,40 +209,62 @@ namespace {
 // adapts to faint print, so this is lighter than the ink maps' threshold.
 constexpr int darkBelow = 232;
 
-// One truth value a pixel, row by row from the top.
+// One truth value a pixel, row by row from the top, and whether each row
+// holds any: most of a page is paper, and rows of paper are passed over.
 struct DarkGrid {
     int width = 0, height = 0;
     std::vector<std::uint8_t> dark;
+    std::vector<std::uint8_t> inked;
 
     const std::uint8_t* row(int y) const { return dark.data() + std::size_t(y) * width; }
 };
 
-// Marks the pixels of upright dark runs at least `tall` long, in two passes
-// down and up the rows.
+// Marks the pixels of upright dark runs at least `tall` long: each column's
+// run is counted down the rows and marked where it ends.
 std::vector<std::uint8_t> tallRunsDown(const DarkGrid& grid, int tall)
 {
     const int w = grid.width, h = grid.height;
-    std::vector<std::uint16_t> length(std::size_t(w) * h);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* dark = grid.row(y);
-        std::uint16_t* here = length.data() + std::size_t(y) * w;
-        const std::uint16_t* above = y > 0 ? here - w : nullptr;
-        for (int x = 0; x < w; ++x)
-            here[x] = dark[x] ? std::uint16_t(std::min(65535, (above ? above[x] : 0) + 1)) : 0;
-    }
-    // Each pixel takes the length of its whole run from the run's last pixel.
     std::vector<std::uint8_t> marked(std::size_t(w) * h);
-    for (int y = h - 1; y >= 0; --y) {
-        std::uint16_t* here = length.data() + std::size_t(y) * w;
-        const std::uint16_t* below = y + 1 < h ? here + w : nullptr;
-        std::uint8_t* mark = marked.data() + std::size_t(y) * w;
+    std::vector<int> run(w, 0);
+    int running = 0; // columns with a run open
+    const auto end = [&](int x, int below) {
+        if (run[x] >= tall) {
+            for (int y = below - run[x]; y < below; ++y)
+                marked[std::size_t(y) * w + x] = 1;
+        }
+        run[x] = 0;
+        --running;
+    };
+    for (int y = 0; y < h; ++y) {
+        if (!grid.inked[y]) {
+            for (int x = 0; running > 0 && x < w; ++x) {
+                if (run[x])
+                    end(x, y);
+            }
+            continue;
+        }
+        const std::uint8_t* dark = grid.row(y);
         for (int x = 0; x < w; ++x) {
-            if (here[x] && below && below[x])
-                here[x] = below[x];
-            mark[x] = here[x] >= tall;
+            if (dark[x]) {
+                running += run[x] == 0;
+                ++run[x];
+            } else if (run[x]) {
+                end(x, y);
+            }
         }
     }
+    for (int x = 0; running > 0 && x < w; ++x) {
+        if (run[x])
+            end(x, h);
+    }
     return marked;
+}
+
+// The next dark or marked pixel of a row at or after `x`, or `w`.
+int nextSet(const std::uint8_t* row, int x, int w)
+{
+    const void* found = std::memchr(row + x, 1, std::size_t(w - x));
+    return found ? int(static_cast<const std::uint8_t*>(found) - row) : w;
 }
 
 // Marks the pixels of dark runs along the rows at least `tall` long.
@@ -250,13 +273,11 @@ std::vector<std::uint8_t> tallRunsAcross(const DarkGrid& grid, int tall)
     const int w = grid.width, h = grid.height;
     std::vector<std::uint8_t> marked(std::size_t(w) * h);
     for (int y = 0; y < h; ++y) {
+        if (!grid.inked[y])
+            continue;
         const std::uint8_t* dark = grid.row(y);
         std::uint8_t* mark = marked.data() + std::size_t(y) * w;
-        for (int x = 0; x < w;) {
-            if (!dark[x]) {
-                ++x;
-                continue;
-            }
+        for (int x = nextSet(dark, 0, w); x < w; x = nextSet(dark, x, w)) {
             const int start = x;
             while (x < w && dark[x])
                 ++x;
@@ -274,11 +295,7 @@ bool strokesAlongARow(const std::vector<std::uint8_t>& marked, int w, int h, int
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = marked.data() + std::size_t(y) * w;
         int strokes = 0, lastEnd = -1;
-        for (int x = 0; x < w;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
+        for (int x = nextSet(row, 0, w); x < w; x = nextSet(row, x, w)) {
             const int start = x;
             while (x < w && row[x])
                 ++x;
@@ -296,15 +313,29 @@ bool strokesDownAColumn(const std::vector<std::uint8_t>& marked, int w, int h, i
 {
     std::vector<int> strokes(w, 0), lastEnd(w, -1);
     std::vector<std::uint8_t> inStroke(w, 0);
+    int open = 0; // columns in a stroke
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = marked.data() + std::size_t(y) * w;
+        if (nextSet(row, 0, w) == w) {
+            // Nothing marked: the strokes still open end here.
+            for (int x = 0; open > 0 && x < w; ++x) {
+                if (inStroke[x]) {
+                    lastEnd[x] = y;
+                    inStroke[x] = 0;
+                    --open;
+                }
+            }
+            continue;
+        }
         for (int x = 0; x < w; ++x) {
             if (row[x] && !inStroke[x]) {
                 strokes[x] = lastEnd[x] >= 0 && y - lastEnd[x] <= gap ? strokes[x] + 1 : 1;
                 if (strokes[x] >= count)
                     return true;
+                ++open;
             } else if (!row[x] && inStroke[x]) {
                 lastEnd[x] = y;
+                --open;
             }
             inStroke[x] = row[x];
         }
@@ -337,20 +368,15 @@ bool moduleGrid(const DarkGrid& grid, int side)
     // For each band of columns [b * step, b * step + side) and each row: the
     // strokes that cross the row within the band and its dark pixels.
     std::vector<std::uint16_t> bandStrokes(std::size_t(bands) * h), bandDark(std::size_t(bands) * h);
-    // Strokes that begin above each row in each column (a stroke begins at a
-    // dark pixel with paper or the edge above it).
-    std::vector<std::uint16_t> columnStarts(std::size_t(w) * (h + 1), 0);
     std::vector<std::uint16_t> starts(w + 1), darks(w + 1);
     for (int y = 0; y < h; ++y) {
+        if (!grid.inked[y])
+            continue; // no strokes, no dark pixels
         const std::uint8_t* dark = grid.row(y);
-        const std::uint8_t* above = y > 0 ? grid.row(y - 1) : nullptr;
-        std::uint16_t* columnsHere = columnStarts.data() + std::size_t(y) * w;
-        std::uint16_t* columnsNext = columnsHere + w;
         starts[0] = darks[0] = 0;
         for (int x = 0; x < w; ++x) {
             starts[x + 1] = starts[x] + (dark[x] && (x == 0 || !dark[x - 1]));
             darks[x + 1] = darks[x] + dark[x];
-            columnsNext[x] = columnsHere[x] + (dark[x] && (!above || !above[x]));
         }
         for (int b = 0; b < bands; ++b) {
             const int from = b * step;
@@ -358,6 +384,21 @@ bool moduleGrid(const DarkGrid& grid, int side)
             bandDark[std::size_t(b) * h + y] = darks[from + side] - darks[from];
         }
     }
+    // Strokes that begin above each row in each column (a stroke begins at a
+    // dark pixel with paper or the edge above it), counted only once a square
+    // asks: on a page of text none does.
+    std::vector<std::uint16_t> columnStarts;
+    const auto countColumnStarts = [&] {
+        columnStarts.assign(std::size_t(w) * (h + 1), 0);
+        for (int y = 0; y < h; ++y) {
+            const std::uint8_t* dark = grid.row(y);
+            const std::uint8_t* above = y > 0 ? grid.row(y - 1) : nullptr;
+            const std::uint16_t* columnsHere = columnStarts.data() + std::size_t(y) * w;
+            std::uint16_t* columnsNext = columnStarts.data() + std::size_t(y + 1) * w;
+            for (int x = 0; x < w; ++x)
+                columnsNext[x] = columnsHere[x] + (dark[x] && (!above || !above[x]));
+        }
+    };
     // The strokes of column x within the rows [from, from + side).
     const auto columnStrokes = [&](int x, int from) {
         return columnStarts[std::size_t(from + side) * w + x] - columnStarts[std::size_t(from + 1) * w + x] +
@@ -379,6 +420,8 @@ bool moduleGrid(const DarkGrid& grid, int side)
             if (y0 < 0)
                 continue;
             if (clean == 0 && 2 * twice >= side && 3 * darkPixels >= long(side) * side) {
+                if (columnStarts.empty())
+                    countColumnStarts();
                 int columnsClean = 0, columnsTwice = 0;
                 for (int x = x0; x < x0 + side && columnsClean == 0; ++x) {
                     const int n = columnStrokes(x, y0);
@@ -407,12 +450,17 @@ bool mayHoldSymbols(const QImage& image, double dpi)
         return true;
     const QImage grey = image.format() == QImage::Format_Grayscale8 ? image
                                                                     : image.convertToFormat(QImage::Format_Grayscale8);
-    DarkGrid grid{grey.width(), grey.height(), std::vector<std::uint8_t>(std::size_t(grey.width()) * grey.height())};
+    DarkGrid grid{grey.width(), grey.height(), std::vector<std::uint8_t>(std::size_t(grey.width()) * grey.height()),
+                  std::vector<std::uint8_t>(grey.height())};
     for (int y = 0; y < grid.height; ++y) {
         const uchar* row = grey.constScanLine(y);
         std::uint8_t* out = grid.dark.data() + std::size_t(y) * grid.width;
-        for (int x = 0; x < grid.width; ++x)
+        std::uint8_t any = 0;
+        for (int x = 0; x < grid.width; ++x) {
             out[x] = row[x] < darkBelow;
+            any |= out[x];
+        }
+        grid.inked[y] = any;
     }
     const auto pixels = [dpi](double points) { return std::max(1, int(std::lround(points * dpi / 72))); };
     const int tall = pixels(barHeight), gap = pixels(barGap), side = pixels(gridSide);
