@@ -2,11 +2,11 @@
 // The colour choosers: a row of swatches with a well for any other colour,
 // the inspector's "Colours" section (theme, paper, border) and the selected
 // line's colours (text and band, or bars with the scan warning).
-#include "Tagsmith/Design/SourcePicker.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Parts/SourcePicker.h"
 
 #include "Model/LabelColor.h"
 

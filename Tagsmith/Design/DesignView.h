@@ -3,11 +3,11 @@
 // to fit, with a clickable frame over each line), the black-only notice,
 // the footer with the label's size and the spreadsheet row stepper, and
 // the inspector column on the right.
-#include "Tagsmith/Design/LabelImage.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Parts/LabelImage.h"
 
 #include <QTimer>
 #include <QWidget>

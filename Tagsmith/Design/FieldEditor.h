@@ -4,11 +4,11 @@
 // the barcode check, the size limit and the picture controls it embeds.
 // Every edit writes the line through its binding (no undo step); only
 // choosing a picture is an undo step.
-#include "Tagsmith/Design/SourcePicker.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Parts/SourcePicker.h"
 
 #include <QPlainTextEdit>
 
@@ -20,10 +20,13 @@ class QPushButton;
 class QSlider;
 class QSpinBox;
 
+namespace Tagsmith {
+class SerialControls;
+}
+
 namespace Tagsmith::Design {
 
 class FieldColorControls;
-class SerialControls;
 
 // A text field that grows with its content from `least` to `most` lines.
 class GrowingTextEdit : public QPlainTextEdit {

@@ -14,19 +14,6 @@ namespace Tagsmith::Design {
 using namespace VodudAde;
 using Property = BenchModel::Property;
 
-QString kindSymbol(FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::text: return QStringLiteral("textformat");
-    case FieldKind::price: return QStringLiteral("dollarsign");
-    case FieldKind::barcode: return QStringLiteral("barcode");
-    case FieldKind::date: return QStringLiteral("calendar");
-    case FieldKind::serial: return QStringLiteral("number");
-    case FieldKind::image: return QStringLiteral("photo");
-    }
-    return QStringLiteral("textformat");
-}
-
 QString fieldSummary(const LabelField& field)
 {
     if (const auto column = field.source.column())
@@ -105,7 +92,7 @@ void FieldRow::paintEvent(QPaintEvent*)
     const QRect content = rect().adjusted(6, 3, -6, -3);
     const qreal dpr = devicePixelRatioF();
     painter.drawPixmap(content.left() + 1, content.center().y() - 8,
-                       SymbolImage::pixmap(kindSymbol(m_field.kind), 16, m_selected ? Qt::white : accentColor, dpr));
+                       SymbolImage::pixmap(SymbolImage::forKind(m_field.kind), 16, m_selected ? Qt::white : accentColor, dpr));
     int right = content.right();
     if (m_field.sameRow) {
         painter.drawPixmap(right - 14, content.center().y() - 7,
@@ -149,7 +136,7 @@ FieldListSection::FieldListSection(BenchModel& model, QWidget* parent)
     auto* menu = new QMenu(m_add);
     for (FieldKind kind : allCases<FieldKind>()) {
         const QString text = kind == FieldKind::image ? VodudAde::title(kind) + QStringLiteral("…") : VodudAde::title(kind);
-        menu->addAction(SymbolImage::icon(kindSymbol(kind), ink), text, this, [this, kind] { m_model.addField(kind); });
+        menu->addAction(SymbolImage::icon(SymbolImage::forKind(kind), ink), text, this, [this, kind] { m_model.addField(kind); });
     }
     m_add->setMenu(menu);
     m_up = Kit::symbolButton(QStringLiteral("arrow.up"), QStringLiteral("Move line up"), QStringLiteral("Move it up (Alt+Up)"),

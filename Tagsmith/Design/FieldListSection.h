@@ -11,8 +11,6 @@
 
 namespace Tagsmith::Design {
 
-// The icon of a line kind.
-QString kindSymbol(VodudAde::FieldKind kind);
 // What a line prints, in one line: its source first, then by kind.
 QString fieldSummary(const VodudAde::LabelField& field);
 

@@ -280,4 +280,18 @@ QIcon icon(const QString& symbol, const QColor& color)
     return result;
 }
 
+QString forKind(VodudAde::FieldKind kind)
+{
+    using VodudAde::FieldKind;
+    switch (kind) {
+    case FieldKind::text: return QStringLiteral("textformat");
+    case FieldKind::price: return QStringLiteral("dollarsign");
+    case FieldKind::barcode: return QStringLiteral("barcode");
+    case FieldKind::date: return QStringLiteral("calendar");
+    case FieldKind::serial: return QStringLiteral("number");
+    case FieldKind::image: return QStringLiteral("photo");
+    }
+    return QStringLiteral("textformat");
+}
+
 } // namespace Tagsmith::SymbolImage

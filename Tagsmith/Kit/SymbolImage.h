@@ -4,6 +4,8 @@
 // the few that have no counterpart there (barcodes, QR codes, tags, dashed
 // squares) are drawn here. A name nobody knows gives an empty picture of
 // the asked size, so layouts keep their shape.
+#include "Model/FieldKind.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPixmap>
@@ -17,5 +19,7 @@ QPixmap pixmap(const QString& symbol, int size, const QColor& color, qreal devic
 QIcon icon(const QString& symbol, const QColor& color);
 // True when the name maps to a picture.
 bool known(const QString& symbol);
+// The symbol of a line kind (the line list, the add menu, the source picker).
+QString forKind(VodudAde::FieldKind kind);
 
 } // namespace Tagsmith::SymbolImage

@@ -1,7 +1,7 @@
 #include "Tagsmith/Preview/PreviewGrids.h"
 
-#include "Tagsmith/Design/LabelImage.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Parts/LabelImage.h"
 #include "Tagsmith/Preview/PreviewText.h"
 
 #include "Output/LabelPages.h"
@@ -283,7 +283,7 @@ void ThumbnailGrid::paintItem(QPainter& painter, const QRect& cell, int row)
         m_model.printsBlackOnly() && m_model.previewAsPrinted() ? InkMode::blackOnly : InkMode::color;
     const QImage* bitmap = picture(row, [&] { return LabelRenderer::image(label, tmpl, m_zoom * scale, ink); });
     const QPointF origin(cell.left() + (cell.width() - card.width()) / 2, cell.top());
-    Design::LabelImage::paint(painter, origin, card,
+    LabelImage::paint(painter, origin, card,
                               bitmap->isNull() ? std::optional<QImage>() : std::optional<QImage>(*bitmap), scale);
     drawCaption(painter, this, cell, origin.y() + card.height() + captionGap, caption(m_model, label));
 }

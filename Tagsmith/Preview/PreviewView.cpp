@@ -1,8 +1,8 @@
 #include "Tagsmith/Preview/PreviewView.h"
 
-#include "Tagsmith/Design/LabelImage.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Parts/LabelImage.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
 #include "Tagsmith/Preview/PreviewText.h"
 
@@ -131,7 +131,7 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     m_noticeBox = new QWidget(this);
     auto* noticeRow = new QHBoxLayout(m_noticeBox);
     noticeRow->setContentsMargins(20, 0, 20, 8);
-    m_notice = new Design::ColorPrintNotice(model, m_noticeBox);
+    m_notice = new ColorPrintNotice(model, m_noticeBox);
     noticeRow->addWidget(m_notice);
     column->addWidget(m_noticeBox);
 

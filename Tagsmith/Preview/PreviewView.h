@@ -13,7 +13,7 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 class ColorPrintNotice;
 }
 
@@ -55,7 +55,7 @@ public:
     Content content() const { return content(m_model); }
 
     PreviewHeader* header() const { return m_header; }
-    Design::ColorPrintNotice* notice() const { return m_notice; }
+    ColorPrintNotice* notice() const { return m_notice; }
     QWidget* emptyPanel() const { return m_empty; }
     QPushButton* goToSpreadsheet() const { return m_goToSpreadsheet; }
     QWidget* preparing() const { return m_preparing; }
@@ -68,7 +68,7 @@ private:
 
     BenchModel& m_model;
     PreviewHeader* m_header = nullptr;
-    Design::ColorPrintNotice* m_notice = nullptr;
+    ColorPrintNotice* m_notice = nullptr;
     QWidget* m_noticeBox = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_empty = nullptr;

@@ -1,10 +1,10 @@
 #include "Tagsmith/Shipping/ShippingPanel.h"
 
-#include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Models/ShippingModel.h"
+#include "Tagsmith/Printing/PrinterSection.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 #include "Tagsmith/Shipping/CropBox.h"
@@ -103,7 +103,7 @@ ShippingPanel::ShippingPanel(BenchModel& model, ShippingModel& shipping, QWidget
             refresh();
     });
     for (qint64 dpi : PrintSettings::resolutions)
-        m_dpi->addItem(Design::dpiPresetTitle(dpi), dpi);
+        m_dpi->addItem(dpiPresetTitle(dpi), dpi);
     refresh();
 }
 
@@ -326,7 +326,7 @@ void ShippingPanel::refresh()
     m_size->setCurrentIndex(sizeIndex);
     // A sharpness stored by hand that isn't offered still shows as itself.
     if (m_dpi->findData(qint64(options.print.dpi)) < 0)
-        m_dpi->addItem(Design::dpiPresetTitle(options.print.dpi), qint64(options.print.dpi));
+        m_dpi->addItem(dpiPresetTitle(options.print.dpi), qint64(options.print.dpi));
     m_dpi->setCurrentIndex(m_dpi->findData(qint64(options.print.dpi)));
     m_rotate->setChecked(options.print.rotate);
 

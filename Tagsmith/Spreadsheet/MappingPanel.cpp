@@ -1,7 +1,7 @@
 #include "Tagsmith/Spreadsheet/MappingPanel.h"
 
-#include "Tagsmith/Design/SourcePicker.h"
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Parts/SourcePicker.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 
@@ -99,7 +99,7 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     column->addWidget(m_quantitySection);
 
     m_serialSection = new Kit::Section(QStringLiteral("Serial numbers"), content);
-    m_serial = new Design::SerialControls(model, m_serialSection);
+    m_serial = new SerialControls(model, m_serialSection);
     m_serialSection->form()->addRow(m_serial);
     column->addWidget(m_serialSection);
 
@@ -142,14 +142,14 @@ void MappingPanel::syncPickers()
     if (lines == m_pickerLines)
         return; // each picker follows its own line
     m_pickerLines = lines;
-    for (Design::SourcePicker* picker : std::as_const(m_pickers))
+    for (SourcePicker* picker : std::as_const(m_pickers))
         m_fields->form()->removeRow(picker);
     m_pickers.clear();
     for (const QUuid& id : lines) {
         const auto binding = m_model.fieldBinding(id);
         if (!binding)
             continue;
-        auto* picker = new Design::SourcePicker(m_model, Design::LineBinding::of(*binding), true, m_fields);
+        auto* picker = new SourcePicker(m_model, LineBinding::of(*binding), true, m_fields);
         m_fields->form()->addRow(picker);
         m_pickers << picker;
     }

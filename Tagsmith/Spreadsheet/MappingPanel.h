@@ -19,10 +19,10 @@ class QDateEdit;
 class QPushButton;
 class QLabel;
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 class SerialControls;
 class SourcePicker;
-} // namespace Tagsmith::Design
+} // namespace Tagsmith
 
 namespace Tagsmith::Spreadsheet {
 
@@ -47,7 +47,7 @@ public:
 
     Kit::Section* fieldsSection() const { return m_fields; }
     // The source pickers, one per line that is neither a serial nor a picture line.
-    const QList<Design::SourcePicker*>& pickers() const { return m_pickers; }
+    const QList<SourcePicker*>& pickers() const { return m_pickers; }
     QPushButton* packingSlips() const { return m_packingSlips; }
     Kit::Section* quantitySection() const { return m_quantitySection; }
     QComboBox* quantity() const { return m_quantity; }
@@ -65,7 +65,7 @@ private:
     PackingSlipTest m_canMakePackingSlips;
     Kit::Section* m_fields = nullptr;
     QList<QUuid> m_pickerLines;
-    QList<Design::SourcePicker*> m_pickers;
+    QList<SourcePicker*> m_pickers;
     QPushButton* m_packingSlips = nullptr;
     Kit::Section* m_quantitySection = nullptr;
     QComboBox* m_quantity = nullptr;
@@ -73,7 +73,7 @@ private:
     Stepper* m_copies = nullptr;
     QLabel* m_copiesLabel = nullptr;
     Kit::Section* m_serialSection = nullptr;
-    Design::SerialControls* m_serial = nullptr;
+    SerialControls* m_serial = nullptr;
     MarkdownSection* m_markdown = nullptr;
     Kit::Section* m_dateSection = nullptr;
     QDateEdit* m_printDate = nullptr;

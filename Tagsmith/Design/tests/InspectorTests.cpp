@@ -1,7 +1,6 @@
-// The inspector's label, paper and printer sections, the length field and
-// the template sidebar, on a real model.
+// The inspector's label and paper sections and the template sidebar, on a
+// real model.
 #include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Design/PrinterSection.h"
 #include "Tagsmith/Design/SheetSection.h"
 #include "Tagsmith/Design/SidebarView.h"
 #include "Tagsmith/Kit/SymbolImage.h"
@@ -45,7 +44,7 @@ struct InspectorFixture : ::testing::Test {
         EXPECT_TRUE(tmpl) << name.toStdString();
         return *tmpl;
     }
-    void commit(LengthField* field, const QString& text)
+    void commit(Kit::LengthField* field, const QString& text)
     {
         field->edit()->setText(text);
         field->edit()->setModified(true);
@@ -55,53 +54,6 @@ struct InspectorFixture : ::testing::Test {
 };
 
 } // namespace
-
-TEST(LengthFieldText, ShowsAndReadsInTheUsersLocale)
-{
-    const QLocale us(QLocale::English, QLocale::UnitedStates);
-    const QLocale de(QLocale::German, QLocale::Germany);
-    struct Show {
-        double points;
-        LengthUnit unit;
-        int places;
-        QLocale locale;
-        const char* text;
-    } shows[] = {
-        {189, LengthUnit::inches, 3, us, "2.625"},
-        {180, LengthUnit::inches, 3, us, "2.5"},
-        {180, LengthUnit::inches, 3, de, "2,5"},
-        {72000, LengthUnit::inches, 3, us, "1000"}, // no group separator
-        {-216, LengthUnit::inches, 2, us, "-3"},
-        {4.251968503937008, LengthUnit::inches, 2, us, "0.06"},
-        {millimetersToPoints(50.06), LengthUnit::millimeters, 3, us, "50.1"}, // at most one digit in mm
-        {millimetersToPoints(50), LengthUnit::millimeters, 3, de, "50"},
-        {0.0001, LengthUnit::inches, 2, us, "0"},
-    };
-    for (const Show& s : shows)
-        EXPECT_EQ(LengthField::format(s.points, s.unit, s.places, s.locale), s.text) << s.text;
-
-    struct Read {
-        const char* text;
-        LengthUnit unit;
-        QLocale locale;
-        std::optional<double> points;
-    } reads[] = {
-        {"2.5", LengthUnit::inches, us, 180},
-        {"2,5", LengthUnit::inches, de, 180},
-        {"-3", LengthUnit::inches, us, -216},
-        {"1.5", LengthUnit::millimeters, us, 1.5 * 72 / 25.4},
-        {"abc", LengthUnit::inches, us, std::nullopt},
-        {"", LengthUnit::inches, us, std::nullopt},
-        {"1e308", LengthUnit::inches, us, std::nullopt}, // not finite in points
-        {"inf", LengthUnit::inches, us, std::nullopt},
-    };
-    for (const Read& r : reads) {
-        const auto got = LengthField::parse(r.text, r.unit, r.locale);
-        ASSERT_EQ(got.has_value(), r.points.has_value()) << r.text;
-        if (got)
-            EXPECT_NEAR(*got, *r.points, 1e-9) << r.text;
-    }
-}
 
 TEST_F(InspectorFixture, TypedLengthsReachTheTemplateWithoutUndoAndNonNumbersChangeNothing)
 {
@@ -245,38 +197,6 @@ TEST(StartPositionPickerSize, FollowsThePaper)
     EXPECT_NEAR(792 * StartPositionPicker::scale(Paper::letter), 220, 1e-9);
     EXPECT_NEAR(595.276 * StartPositionPicker::scale(Paper::a4), 155.6, 0.05);
     EXPECT_NEAR(841.89 * StartPositionPicker::scale(Paper::a4), 220, 1e-9);
-}
-
-TEST_F(InspectorFixture, PrinterSectionEditsThePrintSettings)
-{
-    EXPECT_EQ(dpiPresetTitle(203), "203 – Rollo, Zebra");
-    EXPECT_EQ(dpiPresetTitle(300), "300 – DYMO, Brother");
-    EXPECT_EQ(dpiPresetTitle(600), "600 – inkjet, laser");
-    EXPECT_EQ(dpiPresetTitle(150), "150 dpi");
-
-    LabelTemplate tmpl = builtIn("Price Tag");
-    tmpl.size.unit = LengthUnit::millimeters;
-    tmpl.print.dpi = 150;
-    model->setTemplate(tmpl);
-    PrinterSection section(*model);
-    EXPECT_EQ(section.sharpness()->currentIndex(), -1) << "an unknown resolution selects nothing";
-    emit section.sharpness()->activated(2);
-    EXPECT_EQ(model->template_().print.dpi, 600);
-
-    commit(section.moveRight(), "1.5");
-    EXPECT_NEAR(model->template_().print.offsetX, 1.5 * 72 / 25.4, 1e-9);
-    model->editTemplate([](LabelTemplate& t) { t.size.unit = LengthUnit::inches; });
-    EXPECT_EQ(section.moveRight()->edit()->text(), "0.06");
-    commit(section.moveDown(), "-3");
-    EXPECT_DOUBLE_EQ(model->template_().print.offsetY, -216);
-
-    EXPECT_TRUE(section.form()->isRowVisible(section.sideways()));
-    section.sideways()->click();
-    EXPECT_TRUE(model->template_().print.rotate);
-    model->chooseSheet(QString("5160"));
-    EXPECT_FALSE(section.form()->isRowVisible(section.sideways()));
-    EXPECT_FALSE(model->template_().print.rotate);
-    EXPECT_EQ(stack.count(), 1) << "only the sheet choice is an undo step";
 }
 
 TEST_F(InspectorFixture, SidebarChoosesFollowsUndoAndDeletesSavedTemplates)

@@ -1,10 +1,10 @@
-// The line list, colour controls, line editor, source picker, serial
-// controls, barcode check, size limit and picture controls on a real model.
+// The line list, colour controls, line editor, barcode check, size limit and
+// picture controls on a real model.
 #include "Tagsmith/Design/ColorControls.h"
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/InspectorView.h"
-#include "Tagsmith/Design/SourcePicker.h"
+#include "Tagsmith/Parts/tests/LineFixture.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
@@ -34,37 +34,12 @@ using namespace VodudAde;
 
 namespace {
 
-LabelField line(FieldKind kind, const QString& name = {})
-{
-    LabelField field = LabelField::create(kind);
-    field.name = name;
-    return field;
-}
-
 LabelColor hex(const char* text)
 {
     return *LabelColor::fromHex(QString::fromLatin1(text));
 }
 
-struct EditorFixture : ::testing::Test {
-    ModelFolder folder;
-    std::unique_ptr<BenchModel> model = folder.make();
-    QUndoStack stack;
-    void SetUp() override { model->setUndoStack(&stack); }
-    void TearDown() override { model->waitForWrites(); }
-
-    // A design of these lines with the first selected.
-    void design(QList<LabelField> fields)
-    {
-        LabelTemplate tmpl = BuiltIns::blank();
-        tmpl.size = {162, 90, LengthUnit::inches};
-        tmpl.fields = fields;
-        model->setTemplate(tmpl);
-        model->setSelectedField(fields.isEmpty() ? std::nullopt : std::optional(fields.first().id));
-    }
-    LabelField stored(const QUuid& id) { return *model->template_().field(id); }
-    LineBinding binding(const QUuid& id) { return LineBinding::of(*model->fieldBinding(id)); }
-};
+using EditorFixture = LineFixture;
 
 } // namespace
 
@@ -271,94 +246,6 @@ TEST_F(EditorFixture, ScanWarningJudgesBarsAgainstTheBandOrThePaper)
     FieldColorControls none(*model, binding(picture.id));
     EXPECT_FALSE(none.textColor());
     EXPECT_FALSE(none.barColor());
-}
-
-// MARK: - Source picker and serial controls
-
-TEST_F(EditorFixture, SourceChoicesFollowKindAndTable)
-{
-    auto titles = [](const LabelField& field, const QStringList& headers) {
-        QStringList out;
-        for (const auto& c : SourcePicker::choices(field, headers))
-            out << (c.divider ? "—" : "") + c.title;
-        return out;
-    };
-    LabelField text = LabelField::create(FieldKind::text);
-    EXPECT_EQ(titles(text, {}), QStringList({"What you type", "Serial number"}));
-    LabelField barcode = LabelField::create(FieldKind::barcode);
-    barcode.source = FieldSource::column("SKU");
-    EXPECT_EQ(titles(barcode, {}), QStringList({"What you type", "Serial number", "—Column “SKU”"}));
-    text.source = FieldSource::column("Gone");
-    EXPECT_EQ(titles(text, {"A", "B"}),
-              QStringList({"What you type", "Serial number", "—Column “A”", "Column “B”", "Column “Gone”"}));
-    EXPECT_EQ(titles(LabelField::create(FieldKind::date), {"A"}), QStringList({"The day you print", "—Column “A”"}));
-    EXPECT_EQ(titles(LabelField::create(FieldKind::price), {"A"}), QStringList({"What you type", "—Column “A”"}));
-
-    // The picker writes through the binding it is given, and names itself.
-    LabelField title = line(FieldKind::text, "Title");
-    design({title});
-    model->setTable(SpreadsheetTable({"Name", "Price"}, {{"Mug", "3"}}));
-    SourcePicker editorPicker(*model, binding(title.id), false);
-    EXPECT_EQ(editorPicker.title()->text(), "Value");
-    SourcePicker panelPicker(*model, binding(title.id), true);
-    EXPECT_EQ(panelPicker.title()->text(), "Title");
-    QComboBox* menu = editorPicker.menu();
-    const int column = menu->findText("Column “Name”");
-    ASSERT_GE(column, 0);
-    emit menu->activated(column);
-    EXPECT_EQ(stored(title.id).source, FieldSource::column("Name"));
-    EXPECT_EQ(panelPicker.menu()->currentText(), "Column “Name”");
-    EXPECT_EQ(stack.count(), 0);
-}
-
-TEST(SerialStart, ReadsWholeNumbersSaturatingAndClamped)
-{
-    struct Case {
-        const char* text;
-        std::optional<std::int64_t> start;
-    } cases[] = {
-        {"42", 42},
-        {" 7 ", 7},
-        {"-5", 0},
-        {"10000000000000", SerialSettings::maxStart},
-        {"10000000000000000000000000", SerialSettings::maxStart},
-        {"-10000000000000000000000000", 0},
-        {"1.5", std::nullopt},
-        {"1,000", std::nullopt},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(SerialControls::parseStart(c.text, QLocale(QLocale::English, QLocale::UnitedStates)), c.start) << c.text;
-    SerialSettings negative;
-    negative.start = -7;
-    negative.digits = 3;
-    EXPECT_EQ(SerialControls::digitsTitle(negative), "3 digits (-007)");
-    EXPECT_EQ(SerialControls::stepTitle(5), "Count by 5");
-}
-
-TEST_F(EditorFixture, SerialControlsWriteTheTemplateWithoutUndo)
-{
-    design({line(FieldKind::serial, "No")});
-    SerialControls serial(*model);
-    serial.start()->setText("10000000000000");
-    serial.start()->setModified(true);
-    emit serial.start()->editingFinished();
-    EXPECT_EQ(model->template_().serial.start, SerialSettings::maxStart);
-    EXPECT_EQ(serial.start()->text(), "999999999999");
-    serial.start()->setText("nope");
-    serial.start()->setModified(true);
-    emit serial.start()->editingFinished();
-    EXPECT_EQ(model->template_().serial.start, SerialSettings::maxStart);
-
-    serial.step()->setValue(2000);
-    EXPECT_EQ(model->template_().serial.step, 1000);
-    EXPECT_EQ(serial.stepLabel()->text(), "Count by 1000");
-    serial.digits()->setValue(0);
-    EXPECT_EQ(model->template_().serial.digits, 1);
-    serial.perCopy()->click();
-    EXPECT_FALSE(model->template_().serial.perCopy);
-    EXPECT_EQ(stack.count(), 0);
 }
 
 // MARK: - Line editor

@@ -1,6 +1,6 @@
 // The Preview & Print tab on a real model: its texts, which content it
 // shows, the thumbnails and sheet pictures, and the way back to the design.
-#include "Tagsmith/Design/LabelImage.h"
+#include "Tagsmith/Parts/LabelImage.h"
 #include "Tagsmith/Preview/PreviewGrids.h"
 #include "Tagsmith/Preview/PreviewText.h"
 #include "Tagsmith/Preview/PreviewView.h"

@@ -2,7 +2,7 @@
 // column, the recognition note and the packing-slip button, quantity and
 // copies, and the sections that come and go with the design.
 #include "Tagsmith/Spreadsheet/MappingPanel.h"
-#include "Tagsmith/Design/SourcePicker.h"
+#include "Tagsmith/Parts/SourcePicker.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 #include "SpreadsheetTestSupport.h"

@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 
 // A line read and written by its owner: the model's line binding in the
 // line editor, a binding into the template's lines in the mapping panel.
@@ -94,4 +94,4 @@ private:
     QCheckBox* m_perCopy = nullptr;
 };
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith

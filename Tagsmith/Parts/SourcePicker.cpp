@@ -1,7 +1,7 @@
-#include "Tagsmith/Design/SourcePicker.h"
+#include "Tagsmith/Parts/SourcePicker.h"
 
-#include "Tagsmith/Design/FieldListSection.h"
-#include "Tagsmith/Design/InspectorView.h"
+#include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QCheckBox>
@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <limits>
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 
 using namespace VodudAde;
 using Property = BenchModel::Property;
@@ -89,7 +89,7 @@ void SourcePicker::refresh()
 {
     const LabelField line = m_field.get();
     if (m_showsField) {
-        m_icon->setPixmap(SymbolImage::pixmap(kindSymbol(line.kind), 16, Kit::accent(this), devicePixelRatioF()));
+        m_icon->setPixmap(SymbolImage::pixmap(SymbolImage::forKind(line.kind), 16, Kit::accent(this), devicePixelRatioF()));
         m_icon->show();
         m_title->setText(line.name);
         m_title->setVisible(!line.name.isEmpty());
@@ -230,4 +230,4 @@ void SerialControls::refresh()
     m_perCopy->setChecked(serial.perCopy);
 }
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith

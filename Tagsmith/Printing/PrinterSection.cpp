@@ -1,6 +1,6 @@
-#include "Tagsmith/Design/PrinterSection.h"
+#include "Tagsmith/Printing/PrinterSection.h"
 
-#include "Tagsmith/Design/InspectorView.h"
+#include "Tagsmith/Kit/LengthField.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
 #include "Model/PrintSettings.h"
@@ -10,7 +10,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 
 using namespace VodudAde;
 using Property = BenchModel::Property;
@@ -53,14 +53,14 @@ PrinterSection::PrinterSection(BenchModel& model, QWidget* parent)
         m_model.editTemplate([&](LabelTemplate& t) { t.print.rotate = on; });
     });
 
-    m_right = new LengthField(QStringLiteral("Move right"), 2, this);
+    m_right = new Kit::LengthField(QStringLiteral("Move right"), 2, this);
     m_right->setToolTip(QStringLiteral("Shifts just this design to the right (a minus number moves it left). "
                                        "Printer Setup fixes every label for a printer."));
     form->addRow(QStringLiteral("Move right"), m_right);
     m_right->committed = [this](double points) {
         m_model.editTemplate([&](LabelTemplate& t) { t.print.offsetX = points; });
     };
-    m_down = new LengthField(QStringLiteral("Move down"), 2, this);
+    m_down = new Kit::LengthField(QStringLiteral("Move down"), 2, this);
     m_down->setToolTip(QStringLiteral("Shifts just this design down (a minus number moves it up)."));
     form->addRow(QStringLiteral("Move down"), m_down);
     m_down->committed = [this](double points) {
@@ -91,4 +91,4 @@ void PrinterSection::refresh()
     m_down->setValue(tmpl.print.offsetY, tmpl.size.unit);
 }
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith

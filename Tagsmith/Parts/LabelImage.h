@@ -18,7 +18,7 @@
 class QCheckBox;
 class QLabel;
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 
 class LabelImage {
 public:
@@ -91,4 +91,4 @@ private:
     QCheckBox* m_check = nullptr;
 };
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith

@@ -1,4 +1,4 @@
-#include "Tagsmith/Design/LabelImage.h"
+#include "Tagsmith/Parts/LabelImage.h"
 
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
@@ -11,7 +11,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-namespace Tagsmith::Design {
+namespace Tagsmith {
 
 using namespace VodudAde;
 
@@ -179,4 +179,4 @@ void ColorPrintNotice::refresh()
     m_check->setChecked(m_model.previewAsPrinted());
 }
 
-} // namespace Tagsmith::Design
+} // namespace Tagsmith
