@@ -1,8 +1,7 @@
 // The Envelopes tab's root: the empty state and the working layout
 // following the card list, the empty state's buttons, the sheets and the
 // offer to mark printed envelopes as sent, the contacts read from the
-// committed vCards through the picker and the reading overlay, and
-// Edit ▸ Delete.
+// committed vCards through the picker and the reading overlay.
 #include "EnvelopeViewTestSupport.h"
 
 #include "Tagsmith/Envelopes/AddressFields.h"
@@ -12,10 +11,6 @@
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
 #include "Tagsmith/Models/ContactsImport.h"
-#include "Tagsmith/Shell/BenchCommands.h"
-#include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Shell/Tabs.h"
 
 #include <QAction>
 #include <QApplication>
@@ -247,78 +242,6 @@ TEST_F(TabFixture, ReturnEditorWritesTheReturnAddressAndClosesOnReturn)
     EXPECT_FALSE(envelopes->showReturnEditor());
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->returnEditor());
-}
-
-TEST_F(TabFixture, TheWindowPresentsTheTabsSheetsBelowItsMessages)
-{
-    MainWindow window(*model, BenchOperations::of(*model));
-    Tabs::installEnvelopes(window);
-    auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
-    ASSERT_TRUE(view);
-    window.show();
-    envelopes->setShowReturnEditor(true);
-    ASSERT_TRUE(view->returnEditor());
-    EXPECT_EQ(window.topmost(), view->returnEditor());
-    EXPECT_EQ(view->returnEditor()->windowModality(), Qt::WindowModal);
-    // A message goes above the open sheet.
-    model->post("Something went wrong", "And here is why.");
-    QMessageBox* message = window.alert("message");
-    ASSERT_TRUE(message);
-    EXPECT_EQ(message->parentWidget(), view->returnEditor());
-    message->accept();
-    view->returnEditor()->accept();
-    EXPECT_FALSE(envelopes->showReturnEditor());
-}
-
-TEST_F(TabFixture, EditDeleteRemovesTheWholeSelectionAsOneStep)
-{
-    MainWindow window(*model, BenchOperations::of(*model));
-    Tabs::installEnvelopes(window);
-    auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
-    ASSERT_TRUE(view);
-    QAction* item = window.commands()->action("edit.delete");
-    ASSERT_TRUE(item);
-    EXPECT_EQ(item->text(), "Delete");
-    model->setTab(BenchModel::Tab::envelopes);
-    const auto listed = names({"Ann", "Bea", "Cy"});
-    EXPECT_FALSE(item->isEnabled()); // nothing selected
-
-    // Selected rows hidden by the search count: the item follows the
-    // selection without waiting for the menu to open, and only on this tab.
-    envelopes->setSelection({listed[0].id, listed[1].id});
-    envelopes->setSearch("bea");
-    EXPECT_TRUE(item->isEnabled());
-    model->setTab(BenchModel::Tab::design);
-    EXPECT_FALSE(item->isEnabled());
-    model->setTab(BenchModel::Tab::envelopes);
-    ASSERT_TRUE(item->isEnabled());
-
-    QUndoStack* undo = window.undoStack();
-    const int steps = undo->count();
-    item->trigger();
-    ASSERT_EQ(envelopes->book().addresses.size(), 1);
-    EXPECT_EQ(envelopes->book().addresses[0].id, listed[2].id);
-    EXPECT_EQ(undo->count(), steps + 1);
-    EXPECT_EQ(undo->undoText(), "Remove Addresses");
-    EXPECT_FALSE(item->isEnabled());
-    undo->undo();
-    EXPECT_EQ(envelopes->book().addresses, listed);
-
-    // Text selected in a focused field is what Delete takes there.
-    envelopes->setSelection({listed[0].id});
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QLineEdit* search = view->listPane()->searchField();
-    search->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == search; }, 2000));
-    search->selectAll();
-    window.commands()->refresh();
-    ASSERT_TRUE(item->isEnabled());
-    item->trigger();
-    EXPECT_EQ(search->text(), "");
-    EXPECT_EQ(envelopes->search(), "");
-    EXPECT_EQ(envelopes->book().addresses.size(), 3);
 }
 
 TEST_F(TabFixture, ThePickerOffersTheGroupsOfTheCommittedVCardsAndImportsOne)

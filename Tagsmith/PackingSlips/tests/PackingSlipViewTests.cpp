@@ -2,9 +2,7 @@
 // and printing (through a local CUPS server when one runs).
 #include "Tagsmith/Kit/ExportPanels.h"
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
-#include "Tagsmith/Shell/BenchCommands.h"
-#include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Shell/Tabs.h"
+#include "PackingSlipTestSupport.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -31,20 +29,6 @@ using namespace TagsmithTest;
 using namespace VodudAde;
 
 namespace {
-
-// Orders with `items` rows each; order numbers unless `numbered` is false.
-SpreadsheetTable orders(const QList<int>& items, bool numbered = true, const QString& source = "orders.csv")
-{
-    QList<QStringList> rows;
-    for (int o = 0; o < items.size(); ++o)
-        for (int i = 0; i < items[o]; ++i)
-            rows.append({numbered ? QString::number(1001 + o) : QString(), QStringLiteral("Item %1").arg(i + 1), "1",
-                         "$4.00", QStringLiteral("Buyer %1").arg(o + 1), "12 Main St", "Springfield", "IL",
-                         "62704"});
-    return SpreadsheetTable({"Order Number", "Item Title", "Quantity", "Sold For", "Ship To Name", "Ship To Address 1",
-                             "Ship To City", "Ship To State", "Ship To Zip"},
-                            rows, source);
-}
 
 QImage picture(QSize size, QColor color)
 {
@@ -325,24 +309,6 @@ TEST_F(SheetFixture, PrintRequestsTitlesAndProgress)
     };
     view->printButton()->click();
     EXPECT_EQ(sheetOpenAtDialog, std::optional<bool>(false));
-}
-
-TEST_F(SheetFixture, MainWindowShowsTheSheetAndTheMenuFollowsTheTable)
-{
-    MainWindow window(*model, BenchOperations::of(*model));
-    Tabs::installSheets(window);
-    const BenchOperations ops = BenchOperations::of(*model);
-    EXPECT_TRUE(ops.canMakePackingSlips(orders({1})));
-    EXPECT_FALSE(ops.canMakePackingSlips(SpreadsheetTable({"Item Title", "Quantity"}, {}, "x.csv")));
-
-    model->setTable(orders({1, 2}));
-    window.commands()->refresh();
-    EXPECT_TRUE(window.commands()->action("file.packingSlips")->isEnabled());
-    model->setShowPackingSlips(true);
-    auto* view = qobject_cast<PackingSlipView*>(window.sheet(MainWindow::Sheet::packingSlips));
-    ASSERT_NE(view, nullptr);
-    view->cancelButton()->click();
-    EXPECT_FALSE(model->showPackingSlips());
 }
 
 TEST(PackingSlipPrinting, PrintsOnePagePerSlipPageThroughCups)

@@ -1,12 +1,9 @@
 // The PDF to 4×6 tab's views on the real model with made-up label PDFs:
 // crop box geometry, the canvas (zoom, renders, drags, keys, named
-// actions), the side panel, footer, check line and preview, the watch
-// controls and the main window's arrival alert.
+// actions), the side panel, footer, check line and preview, and the watch
+// controls.
 #include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Models/ShippingPanels.h"
-#include "Tagsmith/Shell/ContentView.h"
-#include "Tagsmith/Shell/MainWindow.h"
-#include "Tagsmith/Shell/Tabs.h"
 #include "Tagsmith/Shipping/ConvertedPreview.h"
 #include "Tagsmith/Shipping/CropBox.h"
 #include "Tagsmith/Shipping/ShippingCanvas.h"
@@ -678,71 +675,6 @@ TEST_F(TabFixture, WatchControlsFollowTheWatchedFolder)
     // Nothing is resumed at the next start.
     shipping.setWatching(true);
     EXPECT_FALSE(shipping.watchedFolder());
-}
-
-// MARK: - In the main window
-
-TEST(ShippingInWindow, ArrivalAlertAndArrowKeys)
-{
-    ModelFolder folder;
-    auto model = folder.make();
-    {
-        MainWindow window(*model, BenchOperations::of(*model));
-        Tabs::installShipping(window);
-        auto& shipping = dynamic_cast<ShippingModel&>(model->shipping());
-        auto* view = qobject_cast<ShippingView*>(window.content()->tabView(BenchModel::Tab::shipping));
-        ASSERT_TRUE(view);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-
-        folder.write(QStringLiteral("Downloads/label.pdf"), LabelPdfs::make(LabelPdfs::Case::letterTopHalf));
-        const QString path = folder.path(QStringLiteral("Downloads/label.pdf"));
-        const auto alert = [&] {
-            (void)QTest::qWaitFor([&] { return window.alert(QStringLiteral("offer")) != nullptr; }, 2000);
-            return window.alert(QStringLiteral("offer"));
-        };
-
-        // A label found by the watch asks for attention whether or not a
-        // window of the application is active.
-        QSignalSpy attention(&shipping, &ShippingModel::attentionWanted);
-        emit shipping.watch().labelFound(path);
-        EXPECT_EQ(attention.size(), 1);
-        QMessageBox* box = alert();
-        ASSERT_TRUE(box);
-        box->findChild<QPushButton*>(QStringLiteral("notNow"))->click();
-
-        shipping.setOffer(path);
-        box = alert();
-        ASSERT_TRUE(box);
-        EXPECT_EQ(box->text(), QStringLiteral("A new shipping label arrived"));
-        EXPECT_EQ(box->informativeText(), QStringLiteral("“label.pdf” just arrived in Downloads. Open it on the PDF "
-                                                         "to 4×6 tab to print it as a 4×6 label."));
-        ASSERT_EQ(box->buttons().size(), 2);
-        box->findChild<QPushButton*>(QStringLiteral("notNow"))->click();
-        EXPECT_FALSE(shipping.offer());
-        EXPECT_FALSE(shipping.opening());
-
-        shipping.setOffer(path);
-        box = alert();
-        ASSERT_TRUE(box);
-        box->findChild<QPushButton*>(QStringLiteral("open"))->click();
-        EXPECT_FALSE(shipping.offer());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.hasPDF() && !shipping.scanning(); }, 20000));
-        EXPECT_EQ(model->tab(), BenchModel::Tab::shipping);
-        EXPECT_EQ(view->currentWidget(), view->workingView());
-
-        // Alt+arrows belong to the Label menu elsewhere; on the focused
-        // canvas they resize the crop.
-        ShippingCanvas& canvas = *view->canvas();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-        canvas.setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return canvas.hasFocus(); }, 2000));
-        shipping.adjustCrop(0, QRectF(100, 300, 100, 100));
-        QTest::keyClick(&canvas, Qt::Key_Right, Qt::AltModifier);
-        EXPECT_TRUE(sameRect(shipping.items()[0].crop, QRectF(100, 300, 105, 100)));
-    }
-    model->waitForWrites();
 }
 
 // MARK: - Speed
