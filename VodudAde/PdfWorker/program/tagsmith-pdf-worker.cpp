@@ -1,8 +1,9 @@
 // tagsmith-pdf-worker: reads and draws PDFs for the application and its
 // commands, which start it and speak PdfProtocol over its standard input
 // (one socket for both ways). It caps its own address space and processor
-// time as told, then answers requests until its input closes; whatever a
-// hostile file does to it ends here, not in the application.
+// time as told, gives up the network, then answers requests until its input
+// closes; whatever a hostile file does to it ends here, not in the
+// application.
 //
 //   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N [--warm-up]
 //
@@ -13,10 +14,12 @@
 // right away, a test) never spends the processor on it.
 #include "Core/Allocator.h"
 #include "PdfWorker/PdfWorkerServer.h"
+#include "PdfWorker/Sandbox.h"
 
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -115,6 +118,10 @@ int main(int argc, char** argv)
     // "too slow"); the hard one kills it should that be caught.
     cap(RLIMIT_CPU, rlim_t(cpu), rlim_t(cpu + 5));
     cap(RLIMIT_CORE, 0, 0);
+    // A file has no business reaching the network: nothing here opens a
+    // socket beyond the one it answers on.
+    if (!Sandbox::denyNetwork())
+        std::fprintf(stderr, "tagsmith-pdf-worker: the network could not be taken away: %s\n", std::strerror(errno));
 
     // The protocol keeps standard input and a copy of standard output; what
     // the libraries print goes to standard error instead of into a frame.

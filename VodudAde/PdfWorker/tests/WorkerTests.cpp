@@ -3,6 +3,7 @@
 // hostile file or a dying worker does.
 #include "HostilePdfs.h"
 #include "PdfWorker/PdfWorkerServer.h"
+#include "PdfWorker/Sandbox.h"
 #include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingJob.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
@@ -17,6 +18,9 @@
 #include <csignal>
 #include <future>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VodudAde;
 using namespace std::chrono_literals;
@@ -231,6 +235,39 @@ TEST(PdfWorker, HostileFilesEndInAnAnswerOrARefusal)
     const auto next = opened(LabelPdfs::make(LabelPdfs::Case::fourBySix));
     ASSERT_TRUE(next);
     EXPECT_EQ(next->numberOfPages(), 1);
+}
+
+// The worker runs without the network: its system calls are filtered, and
+// under the filter a socket of any family but a local one is refused.
+TEST(PdfWorker, TheWorkerHasNoNetwork)
+{
+    auto process = worker();
+    const PdfWorker* running = process.get();
+    const auto pdf = WorkerPDF::open(LabelPdfs::make(LabelPdfs::Case::fourBySix), std::move(process));
+    ASSERT_TRUE(pdf.has_value());
+    QFile status(QStringLiteral("/proc/%1/status").arg(running->processId()));
+    ASSERT_TRUE(status.open(QIODevice::ReadOnly));
+    const QByteArray text = status.readAll();
+    EXPECT_TRUE(text.contains("\nNoNewPrivs:\t1\n")) << text.constData();
+    EXPECT_TRUE(text.contains("\nSeccomp:\t2\n")) << text.constData();
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!Sandbox::denyNetwork())
+            ::_exit(100);
+        int refused = 0;
+        for (int family : {AF_INET, AF_INET6, AF_NETLINK, AF_PACKET}) {
+            const int s = ::socket(family, SOCK_DGRAM, 0);
+            refused += s < 0 && errno == EACCES;
+        }
+        const int local = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::_exit(refused * 10 + (local >= 0 ? 1 : 0));
+    }
+    int how = 0;
+    ASSERT_EQ(::waitpid(child, &how, 0), child);
+    ASSERT_TRUE(WIFEXITED(how));
+    EXPECT_EQ(WEXITSTATUS(how), 41) << "four families refused, a local socket kept";
 }
 
 TEST(PdfProtocol, RequestsTravelWholeAndNonsenseIsRefused)
