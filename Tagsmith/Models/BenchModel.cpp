@@ -137,9 +137,9 @@ std::optional<BenchModel::Tab> BenchModel::tabFromRaw(const QString& raw)
     return std::nullopt;
 }
 
-BenchModel::Message BenchModel::Message::make(const QString& title, const QString& detail)
+BenchModel::Message BenchModel::Message::make(const QString& title, const QString& detail, Kind kind)
 {
-    return {QUuid::createUuid(), title, detail};
+    return {QUuid::createUuid(), title, detail, kind};
 }
 
 QString BenchModel::notASpreadsheetMessage()

@@ -84,10 +84,14 @@ public:
 
     // An alert to show; every message is a new one, even with the same words.
     struct Message {
+        // A warning tells of something that went wrong or was refused; a
+        // note tells of work done (an import's counts).
+        enum class Kind { warning, note };
         QUuid id;
         QString title;
         QString detail;
-        static Message make(const QString& title, const QString& detail);
+        Kind kind = Kind::warning;
+        static Message make(const QString& title, const QString& detail, Kind kind = Kind::warning);
         bool operator==(const Message&) const = default;
     };
     struct ProblemCheck {
@@ -248,6 +252,11 @@ public:
     const std::optional<Message>& message() const { return m_message; }
     void setMessage(const std::optional<Message>& value);
     void post(const QString& title, const QString& detail) { setMessage(Message::make(title, detail)); }
+    // A message about work done, shown with the information icon.
+    void postNote(const QString& title, const QString& detail)
+    {
+        setMessage(Message::make(title, detail, Message::Kind::note));
+    }
     const std::optional<ProblemCheck>& pendingProblems() const { return m_pendingProblems; }
     void setPendingProblems(const std::optional<ProblemCheck>& value);
     bool askingTemplateName() const { return m_askingTemplateName; }

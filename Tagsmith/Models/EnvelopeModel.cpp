@@ -587,7 +587,7 @@ void EnvelopeModel::merge(const QList<PostalAddress>& imported, const QString& s
         summary += u'.';
     if (cut)
         summary += QStringLiteral(" Only the first %1 were read.").arg(maxImported);
-    m_bench->post(QStringLiteral("Imported from ") + source, withLeftOut(summary));
+    m_bench->postNote(QStringLiteral("Imported from ") + source, withLeftOut(summary));
 }
 
 void EnvelopeModel::chooseImportFile()

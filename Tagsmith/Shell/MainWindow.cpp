@@ -490,7 +490,7 @@ void MainWindow::syncMessage()
         return;
     QMessageBox* box = presentAlert(QStringLiteral("message"), message->title, message->detail);
     box->setProperty("messageId", message->id);
-    box->setIcon(QMessageBox::Warning);
+    box->setIcon(message->kind == BenchModel::Message::Kind::note ? QMessageBox::Information : QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Ok);
     const QUuid id = message->id;
     connect(box, &QMessageBox::finished, this, [this, id, box] {

@@ -174,6 +174,7 @@ TEST_F(EditFixture, AFileImportedTwiceSaysWhatHappenedEachTime)
     importAndWait(path);
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("Imported from “guests.csv”"));
+    EXPECT_EQ(model->message()->kind, BenchModel::Message::Kind::note) << "work done, no warning";
     EXPECT_EQ(model->message()->detail,
               QStringLiteral("9 added, 3 already on the list. 2 need a look (an orange mark in the list): a missing "
                              "ZIP, street or city."));
@@ -218,6 +219,7 @@ TEST_F(EditFixture, ImportFailuresAndEmptyImportsChangeNothing)
         importAndWait(writeFile(c.name, c.data));
         ASSERT_TRUE(model->message()) << c.name.toStdString();
         EXPECT_EQ(model->message()->title, c.title);
+        EXPECT_EQ(model->message()->kind, BenchModel::Message::Kind::warning);
         if (!c.detail.isEmpty()) {
             EXPECT_EQ(model->message()->detail, c.detail);
         }

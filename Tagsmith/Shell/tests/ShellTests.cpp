@@ -503,11 +503,24 @@ TEST_F(WindowFixture, AnAlertGoesAboveTheOpenSheet)
     EXPECT_EQ(box->parentWidget(), help);
     EXPECT_EQ(box->text(), QString::fromUtf8("The template couldn’t be saved"));
     EXPECT_EQ(box->informativeText(), "Check there is free space.");
+    EXPECT_EQ(box->icon(), QMessageBox::Warning);
     box->button(QMessageBox::Ok)->click();
     EXPECT_FALSE(model->message().has_value());
     EXPECT_TRUE(model->showHelp()); // the sheet below stays
     help->reject();
     EXPECT_FALSE(model->showHelp());
+}
+
+// A message about work done (an import's counts) carries the information
+// icon, not the warning one.
+TEST_F(WindowFixture, ANoteShowsTheInformationIcon)
+{
+    model->postNote("Imported from “guests.csv”", "9 added.");
+    QMessageBox* box = waitForAlert("message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->icon(), QMessageBox::Information);
+    box->button(QMessageBox::Ok)->click();
+    EXPECT_FALSE(model->message().has_value());
 }
 
 TEST_F(WindowFixture, DeleteConfirmationAndNamePrompt)
