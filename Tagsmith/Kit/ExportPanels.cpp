@@ -70,18 +70,26 @@ std::optional<QString> ExportPanels::fileDialog(const SavePanel& panel)
     return dialog->selectedFiles().first();
 }
 
+std::unique_ptr<QFileDialog> ExportPanels::folderChooser(const FolderPanel& panel)
+{
+    auto dialog = std::make_unique<QFileDialog>(Kit::frontWindow(), panel.title);
+    dialog->setOption(QFileDialog::DontUseNativeDialog, true); // it can take the message
+    dialog->setFileMode(QFileDialog::Directory);
+    dialog->setOption(QFileDialog::ShowDirsOnly, true);
+    dialog->setLabelText(QFileDialog::Accept, panel.prompt);
+    dialog->setWindowModality(dialog->parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
+    showMessage(*dialog, panel.message);
+    return dialog;
+}
+
 std::optional<QString> ExportPanels::folderDialog(const FolderPanel& panel)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
-    QFileDialog dialog(Kit::frontWindow(), panel.message);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, panel.prompt);
-    dialog.setWindowModality(dialog.parentWidget() ? Qt::WindowModal : Qt::ApplicationModal);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const auto dialog = folderChooser(panel);
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    return dialog.selectedFiles().first();
+    return dialog->selectedFiles().first();
 }
 
 std::optional<QString> ExportPanels::openDialog(const OpenPanel& panel)

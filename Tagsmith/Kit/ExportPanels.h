@@ -23,7 +23,8 @@ struct ExportPanels {
         QString extension; // the one allowed type: "pdf", "png"
     };
     struct FolderPanel {
-        QString prompt;
+        QString title;  // the window's title, a few words
+        QString prompt; // the default button
         QString message;
     };
     struct OpenPanel {
@@ -55,6 +56,8 @@ struct ExportPanels {
     // list of Qt's own file dialog.
     static void showMessage(QFileDialog& dialog, const QString& message);
     static std::optional<QString> folderDialog(const FolderPanel& panel);
+    // The dialog folderDialog shows: its message stands above the folders.
+    static std::unique_ptr<QFileDialog> folderChooser(const FolderPanel& panel);
     // An existing file (or folder) to open; none when cancelled.
     static std::optional<QString> openDialog(const OpenPanel& panel);
 

@@ -368,7 +368,7 @@ void BenchModel::savePNG(const QList<ResolvedLabel>& labels, const LabelTemplate
         return;
     }
     const auto folder = m_panels.chooseFolder(
-        {QStringLiteral("Save Here"),
+        {QStringLiteral("Save as PNG Pictures"), QStringLiteral("Save Here"),
          QStringLiteral("Choose a folder for %1 PNG files (%2 dpi).").arg(labels.size()).arg(dpi)});
     if (!folder)
         return;

@@ -268,28 +268,59 @@ TEST(BenchOutput, PDFExportWritesEveryLabelAndAFailureIsSaid)
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("The PDF couldn’t be saved"));
 }
 
+namespace {
+
+// The panel's message stands whole above the file or folder list, not as
+// the folder bar's title nor the window's.
+void expectMessageAboveTheList(QFileDialog& dialog, const QString& message, const QString& folder)
+{
+    dialog.setDirectory(folder);
+    dialog.show();
+    QApplication::processEvents();
+    QLabel* shown = nullptr;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->text() == message && label->isVisible())
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    const QList<QAbstractItemView*> lists = dialog.findChildren<QAbstractItemView*>("listView")
+                                            + dialog.findChildren<QAbstractItemView*>("treeView");
+    ASSERT_FALSE(lists.isEmpty());
+    for (QAbstractItemView* list : lists)
+        EXPECT_LT(shown->mapTo(&dialog, QPoint(0, shown->height())).y(),
+                  list->mapTo(&dialog, QPoint(0, 0)).y() + 1);
+    EXPECT_NE(dialog.labelText(QFileDialog::LookIn), message);
+    EXPECT_NE(dialog.windowTitle(), message);
+    dialog.hide();
+}
+
+} // namespace
+
 TEST(BenchOutput, TheSavePanelShowsItsMessageAboveTheFiles)
 {
     QTemporaryDir home;
     const ExportPanels::SavePanel panel{"Export PDF", "Price Tag.pdf", "Print it at 100% (Actual Size).", "pdf"};
     const auto dialog = ExportPanels::saveDialog(panel);
-    dialog->setDirectory(home.path());
-    dialog->show();
-    QApplication::processEvents();
-    QLabel* shown = nullptr;
-    for (QLabel* label : dialog->findChildren<QLabel*>())
-        if (label->text() == panel.message && label->isVisible())
-            shown = label;
-    ASSERT_NE(shown, nullptr);
-    const QList<QAbstractItemView*> lists = dialog->findChildren<QAbstractItemView*>("listView")
-                                            + dialog->findChildren<QAbstractItemView*>("treeView");
-    ASSERT_FALSE(lists.isEmpty());
-    for (QAbstractItemView* list : lists)
-        EXPECT_LT(shown->mapTo(dialog.get(), QPoint(0, shown->height())).y(),
-                  list->mapTo(dialog.get(), QPoint(0, 0)).y() + 1);
-    // It is no longer mistaken for the folder bar's title.
-    EXPECT_NE(dialog->labelText(QFileDialog::LookIn), panel.message);
-    dialog->hide();
+    expectMessageAboveTheList(*dialog, panel.message, home.path());
+    EXPECT_EQ(dialog->windowTitle(), panel.title);
+}
+
+// The PNG folder panel is titled in a few words; its sentence is the
+// message above the folders.
+TEST(BenchOutput, TheFolderPanelHasAShortTitleAndItsSentenceAboveTheFolders)
+{
+    OutputFixture f;
+    f.use("Price Tag", 3);
+    f.model->output(BenchModel::Output::png); // cancelled
+    ASSERT_EQ(f.folderPanels.size(), 1);
+    const ExportPanels::FolderPanel panel = f.folderPanels[0];
+    EXPECT_EQ(panel.title, "Save as PNG Pictures");
+    EXPECT_EQ(panel.prompt, "Save Here");
+    EXPECT_EQ(panel.message, "Choose a folder for 3 PNG files (300 dpi).");
+    const auto dialog = ExportPanels::folderChooser(panel);
+    expectMessageAboveTheList(*dialog, panel.message, f.out.path());
+    EXPECT_EQ(dialog->windowTitle(), panel.title);
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), panel.prompt);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
 }
 
 TEST(BenchOutput, PNGExportsNumberFilesAndNeverReplaceAny)
