@@ -6,16 +6,44 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 #include <limits>
 
 namespace Tagsmith {
 
 using namespace VodudAde;
+
+namespace {
+
+// The list's editor: a paste or a drop that holds a line no list has is
+// refused before it is laid out (a line of megabytes took seconds), and
+// the text already typed stays as it is.
+class ListEditor : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    std::function<void(qsizetype line)> refused;
+
+protected:
+    void insertFromMimeData(const QMimeData* source) override
+    {
+        if (source && source->hasText())
+            if (const auto line = FNSKU::overlongLine(source->text())) {
+                if (refused)
+                    refused(*line);
+                return;
+            }
+        QPlainTextEdit::insertFromMimeData(source);
+    }
+};
+
+} // namespace
 
 FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     : QDialog(parent)
@@ -42,7 +70,12 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     explanation->setWordWrap(true);
     Kit::makeSecondary(explanation);
 
-    m_editor = new QPlainTextEdit(this);
+    auto* editor = new ListEditor(this);
+    editor->refused = [this](qsizetype line) {
+        m_problemText->setText(refusalText(line));
+        m_problems->setVisible(true);
+    };
+    m_editor = editor;
     m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_editor->setMinimumHeight(200);
@@ -109,6 +142,14 @@ QString FNSKUPasteView::errorText(const QStringList& problems, qsizetype count)
     if (count > shownProblems)
         text += QStringLiteral("\nAnd %1 more.").arg(count - shownProblems);
     return text;
+}
+
+QString FNSKUPasteView::refusalText(qsizetype line)
+{
+    return QStringLiteral("Nothing was pasted: line %1 of the copied text is longer than %2 characters, and an FNSKU "
+                          "list has one code a line.")
+        .arg(line)
+        .arg(QLocale().toString(FNSKU::longestLine));
 }
 
 QString FNSKUPasteView::countText(qsizetype count)

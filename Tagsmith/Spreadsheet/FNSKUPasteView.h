@@ -29,6 +29,9 @@ public:
     // The first three of `problems`, one a line, and how many more of
     // `count` there are.
     static QString errorText(const QStringList& problems, qsizetype count);
+    // Why a paste holding a line longer than a list's was refused, given
+    // that line's number in the paste.
+    static QString refusalText(qsizetype line);
     // "No FNSKUs yet.", "1 FNSKU", "2 FNSKUs".
     static QString countText(qsizetype count);
 

@@ -72,6 +72,26 @@ bool FNSKU::sizeIsAllowed(const LabelSize& size)
     return sizeIsAllowed(size.width, size.height);
 }
 
+std::optional<qsizetype> FNSKU::overlongLine(QStringView pasted)
+{
+    qsizetype number = 0;
+    for (qsizetype start = 0; start <= pasted.size();) {
+        qsizetype end = start;
+        while (end < pasted.size() && pasted[end] != u'\n' && pasted[end] != u'\r')
+            ++end;
+        ++number;
+        // No line has more characters than UTF-16 units: only a line of
+        // more units is counted, and only up to the limit.
+        if (end - start > longestLine) {
+            const QString line = pasted.sliced(start, end - start).toString();
+            if (Text::graphemePrefix(line, longestLine).size() < line.size())
+                return number;
+        }
+        start = end + (end + 1 < pasted.size() && pasted[end] == u'\r' && pasted[end + 1] == u'\n' ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
 FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)
 {
     // Lines are read in place ("\r\n", "\n" and "\r" each end one), so a

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <limits>
+#include <optional>
 
 namespace VodudAde {
 
@@ -30,6 +31,14 @@ struct Pasted {
 // the first `keptProblems` rejected lines are kept, the others only
 // counted: a list of millions of lines that are not codes shows a few.
 Pasted table(const QString& pasted, qsizetype keptProblems = std::numeric_limits<qsizetype>::max());
+
+// The longest line a pasted list is read with, in characters. A code with
+// its title, condition and quantity is a few hundred at most; a longer line
+// is some other text, and laying out one of megabytes takes seconds.
+inline constexpr qsizetype longestLine = 10000;
+// The 1-based number of the first line of `pasted` longer than
+// `longestLine` characters; none when every line fits.
+std::optional<qsizetype> overlongLine(QStringView pasted);
 
 // Exactly 10 ASCII upper-case letters and digits.
 bool isValid(const QString& code);

@@ -1,12 +1,17 @@
 // The FNSKU paste sheet: the count and problems of a paste and of typing
 // after a pause, long lists and lines, Make Labels handing over the codes of
-// the text, and Cancel leaving the model alone.
+// the text, pastes with a line no list has, and Cancel leaving the model
+// alone.
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
 #include "Model/BuiltIns.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -107,4 +112,49 @@ TEST(FNSKUPaste, ALongLineIsNotWrapped)
     EXPECT_GT(view.editor()->horizontalScrollBar()->maximum(), 0);
     EXPECT_EQ(view.problemText()->text(),
               QStringLiteral("Line 1: “%1” isn’t an FNSKU (10 letters and digits).").arg(QString(30, u'w')));
+}
+
+// A paste holding a line longer than any list line (10 MB of one line took
+// about 10 s to lay out) is refused at once with a sentence, and the text
+// already there stays as it was; a line at the limit is pasted.
+TEST(FNSKUPaste, APasteWithAnOverlongLineIsRefusedAtOnce)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    FNSKUPasteView view(*model);
+    view.show();
+    const QString typed = QStringLiteral("X001ABCDEF\n");
+    struct Case {
+        QString pasted;
+        qsizetype refusedLine; // 0: pasted
+    };
+    const QList<Case> cases{
+        {QString(10 * 1024 * 1024, u'w'), 1},
+        {QStringLiteral("X002ABCDEF\r\n") + QString(FNSKU::longestLine + 1, u'w'), 2},
+        {QString(FNSKU::longestLine, u'w'), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedLine);
+        view.editor()->setPlainText(typed);
+        view.editor()->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(c.pasted);
+        QElapsedTimer timer;
+        timer.start();
+        view.editor()->paste();
+        QApplication::processEvents();
+        if (c.refusedLine > 0) {
+            EXPECT_LT(timer.elapsed(), 1000);
+            EXPECT_TRUE(view.editor()->toPlainText() == typed) << "the text typed stays as it was";
+            EXPECT_EQ(view.problemText()->text(), FNSKUPasteView::refusalText(c.refusedLine));
+            EXPECT_TRUE(view.problemText()->isVisibleTo(&view));
+            EXPECT_EQ(view.count()->text(), "1 FNSKU");
+        } else {
+            EXPECT_TRUE(view.editor()->toPlainText() == typed + c.pasted) << "pasted";
+            EXPECT_TRUE(view.problemText()->text().startsWith("Line 2: ")) << view.problemText()->text().toStdString();
+        }
+    }
+    EXPECT_EQ(FNSKUPasteView::refusalText(2),
+              QStringLiteral("Nothing was pasted: line 2 of the copied text is longer than %1 characters, and an "
+                             "FNSKU list has one code a line.")
+                  .arg(QLocale().toString(10000)));
 }

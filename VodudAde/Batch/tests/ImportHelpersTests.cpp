@@ -70,6 +70,30 @@ TEST(FNSKUPaste, KeepsTheFirstProblemsAndCountsTheRest)
     EXPECT_EQ(FNSKU::table("one\ntwo", 0).problems, QStringList());
 }
 
+// A line longer than any list line is found, counted in characters: a
+// letter and its combining accent are one.
+TEST(FNSKUPaste, FindsTheFirstOverlongLine)
+{
+    const QString full(FNSKU::longestLine, u'w');
+    const QString accented = QStringLiteral("e\u0301").repeated(FNSKU::longestLine);
+    struct Case {
+        QString pasted;
+        std::optional<qsizetype> line;
+        const char* why;
+    };
+    const QList<Case> cases{
+        {"", std::nullopt, "empty"},
+        {"X001ABCDEF\tMug\tNew\t1", std::nullopt, "a list line"},
+        {full, std::nullopt, "at the limit"},
+        {full + u'w', 1, "one past it"},
+        {accented, std::nullopt, "twice the units, as many characters"},
+        {"X001ABCDEF\r\n" + full + "\r\n" + full + "ww", 3, "after CR LF, which ends one line"},
+        {"a\rb\n" + full + u'w' + "\n" + full + u'w', 3, "the first of two"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FNSKU::overlongLine(c.pasted), c.line) << c.why;
+}
+
 TEST(FNSKUPaste, CodesConditionsAndSizes)
 {
     EXPECT_TRUE(FNSKU::isValid("X001ABCDEF"));
