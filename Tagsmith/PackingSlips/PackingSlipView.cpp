@@ -1,6 +1,7 @@
 #include "Tagsmith/PackingSlips/PackingSlipView.h"
 
 #include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
@@ -89,9 +90,8 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("packingSlips"));
     setWindowTitle(QStringLiteral("Packing Slips"));
-    setFixedSize(760, 620);
-
-    auto* column = new QVBoxLayout(this);
+    // 760 × 620, or the room a smaller screen leaves, the content scrolling.
+    auto* column = new QVBoxLayout(Kit::scrollingBody(this, {760, 620}));
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 

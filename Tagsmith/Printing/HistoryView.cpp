@@ -1,6 +1,7 @@
 #include "Tagsmith/Printing/HistoryView.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Output/PrintHistory.h"
@@ -77,9 +78,8 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("history"));
     setWindowTitle(QStringLiteral("Print History"));
-    setFixedSize(620, 520);
-
-    auto* column = new QVBoxLayout(this);
+    // 620 × 520, or the room a smaller screen leaves, the content scrolling.
+    auto* column = new QVBoxLayout(Kit::scrollingBody(this, {620, 520}));
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
     auto* title = new QLabel(QStringLiteral("Print History"), this);

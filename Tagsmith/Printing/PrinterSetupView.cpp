@@ -1,6 +1,7 @@
 #include "Tagsmith/Printing/PrinterSetupView.h"
 
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
@@ -22,7 +23,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
@@ -327,7 +327,7 @@ PrinterSetupView::PrinterSetupView(BenchModel& model, QWidget* parent)
     m_scroll->setWidget(steps);
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // only on a screen narrower than the sheet
     column->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -350,11 +350,9 @@ PrinterSetupView::PrinterSetupView(BenchModel& model, QWidget* parent)
     buttons->addWidget(m_save);
     column->addLayout(buttons);
 
-    // 620 × 820, shorter on a screen that has less room: the steps scroll.
-    int height = 820;
-    if (const QScreen* screen = parent ? parent->screen() : this->screen())
-        height = std::min(height, std::max(400, screen->availableGeometry().height() - 40));
-    setFixedSize(620, height);
+    // 620 × 820, or the room a smaller screen leaves: the steps scroll
+    // between the header and the buttons.
+    setFixedSize(Kit::fittedToScreen({620, 820}, parent ? parent : this));
 
     for (auto signal : {&PrinterMonitor::printersChanged, &PrinterMonitor::colorOverridesChanged})
         connect(&monitor, signal, this, &PrinterSetupView::refresh);

@@ -1,6 +1,7 @@
 #include "Tagsmith/Shell/HelpView.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QHBoxLayout>
@@ -160,7 +161,8 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Tagsmith Help"));
-    setFixedSize(580, 720);
+    // 580 × 720, or the room a smaller screen leaves: the topics scroll.
+    setFixedSize(Kit::fittedToScreen({580, 720}, parent ? parent : this));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(28, 28, 28, 28);
@@ -174,7 +176,7 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
     scroll->setObjectName(QStringLiteral("helpTopics"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // only on a screen narrower than the sheet
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto* list = new QWidget(scroll);
     list->setBackgroundRole(QPalette::Window);

@@ -4,6 +4,7 @@
 #include "Tagsmith/Shell/ExportProgressView.h"
 #include "Tagsmith/Shell/HelpView.h"
 #include "MacMenuBaseline/MenuBaseline.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Models/ShippingModel.h"
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -90,15 +92,24 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Tagsmith"));
-    resize(1240, 780);
+    // 1240 × 780, or the room a smaller screen leaves.
+    resize(Kit::fittedToScreen({1240, 780}, parent ? parent : this));
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
 
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));
 
-    m_content = new ContentView(m_model, this);
-    setCentralWidget(m_content);
+    // The tabs need at least 1000 × 520 beside the sidebar: on a screen with
+    // less room the window still fits, and the content scrolls in it.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("contentScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    m_content = new ContentView(m_model, scroll);
+    scroll->setWidget(m_content);
+    setCentralWidget(scroll);
     MacMenuBaseline::windowUndoManager(m_content, [this](QUndoStack* stack) { m_model.setUndoStack(stack); });
     m_model.setUndoStack(m_undoStack);
 

@@ -1,6 +1,7 @@
 #include "Tagsmith/Shell/WelcomeView.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
@@ -130,9 +131,8 @@ WelcomeView::WelcomeView(BenchModel& model, ChooseTemplate chooseTemplate, QWidg
     , m_chooseTemplate(std::move(chooseTemplate))
 {
     setWindowTitle(QStringLiteral("Welcome to Tagsmith"));
-    setFixedSize(640, 700);
-
-    auto* layout = new QVBoxLayout(this);
+    // 640 × 700, or the room a smaller screen leaves, the content scrolling.
+    auto* layout = new QVBoxLayout(Kit::scrollingBody(this, {640, 700}));
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 

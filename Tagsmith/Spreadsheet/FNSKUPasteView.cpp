@@ -1,6 +1,7 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QFontDatabase>
@@ -51,9 +52,8 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
 {
     setObjectName(QStringLiteral("fnskuPaste"));
     setWindowTitle(QStringLiteral("Paste Amazon FNSKU Codes"));
-    setFixedSize(560, 460);
-
-    auto* column = new QVBoxLayout(this);
+    // 560 × 460, or the room a smaller screen leaves, the content scrolling.
+    auto* column = new QVBoxLayout(Kit::scrollingBody(this, {560, 460}));
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 

@@ -413,7 +413,6 @@ struct WindowFixture : ::testing::Test {
 
 TEST_F(WindowFixture, TitleSubtitleAndToolbarHelpFollowTheModel)
 {
-    EXPECT_EQ(window->size(), QSize(1240, 780));
     EXPECT_EQ(window->titleText(), model->template_().name);
     EXPECT_EQ(window->subtitleText(), model->template_().size.name());
     model->setTable(tableOf(2));
