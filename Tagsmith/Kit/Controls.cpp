@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -42,8 +43,26 @@ Column::Column(QWidget* parent) : QScrollArea(parent)
 
 bool Column::viewportEvent(QEvent* event)
 {
-    if (event->type() == QEvent::Resize && widget())
-        widget()->setMaximumWidth(viewport()->width());
+    if (event->type() == QEvent::Resize && widget()) {
+        const auto* resize = static_cast<QResizeEvent*>(event);
+        widget()->setMaximumWidth(resize->size().width());
+        // A narrower column (the scroll bar showing) gives wrapped texts more
+        // lines. The layouts hear of a text's new height one posted pass at a
+        // time, and a pass that finds a layout already settled goes no
+        // higher, so the content could keep the height of the wider column.
+        // Once this resize is done, every layout and size kept for a width is
+        // forgotten and the content measured again at the new one.
+        if (resize->size().width() != resize->oldSize().width())
+            QMetaObject::invokeMethod(this, [this] {
+                if (!widget())
+                    return;
+                for (QLayout* layout : widget()->findChildren<QLayout*>())
+                    layout->invalidate();
+                for (QWidget* child : widget()->findChildren<QWidget*>())
+                    child->updateGeometry();
+                widget()->updateGeometry();
+            }, Qt::QueuedConnection);
+    }
     return QScrollArea::viewportEvent(event);
 }
 

@@ -544,10 +544,10 @@ TEST_F(TabFixture, PanelControlsCallTheModel)
 
 // The side panel shows every text whole at any window width: the check
 // line of a lost barcode, the note on a remembered crop, the packing slip
-// note and the printer status, with the scroll bar showing. Disabled: the
-// first time the scroll bar shows, a two-line check line keeps the height
-// of one.
-TEST_F(TabFixture, DISABLED_ThePanelShowsEveryTextWholeAtEveryWidth)
+// note and the printer status, with the scroll bar showing. The first time
+// the scroll bar shows, the check line's second line used to stay hidden
+// (about one run in ten on a busy machine).
+TEST_F(TabFixture, ThePanelShowsEveryTextWholeAtEveryWidth)
 {
     load(LabelPdfs::Case::thinModules);
     ASSERT_TRUE(checksDone());
