@@ -133,6 +133,13 @@ TEST(FNSKUPaste, APasteWithAnOverlongLineIsRefusedAtOnce)
         {QStringLiteral("X002ABCDEF\r\n") + QString(FNSKU::longestLine + 1, u'w'), 2},
         {QString(FNSKU::longestLine, u'w'), 0},
     };
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's unoptimised build runs many times slower; laying the
+    // line out would still take minutes there.
+    constexpr qint64 limit = 10000;
+#else
+    constexpr qint64 limit = 1000;
+#endif
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refusedLine);
         view.editor()->setPlainText(typed);
@@ -143,7 +150,7 @@ TEST(FNSKUPaste, APasteWithAnOverlongLineIsRefusedAtOnce)
         view.editor()->paste();
         QApplication::processEvents();
         if (c.refusedLine > 0) {
-            EXPECT_LT(timer.elapsed(), 1000);
+            EXPECT_LT(timer.elapsed(), limit);
             EXPECT_TRUE(view.editor()->toPlainText() == typed) << "the text typed stays as it was";
             EXPECT_EQ(view.problemText()->text(), FNSKUPasteView::refusalText(c.refusedLine));
             EXPECT_TRUE(view.problemText()->isVisibleTo(&view));
