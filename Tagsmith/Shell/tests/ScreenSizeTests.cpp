@@ -43,28 +43,15 @@ const QList<Designed> designedSheets{
     {Sheet::packingSlips, {760, 620}}, {Sheet::history, {620, 520}},      {Sheet::fnskuPaste, {560, 460}},
 };
 
-void open(BenchModel& model, Sheet sheet)
+void setShown(BenchModel& model, Sheet sheet, bool shown)
 {
     switch (sheet) {
-    case Sheet::printerSetup: model.setShowPrinterSetup(true); break;
-    case Sheet::help: model.setShowHelp(true); break;
-    case Sheet::welcome: model.setShowWelcome(true); break;
-    case Sheet::packingSlips: model.setShowPackingSlips(true); break;
-    case Sheet::history: model.setShowHistory(true); break;
-    case Sheet::fnskuPaste: model.setShowFNSKUPaste(true); break;
-    case Sheet::exportProgress: break;
-    }
-}
-
-void close(BenchModel& model, Sheet sheet)
-{
-    switch (sheet) {
-    case Sheet::printerSetup: model.setShowPrinterSetup(false); break;
-    case Sheet::help: model.setShowHelp(false); break;
-    case Sheet::welcome: model.setShowWelcome(false); break;
-    case Sheet::packingSlips: model.setShowPackingSlips(false); break;
-    case Sheet::history: model.setShowHistory(false); break;
-    case Sheet::fnskuPaste: model.setShowFNSKUPaste(false); break;
+    case Sheet::printerSetup: model.setShowPrinterSetup(shown); break;
+    case Sheet::help: model.setShowHelp(shown); break;
+    case Sheet::welcome: model.setShowWelcome(shown); break;
+    case Sheet::packingSlips: model.setShowPackingSlips(shown); break;
+    case Sheet::history: model.setShowHistory(shown); break;
+    case Sheet::fnskuPaste: model.setShowFNSKUPaste(shown); break;
     case Sheet::exportProgress: break;
     }
 }
@@ -141,7 +128,7 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
 
     for (const Designed& designed : designedSheets) {
         SCOPED_TRACE(int(designed.sheet));
-        open(model, designed.sheet);
+        setShown(model, designed.sheet, true);
         QDialog* sheet = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->sheet(designed.sheet)) && sheet->isVisible(); },
                                     5000));
@@ -155,7 +142,7 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
             if (auto* area = sheet->findChild<QScrollArea*>("sheetScroll")) {
                 EXPECT_EQ(area->verticalScrollBar()->maximum() + area->horizontalScrollBar()->maximum(), 0);
             }
-        close(model, designed.sheet);
+        setShown(model, designed.sheet, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(designed.sheet); }, 5000));
     }
     model.waitForWrites();
