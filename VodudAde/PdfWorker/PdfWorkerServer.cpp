@@ -192,16 +192,38 @@ bool PdfWorkerServer::pagesWithin(const Request& request)
     return true;
 }
 
+PdfWorkerServer::PdfWorkerServer()
+{
+    // The scan's own search and drawing keep two threads busy; two more
+    // read ahead.
+    m_readsAhead.setMaxThreadCount(2);
+}
+
+PdfWorkerServer::~PdfWorkerServer()
+{
+    close();
+    m_readsAhead.waitForDone();
+}
+
+void PdfWorkerServer::close()
+{
+    if (m_source)
+        m_source->stopReadingAhead();
+    m_source.reset();
+    m_formsWithin.clear();
+    m_data.clear();
+}
+
 void PdfWorkerServer::warmUp()
 {
     const ShippingSamples::Samples sample = ShippingSamples::pdf({ShippingSamples::Layout::topHalf});
     answer(Open{sample.data});
-    answer(Analyze{0, ShippingPreset::automatic});
-    for (const ShippingSamples::Placement& label : sample.placements.value(0))
-        answer(Check{0, label.rect, label.turn, ShippingSamples::labelSize, 203});
-    m_source.reset();
-    m_formsWithin.clear();
-    m_data.clear();
+    // The labels as the scan finds them, so that their checks take the
+    // reads made ahead as a user's file's do.
+    const auto scanned = pageResultFrom(answer(Analyze{0, ShippingPreset::automatic}).value(QStringLiteral("result")));
+    for (const ShippingDetector::Found& label : scanned ? scanned->labels : QList<ShippingDetector::Found>())
+        answer(Check{0, label.crop, label.turn, ShippingSamples::labelSize, 203});
+    close();
 }
 
 std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const
@@ -211,13 +233,13 @@ std::optional<ShippingSourcePage> PdfWorkerServer::page(int index) const
 
 QCborMap PdfWorkerServer::open(const Open& request)
 {
-    m_source.reset();
-    m_formsWithin.clear();
+    close();
     m_data = request.data;
     auto source = ShippingSource::open(m_data);
     if (!source)
         return ok({{QStringLiteral("refusal"), int(source.error())}});
     m_source = *source;
+    m_source->readAheadOn(&m_readsAhead);
     const FaithfulPDF& pdf = m_source->pdf();
     QCborArray pages;
     for (int i = 0; i < pdf.pageCount(); ++i) {

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCborMap>
+#include <QThreadPool>
 
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@ namespace VodudAde {
 
 class PdfWorkerServer {
 public:
+    PdfWorkerServer();
+    ~PdfWorkerServer();
     // The answer to one frame's body.
     QCborMap answer(const QByteArray& body);
     QCborMap answer(const PdfProtocol::Request& request);
@@ -27,12 +30,17 @@ public:
 
 private:
     QCborMap open(const PdfProtocol::Open& request);
+    // Lets go of the document; what it still reads ahead stops.
+    void close();
     QCborMap run(const PdfProtocol::Request& request);
     std::optional<ShippingSourcePage> page(int index) const;
     // Whether the pages a request works on nest their forms within bounds.
     bool pagesWithin(const PdfProtocol::Request& request);
 
     QByteArray m_data;
+    // Reads a scan starts for the checks that follow it (declared before
+    // the document: the pool waits for them as the server ends).
+    QThreadPool m_readsAhead;
     std::shared_ptr<ShippingSource> m_source;
     std::map<int, bool> m_formsWithin; // by page, once asked
 };

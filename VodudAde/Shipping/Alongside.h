@@ -3,7 +3,8 @@
 // drawing a picture (which waits for the document) while another is read
 // (which doesn't). The work runs on a few threads kept for it, so what it
 // allocates reuses memory already touched instead of a fresh thread's; the
-// work must share nothing mutable and wait for nothing but itself.
+// work must share nothing mutable, and wait for nothing the caller gives
+// only after waiting for the work.
 #include <QThreadPool>
 
 #include <functional>

@@ -4,10 +4,40 @@
 #include "Shipping/BarcodeReader.h"
 
 #include <QHashFunctions>
+#include <QThreadPool>
 
 #include <algorithm>
 
 namespace VodudAde {
+
+namespace {
+
+constexpr double glanceDPI = 150, sourceDPI = 300;
+
+// Whether a coarse look at the crop shows something a barcode could be; a
+// crop too large to look at is searched.
+bool glanceShowsSymbols(const ShippingSourcePage& page, const QRectF& crop)
+{
+    const auto glance = ShippingRenderer::cropImage(page, crop, glanceDPI);
+    return !glance || BarcodeReader::mayHoldSymbols(*glance, glanceDPI);
+}
+
+// The label's payloads against the crop's, read into `check.after`.
+ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label)
+{
+    // A label whose barcodes all read at a glance has lost none: the thorough
+    // search, which would only look for more, is left out.
+    if (label) {
+        if (auto quick = BarcodeReader::quickPayloads(*label, check.before)) {
+            check.after = std::move(*quick);
+            return check;
+        }
+    }
+    check.after = BarcodeReader::payloads(label);
+    return check;
+}
+
+} // namespace
 
 ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
                                      const QSizeF& size, std::int64_t dpi)
@@ -19,28 +49,64 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     // whether they run.
     if (page.source && page.source->holdsNoSymbols(page.index))
         return check;
-    constexpr double glanceDPI = 150;
-    if (const auto glance = ShippingRenderer::cropImage(page, crop, glanceDPI);
-        glance && !BarcodeReader::mayHoldSymbols(*glance, glanceDPI))
+    const auto draw = [page, crop, turn, size, dpi] {
+        return ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
+    };
+    // A crop read ahead needs only the label drawn and read; the drawing
+    // starts before the read is waited for.
+    if (const auto kept = page.source ? page.source->ahead(page.index, crop) : std::nullopt) {
+        auto drawn = alongside(draw);
+        const ShippingSource::AheadRead read = kept->get();
+        if (read.made) {
+            if (!read.payloads)
+                return check;
+            check.before = *read.payloads;
+            return readLabel(std::move(check), drawn.get());
+        }
+        drawn.wait();
+    }
+    if (!glanceShowsSymbols(page, crop))
         return check;
-    const auto source = ShippingRenderer::cropImage(page, crop, 300);
+    const auto source = ShippingRenderer::cropImage(page, crop, sourceDPI);
     // The label is drawn while the crop is read: the drawing waits for the
     // document, the reading doesn't need it.
-    auto drawn = alongside([&] {
-        return ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
-    });
+    auto drawn = alongside(draw);
     check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);
-    const auto label = drawn.get();
-    // A label whose barcodes all read at a glance has lost none: the thorough
-    // search, which would only look for more, is left out.
-    if (label) {
-        if (auto quick = BarcodeReader::quickPayloads(*label, check.before)) {
-            check.after = std::move(*quick);
-            return check;
+    return readLabel(std::move(check), drawn.get());
+}
+
+void ConversionCheck::readAhead(const ShippingSourcePage& page, const QRectF& crop)
+{
+    if (!page.source || !page.source->aheadPool() || page.source->holdsNoSymbols(page.index))
+        return;
+    auto reserved = page.source->reserveAhead(page.index, crop);
+    if (!reserved)
+        return;
+    auto promise = std::make_shared<std::promise<ShippingSource::AheadRead>>(std::move(reserved->promise));
+    page.source->aheadPool()->start([page, crop, promise, dropped = reserved->dropped] {
+        ShippingSource::AheadRead read;
+        const std::function<bool()> stop = [dropped] { return dropped->load(); };
+        try {
+            // A crop too large to glance at is searched, as the check does;
+            // a drawing given up leaves the read not made.
+            const auto glance = ShippingRenderer::cropImage(page, crop, glanceDPI, stop);
+            if (stop()) {
+            } else if (glance && !BarcodeReader::mayHoldSymbols(*glance, glanceDPI)) {
+                read.made = true;
+            } else {
+                const auto image = ShippingRenderer::cropImage(page, crop, sourceDPI, stop);
+                if (!stop()) {
+                    read.payloads = BarcodeReader::payloads(image, BarcodeReader::Search::quickStart);
+                    read.made = true;
+                }
+            }
+        } catch (...) {
+            // Not made: the check reads the crop itself and meets the same
+            // failure where it can be answered.
+            read = {};
         }
-    }
-    check.after = BarcodeReader::payloads(label);
-    return check;
+        promise->set_value(std::move(read));
+    });
 }
 
 QStringList ConversionCheck::lost() const

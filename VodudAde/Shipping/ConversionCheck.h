@@ -21,6 +21,10 @@ struct ConversionCheck {
     // as the printer gets it: at its print resolution, without antialiasing.
     static ConversionCheck run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
                                const QSizeF& size, std::int64_t dpi);
+    // Starts reading the crop of the source page as `run` would, on the
+    // source's pool for reads ahead, when it has one and its budget allows;
+    // `run` on that crop then takes the result.
+    static void readAhead(const ShippingSourcePage& page, const QRectF& crop);
 
     // Payloads of `before` missing from `after`, sorted.
     QStringList lost() const;

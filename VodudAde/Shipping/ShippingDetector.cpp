@@ -1,6 +1,7 @@
 #include "Shipping/ShippingDetector.h"
 
 #include "Shipping/Alongside.h"
+#include "Shipping/ConversionCheck.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
 
@@ -8,8 +9,12 @@
 
 #include <QPainter>
 #include <QScopeGuard>
+#include <QThreadPool>
 
 #include <cmath>
+#include <functional>
+#include <future>
+#include <utility>
 
 namespace VodudAde::ShippingDetector {
 
@@ -126,8 +131,10 @@ QRectF grown(const QRectF& rect, double by, const QRectF& page)
     return rect.normalized().adjusted(-by, -by, by, by) & page;
 }
 
+// The barcodes on the page's picture; `beforeReading` runs once the picture
+// is known to show something a barcode could be, before the search.
 QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const std::optional<QImage>& image, double dpi,
-                                const QSizeF& size)
+                                const QSizeF& size, const std::function<void()>& beforeReading)
 {
     QList<PageBarcode> list;
     if (!image)
@@ -137,6 +144,7 @@ QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const std::optio
             page.source->noteNoSymbols(page.index);
         return list;
     }
+    beforeReading();
     for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
         const QRectF& b = barcode.box;
         list << PageBarcode{QRectF(b.x() * size.width(), b.y() * size.height(), b.width() * size.width(),
@@ -208,6 +216,51 @@ namespace {
 PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std::optional<InkMap>& map,
                       InkMap::Grid& mask);
 
+// Where the labels of a page are looked for: with the page's own size, or
+// a label sized page in the automatic preset, the whole page.
+bool wholePageLabel(ShippingPreset preset, const QSizeF& size)
+{
+    return preset == ShippingPreset::wholePage || (preset == ShippingPreset::automatic && isLabelSized(size));
+}
+
+// A label found by its ink: the ink's region, grown a little.
+QRectF regionCrop(const InkRegion& region, const QRectF& whole)
+{
+    return grown(region.rect, 3, whole);
+}
+
+bool largeEnoughForALabel(const InkRegion& region)
+{
+    return region.rect.width() >= 86 && region.rect.height() >= 86;
+}
+
+// A preset's label: its region tightened to its ink, grown a little.
+QRectF presetCrop(const InkMap& map, const InkMap::Grid& mask, ShippingPreset preset, const QSizeF& size)
+{
+    const QRectF whole(QPointF(0, 0), size);
+    const QRectF p = *ShippingPresets::region(preset, size);
+    const auto tight = map.tighten(mask, p);
+    return tight ? grown(*tight, 3, whole) : p;
+}
+
+// The crops the page's labels can take, before its barcodes are known: the
+// checks of those that turn out labels can read them ahead.
+QList<QRectF> possibleCrops(const std::optional<InkMap>& map, ShippingPreset preset, const QSizeF& size)
+{
+    const QRectF whole(QPointF(0, 0), size);
+    if (!map || wholePageLabel(preset, size))
+        return {whole};
+    const InkMap::Grid mask = map->erase(map->cutLines());
+    if (preset != ShippingPreset::automatic)
+        return {presetCrop(*map, mask, preset, size)};
+    QList<QRectF> crops;
+    for (const InkRegion& region : map->regions(mask, 14)) {
+        if (largeEnoughForALabel(region))
+            crops << regionCrop(region, whole);
+    }
+    return crops;
+}
+
 } // namespace
 
 PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
@@ -216,6 +269,12 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     InkMap::Grid mask;
     PageResult result = analyzeInk(page, preset, map, mask);
     result.labels.removeIf([&](const Found& label) { return !hasInk(page, map, mask, label); });
+    if (page.source && page.source->aheadPool()) {
+        QList<QRectF> crops;
+        for (const Found& label : result.labels)
+            crops << label.crop;
+        page.source->keepAheadOnly(page.index, crops);
+    }
     return result;
 }
 
@@ -233,9 +292,28 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
     const double dpi = labelSized ? 200 : 150;
     const auto picture = ShippingRenderer::pageImage(page, dpi);
     // The ink map is drawn and measured while the barcodes are read: the
-    // drawing waits for the document, the reading doesn't need it.
-    auto drawnMap = alongside([&page, size] { return inkMap(page, size); });
-    const QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size);
+    // drawing waits for the document, the reading doesn't need it. Where the
+    // document is kept open for checks to come, the crops the labels may take
+    // are then read for them while this page's search goes on, if the page
+    // may show a barcode at all.
+    const bool readsAhead = page.source && page.source->aheadPool();
+    auto mayShowBarcodes = std::make_shared<std::promise<bool>>();
+    bool told = false;
+    const auto tell = [&](bool value) {
+        if (!std::exchange(told, true))
+            mayShowBarcodes->set_value(value);
+    };
+    const auto tellNone = qScopeGuard([&] { tell(false); });
+    auto drawnMap = alongside([&page, size, preset, readsAhead, mayRead = mayShowBarcodes->get_future().share()] {
+        auto map = inkMap(page, size);
+        if (readsAhead && mayRead.get()) {
+            for (const QRectF& crop : possibleCrops(map, preset, size))
+                ConversionCheck::readAhead(page, crop);
+        }
+        return map;
+    });
+    const QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
+    tell(false);
     for (const PageBarcode& found : barcodes)
         result.barcodes << found.rect;
     map = drawnMap.get();
@@ -247,15 +325,15 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
     }
     mask = map->erase(map->cutLines());
 
-    if (preset == ShippingPreset::wholePage || (preset == ShippingPreset::automatic && labelSized)) {
+    if (wholePageLabel(preset, size)) {
         result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
         return result;
     }
     if (preset == ShippingPreset::automatic) {
         for (const InkRegion& region : map->regions(mask, 14)) {
-            const QRectF g = grown(region.rect, 3, whole);
+            const QRectF g = regionCrop(region, whole);
             const QStringList inside = barcodesInside(barcodes, g);
-            if (!inside.isEmpty() && region.rect.width() >= 86 && region.rect.height() >= 86)
+            if (!inside.isEmpty() && largeEnoughForALabel(region))
                 result.labels << Found{g, turn(barcodes, std::nullopt, g, reread), inside};
             else if (region.rect.width() >= 108 && region.rect.height() >= 108)
                 result.others << g;
@@ -266,8 +344,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
     }
 
     const QRectF p = *ShippingPresets::region(preset, size);
-    const auto tight = map->tighten(mask, p);
-    const QRectF crop = tight ? grown(*tight, 3, whole) : p;
+    const QRectF crop = presetCrop(*map, mask, preset, size);
     const QRectF strips[] = {QRectF(0, 0, size.width(), p.top()),
                              QRectF(p.right(), 0, size.width() - p.right(), size.height()),
                              QRectF(0, p.bottom(), size.width(), size.height() - p.bottom()),

@@ -17,13 +17,15 @@ namespace {
 
 // Draws the upright page through the opened document, which takes its own
 // lock: the page's space turned upright, clipped to its crop box.
-bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias)
+bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias,
+                 const std::function<bool()>& abort = {})
 {
     canvas.save();
     canvas.concat(page.uprightTransform());
     canvas.clip(page.cropBox);
     FaithfulPDF::DrawOptions options;
     options.antialiasing = antialias;
+    options.shouldAbort = abort;
     const bool drawn = page.source->pdf().draw(page.index, canvas.painter(), options);
     canvas.restore();
     return drawn;
@@ -132,6 +134,53 @@ bool ShippingSource::holdsNoSymbols(int index) const
 {
     const QMutexLocker locker(&m_noSymbolsLock);
     return m_noSymbols.contains(index);
+}
+
+std::optional<ShippingSource::Reserved> ShippingSource::reserveAhead(int index, const QRectF& crop) const
+{
+    const QMutexLocker locker(&m_aheadLock);
+    if (m_aheadStopped || m_aheadMade >= maxReadsAhead)
+        return std::nullopt;
+    for (const KeptAhead& kept : m_ahead) {
+        if (kept.index == index && sameRect(kept.crop, crop))
+            return std::nullopt;
+    }
+    Reserved reserved{std::promise<AheadRead>(), std::make_shared<std::atomic<bool>>(false)};
+    m_ahead.push_back({index, crop, reserved.promise.get_future().share(), reserved.dropped});
+    ++m_aheadMade;
+    return reserved;
+}
+
+void ShippingSource::keepAheadOnly(int index, const QList<QRectF>& crops) const
+{
+    const QMutexLocker locker(&m_aheadLock);
+    std::erase_if(m_ahead, [&](const KeptAhead& kept) {
+        const bool wanted = kept.index != index || std::any_of(crops.cbegin(), crops.cend(), [&](const QRectF& crop) {
+                                return sameRect(kept.crop, crop);
+                            });
+        if (!wanted)
+            *kept.dropped = true;
+        return !wanted;
+    });
+}
+
+std::optional<ShippingSource::Ahead> ShippingSource::ahead(int index, const QRectF& crop) const
+{
+    const QMutexLocker locker(&m_aheadLock);
+    for (const KeptAhead& kept : m_ahead) {
+        if (kept.index == index && sameRect(kept.crop, crop))
+            return kept.read;
+    }
+    return std::nullopt;
+}
+
+void ShippingSource::stopReadingAhead() const
+{
+    const QMutexLocker locker(&m_aheadLock);
+    m_aheadStopped = true;
+    for (const KeptAhead& kept : m_ahead)
+        *kept.dropped = true;
+    m_ahead.clear();
 }
 
 std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> ShippingSource::open(const QByteArray& data)
@@ -298,10 +347,19 @@ std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi)
 
 std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi)
 {
-    return greyImage(crop.size(), dpi, true, [&](Canvas& canvas) {
+    return cropImage(page, crop, dpi, {});
+}
+
+std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi,
+                                const std::function<bool()>& abort)
+{
+    auto image = greyImage(crop.size(), dpi, true, [&](Canvas& canvas) {
         canvas.translate(-crop.x(), -crop.y());
-        drawPDFPage(page, canvas, true);
+        drawUpright(page, canvas, true, abort);
     });
+    if (abort && abort())
+        return std::nullopt;
+    return image;
 }
 
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,

@@ -23,9 +23,15 @@
 #include <QSet>
 #include <QSizeF>
 #include <QTransform>
+#include <atomic>
 #include <expected>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class QThreadPool;
 
 namespace VodudAde {
 
@@ -81,10 +87,48 @@ public:
     void noteNoSymbols(int index) const;
     bool holdsNoSymbols(int index) const;
 
+    // Reads of a crop's barcodes made ahead of need, while its page is still
+    // being scanned, so that a label's check finds its source already read.
+    // They run on a pool given by whoever keeps the document open (none: no
+    // read is made ahead), for at most `maxReadsAhead` crops of a document.
+    struct AheadRead {
+        bool made = false;                    // false: stopped or failed, read it again
+        std::optional<QSet<QString>> payloads; // none: nothing a barcode could be
+    };
+    using Ahead = std::shared_future<AheadRead>;
+    static constexpr int maxReadsAhead = 4;
+    void readAheadOn(QThreadPool* pool) { m_aheadPool = pool; }
+    QThreadPool* aheadPool() const { return m_aheadPool; }
+    // The promise of a crop's read, and the flag that tells the read it is no
+    // longer wanted: given when none is kept for the crop and the budget
+    // allows one more; the promise's future is kept.
+    struct Reserved {
+        std::promise<AheadRead> promise;
+        std::shared_ptr<std::atomic<bool>> dropped;
+    };
+    std::optional<Reserved> reserveAhead(int index, const QRectF& crop) const;
+    std::optional<Ahead> ahead(int index, const QRectF& crop) const;
+    // Once a page's labels are known, the reads of its other crops give up
+    // (a drawing at its next step) and are no longer given out.
+    void keepAheadOnly(int index, const QList<QRectF>& crops) const;
+    // The same for every read, and none is made from now on.
+    void stopReadingAhead() const;
+
 private:
     std::shared_ptr<FaithfulPDF> m_pdf;
     mutable QMutex m_noSymbolsLock;
     mutable QSet<int> m_noSymbols;
+    QThreadPool* m_aheadPool = nullptr;
+    struct KeptAhead {
+        int index;
+        QRectF crop;
+        Ahead read;
+        std::shared_ptr<std::atomic<bool>> dropped;
+    };
+    mutable QMutex m_aheadLock;
+    mutable std::vector<KeptAhead> m_ahead;
+    mutable int m_aheadMade = 0;
+    mutable bool m_aheadStopped = false;
 };
 
 namespace ShippingRenderer {
@@ -125,6 +169,9 @@ bool placePrinterPicture(const std::optional<QImage>& picture, const LabelSize& 
                          Canvas& canvas, const Calibration& calibration);
 std::optional<QImage> pageImage(const ShippingSourcePage& page, double dpi);
 std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi);
+// The same, given up (none) once `abort` says so.
+std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi,
+                                const std::function<bool()>& abort);
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
                                  const QSizeF& size, double dpi, bool antialias);
 

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -286,6 +287,83 @@ TEST(ConversionCheck, ASampleLabelStillReadsAfterConverting)
     EXPECT_EQ(image->size(), QSize(812, 1218));
     EXPECT_EQ(ShippingRenderer::pageImage(*page, 150)->size(), QSize(1275, 1650));
     EXPECT_FALSE(ShippingRenderer::cropImage(*page, QRectF(0, 0, 0.4, 10), 72));
+}
+
+// A document kept open for checks reads its labels' crops while their page
+// is scanned; each label's check takes that read and answers as a check
+// alone does, and the reads of crops that turned out no label are dropped.
+TEST(ConversionCheck, ACropReadAheadAnswersAsTheCheckAlone)
+{
+    struct Case {
+        LabelPdfs::Case pdf;
+        ShippingPreset preset;
+    };
+    const Case cases[] = {
+        {LabelPdfs::Case::letterTopHalf, ShippingPreset::automatic},
+        {LabelPdfs::Case::sideBySide, ShippingPreset::automatic},
+        {LabelPdfs::Case::slipRepeatsBarcode, ShippingPreset::automatic},
+        {LabelPdfs::Case::slipOnlyPage, ShippingPreset::automatic},
+        {LabelPdfs::Case::fourBySix, ShippingPreset::automatic},
+        {LabelPdfs::Case::qrOnly, ShippingPreset::automatic},
+        {LabelPdfs::Case::rotated90, ShippingPreset::automatic},
+        {LabelPdfs::Case::sideways, ShippingPreset::topHalfSideways},
+        {LabelPdfs::Case::letterTopHalf, ShippingPreset::wholePage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.pdf));
+        SCOPED_TRACE(rawValue(c.preset).toStdString());
+        const QByteArray data = LabelPdfs::make(c.pdf);
+        const auto alone = ShippingSource::open(data), ahead = ShippingSource::open(data);
+        ASSERT_TRUE(alone && ahead);
+        QThreadPool pool;
+        (*ahead)->readAheadOn(&pool);
+        int checked = 0;
+        for (int number = 1; number <= (*ahead)->numberOfPages(); ++number) {
+            const auto page = (*ahead)->page(number), same = (*alone)->page(number);
+            const ShippingDetector::PageResult result = ShippingDetector::analyze(*page, c.preset);
+            const ShippingDetector::PageResult expected = ShippingDetector::analyze(*same, c.preset);
+            EXPECT_EQ(result.labels, expected.labels);
+            EXPECT_EQ(result.others, expected.others);
+            for (const ShippingDetector::Found& label : result.labels) {
+                EXPECT_TRUE((*ahead)->ahead(page->index, label.crop)) << text(label.crop);
+                EXPECT_EQ(ConversionCheck::run(*page, label.crop, label.turn, {288, 432}, 203),
+                          ConversionCheck::run(*same, label.crop, label.turn, {288, 432}, 203));
+                ++checked;
+            }
+            for (const QRectF& other : result.others)
+                EXPECT_FALSE((*ahead)->ahead(page->index, other)) << text(other);
+        }
+        EXPECT_GT(checked, 0);
+        (*ahead)->stopReadingAhead();
+        pool.waitForDone();
+    }
+}
+
+// A read given up leaves nothing behind: once stopped, a check reads the crop
+// itself, and a document dropped while its reads run ends cleanly.
+TEST(ConversionCheck, AStoppedReadAheadLeavesTheCheckItsOwnRead)
+{
+    const QByteArray data = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan && !scan->items.isEmpty());
+    const ShippingItem& item = scan->items.first();
+    const auto alone = ShippingSource::open(data);
+    ASSERT_TRUE(alone);
+    const ConversionCheck expected = ConversionCheck::run(*(*alone)->page(1), item.crop, item.turn, {288, 432}, 203);
+    QThreadPool pool;
+    {
+        const auto ahead = ShippingSource::open(data);
+        ASSERT_TRUE(ahead);
+        (*ahead)->readAheadOn(&pool);
+        const auto page = (*ahead)->page(1);
+        (void)ShippingDetector::analyze(*page, ShippingPreset::automatic);
+        (*ahead)->stopReadingAhead();
+        EXPECT_FALSE((*ahead)->ahead(0, item.crop));
+        ConversionCheck::readAhead(*page, item.crop);
+        EXPECT_FALSE((*ahead)->ahead(0, item.crop));
+        EXPECT_EQ(ConversionCheck::run(*page, item.crop, item.turn, {288, 432}, 203), expected);
+    }
+    pool.waitForDone();
 }
 
 // Writes the sample pages for a look: TAGSMITH_DUMP=folder ShippingTests --gtest_filter=*Dump*
