@@ -358,33 +358,34 @@ std::optional<QRectF> rectFrom(const QCborValue& value)
     return QRectF(v[0], v[1], v[2], v[3]);
 }
 
-QCborValue encode(const QImage& image)
+QImage greyPicture(const QImage& image)
 {
     // Grey pictures only: that is all the worker draws.
-    const QImage grey = image.format() == QImage::Format_Grayscale8 ? image
-                                                                      : image.convertToFormat(QImage::Format_Grayscale8);
-    QByteArray pixels;
-    pixels.reserve(qsizetype(grey.width()) * grey.height());
-    for (int y = 0; y < grey.height(); ++y)
-        pixels.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
-    return QCborMap{{QStringLiteral("width"), grey.width()},
-                    {QStringLiteral("height"), grey.height()},
-                    {QStringLiteral("pixels"), pixels}};
+    return image.format() == QImage::Format_Grayscale8 ? image : image.convertToFormat(QImage::Format_Grayscale8);
 }
 
-std::optional<QImage> imageFrom(const QCborValue& value)
+QCborValue pictureHeader(const QImage& grey)
 {
-    const QCborMap map = value.toMap();
+    return QCborMap{{QStringLiteral("width"), grey.width()},
+                    {QStringLiteral("height"), grey.height()},
+                    {QStringLiteral("bytes"), qint64(grey.sizeInBytes())}};
+}
+
+std::optional<QImage> pictureFor(const QCborValue& header)
+{
+    const QCborMap map = header.toMap();
     const auto w = integer(map.value(QStringLiteral("width")), 1, 1'000'000);
     const auto h = integer(map.value(QStringLiteral("height")), 1, 1'000'000);
-    const QByteArray pixels = map.value(QStringLiteral("pixels")).toByteArray();
-    if (!w || !h || pixels.size() != *w * *h)
+    const auto bytes = integer(map.value(QStringLiteral("bytes")), 1, maxAnswerBytes);
+    if (!w || !h || !bytes)
+        return std::nullopt;
+    // Rows are padded to four bytes: the size is known before anything is made.
+    const qint64 row = (*w + 3) / 4 * 4;
+    if (row * *h != *bytes)
         return std::nullopt;
     QImage image(int(*w), int(*h), QImage::Format_Grayscale8);
-    if (image.isNull())
+    if (image.isNull() || image.sizeInBytes() != *bytes)
         return std::nullopt;
-    for (int y = 0; y < image.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.constData() + qsizetype(y) * *w, std::size_t(*w));
     return image;
 }
 

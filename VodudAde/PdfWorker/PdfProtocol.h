@@ -111,8 +111,15 @@ QCborValue encode(const QRectF& rect);
 QCborValue encode(const QSizeF& size);
 std::optional<QSizeF> sizeFrom(const QCborValue& value);
 std::optional<QRectF> rectFrom(const QCborValue& value);
-QCborValue encode(const QImage& image);
-std::optional<QImage> imageFrom(const QCborValue& value);
+// A picture travels after its answer's frame as the grey bitmap's own bytes
+// (`sizeInBytes()` of them, rows padded as QImage pads them), not inside the
+// CBOR: copying a page's 8 MB through CBOR cost as much as drawing it. The
+// answer holds its header.
+QImage greyPicture(const QImage& image);
+QCborValue pictureHeader(const QImage& grey);
+// The blank bitmap a header announces, to read the bytes into; none for a
+// header that writing doesn't make.
+std::optional<QImage> pictureFor(const QCborValue& header);
 QCborValue encode(const QList<int>& numbers);
 std::optional<QList<int>> numbersFrom(const QCborValue& value);
 QCborValue encode(const ShippingDetector::PageResult& result);

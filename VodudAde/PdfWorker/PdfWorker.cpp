@@ -223,7 +223,7 @@ PdfWorker::Failure PdfWorker::stop(bool killed)
 }
 
 std::expected<QCborMap, PdfWorker::Failure> PdfWorker::call(const PdfProtocol::Request& request,
-                                                            std::chrono::milliseconds deadline)
+                                                            std::chrono::milliseconds deadline, QImage* picture)
 {
     const QByteArray frame = PdfProtocol::frame(PdfProtocol::encode(request));
     if (!launch(false))
@@ -231,11 +231,11 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::call(const PdfProtocol::R
     std::lock_guard guard(m_lock);
     if (m_pid <= 0)
         return std::unexpected(Failure::unavailable);
-    return exchange(frame, deadline);
+    return exchange(frame, deadline, picture);
 }
 
 std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray& frame,
-                                                                std::chrono::milliseconds deadline)
+                                                                std::chrono::milliseconds deadline, QImage* picture)
 {
     const Clock::time_point end = Clock::now() + deadline;
     const auto ended = [&](Io io) { return std::unexpected(stop(io == Io::deadline)); };
@@ -253,6 +253,19 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray
     auto answer = PdfProtocol::body(body);
     if (!answer)
         return ended(Io::closed);
+    // A picture follows its answer: read straight into its bitmap, whether
+    // the caller takes it or not, so the next answer starts where it should.
+    if (answer->contains(QStringLiteral("picture"))) {
+        auto image = PdfProtocol::pictureFor(answer->value(QStringLiteral("picture")));
+        if (!image)
+            return ended(Io::closed);
+        if (const Io got = receive(m_socket, reinterpret_cast<char*>(image->bits()),
+                                   std::size_t(image->sizeInBytes()), end);
+            got != Io::done)
+            return ended(got);
+        if (picture)
+            *picture = std::move(*image);
+    }
     if (const auto failed = PdfProtocol::failure(*answer)) {
         // A request the worker couldn't read is this side's fault, but the
         // caller can do no more with it than with a failed page.

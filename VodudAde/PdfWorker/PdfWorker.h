@@ -11,6 +11,7 @@
 #include "PdfWorker/PdfProtocol.h"
 
 #include <QCborMap>
+#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -58,8 +59,10 @@ public:
     // Starts the process ahead of need, warming it up on a made-up label
     // while nothing waits for it; false when it can't be started.
     bool start();
-    // The answer of the running (or a fresh) process within `deadline`.
-    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
+    // The answer of the running (or a fresh) process within `deadline`; the
+    // picture an answer announces goes into `picture`, when given.
+    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline,
+                                          QImage* picture = nullptr);
     // Ends the process, if one runs; the next request starts another.
     void end();
     // The process answering now, 0 for none (tests end it to see what follows).
@@ -69,7 +72,8 @@ private:
     bool launch(bool warmUp);
     // Ends the process (killing it if need be) and says how it ended.
     Failure stop(bool killed);
-    std::expected<QCborMap, Failure> exchange(const QByteArray& frame, std::chrono::milliseconds deadline);
+    std::expected<QCborMap, Failure> exchange(const QByteArray& frame, std::chrono::milliseconds deadline,
+                                              QImage* picture);
 
     QString m_program;
     Limits m_limits;

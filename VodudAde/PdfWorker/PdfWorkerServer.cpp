@@ -12,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <new>
+#include <utility>
 #include <set>
 
 namespace VodudAde {
@@ -126,11 +127,6 @@ bool formsWithin(QPDFObjectHandle page)
     return true;
 }
 
-QCborMap pictureAnswer(const std::optional<QImage>& image)
-{
-    return image ? ok({{QStringLiteral("picture"), encode(*image)}}) : ok();
-}
-
 } // namespace
 
 QCborMap PdfWorkerServer::answer(const QByteArray& bytes)
@@ -146,6 +142,7 @@ QCborMap PdfWorkerServer::answer(const QByteArray& bytes)
 
 QCborMap PdfWorkerServer::answer(const Request& request)
 {
+    m_picture = QImage();
     // What a page's work throws ends that request only: the libraries
     // report broken input and exhausted memory (under the worker's cap) so.
     try {
@@ -203,6 +200,11 @@ PdfWorkerServer::~PdfWorkerServer()
 {
     close();
     m_readsAhead.waitForDone();
+}
+
+QImage PdfWorkerServer::takePicture()
+{
+    return std::exchange(m_picture, QImage());
 }
 
 void PdfWorkerServer::close()
@@ -294,17 +296,19 @@ QCborMap PdfWorkerServer::run(const Request& request)
         const auto p = page(r->page);
         if (!p)
             return ok();
+        std::optional<QImage> image;
         switch (r->kind) {
-        case Picture::Kind::page:
-            return pictureAnswer(ShippingRenderer::pageImage(*p, r->dpi));
-        case Picture::Kind::crop:
-            return pictureAnswer(ShippingRenderer::cropImage(*p, r->crop, r->dpi));
+        case Picture::Kind::page: image = ShippingRenderer::pageImage(*p, r->dpi); break;
+        case Picture::Kind::crop: image = ShippingRenderer::cropImage(*p, r->crop, r->dpi); break;
         case Picture::Kind::label:
-            return pictureAnswer(ShippingRenderer::labelImage(*p, r->crop, r->turn, r->size, r->dpi, r->antialias));
-        case Picture::Kind::box:
-            return pictureAnswer(boxPicture(m_source->pdf(), r->page, r->dpi));
+            image = ShippingRenderer::labelImage(*p, r->crop, r->turn, r->size, r->dpi, r->antialias);
+            break;
+        case Picture::Kind::box: image = boxPicture(m_source->pdf(), r->page, r->dpi); break;
         }
-        return ok();
+        if (!image)
+            return ok();
+        m_picture = greyPicture(*image);
+        return ok({{QStringLiteral("picture"), pictureHeader(m_picture)}});
     }
     if (const auto* r = std::get_if<Convert>(&request)) {
         const auto converted = ShippingJob::pdf(m_data, r->items, r->options, r->sticker);

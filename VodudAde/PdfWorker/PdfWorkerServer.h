@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QCborMap>
+#include <QImage>
 #include <QThreadPool>
 
 #include <map>
@@ -22,6 +23,9 @@ public:
     // The answer to one frame's body.
     QCborMap answer(const QByteArray& body);
     QCborMap answer(const PdfProtocol::Request& request);
+    // The picture the last answer announced, to be sent after its frame;
+    // null when it announced none.
+    QImage takePicture();
     // Opens, scans and checks a made-up label page, then closes it: a fresh
     // process pays for its libraries' tables, its code and its heap the
     // first time it draws and reads a page, and a worker started ahead of
@@ -43,6 +47,7 @@ private:
     QThreadPool m_readsAhead;
     std::shared_ptr<ShippingSource> m_source;
     std::map<int, bool> m_formsWithin; // by page, once asked
+    QImage m_picture;
 };
 
 } // namespace VodudAde

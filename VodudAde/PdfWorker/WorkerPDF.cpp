@@ -101,7 +101,8 @@ void WorkerPDF::release()
     m_worker->end();
 }
 
-std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& request, std::chrono::milliseconds deadline)
+std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& request, std::chrono::milliseconds deadline,
+                                                            QImage* picture)
 {
     std::lock_guard guard(m_lock);
     if (m_failure)
@@ -114,7 +115,7 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
             return std::unexpected(*m_failure);
         }
     }
-    auto answer = m_worker->call(request, deadline);
+    auto answer = m_worker->call(request, deadline, picture);
     // A failed page leaves the worker and its document as they were; any
     // other failure ended the worker, and the document with it.
     if (!answer && answer.error() != Failure::page)
@@ -177,13 +178,14 @@ std::expected<ConversionCheck, WorkerPDF::Failure> WorkerPDF::check(int index, c
 
 std::expected<std::optional<QImage>, WorkerPDF::Failure> WorkerPDF::picture(const Picture& request)
 {
-    const auto answer = call(request, m_worker->limits().pageDeadline);
+    QImage image;
+    const auto answer = call(request, m_worker->limits().pageDeadline, &image);
     if (!answer)
         return std::unexpected(answer.error());
     if (!answer->contains(QStringLiteral("picture")))
         return std::optional<QImage>();
-    const auto image = imageFrom(answer->value(QStringLiteral("picture")));
-    return image ? std::expected<std::optional<QImage>, Failure>(image) : damaged<std::optional<QImage>>();
+    return image.isNull() ? damaged<std::optional<QImage>>()
+                          : std::expected<std::optional<QImage>, Failure>(std::optional<QImage>(std::move(image)));
 }
 
 std::expected<WorkerPDF::Converted, WorkerPDF::Failure>

@@ -80,7 +80,8 @@ public:
 
 private:
     std::expected<void, OpenFailure> read(const QCborMap& answer);
-    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline);
+    std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline,
+                                          QImage* picture = nullptr);
 
     QByteArray m_data;
     std::unique_ptr<PdfWorker> m_worker;

@@ -150,5 +150,11 @@ int main(int argc, char** argv)
             return 0;
         if (!writeAll(out, PdfProtocol::frame(server.answer(body))))
             return 0;
+        // A picture follows its answer as the bitmap's own bytes.
+        const QImage picture = server.takePicture();
+        if (!picture.isNull() &&
+            !writeAll(out, QByteArray::fromRawData(reinterpret_cast<const char*>(picture.constBits()),
+                                                   qsizetype(picture.sizeInBytes()))))
+            return 0;
     }
 }

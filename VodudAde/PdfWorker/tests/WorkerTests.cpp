@@ -313,4 +313,24 @@ TEST(PdfProtocol, RequestsTravelWholeAndNonsenseIsRefused)
     EXPECT_EQ(PdfProtocol::failure(server.answer(PdfProtocol::Findings{0})), PdfProtocol::Failed::noDocument);
     const char huge[PdfProtocol::headerBytes] = {'\x7F', '\xFF', '\xFF', '\xFF'};
     EXPECT_FALSE(PdfProtocol::frameLength(huge, PdfProtocol::maxRequestBytes));
+
+    // A picture's header announces exactly the bytes of its bitmap, padded
+    // rows and all; any other is refused before a bitmap is made.
+    for (const QSize size : {QSize(2550, 3), QSize(3, 2), QSize(812, 1218)}) {
+        QImage grey(size, QImage::Format_Grayscale8);
+        grey.fill(7);
+        const auto made = PdfProtocol::pictureFor(PdfProtocol::pictureHeader(grey));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->size(), size);
+        EXPECT_EQ(made->sizeInBytes(), grey.sizeInBytes());
+    }
+    const auto header = [](QVariant w, QVariant h, QVariant bytes) {
+        return QCborMap{{QStringLiteral("width"), QCborValue::fromVariant(w)},
+                        {QStringLiteral("height"), QCborValue::fromVariant(h)},
+                        {QStringLiteral("bytes"), QCborValue::fromVariant(bytes)}};
+    };
+    for (const QCborMap& wrong : {header(3, 2, 6), header(3, 2, 9), header(-4, 2, -8), header(4, 0, 0),
+                                  header(1'000'000, 1'000'000, qint64(1'000'000) * 1'000'000), header("4", 1, 4),
+                                  header(4.5, 1, 4)})
+        EXPECT_FALSE(PdfProtocol::pictureFor(wrong)) << wrong.toJsonObject().size();
 }
