@@ -33,8 +33,10 @@ const QByteArray& letter()
 
 ShippingSourcePage letterPage()
 {
-    static const auto source = ShippingSource::open(letter()).value();
-    return *source->page(1);
+    // Never destroyed: a document closed after main returns would reach
+    // into the PDF library's statics, already gone by then.
+    static const auto* source = new std::shared_ptr<ShippingSource>(ShippingSource::open(letter()).value());
+    return *(*source)->page(1);
 }
 
 // The label on that page as the scan finds it.
