@@ -9,6 +9,28 @@
 
 namespace VodudAde {
 
+namespace {
+
+// Calls `take(line, number)` for each line of `text`, numbered from 1, read
+// in place ("\r\n", "\n" and "\r" each end one), so a long text is never
+// copied whole nor split into a list of its lines; `take` returns false to
+// stop.
+template <class Take> void eachLine(QStringView text, Take take)
+{
+    qsizetype number = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        const QStringView line = text.sliced(start, end - start);
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+        if (!take(line, ++number))
+            return;
+    }
+}
+
+} // namespace
+
 const QStringList& FNSKU::headers()
 {
     static const QStringList list{QStringLiteral("FNSKU"), QStringLiteral("Title"), QStringLiteral("Condition"),
@@ -74,42 +96,31 @@ bool FNSKU::sizeIsAllowed(const LabelSize& size)
 
 std::optional<qsizetype> FNSKU::overlongLine(QStringView pasted)
 {
-    qsizetype number = 0;
-    for (qsizetype start = 0; start <= pasted.size();) {
-        qsizetype end = start;
-        while (end < pasted.size() && pasted[end] != u'\n' && pasted[end] != u'\r')
-            ++end;
-        ++number;
+    std::optional<qsizetype> overlong;
+    eachLine(pasted, [&](QStringView line, qsizetype number) {
         // No line has more characters than UTF-16 units: only a line of
         // more units is counted, and only up to the limit.
-        if (end - start > longestLine) {
-            const QString line = pasted.sliced(start, end - start).toString();
-            if (Text::graphemePrefix(line, longestLine).size() < line.size())
-                return number;
+        if (line.size() > longestLine) {
+            const QString text = line.toString();
+            if (Text::graphemePrefix(text, longestLine).size() < text.size()) {
+                overlong = number;
+                return false;
+            }
         }
-        start = end + (end + 1 < pasted.size() && pasted[end] == u'\r' && pasted[end + 1] == u'\n' ? 2 : 1);
-    }
-    return std::nullopt;
+        return true;
+    });
+    return overlong;
 }
 
 FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)
 {
-    // Lines are read in place ("\r\n", "\n" and "\r" each end one), so a
-    // long list is never copied whole nor split into a list of its lines.
-    const QStringView text(pasted);
     QList<QStringList> rows;
     QStringList problems;
     qsizetype problemCount = 0;
-    qsizetype number = 0;
-    for (qsizetype start = 0; start <= text.size();) {
-        qsizetype end = start;
-        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
-            ++end;
-        ++number;
-        const QString line = Text::trimSpacesTabs(text.sliced(start, end - start).toString());
-        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    eachLine(pasted, [&](QStringView read, qsizetype number) {
+        const QString line = Text::trimSpacesTabs(read.toString());
         if (line.isEmpty())
-            continue;
+            return true;
 
         QStringList parts;
         if (line.contains(u'\t')) {
@@ -133,7 +144,7 @@ FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)
         const QString first = parts.isEmpty() ? QString() : parts.first();
         const QString code = normalize(first);
         if (number == 1 && FieldMapping::normalize(code).contains(QStringLiteral("fnsku")))
-            continue;
+            return true;
         if (isValid(code)) {
             const QString title = parts.size() > 1 ? Text::trimSpacesTabs(parts[1]) : QString();
             const QString conditionText = parts.size() > 2 && !Text::trimSpacesTabs(parts[2]).isEmpty()
@@ -146,7 +157,8 @@ FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)
                                 .arg(number)
                                 .arg(Text::graphemePrefix(first, 30)));
         }
-    }
+        return true;
+    });
     return {SpreadsheetTable(headers(), rows, QStringLiteral("Pasted FNSKUs")), problems, problemCount};
 }
 
