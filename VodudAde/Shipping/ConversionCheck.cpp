@@ -54,8 +54,9 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     };
     // A crop read ahead needs only the label drawn and read; the drawing
     // starts before the read is waited for.
+    std::future<std::optional<QImage>> drawn;
     if (const auto kept = page.source ? page.source->ahead(page.index, crop) : std::nullopt) {
-        auto drawn = alongside(draw);
+        drawn = alongside(draw);
         const ShippingSource::AheadRead read = kept->get();
         if (read.made) {
             if (!read.payloads)
@@ -63,14 +64,14 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
             check.before = *read.payloads;
             return readLabel(std::move(check), drawn.get());
         }
-        drawn.wait();
     }
     if (!glanceShowsSymbols(page, crop))
         return check;
     const auto source = ShippingRenderer::cropImage(page, crop, sourceDPI);
     // The label is drawn while the crop is read: the drawing waits for the
     // document, the reading doesn't need it.
-    auto drawn = alongside(draw);
+    if (!drawn.valid())
+        drawn = alongside(draw);
     check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);
     return readLabel(std::move(check), drawn.get());
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <tuple>
 #include <utility>
 
 namespace VodudAde::ShippingDetector {
@@ -245,12 +246,12 @@ QRectF presetCrop(const InkMap& map, const InkMap::Grid& mask, ShippingPreset pr
 
 // The crops the page's labels can take, before its barcodes are known: the
 // checks of those that turn out labels can read them ahead.
-QList<QRectF> possibleCrops(const std::optional<InkMap>& map, ShippingPreset preset, const QSizeF& size)
+QList<QRectF> possibleCrops(const std::optional<InkMap>& map, const InkMap::Grid& mask, ShippingPreset preset,
+                           const QSizeF& size)
 {
     const QRectF whole(QPointF(0, 0), size);
     if (!map || wholePageLabel(preset, size))
         return {whole};
-    const InkMap::Grid mask = map->erase(map->cutLines());
     if (preset != ShippingPreset::automatic)
         return {presetCrop(*map, mask, preset, size)};
     QList<QRectF> crops;
@@ -304,26 +305,27 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
             mayShowBarcodes->set_value(value);
     };
     const auto tellNone = qScopeGuard([&] { tell(false); });
+    // The map comes with its mask: its ink less the cut lines.
     auto drawnMap = alongside([&page, size, preset, readsAhead, mayRead = mayShowBarcodes->get_future().share()] {
-        auto map = inkMap(page, size);
+        std::optional<InkMap> map = inkMap(page, size);
+        InkMap::Grid mask = map ? map->erase(map->cutLines()) : InkMap::Grid();
         if (readsAhead && mayRead.get()) {
-            for (const QRectF& crop : possibleCrops(map, preset, size))
+            for (const QRectF& crop : possibleCrops(map, mask, preset, size))
                 ConversionCheck::readAhead(page, crop);
         }
-        return map;
+        return std::pair(std::move(map), std::move(mask));
     });
     const QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
     for (const PageBarcode& found : barcodes)
         result.barcodes << found.rect;
-    map = drawnMap.get();
+    std::tie(map, mask) = drawnMap.get();
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
     if (!map) {
         result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
         return result;
     }
-    mask = map->erase(map->cutLines());
 
     if (wholePageLabel(preset, size)) {
         result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
