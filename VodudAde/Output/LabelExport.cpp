@@ -80,7 +80,10 @@ std::expected<void, PdfPages::Error> writeLabelPages(QIODevice& out, const QList
                                    [&labels, &tmpl](std::int64_t i) { return recorded(labels[i], tmpl); });
     return PdfPages::write(
         out, sizeOf(tmpl), labels.size(),
-        [&prepared](std::int64_t i, Canvas& canvas) { prepared.take(i).replay(canvas); }, after);
+        [&prepared](std::int64_t i) {
+            return [list = prepared.take(i)](Canvas& canvas) { list.replay(canvas); };
+        },
+        PdfPages::writersFor(labels.size()), after);
 }
 
 // Whole pixels of a picture, for sizing the batch to memory.
@@ -148,18 +151,20 @@ std::expected<void, PdfPages::Error> writeSheetPDF(QIODevice& out, const QList<R
     std::int64_t taken = 0;
     return PdfPages::write(
         out, PaperInfo::size(layout.paper), job.pages.size(),
-        [&](std::int64_t i, Canvas& canvas) {
+        [&](std::int64_t i) {
             const auto& pageSlots = job.pages[i];
             std::vector<DisplayList> lists;
             lists.reserve(size_t(pageSlots.size()));
             for (qsizetype k = 0; k < pageSlots.size(); ++k)
                 lists.push_back(prepared.take(taken++));
-            LabelRenderer::drawSheet(pageSlots, tmpl, layout, canvas, Calibration::none(), false,
-                                     [&](qsizetype k, const SheetPages::Slot&, Canvas& cell) {
-                                         lists[size_t(k)].replay(cell);
-                                     });
+            return [&pageSlots, &tmpl, &layout, lists = std::move(lists)](Canvas& canvas) {
+                LabelRenderer::drawSheet(pageSlots, tmpl, layout, canvas, Calibration::none(), false,
+                                         [&](qsizetype k, const SheetPages::Slot&, Canvas& cell) {
+                                             lists[size_t(k)].replay(cell);
+                                         });
+            };
         },
-        after);
+        PdfPages::writersFor(std::int64_t(job.pages.size())), after);
 }
 
 std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& tmpl, int dpi)

@@ -1,6 +1,7 @@
 #include "Output/PdfPages.h"
 
 #include "Core/Background.h"
+#include "Output/PdfJoin.h"
 
 #include <QBuffer>
 #include <QLocale>
@@ -9,9 +10,15 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryFile>
+#include <QThread>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -365,27 +372,204 @@ std::optional<QString> sizeRefusal(QSizeF pageSize)
         .arg(side(pageSize.width()), side(pageSize.height()), locale.toString(minSide), locale.toString(maxSide));
 }
 
-std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
-                                 const AfterPage& afterPage, Info info)
+namespace {
+
+std::optional<Error> refusal(QIODevice& out, QSizeF pageSize, std::int64_t pageCount)
 {
-    if (auto refusal = sizeRefusal(pageSize))
-        return failed(*refusal);
+    if (auto refused = sizeRefusal(pageSize))
+        return Error{Failure::failed, *refused};
     if (pageCount < 0)
-        return failed(QStringLiteral("The page count isn’t usable."));
+        return Error{Failure::failed, QStringLiteral("The page count isn’t usable.")};
     if (!out.isWritable())
-        return failed(QStringLiteral("The PDF has nowhere to go."));
-    if (pageCount == 0)
-        return writeEmpty(out, pageSize, info);
-    if (info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height())) {
-        // QPdfWriter's own boxes are exact and its information stays: nothing to rewrite.
-        return drawPages(out, pageSize, pageCount, draw, afterPage);
-    }
+        return Error{Failure::failed, QStringLiteral("The PDF has nowhere to go.")};
+    return std::nullopt;
+}
+
+// What QPdfWriter writes goes straight out when its boxes are exact and its
+// information stays, and through BoxFixer otherwise.
+std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, Info info,
+                                        const std::function<std::expected<void, Error>(QIODevice&)>& drawInto)
+{
+    if (info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height()))
+        return drawInto(out);
     BoxFixer fixer(out, pageSize, info);
-    if (auto drawn = drawPages(fixer, pageSize, pageCount, draw, afterPage); !drawn)
+    if (auto drawn = drawInto(fixer); !drawn)
         return drawn;
     if (!fixer.finished(pageCount))
         return failed(QStringLiteral("The PDF couldn’t be written."));
     return {};
+}
+
+// Pages drawn by several writers into files of their own, then joined into
+// `out`. The calling thread makes each page's drawing in turn and hands it
+// to the writer of that page, which holds at most two waiting; it tells the
+// progress as pages finish, and stops every writer when told to or when one
+// fails.
+std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int64_t pageCount,
+                                       const PreparePage& prepare, int writers, const AfterPage& afterPage)
+{
+    using Page = std::function<void(Canvas&)>;
+    struct Part {
+        QTemporaryFile file;
+        std::deque<Page> waiting;
+        std::expected<void, Error> result;
+    };
+    constexpr size_t waitingPages = 2;
+    std::vector<std::unique_ptr<Part>> parts;
+    for (int k = 0; k < writers; ++k) {
+        parts.push_back(std::make_unique<Part>());
+        if (!parts.back()->file.open()) // no room for working files: one writer needs none
+            return drawPages(out, pageSize, pageCount, [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); },
+                             afterPage);
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::int64_t finished = 0;
+    int running = writers;
+    bool stop = false;
+    std::vector<std::thread> threads;
+    const auto stopAll = [&] {
+        {
+            std::lock_guard lock(mutex);
+            stop = true;
+        }
+        changed.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+    };
+    for (int k = 0; k < writers; ++k) {
+        const auto writer = [&, k] {
+            Part& part = *parts[size_t(k)];
+            const std::int64_t count = (pageCount - k + writers - 1) / writers;
+            part.result = drawPages(
+                part.file, pageSize, count,
+                [&](std::int64_t, Canvas& canvas) {
+                    Page page;
+                    {
+                        std::unique_lock lock(mutex);
+                        changed.wait(lock, [&] { return stop || !part.waiting.empty(); });
+                        if (part.waiting.empty())
+                            return; // stopped: the page after tells drawPages
+                        page = std::move(part.waiting.front());
+                        part.waiting.pop_front();
+                    }
+                    changed.notify_all();
+                    page(canvas);
+                },
+                [&](std::int64_t) {
+                    std::lock_guard lock(mutex);
+                    ++finished;
+                    changed.notify_all();
+                    return !stop;
+                });
+            std::lock_guard lock(mutex);
+            if (!part.result)
+                stop = true;
+            --running;
+            changed.notify_all();
+        };
+        try {
+            threads.emplace_back(writer);
+        } catch (const std::system_error&) {
+            stopAll();
+            return failed(QStringLiteral("The PDF couldn’t be started: no thread was free to write it."));
+        }
+    }
+
+    std::optional<Error> failure;
+    std::int64_t next = 0, told = 0;
+    std::optional<Page> made;
+    while (true) {
+        if (!made && next < pageCount && !failure) {
+            try {
+                made = prepare(next);
+            } catch (...) {
+                failure = Error{Failure::failed, Background::currentFailure()};
+            }
+        }
+        std::int64_t done = 0;
+        {
+            std::unique_lock lock(mutex);
+            if (failure)
+                stop = true;
+            const auto room = [&] { return made && parts[size_t(next % writers)]->waiting.size() < waitingPages; };
+            changed.wait(lock, [&] { return stop || finished > told || room() || running == 0; });
+            if (!stop && room()) {
+                parts[size_t(next % writers)]->waiting.push_back(std::move(*made));
+                made.reset();
+                ++next;
+            }
+            done = finished;
+            if (stop || (running == 0 && told == done))
+                break;
+        }
+        changed.notify_all();
+        if (!afterPage)
+            told = done;
+        while (told < done) {
+            if (!afterPage(++told)) {
+                failure = Error{Failure::cancelled, QStringLiteral("The export was cancelled.")};
+                break;
+            }
+        }
+    }
+    stopAll();
+    // A writer's own failure says more than the others' stopping.
+    for (const auto& part : parts)
+        if (!part->result && part->result.error().kind == Failure::failed)
+            return std::unexpected(part->result.error());
+    if (failure)
+        return std::unexpected(*failure);
+    for (const auto& part : parts)
+        if (!part->result)
+            return std::unexpected(part->result.error());
+
+    std::vector<QIODevice*> devices;
+    for (const auto& part : parts) {
+        if (!part->file.flush() || part->file.error() != QFileDevice::NoError)
+            return failed(QStringLiteral("The PDF’s working files couldn’t be written: %1").arg(part->file.errorString()));
+        devices.push_back(&part->file);
+    }
+    if (const auto refused = PdfJoin::join(devices, out))
+        return failed(*refused);
+    return {};
+}
+
+} // namespace
+
+std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
+                                 const AfterPage& afterPage, Info info)
+{
+    if (auto refused = refusal(out, pageSize, pageCount))
+        return std::unexpected(*refused);
+    if (pageCount == 0)
+        return writeEmpty(out, pageSize, info);
+    return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
+        return drawPages(device, pageSize, pageCount, draw, afterPage);
+    });
+}
+
+std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const PreparePage& prepare,
+                                 int writers, const AfterPage& afterPage, Info info)
+{
+    writers = int(std::clamp<std::int64_t>(writers, 1, std::max<std::int64_t>(pageCount, 1)));
+    if (writers == 1)
+        return write(out, pageSize, pageCount, [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); }, afterPage,
+                     info);
+    if (auto refused = refusal(out, pageSize, pageCount))
+        return std::unexpected(*refused);
+    return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
+        return drawInParts(device, pageSize, pageCount, prepare, writers, afterPage);
+    });
+}
+
+int writersFor(std::int64_t pageCount)
+{
+    // A writer for every three cores, the others preparing what they draw,
+    // and enough pages each that its fonts are worth embedding again.
+    constexpr std::int64_t pagesPerWriter = 100;
+    const int cores = QThread::idealThreadCount();
+    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(cores / 3, pageCount / pagesPerWriter), 1, 4));
 }
 
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

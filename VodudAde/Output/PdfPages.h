@@ -52,6 +52,24 @@ std::optional<QString> sizeRefusal(QSizeF pageSize);
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
                                  const AfterPage& afterPage = {}, Info info = Info::asWritten);
 
+// Makes what draws page `index` onto a canvas of the page size: called for
+// 0, 1, 2, … in turn on the calling thread, while what it makes may run on
+// another thread.
+using PreparePage = std::function<std::function<void(Canvas&)>(std::int64_t index)>;
+
+// The same pages drawn by `writers` QPdfWriters at once, each on a thread of
+// its own with every writers-th page, joined into one document on the way
+// out. Each writer embeds the fonts its pages use, so a writer more costs a
+// few kilobytes; worth it for long documents, where one writer's drawing
+// and compressing is what the export waits for. Progress is told on the
+// calling thread, as pages finish. One writer draws on the calling thread.
+std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const PreparePage& prepare,
+                                 int writers, const AfterPage& afterPage = {}, Info info = Info::asWritten);
+
+// The writers for a document of `pageCount` pages on this machine: one for
+// short documents and small machines, a few for long ones.
+int writersFor(std::int64_t pageCount);
+
 // The same, into memory.
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,
                                       const AfterPage& afterPage = {}, Info info = Info::asWritten);

@@ -1,0 +1,25 @@
+#pragma once
+// One document from several that QPdfWriter wrote: writers that drew every
+// n-th page of a long document at the same time are put back together.
+//
+// QPdfWriter's output is plain: numbered objects in turn, each stream's
+// length known from where the next object starts, a cross-reference table
+// of one section, then the trailer. The parts' objects are numbered again
+// into one sequence; the first part keeps its information and catalogue,
+// the others' are left out, and one page tree lists every page in the
+// order of the whole. Each embedded font subset gets a tag of its own, as
+// the parts' tags may repeat. Nothing of a part is held but the object
+// being copied.
+#include <QIODevice>
+#include <QString>
+#include <optional>
+#include <span>
+
+namespace VodudAde::PdfJoin {
+
+// Part k of n holds pages k, k + n, k + 2n, … of the whole, in turn. Each
+// part must be open for reading and seekable; `out` open for writing.
+// Nothing when joined, or what stopped it.
+std::optional<QString> join(std::span<QIODevice* const> parts, QIODevice& out);
+
+} // namespace VodudAde::PdfJoin

@@ -1,0 +1,201 @@
+// Long documents drawn by several PDF writers at once and joined: the
+// document reads and looks as one writer would have made it.
+#include "OutputTestSupport.h"
+
+#include "Output/PdfJoin.h"
+#include "Output/PdfPages.h"
+#include "Render/Canvas.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QSet>
+#include <gtest/gtest.h>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+using namespace VodudAde;
+using namespace VodudAde::OutputTest;
+
+namespace {
+
+// Page `index`: a square that moves along with the page, its number, and on
+// odd pages a word in bold, so that the writers embed different fonts.
+void drawPage(std::int64_t index, Canvas& canvas)
+{
+    canvas.setFill(Qt::black);
+    canvas.fillRect(QRectF(4 + 6 * double(index % 16), 4, 5, 5));
+    canvas.drawLine(Fonts::line(QStringLiteral("Page %1").arg(index + 1), TextFont(QStringLiteral("DejaVu Sans"), 11)),
+                    QPointF(6, 20));
+    if (index % 2)
+        canvas.drawLine(Fonts::line(QStringLiteral("Odd"), TextFont(QStringLiteral("DejaVu Sans"), 9, QFont::Bold)),
+                        QPointF(70, 20));
+}
+
+PdfPages::PreparePage preparing()
+{
+    return [](std::int64_t index) { return [index](Canvas& canvas) { drawPage(index, canvas); }; };
+}
+
+std::expected<QByteArray, PdfPages::Error> written(QSizeF size, std::int64_t pages, const PdfPages::PreparePage& prepare,
+                                                   int writers, const PdfPages::AfterPage& after = {},
+                                                   PdfPages::Info info = PdfPages::Info::asWritten)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (auto result = PdfPages::write(buffer, size, pages, prepare, writers, after, info); !result)
+        return std::unexpected(result.error());
+    return bytes;
+}
+
+} // namespace
+
+TEST(PdfWriters, SeveralWritersMakeTheDocumentOneWould)
+{
+    const struct {
+        int pages;
+        int writers;
+        QSizeF size;
+        PdfPages::Info info;
+    } cases[] = {
+        {2, 2, {144, 72}, PdfPages::Info::asWritten},
+        {7, 3, {144.5, 72.25}, PdfPages::Info::creatorOnly}, // boxes rewritten after the join
+        {9, 4, {612, 792}, PdfPages::Info::asWritten},       // the last writer has two pages
+        {3, 8, {144, 72}, PdfPages::Info::creatorOnly},      // no more writers than pages
+    };
+    for (const auto& c : cases) {
+        const std::string why = std::to_string(c.pages) + " pages, " + std::to_string(c.writers) + " writers";
+        const auto one = PdfPages::make(c.size, c.pages, drawPage, {}, c.info);
+        const auto many = written(c.size, c.pages, preparing(), c.writers, {}, c.info);
+        ASSERT_TRUE(one && many) << why;
+        const PdfFacts a = inspect(*one), b = inspect(*many);
+        EXPECT_TRUE(b.checked) << why << b.checkOutput.toStdString();
+        EXPECT_EQ(b.pages, c.pages) << why;
+        EXPECT_EQ(b.mediaBoxes, a.mediaBoxes) << why;
+        EXPECT_EQ(b.creator, "Tagsmith") << why;
+        EXPECT_EQ(many->contains("/Producer"), c.info == PdfPages::Info::asWritten) << why;
+        for (int page = 1; page <= c.pages; ++page)
+            EXPECT_EQ(renderPage(*many, page, 144), renderPage(*one, page, 144)) << why << ", page " << page;
+        // Every embedded subset is named apart from the others.
+        QStringList tags;
+        for (const auto& m : QRegularExpression("/FontName /([A-Z]{6})\\+").globalMatch(QString::fromLatin1(*many)))
+            tags << m.captured(1);
+        EXPECT_GE(tags.size(), 2) << why;
+        EXPECT_EQ(QSet<QString>(tags.begin(), tags.end()).size(), tags.size()) << why << tags.join(' ').toStdString();
+    }
+}
+
+// Progress is told in turn on the calling thread; being told to stop, a
+// page that fails on its writer and a page that can't be made each end the
+// document with what happened.
+TEST(PdfWriters, ProgressStoppingAndFailures)
+{
+    const QSizeF size(144, 72);
+    const auto caller = std::this_thread::get_id();
+    QList<std::int64_t> told;
+    bool elsewhere = false;
+    const auto all = written(size, 9, preparing(), 3, [&](std::int64_t finished) {
+        told << finished;
+        elsewhere = elsewhere || std::this_thread::get_id() != caller;
+        return true;
+    });
+    ASSERT_TRUE(all);
+    EXPECT_EQ(told, (QList<std::int64_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_FALSE(elsewhere);
+
+    int calls = 0;
+    const auto stopped = written(size, 40, preparing(), 3, [&](std::int64_t finished) {
+        ++calls;
+        return finished < 4;
+    });
+    ASSERT_FALSE(stopped);
+    EXPECT_EQ(stopped.error().kind, PdfPages::Failure::cancelled);
+    EXPECT_EQ(calls, 4);
+
+    // With nowhere for the writers' working files, one writer makes it.
+    const QByteArray temp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", "/proc"); // where no file can be made, even by root
+    const auto alone = written(size, 5, preparing(), 3);
+    temp.isNull() ? qunsetenv("TMPDIR") : qputenv("TMPDIR", temp);
+    ASSERT_TRUE(alone) << alone.error().message.toStdString();
+    EXPECT_EQ(inspect(*alone).pages, 5);
+
+    const auto throwing = [](std::int64_t at, std::function<void()> fail) {
+        return [at, fail](std::int64_t index) -> std::function<void(Canvas&)> {
+            return [=](Canvas& canvas) {
+                if (index == at)
+                    fail();
+                drawPage(index, canvas);
+            };
+        };
+    };
+    const auto memory = written(size, 8, throwing(5, [] { throw std::bad_alloc(); }), 3);
+    ASSERT_FALSE(memory);
+    EXPECT_EQ(memory.error().kind, PdfPages::Failure::failed);
+    EXPECT_TRUE(memory.error().message.startsWith(u"There wasn’t enough memory")) << memory.error().message.toStdString();
+
+    const auto unmade = written(
+        size, 8,
+        [](std::int64_t index) -> std::function<void(Canvas&)> {
+            if (index == 6)
+                throw std::runtime_error("no room");
+            return [index](Canvas& canvas) { drawPage(index, canvas); };
+        },
+        2);
+    ASSERT_FALSE(unmade);
+    EXPECT_EQ(unmade.error().kind, PdfPages::Failure::failed);
+    EXPECT_EQ(unmade.error().message, QStringLiteral("Something unexpected stopped it: no room."));
+}
+
+// Parts that aren't what the PDF writer writes are refused with a sentence,
+// never joined into a damaged file.
+TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
+{
+    const QSizeF size(144, 72);
+    const QByteArray two = *PdfPages::make(size, 2, drawPage);
+    const QByteArray one = *PdfPages::make(size, 1, drawPage);
+    QByteArray strayReference = two;
+    // Same lengths, so that the table still finds every object.
+    strayReference.replace("/Parent 3 0 R\n/", "/Parent 99 0 R/");
+    QByteArray unendedString = two;
+    unendedString.replace("/Title ()", "/Title (x");
+    const struct {
+        const char* what;
+        QList<QByteArray> parts;
+    } cases[] = {
+        {"not a PDF", {two, "hello"}},
+        {"cut short", {two, two.left(two.size() / 2)}},
+        {"empty", {two, QByteArray()}},
+        {"pages that don't take turns", {one, two}},
+        {"a reference to nothing", {two, strayReference}},
+        {"a string that doesn't end", {unendedString, two}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::unique_ptr<QBuffer>> buffers;
+        std::vector<QIODevice*> devices;
+        for (const QByteArray& bytes : c.parts) {
+            buffers.push_back(std::make_unique<QBuffer>());
+            buffers.back()->setData(bytes);
+            buffers.back()->open(QIODevice::ReadOnly);
+            devices.push_back(buffers.back().get());
+        }
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        const auto refused = PdfJoin::join(devices, out);
+        ASSERT_TRUE(refused) << c.what;
+        EXPECT_FALSE(refused->isEmpty()) << c.what;
+    }
+    // The parts as the writers leave them join: two and one pages take turns.
+    QBuffer a, b, out;
+    a.setData(two);
+    b.setData(one);
+    a.open(QIODevice::ReadOnly);
+    b.open(QIODevice::ReadOnly);
+    out.open(QIODevice::WriteOnly);
+    QIODevice* parts[] = {&a, &b};
+    EXPECT_EQ(PdfJoin::join(parts, out), std::nullopt);
+    const PdfFacts facts = inspect(out.data());
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    EXPECT_EQ(facts.pages, 3);
+}
