@@ -522,7 +522,7 @@ void DisplayList::replay(Canvas& canvas) const
                 else if constexpr (std::is_same_v<T, StrokePath>) canvas.strokePath(o.path);
                 else if constexpr (std::is_same_v<T, StrokeLine>) canvas.strokeLine(o.from, o.to);
                 else if constexpr (std::is_same_v<T, Image>) canvas.drawImage(o.image, o.target);
-                else if constexpr (std::is_same_v<T, Text>) canvas.drawGlyphs(o.glyphs, o.origin);
+                else if constexpr (std::is_same_v<T, Text>) canvas.drawGlyphs(o.glyphs, o.origin, o.box);
             },
             op);
     }
@@ -696,7 +696,7 @@ std::optional<QRectF> Canvas::reachOf(const QRectF& userRect, qreal outset) cons
     return m_state.user.mapRect(userRect).adjusted(-o, -o, o, o);
 }
 
-std::optional<QRectF> Canvas::textReach(const Glyphs& glyphs, QPointF origin) const
+std::optional<QRectF> Canvas::glyphBox(const Glyphs& glyphs, QPointF origin) const
 {
     QRectF label;
     for (const Glyphs::Run& run : glyphs.runs) {
@@ -710,8 +710,7 @@ std::optional<QRectF> Canvas::textReach(const Glyphs& glyphs, QPointF origin) co
             label = label.united(QRectF(pen.x() + box.left(), pen.y() - box.bottom(), box.width(), box.height()));
         }
     }
-    // A point around the outlines for hinting and anti-aliasing.
-    return reachOf(label, 1);
+    return label;
 }
 
 qreal Canvas::strokeOutset() const
@@ -1017,11 +1016,21 @@ void Canvas::drawLine(const TextLine& line, QPointF origin)
 
 void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
 {
+    if (!glyphs.runs.isEmpty())
+        drawGlyphs(glyphs, origin, glyphBox(glyphs, origin));
+}
+
+void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin, std::optional<QRectF> box)
+{
     if (glyphs.runs.isEmpty())
         return;
+    if (!box) // recorded where the font couldn't be found: perhaps it can here
+        box = glyphBox(glyphs, origin);
+    // A point around the outlines for hinting and anti-aliasing.
+    const std::optional<QRectF> reached = box ? reachOf(*box, 1) : std::nullopt;
     if (m_list) {
-        reach(textReach(glyphs, origin));
-        record(DisplayList::Text{glyphs, origin});
+        reach(reached);
+        record(DisplayList::Text{glyphs, origin, box});
         return;
     }
     const bool direct = plain() && uniform();
@@ -1066,7 +1075,7 @@ void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
         for (const QGlyphRun& piece : glyphPieces(run, m_painter->combinedTransform()))
             m_painter->drawGlyphRun(QPointF(0, 0), piece);
     }
-    inked(textReach(glyphs, origin).value_or(QRectF(QPointF(), m_pageSize)));
+    inked(reached.value_or(QRectF(QPointF(), m_pageSize)));
 }
 
 } // namespace VodudAde

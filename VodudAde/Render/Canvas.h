@@ -174,7 +174,9 @@ private:
     struct StrokePath { QPainterPath path; };
     struct StrokeLine { QPointF from, to; };
     struct Image { QImage image; QRectF target; };
-    struct Text { Glyphs glyphs; QPointF origin; };
+    // `box`: the glyphs' outlines in label points, as worked out when the
+    // text was recorded (none when this thread's font couldn't tell).
+    struct Text { Glyphs glyphs; QPointF origin; std::optional<QRectF> box; };
     using Op = std::variant<Save, Restore, Concat, Clip, Fill, Stroke, LineWidth, Dash, Smooth, RoundCaps, FillRect,
                             FillApart, FillPath, StrokeRect, StrokePath, StrokeLine, Image, Text>;
     std::vector<Op> m_ops;
@@ -253,6 +255,10 @@ public:
     void drawGlyphs(const Glyphs& glyphs, QPointF origin);
 
 private:
+    friend class DisplayList;
+    // `box`: where the glyphs' outlines lie in label points, when known.
+    void drawGlyphs(const Glyphs& glyphs, QPointF origin, std::optional<QRectF> box);
+
     struct State {
         QColor fill{Qt::black};
         QColor stroke{Qt::black};
@@ -279,7 +285,9 @@ private:
     template <class Op> void record(Op op);
     // Page area a drawing covers, or none when it can't be told.
     std::optional<QRectF> reachOf(const QRectF& userRect, qreal outset = 0) const;
-    std::optional<QRectF> textReach(const Glyphs& glyphs, QPointF origin) const;
+    // The box of the glyphs' outlines in label points, or none when this
+    // thread's font for a run can't be found.
+    std::optional<QRectF> glyphBox(const Glyphs& glyphs, QPointF origin) const;
     qreal strokeOutset() const;
     // While recording: a drawing reaching `pageArea` (none: anywhere) needs
     // the clips open around it.
