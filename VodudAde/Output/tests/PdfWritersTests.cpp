@@ -19,10 +19,20 @@ using namespace VodudAde::OutputTest;
 
 namespace {
 
-// Page `index`: a square that moves along with the page, its number, and on
-// odd pages a word in bold, so that the writers embed different fonts.
+// Page `index`: a square that moves along with the page, its number, on
+// odd pages a word in bold, so that the writers embed different fonts, and
+// on every third page a picture with a see-through half (an image and its
+// mask, objects that refer to each other).
 void drawPage(std::int64_t index, Canvas& canvas)
 {
+    if (index % 3 == 0) {
+        QImage picture(8, 8, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 4; ++x)
+                picture.setPixel(x, y, qRgba(200, 40 + 20 * y, int(index % 200), 255));
+        canvas.drawImage(picture, QRectF(100, 30, 32, 32));
+    }
     canvas.setFill(Qt::black);
     canvas.fillRect(QRectF(4 + 6 * double(index % 16), 4, 5, 5));
     canvas.drawLine(Fonts::line(QStringLiteral("Page %1").arg(index + 1), TextFont(QStringLiteral("DejaVu Sans"), 11)),
@@ -75,6 +85,7 @@ TEST(PdfWriters, SeveralWritersMakeTheDocumentOneWould)
         EXPECT_EQ(b.mediaBoxes, a.mediaBoxes) << why;
         EXPECT_EQ(b.creator, "Tagsmith") << why;
         EXPECT_EQ(many->contains("/Producer"), c.info == PdfPages::Info::asWritten) << why;
+        EXPECT_TRUE(many->contains("/SMask ")) << why << ": the pictures' masks";
         for (int page = 1; page <= c.pages; ++page)
             EXPECT_EQ(renderPage(*many, page, 144), renderPage(*one, page, 144)) << why << ", page " << page;
         // Every embedded subset is named apart from the others.
