@@ -204,16 +204,21 @@ std::optional<QString> read(Part& part)
     if (start < 0)
         return unreadable;
     const qsizetype startEnd = tail.indexOf('\n', start + 10);
+    if (startEnd < 0)
+        return unreadable;
     const auto table = integer(QByteArrayView(tail).sliced(start + 10, startEnd - start - 10).trimmed());
-    if (startEnd < 0 || !table || *table <= 0 || *table >= size)
+    if (!table || *table <= 0 || *table >= size)
         return unreadable;
     QByteArray rest;
     if (!readAt(device, *table, size - *table, rest) || !rest.startsWith("xref\n"))
         return unreadable;
     const qsizetype countEnd = rest.indexOf('\n', 5);
+    if (countEnd < 0)
+        return unreadable;
     const QList<QByteArray> section = rest.mid(5, countEnd - 5).trimmed().split(' ');
     const auto count = section.size() == 2 && section[0] == "0" ? integer(section[1]) : std::nullopt;
-    if (countEnd < 0 || !count || *count < 4 || rest.size() < countEnd + 1 + *count * 20)
+    // Twenty bytes an entry, all of them there.
+    if (!count || *count < 4 || *count > (rest.size() - countEnd - 1) / 20)
         return unreadable;
     for (qint64 n = 1; n < *count; ++n) {
         const QByteArrayView entry = QByteArrayView(rest).sliced(countEnd + 1 + n * 20, 20);
@@ -376,7 +381,10 @@ std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
     QByteArray kids = "\n";
     for (size_t page = 0; page < total; ++page) {
         const Part& part = parts[page % n];
-        kids += QByteArray::number(part.numbers.at(part.kids[page / n])) + " 0 R\n";
+        const auto number = part.numbers.find(part.kids[page / n]);
+        if (number == part.numbers.end())
+            return unreadable;
+        kids += QByteArray::number(number->second) + " 0 R\n";
     }
     qsizetype countEnd = count + 7;
     while (countEnd < treeText->size() && isDigit(treeText->at(countEnd)))

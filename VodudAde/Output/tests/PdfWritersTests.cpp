@@ -171,6 +171,9 @@ TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
     strayReference.replace("/Parent 3 0 R\n/", "/Parent 99 0 R/");
     QByteArray unendedString = two;
     unendedString.replace("/Title ()", "/Title (x");
+    QByteArray catalogAsPage = two;
+    catalogAsPage.replace("[\n6 0 R\n", "[\n2 0 R\n");
+    ASSERT_NE(catalogAsPage, two);
     const struct {
         const char* what;
         QList<QByteArray> parts;
@@ -181,6 +184,7 @@ TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
         {"pages that don't take turns", {one, two}},
         {"a reference to nothing", {two, strayReference}},
         {"a string that doesn't end", {unendedString, two}},
+        {"a catalogue for a page", {two, catalogAsPage}},
     };
     for (const auto& c : cases) {
         std::vector<std::unique_ptr<QBuffer>> buffers;
@@ -196,6 +200,17 @@ TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
         const auto refused = PdfJoin::join(devices, out);
         ASSERT_TRUE(refused) << c.what;
         EXPECT_FALSE(refused->isEmpty()) << c.what;
+    }
+    // Cut anywhere, a part is refused.
+    for (qsizetype cut = 0; cut < two.size(); cut += 61) {
+        QBuffer whole, shortened, out;
+        whole.setData(two);
+        shortened.setData(two.left(cut));
+        whole.open(QIODevice::ReadOnly);
+        shortened.open(QIODevice::ReadOnly);
+        out.open(QIODevice::WriteOnly);
+        QIODevice* parts[] = {&whole, &shortened};
+        EXPECT_NE(PdfJoin::join(parts, out), std::nullopt) << "cut at " << cut;
     }
     // The parts as the writers leave them join: two and one pages take turns.
     QBuffer a, b, out;
