@@ -1016,15 +1016,14 @@ void Canvas::drawLine(const TextLine& line, QPointF origin)
 
 void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin)
 {
-    if (!glyphs.runs.isEmpty())
-        drawGlyphs(glyphs, origin, glyphBox(glyphs, origin));
+    drawGlyphs(glyphs, origin, std::nullopt);
 }
 
 void Canvas::drawGlyphs(const Glyphs& glyphs, QPointF origin, std::optional<QRectF> box)
 {
     if (glyphs.runs.isEmpty())
         return;
-    if (!box) // recorded where the font couldn't be found: perhaps it can here
+    if (!box) // not worked out yet, or where the font couldn't be found: perhaps it can here
         box = glyphBox(glyphs, origin);
     // A point around the outlines for hinting and anti-aliasing.
     const std::optional<QRectF> reached = box ? reachOf(*box, 1) : std::nullopt;
