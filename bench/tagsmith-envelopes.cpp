@@ -188,8 +188,8 @@ int main(int argc, char** argv)
         out.cancelWriting();
         return fail(QStringLiteral("The PDF couldn’t be made: %1").arg(failure));
     }
-    if (!out.commit())
-        return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), out.errorString()));
+    if (const auto committed = Files::commit(out); !committed)
+        return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), committed.error()));
 
     QTextStream(stdout) << "envelopes " << pages.size() << " pages " << pages.size() << " seconds "
                         << QString::number(clock.nsecsElapsed() / 1e9, 'f', 3) << Qt::endl;

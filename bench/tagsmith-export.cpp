@@ -180,8 +180,8 @@ int main(int argc, char** argv)
             out.cancelWriting();
             return fail(QStringLiteral("The PDF couldn’t be made: %1").arg(written.error().message));
         }
-        if (!out.commit())
-            return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), out.errorString()));
+        if (const auto committed = Files::commit(out); !committed)
+            return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), committed.error()));
         pages = layout ? SheetPages::pageCount(labels.size(), *layout, int(*start)) : labels.size();
     } else {
         const QString folder = parser.value(pngOption);

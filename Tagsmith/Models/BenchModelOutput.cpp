@@ -311,8 +311,8 @@ void BenchModel::savePDF(const QList<ResolvedLabel>& labels)
                           return std::nullopt;
                       return Message::make(QStringLiteral("The PDF couldn’t be saved"), written.error().message);
                   }
-                  if (!file.commit())
-                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), file.errorString());
+                  if (const auto committed = Files::commit(file); !committed)
+                      return Message::make(QStringLiteral("The PDF couldn’t be saved"), committed.error());
                   return std::nullopt;
               });
 }

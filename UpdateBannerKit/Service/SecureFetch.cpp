@@ -52,8 +52,13 @@ QNetworkReply* secureFetch(QNetworkAccessManager& manager, const QUrl& url, cons
         if (state->finished)
             return;
         state->finished = true;
-        if (state->file)
+        if (state->file) {
+            // The last buffered bytes go out here: a full disk fails the
+            // download, not only a write refused on the way.
+            if (!state->file->flush() && state->result.failure == FetchResult::Failure::none)
+                state->result.failure = FetchResult::Failure::file;
             state->file->close();
+        }
         state->result.finalUrl = reply->url();
         for (const auto& [key, value] : reply->rawHeaderPairs())
             state->result.headers.append({key, value});

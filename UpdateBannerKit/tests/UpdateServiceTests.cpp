@@ -1,4 +1,5 @@
 #include "Printing.h"
+#include "TestSupport/DiskFull.h"
 #include "TestSupportNetwork/TestHttpsServer.h"
 #include "UpdateBannerKit/Service/FeedProbe.h"
 #include "UpdateBannerKit/Service/Signature.h"
@@ -382,6 +383,27 @@ TEST_F(UpdateService, APackageHasADeadlineAndRoomOnDiskOrIsNotFetched)
     for (const auto& request : server.requests)
         EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
     EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UpdateService, ADownloadTheDiskCutsShortFailsAsADownload)
+{
+    // A package small enough to stay in the file's buffer until the
+    // transfer ends; the disk fills halfway through it.
+    package = QByteArray(4000, 'p');
+    serveFeed(QJsonArray{release("2.0.1", "2.0.1", package)});
+    serve("/app-2.0.1.tar.gz", package);
+    driver.answer = UpdateReply::install;
+    SoftwareUpdater updater(setup(), driver);
+    ASSERT_TRUE(updater.start());
+    {
+        const VodudAde::TestSupport::DiskFullAt full(rlim_t(package.size() / 2));
+        ASSERT_TRUE(full.set());
+        userCheck(updater);
+    }
+    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+    EXPECT_EQ(driver.error, QStringLiteral("The update couldn\u2019t be downloaded."));
+    EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("Downloads")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(UpdateService, ASavedPackageNameHasNoControlCharacters)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <system_error>
 #include <sys/stat.h>
 
 #include <fcntl.h>
@@ -60,6 +61,23 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     if (file.write(data) != data.size()) {
         const QString why = file.errorString();
         file.cancelWriting();
+        return std::unexpected(why);
+    }
+    return commit(file);
+}
+
+std::expected<void, QString> commit(QSaveFile& file)
+{
+    errno = 0;
+    if (!file.flush()) {
+        // QFile reports a failed flush as an unknown error; the system's
+        // own reason ("No space left on device") says what to do.
+        const int reason = errno;
+        const QString why = reason != 0 ? QString::fromStdString(std::system_category().message(reason))
+                                        : file.errorString();
+        file.cancelWriting();
+        // Ends the write: commit() now removes the working file and fails.
+        file.commit();
         return std::unexpected(why);
     }
     if (!file.commit())

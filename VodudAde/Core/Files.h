@@ -9,6 +9,7 @@
 #include <optional>
 
 class QFile;
+class QSaveFile;
 
 namespace VodudAde::Files {
 
@@ -16,6 +17,13 @@ namespace VodudAde::Files {
 // Never takes the place of anything but a regular file (see replaceable).
 // On failure returns the system's error text.
 std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data);
+
+// Ends an atomic write begun with QSaveFile, as its commit() does, but first
+// writes out what the file still holds in its buffer: commit() alone takes
+// a failure there (a full disk) for success and puts the cut-short file in
+// the old one's place. On failure nothing is replaced and the system's
+// error text is returned.
+std::expected<void, QString> commit(QSaveFile& file);
 
 // Why a file was not read. The message names the file and says why in a
 // sentence that can be shown as it stands.

@@ -2,19 +2,24 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/Text.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSaveFile>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QTimeZone>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <expected>
 #include <functional>
 #include <stdexcept>
+#include <system_error>
 #include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -130,6 +135,54 @@ TEST(Files, AtomicWriteAndMoveAside)
     EXPECT_FALSE(Files::moveAside(path));
     EXPECT_EQ(Files::read(path), QByteArray("last"));
     EXPECT_EQ(Files::read(path + ".bad 3"), QByteArray("third"));
+}
+
+TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
+{
+    const QByteArray kilobyte(1024, 'k');
+    using Write = std::function<std::expected<void, QString>(const QString& path)>;
+    struct Case {
+        const char* why;
+        Write write;
+    };
+    const auto streamed = [&](int kilobytes) -> Write {
+        return [&, kilobytes](const QString& path) -> std::expected<void, QString> {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly))
+                return std::unexpected(file.errorString());
+            for (int i = 0; i < kilobytes; ++i)
+                file.write(kilobyte);
+            return Files::commit(file);
+        };
+    };
+    const Case cases[] = {
+        {"the whole file at once",
+         [&](const QString& path) { return Files::writeAtomically(path, kilobyte.repeated(4)); }},
+        // Streamed writes, as a PDF export makes: all still in the file's
+        // buffer at the end, or flushed on the way and failing there.
+        {"a stream the buffer holds", streamed(8)},
+        {"a stream past the buffer", streamed(100)},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card-list.json");
+        ASSERT_TRUE(Files::writeAtomically(path, "old"));
+        std::expected<void, QString> written;
+        {
+            const TestSupport::DiskFullAt full(1000);
+            ASSERT_TRUE(full.set());
+            written = c.write(path);
+        }
+        EXPECT_FALSE(written.has_value()) << c.why << ": the cut-short file was taken for written";
+        if (!written)
+            EXPECT_EQ(written.error(), QString::fromStdString(std::system_category().message(EFBIG))) << c.why;
+        EXPECT_EQ(Files::read(path), QByteArray("old")) << c.why;
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"card-list.json"})
+            << c.why << ": no working file is left behind";
+        // With room again the same write goes through.
+        EXPECT_TRUE(c.write(path).has_value()) << c.why;
+        EXPECT_EQ(QFileInfo(path).size() % 1024, 0) << c.why;
+    }
 }
 
 TEST(Files, OnlyRegularFilesAreReplaced)
