@@ -7,6 +7,7 @@
 #include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/SettingsFile.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
 #include "Images/LabelImages.h"
 #include "Import/CSV.h"
@@ -195,7 +196,8 @@ BenchModel::BenchModel(Options options, QObject* parent)
     : QObject(parent),
       m_options(std::move(options)),
       m_settings(m_options.settings ? m_options.settings
-                                    : std::make_shared<QSettings>(QStringLiteral("Corvane"), QStringLiteral("Tagsmith"))),
+                                    : std::make_shared<QSettings>(SettingsFile::format(), QSettings::UserScope,
+                                                                  QStringLiteral("Corvane"), QStringLiteral("Tagsmith"))),
       m_supportFolder(supportFolderOf(m_options)),
       m_sessionPath(QDir(m_supportFolder).filePath(QStringLiteral("session.json"))),
       m_calibrationsPath(QDir(m_supportFolder).filePath(QStringLiteral("printers.json"))),

@@ -1,5 +1,6 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
+#include "Core/SettingsFile.h"
 #include "Tagsmith/Kit/ExportPanels.h"
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/BenchCommands.h"
@@ -151,6 +152,7 @@ int TagsmithApp::main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(TAGSMITH_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tagsmith"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tagsmith"));
+    VodudAde::SettingsFile::install();
     QApplication::setQuitOnLastWindowClosed(true);
     const QString icon = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                 QStringLiteral("icons/hicolor/256x256/apps/tagsmith.png"));

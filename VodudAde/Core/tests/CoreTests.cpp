@@ -1,6 +1,7 @@
 #include "Core/Background.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/SettingsFile.h"
 #include "Core/Text.h"
 #include "TestSupport/DiskFull.h"
 
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <QSettings>
+#include <QCoreApplication>
 #include <QtEndian>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -337,6 +340,102 @@ TEST(Files, SafeComponents)
         EXPECT_FALSE(Files::isSafeComponent(QString::fromUtf16(bad))) << QString::fromUtf16(bad).toStdString();
     EXPECT_TRUE(Files::isSafeComponent(QStringLiteral("Tagsmith 2.0 – Zoë.deb")));
     EXPECT_TRUE(Files::isSafeComponent(QStringLiteral("1ABE1000-0000-4000-8000-000000000001.png")));
+}
+
+// Settings files: the values the application keeps read back as they were
+// written; a full disk keeps the old file; the older file in Qt's own format
+// is brought over once; a damaged file reads as no settings.
+TEST(SettingsFile, KeepsValuesTheOldFileAndTheOlderFormat)
+{
+    QTemporaryDir dir;
+    const QSettings::Format format = SettingsFile::format();
+    const QString path = dir.filePath("Tagsmith.settings");
+    const QMap<QString, QVariant> values{
+        {"printer", QStringLiteral("Rollo \u201cX1040\u201d")},
+        {"packingSlipDesign", QByteArray(R"({"shopName":"Shop","logo":"logo.png"})")},
+        {"update/automatic", true},
+        {"update/lastCheck", 788'000'000.25},
+        {"colour", 3},
+        {"recent", QStringList{"a.csv", "b.xlsx"}},
+        {"empty", QString()},
+    };
+    {
+        QSettings settings(path, format);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        ASSERT_EQ(settings.status(), QSettings::NoError);
+    }
+    const auto readBack = [&] {
+        QSettings settings(path, format);
+        QMap<QString, QVariant> read;
+        for (const QString& key : settings.allKeys())
+            read.insert(key, settings.value(key));
+        return read;
+    };
+    EXPECT_EQ(readBack(), values);
+
+    // A change the disk has no room for: the file stays as it was.
+    const QByteArray before = Files::read(path).value_or(QByteArray());
+    ASSERT_FALSE(before.isEmpty());
+    QSettings::Status status = QSettings::NoError;
+    {
+        QSettings settings(path, format);
+        settings.setValue("packingSlipDesign", QByteArray(4000, 'x'));
+        const TestSupport::DiskFullAt full(1000);
+        ASSERT_TRUE(full.set());
+        settings.sync();
+        status = settings.status();
+    }
+    EXPECT_EQ(status, QSettings::AccessError);
+    EXPECT_EQ(Files::read(path), before);
+
+    // A damaged file reads as no settings, without fault.
+    for (const QByteArray& damaged : {QByteArray("[General]\nprinter=X\n"), before.left(before.size() / 2),
+                                      before + "more"}) {
+        const QString other = dir.filePath("damaged.settings");
+        ASSERT_TRUE(Files::writeAtomically(other, damaged));
+        QSettings settings(other, format);
+        EXPECT_EQ(settings.status(), QSettings::FormatError) << damaged.toStdString();
+        EXPECT_TRUE(settings.allKeys().isEmpty());
+    }
+
+    // The older file is brought over once and left as it was.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath("config"));
+    QSettings::setPath(format, QSettings::UserScope, dir.filePath("config"));
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName("Corvane");
+    QCoreApplication::setApplicationName("Tagsmith");
+    QString olderPath;
+    {
+        QSettings older(QSettings::NativeFormat, QSettings::UserScope, "Corvane", "Tagsmith");
+        older.setValue("printer", "Office");
+        older.setValue("packingSlipDesign", QByteArray(R"({"shopName":"Shop"})"));
+        older.sync();
+        olderPath = older.fileName();
+    }
+    const QByteArray olderBytes = Files::read(olderPath).value_or(QByteArray());
+    ASSERT_FALSE(olderBytes.isEmpty());
+    SettingsFile::install();
+    EXPECT_EQ(Files::read(olderPath), olderBytes);
+    {
+        QSettings ours;
+        EXPECT_TRUE(ours.fileName().endsWith(".settings")) << ours.fileName().toStdString();
+        EXPECT_EQ(ours.value("printer").toString(), "Office");
+        EXPECT_EQ(ours.value("packingSlipDesign").toByteArray(), QByteArray(R"({"shopName":"Shop"})"));
+        ours.setValue("printer", "Shop floor");
+    }
+    // Once only: what the older file says later doesn't come over again.
+    {
+        QSettings older(QSettings::NativeFormat, QSettings::UserScope, "Corvane", "Tagsmith");
+        older.setValue("printer", "Office again");
+    }
+    SettingsFile::install();
+    EXPECT_EQ(QSettings().value("printer").toString(), "Shop floor");
+    QSettings::setDefaultFormat(QSettings::NativeFormat);
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
 }
 
 TEST(Files, Seconds2001RoundTrip)

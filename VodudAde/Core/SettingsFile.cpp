@@ -1,0 +1,78 @@
+#include "Core/SettingsFile.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
+#include <QFileDevice>
+#include <QIODevice>
+
+namespace VodudAde::SettingsFile {
+
+namespace {
+
+// "TSST" and the layout's version, ahead of the keys and values.
+constexpr quint32 magic = 0x54535354;
+constexpr quint16 version = 1;
+
+bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
+{
+    QDataStream in(&device);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 mark = 0;
+    quint16 layout = 0;
+    in >> mark >> layout;
+    if (in.status() != QDataStream::Ok || mark != magic || layout != version)
+        return false;
+    QSettings::SettingsMap read;
+    in >> read;
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return false;
+    map = std::move(read);
+    return true;
+}
+
+bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << magic << version << map;
+        if (out.status() != QDataStream::Ok)
+            return false;
+    }
+    if (device.write(bytes) != bytes.size())
+        return false;
+    // What the file still buffers goes out here, where a failure can still
+    // keep the old file.
+    auto* file = qobject_cast<QFileDevice*>(&device);
+    return !file || file->flush();
+}
+
+} // namespace
+
+QSettings::Format format()
+{
+    static const QSettings::Format registered =
+        QSettings::registerFormat(QStringLiteral("settings"), readSettings, writeSettings);
+    return registered;
+}
+
+void install()
+{
+    QSettings::setDefaultFormat(format());
+    QSettings ours;
+    if (QFile::exists(ours.fileName()))
+        return;
+    const QSettings older(QSettings::NativeFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                          QCoreApplication::applicationName());
+    const QStringList keys = older.allKeys();
+    if (keys.isEmpty())
+        return;
+    for (const QString& key : keys)
+        ours.setValue(key, older.value(key));
+    // Should this fail, nothing is lost: the older file is read again next time.
+    ours.sync();
+}
+
+} // namespace VodudAde::SettingsFile
