@@ -66,6 +66,11 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     return commit(file);
 }
 
+QString systemReason(int code)
+{
+    return QString::fromStdString(std::system_category().message(code));
+}
+
 std::expected<void, QString> commit(QSaveFile& file)
 {
     errno = 0;
@@ -73,8 +78,7 @@ std::expected<void, QString> commit(QSaveFile& file)
         // QFile reports a failed flush as an unknown error; the system's
         // own reason ("No space left on device") says what to do.
         const int reason = errno;
-        const QString why = reason != 0 ? QString::fromStdString(std::system_category().message(reason))
-                                        : file.errorString();
+        const QString why = reason != 0 ? systemReason(reason) : file.errorString();
         file.cancelWriting();
         // Ends the write: commit() now removes the working file and fails.
         file.commit();

@@ -25,6 +25,10 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
 // error text is returned.
 std::expected<void, QString> commit(QSaveFile& file);
 
+// The system's words for an errno value ("No space left on device"): QFile
+// calls a failed write an unknown error.
+QString systemReason(int code);
+
 // Why a file was not read. The message names the file and says why in a
 // sentence that can be shown as it stands.
 struct ReadFailure {

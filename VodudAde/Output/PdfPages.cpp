@@ -1,9 +1,11 @@
 #include "Output/PdfPages.h"
 
 #include "Core/Background.h"
+#include "Core/Files.h"
 #include "Output/PdfJoin.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QLocale>
 #include <QPageLayout>
 #include <QPageSize>
@@ -12,6 +14,7 @@
 #include <QTemporaryFile>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -52,6 +55,56 @@ std::string number(double value)
 bool isWhole(double points)
 {
     return points == std::round(points) && points >= 1 && points <= 14400;
+}
+
+// Passes writes on to a device and keeps the system's reason for the first
+// that fails (a full disk), which QFile only calls an unknown error; later
+// writes fail at once, so the pages stop being drawn.
+class WriteWatch final : public QIODevice {
+public:
+    explicit WriteWatch(QIODevice& device) : m_device(device) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+
+    // Whether a write failed: QPdfWriter goes on as if it hadn't.
+    bool failed() const { return m_failed; }
+    // The reason, when a write failed and the system gave one.
+    std::optional<QString> failure() const
+    {
+        return m_reason != 0 ? std::optional(Files::systemReason(m_reason)) : std::nullopt;
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (m_failed)
+            return -1;
+        errno = 0;
+        if (m_device.write(data, length) != length) {
+            m_failed = true;
+            m_reason = errno;
+            return -1;
+        }
+        return length;
+    }
+
+private:
+    QIODevice& m_device;
+    bool m_failed = false;
+    int m_reason = 0;
+};
+
+const QString couldntBeWritten = QStringLiteral("The PDF couldn’t be written: %1");
+
+// The result of writing through `watch`: a write that failed fails it,
+// even where the drawing went on as if it hadn't, in the system's words
+// when they are known; a cancel stays a cancel.
+std::expected<void, Error> explained(std::expected<void, Error> result, const WriteWatch& watch, const QString& what)
+{
+    if (!watch.failed() || (!result && result.error().kind == Failure::cancelled))
+        return result;
+    if (const auto reason = watch.failure())
+        return failed(what.arg(*reason));
+    return result ? failed(QStringLiteral("The PDF couldn’t be written.")) : result;
 }
 
 class DevicePipeline final : public Pipeline {
@@ -411,6 +464,7 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     using Page = std::function<void(Canvas&)>;
     struct Part {
         QTemporaryFile file;
+        std::unique_ptr<WriteWatch> watch;
         std::deque<Page> waiting;
         std::expected<void, Error> result;
     };
@@ -421,6 +475,7 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         if (!parts.back()->file.open()) // no room for working files: one writer needs none
             return drawPages(out, pageSize, pageCount, [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); },
                              afterPage);
+        parts.back()->watch = std::make_unique<WriteWatch>(parts.back()->file);
     }
     std::mutex mutex;
     std::condition_variable changed;
@@ -442,7 +497,7 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             Part& part = *parts[size_t(k)];
             const std::int64_t count = (pageCount - k + writers - 1) / writers;
             part.result = drawPages(
-                part.file, pageSize, count,
+                *part.watch, pageSize, count,
                 [&](std::int64_t, Canvas& canvas) {
                     Page page;
                     {
@@ -514,6 +569,17 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         }
     }
     stopAll();
+    // Working files the disk had no room for fail the document, whatever
+    // their writers made of it.
+    if (!failure || failure->kind != Failure::cancelled) {
+        const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                         .arg(QDir::toNativeSeparators(QDir::tempPath()));
+        for (const auto& part : parts) {
+            const auto told = explained(part->result, *part->watch, workingFiles);
+            if (part->watch->failed())
+                return told;
+        }
+    }
     // A writer's own failure says more than the others' stopping.
     for (const auto& part : parts)
         if (!part->result && part->result.error().kind == Failure::failed)
@@ -542,11 +608,12 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
 {
     if (auto refused = refusal(out, pageSize, pageCount))
         return std::unexpected(*refused);
+    WriteWatch watched(out);
     if (pageCount == 0)
-        return writeEmpty(out, pageSize, info);
-    return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
-        return drawPages(device, pageSize, pageCount, draw, afterPage);
-    });
+        return explained(writeEmpty(watched, pageSize, info), watched, couldntBeWritten);
+    return explained(writeThrough(watched, pageSize, pageCount, info,
+                                  [&](QIODevice& device) { return drawPages(device, pageSize, pageCount, draw, afterPage); }),
+                     watched, couldntBeWritten);
 }
 
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const PreparePage& prepare,
@@ -558,9 +625,12 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
                      info);
     if (auto refused = refusal(out, pageSize, pageCount))
         return std::unexpected(*refused);
-    return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
-        return drawInParts(device, pageSize, pageCount, prepare, writers, afterPage);
-    });
+    WriteWatch watched(out);
+    return explained(writeThrough(watched, pageSize, pageCount, info,
+                                  [&](QIODevice& device) {
+                                      return drawInParts(device, pageSize, pageCount, prepare, writers, afterPage);
+                                  }),
+                     watched, couldntBeWritten);
 }
 
 int writersFor(std::int64_t pageCount)

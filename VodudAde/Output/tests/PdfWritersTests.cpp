@@ -2,13 +2,19 @@
 // document reads and looks as one writer would have made it.
 #include "OutputTestSupport.h"
 
+#include "Core/Files.h"
 #include "Output/PdfJoin.h"
 #include "Output/PdfPages.h"
 #include "Render/Canvas.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <new>
 #include <stdexcept>
@@ -157,6 +163,47 @@ TEST(PdfWriters, ProgressStoppingAndFailures)
     ASSERT_FALSE(unmade);
     EXPECT_EQ(unmade.error().kind, PdfPages::Failure::failed);
     EXPECT_EQ(unmade.error().message, QStringLiteral("Something unexpected stopped it: no room."));
+}
+
+// A disk that fills while the PDF is written: the failure names the disk's
+// reason, for the output and for the writers' working files.
+TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
+{
+    const QSizeF size(144, 72);
+    const std::int64_t pages = 60;
+    const auto whole = written(size, pages, preparing(), 2);
+    ASSERT_TRUE(whole);
+    const qint64 bytes = whole->size();
+    const QString tooLarge = Files::systemReason(EFBIG);
+    const struct {
+        const char* why;
+        int writers;
+        qint64 room;
+        QString told;
+    } cases[] = {
+        {"one writer", 1, bytes / 2, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
+        // Each part fits; the joined document doesn't.
+        {"the joined parts", 2, bytes * 3 / 4, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
+        {"the working files", 2, bytes / 8,
+         QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+             .arg(QDir::toNativeSeparators(QDir::tempPath()), tooLarge)},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        // Unbuffered, so that the disk fills while pages are written (a
+        // buffered file's last bytes fail in Files::commit, tested there).
+        QFile out(dir.filePath("labels.pdf"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        std::expected<void, PdfPages::Error> result;
+        {
+            const TestSupport::DiskFullAt full(rlim_t(c.room));
+            ASSERT_TRUE(full.set());
+            result = PdfPages::write(out, size, pages, preparing(), c.writers);
+        }
+        ASSERT_FALSE(result) << c.why << ": a cut-short PDF was taken for written";
+        EXPECT_EQ(result.error().kind, PdfPages::Failure::failed) << c.why;
+        EXPECT_EQ(result.error().message, c.told) << c.why;
+    }
 }
 
 // Parts that aren't what the PDF writer writes are refused with a sentence,
