@@ -1,6 +1,7 @@
 #include "Output/LabelExport.h"
 
 #include "Core/Background.h"
+#include "Core/Files.h"
 #include "Core/Prepared.h"
 #include "Core/Text.h"
 #include "Output/LabelPages.h"
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QThread>
+#include <cerrno>
 #include <cmath>
 
 namespace VodudAde::LabelExport {
@@ -311,8 +313,11 @@ std::expected<QString, QString> writeNewFile(const QString& folder, const QStrin
                 continue;
             return std::unexpected(file.errorString());
         }
+        errno = 0;
         const bool written = file.write(data) == data.size() && file.flush();
-        const QString why = file.errorString();
+        // QFile calls a full disk an unknown error; the system says which.
+        const int reason = errno;
+        const QString why = !written && reason != 0 ? Files::systemReason(reason) : file.errorString();
         file.close();
         if (!written || file.error() != QFileDevice::NoError) {
             QFile::remove(path);

@@ -5,6 +5,8 @@
 #include "Core/Prepared.h"
 #include "Output/PdfPages.h"
 #include "Output/SheetLayout.h"
+#include "Core/Files.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QImageReader>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <limits>
 #include <new>
@@ -561,6 +564,18 @@ TEST(LabelExport, NewFilesNeverReplace)
     const auto linked = LabelExport::writeNewFile(dir.path(), "link.pdf", "x");
     ASSERT_TRUE(linked);
     EXPECT_EQ(QFileInfo(*linked).fileName(), "link 2.pdf");
+
+    // A picture the disk has no room for fails in the system's words and
+    // leaves no part of itself.
+    std::expected<QString, QString> full;
+    {
+        const TestSupport::DiskFullAt limit(1000);
+        ASSERT_TRUE(limit.set());
+        full = LabelExport::writeNewFile(dir.path(), "Labels 002.png", QByteArray(4000, 'p'));
+    }
+    ASSERT_FALSE(full);
+    EXPECT_EQ(full.error(), Files::systemReason(EFBIG));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Labels 002.png")));
 }
 
 TEST(LabelExport, StreamsToAFile)
