@@ -59,7 +59,7 @@ bool isWhole(double points)
 
 // Passes writes on to a device and keeps the system's reason for the first
 // that fails (a full disk), which QFile only calls an unknown error; later
-// writes fail at once, so the pages stop being drawn.
+// writes fail at once, so nothing is written after the gap.
 class WriteWatch final : public QIODevice {
 public:
     explicit WriteWatch(QIODevice& device) : m_device(device) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
