@@ -71,14 +71,16 @@ QString systemReason(int code)
     return QString::fromStdString(std::system_category().message(code));
 }
 
+QString writeFailure(const QFileDevice& file, int reason)
+{
+    return reason != 0 ? systemReason(reason) : file.errorString();
+}
+
 std::expected<void, QString> commit(QSaveFile& file)
 {
     errno = 0;
     if (!file.flush()) {
-        // QFile reports a failed flush as an unknown error; the system's
-        // own reason ("No space left on device") says what to do.
-        const int reason = errno;
-        const QString why = reason != 0 ? systemReason(reason) : file.errorString();
+        const QString why = writeFailure(file, errno);
         file.cancelWriting();
         // Ends the write: commit() now removes the working file and fails.
         file.commit();

@@ -9,6 +9,7 @@
 #include <optional>
 
 class QFile;
+class QFileDevice;
 class QSaveFile;
 
 namespace VodudAde::Files {
@@ -28,6 +29,9 @@ std::expected<void, QString> commit(QSaveFile& file);
 // The system's words for an errno value ("No space left on device"): QFile
 // calls a failed write an unknown error.
 QString systemReason(int code);
+// Why a write to `file` failed: the system's words for `reason`, the errno
+// taken right after it, when there is one; else the file's own.
+QString writeFailure(const QFileDevice& file, int reason);
 
 // Why a file was not read. The message names the file and says why in a
 // sentence that can be shown as it stands.

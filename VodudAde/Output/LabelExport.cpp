@@ -315,9 +315,7 @@ std::expected<QString, QString> writeNewFile(const QString& folder, const QStrin
         }
         errno = 0;
         const bool written = file.write(data) == data.size() && file.flush();
-        // QFile calls a full disk an unknown error; the system says which.
-        const int reason = errno;
-        const QString why = !written && reason != 0 ? Files::systemReason(reason) : file.errorString();
+        const QString why = written ? file.errorString() : Files::writeFailure(file, errno);
         file.close();
         if (!written || file.error() != QFileDevice::NoError) {
             QFile::remove(path);
