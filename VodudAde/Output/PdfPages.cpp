@@ -571,14 +571,12 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     stopAll();
     // Working files the disk had no room for fail the document, whatever
     // their writers made of it.
+    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
     if (!failure || failure->kind != Failure::cancelled) {
-        const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
-                                         .arg(QDir::toNativeSeparators(QDir::tempPath()));
-        for (const auto& part : parts) {
-            const auto told = explained(part->result, *part->watch, workingFiles);
+        for (const auto& part : parts)
             if (part->watch->failed())
-                return told;
-        }
+                return explained(part->result, *part->watch, workingFiles);
     }
     // A writer's own failure says more than the others' stopping.
     for (const auto& part : parts)
@@ -592,8 +590,10 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
 
     std::vector<QIODevice*> devices;
     for (const auto& part : parts) {
+        // Their last bytes go out here, past the watch.
+        errno = 0;
         if (!part->file.flush() || part->file.error() != QFileDevice::NoError)
-            return failed(QStringLiteral("The PDF’s working files couldn’t be written: %1").arg(part->file.errorString()));
+            return failed(workingFiles.arg(Files::writeFailure(part->file, errno)));
         devices.push_back(&part->file);
     }
     if (const auto refused = PdfJoin::join(devices, out))

@@ -175,18 +175,22 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
     ASSERT_TRUE(whole);
     const qint64 bytes = whole->size();
     const QString tooLarge = Files::systemReason(EFBIG);
+    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                     .arg(QDir::toNativeSeparators(QDir::tempPath()), tooLarge);
     const struct {
         const char* why;
+        std::int64_t pages;
         int writers;
         qint64 room;
         QString told;
     } cases[] = {
-        {"one writer", 1, bytes / 2, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
+        {"one writer", pages, 1, bytes / 2, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
         // Each part fits; the joined document doesn't.
-        {"the joined parts", 2, bytes * 3 / 4, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
-        {"the working files", 2, bytes / 8,
-         QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
-             .arg(QDir::toNativeSeparators(QDir::tempPath()), tooLarge)},
+        {"the joined parts", pages, 2, bytes * 3 / 4, QStringLiteral("The PDF couldn’t be written: ") + tooLarge},
+        {"the working files", pages, 2, bytes / 8, workingFiles},
+        // Parts small enough to wait whole in their files' buffers, which
+        // fail only when written out for the join.
+        {"the working files' last bytes", 4, 2, 1000, workingFiles},
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;
@@ -198,7 +202,7 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
         {
             const TestSupport::DiskFullAt full(rlim_t(c.room));
             ASSERT_TRUE(full.set());
-            result = PdfPages::write(out, size, pages, preparing(), c.writers);
+            result = PdfPages::write(out, size, c.pages, preparing(), c.writers);
         }
         ASSERT_FALSE(result) << c.why << ": a cut-short PDF was taken for written";
         EXPECT_EQ(result.error().kind, PdfPages::Failure::failed) << c.why;
