@@ -6,9 +6,23 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace TagsmithTest {
+
+// True once every wrapped text of the column has the height its lines need.
+// Layouts hear of a new height one posted pass at a time, so on a busy
+// machine a resize can take a while to settle; one that never settles is
+// what expectColumnShowsEveryText reports.
+inline bool columnWrapsSettled(const QScrollArea& column)
+{
+    for (QLabel* label : column.widget()->findChildren<QLabel*>())
+        if (label->isVisibleTo(&column) && label->wordWrap() && !label->text().isEmpty()
+            && label->heightForWidth(label->width()) > label->height())
+            return false;
+    return true;
+}
 
 inline void expectColumnShowsEveryText(const QScrollArea& column)
 {
