@@ -22,6 +22,7 @@
 #include "Output/LabelExport.h"
 #include "Output/SheetLayout.h"
 #include "Output/SheetPages.h"
+#include "Render/LabelRenderer.h"
 #include "TableFile.h"
 
 #include <QCommandLineParser>
@@ -151,6 +152,7 @@ int main(int argc, char** argv)
     qsizetype problems = 0;
     for (const BatchIssue& issue : Batch::issues(labels, input.template_, Batch::issueLimit))
         problems += issue.kind == BatchIssue::Kind::problem ? 1 : 0;
+    problems += LabelRenderer::blankLabels(labels, input.template_, Batch::issueLimit).size();
     if (labels.isEmpty())
         return fail(QStringLiteral("No labels to print."));
     // The note the application shows when the caps cut the batch.

@@ -7,6 +7,7 @@
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
 
@@ -51,6 +52,7 @@ EnvelopeSidePanel::EnvelopeSidePanel(BenchModel& bench, EnvelopeModel& envelopes
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Kit::holdControls(this);
 
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);

@@ -2,6 +2,7 @@
 
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -39,6 +40,7 @@ Column::Column(QWidget* parent) : QScrollArea(parent)
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    holdControls(this);
 }
 
 bool Column::viewportEvent(QEvent* event)

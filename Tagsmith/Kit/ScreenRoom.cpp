@@ -1,5 +1,7 @@
 #include "Tagsmith/Kit/ScreenRoom.h"
 
+#include "Tagsmith/Kit/WheelGuard.h"
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
@@ -31,7 +33,7 @@ QWidget* scrollingBody(QDialog* sheet, QSize designed)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     // The sheet's first field, not the scroll area, takes the focus.
-    scroll->setFocusPolicy(Qt::NoFocus);
+    holdControls(scroll);
     auto* body = new QWidget(scroll);
     body->setObjectName(QStringLiteral("sheetBody"));
     scroll->setWidget(body);

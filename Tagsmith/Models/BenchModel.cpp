@@ -14,6 +14,7 @@
 #include "Import/XLSX.h"
 #include "Model/BuiltIns.h"
 #include "Model/TemplateJson.h"
+#include "Render/LabelRenderer.h"
 #include "Tagsmith/Models/ShippingModel.h"
 
 #include <QCoreApplication>
@@ -530,7 +531,9 @@ Built build(const BatchInput& input, const QList<int>& counts)
 {
     Built built;
     built.labels = Batch::expand(input, std::nullopt, counts);
-    built.issues = Batch::issues(built.labels, input.template_, Batch::issueLimit);
+    // Labels that would print blank come first among the problems.
+    built.issues = LabelRenderer::blankLabels(built.labels, input.template_, Batch::issueLimit)
+                   + Batch::issues(built.labels, input.template_, Batch::issueLimit);
     return built;
 }
 } // namespace

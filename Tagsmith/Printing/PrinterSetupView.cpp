@@ -4,6 +4,7 @@
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
 #include "Core/Text.h"
@@ -328,6 +329,7 @@ PrinterSetupView::PrinterSetupView(BenchModel& model, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded); // only on a screen narrower than the sheet
+    Kit::holdControls(m_scroll);
     column->addWidget(m_scroll, 1);
 
     auto* buttons = new QHBoxLayout;

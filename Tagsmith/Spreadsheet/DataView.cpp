@@ -4,6 +4,7 @@
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
 
@@ -126,6 +127,7 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     form->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     form->setMaximumWidth(460);
     form->setMinimumWidth(440);
+    Kit::holdControls(form);
     m_markdown = new MarkdownSection(model, form);
     form->setWidget(m_markdown);
     m_markdownForm = form;

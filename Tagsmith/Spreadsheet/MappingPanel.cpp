@@ -1,6 +1,7 @@
 #include "Tagsmith/Spreadsheet/MappingPanel.h"
 
 #include "Tagsmith/Kit/Style.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Parts/SourcePicker.h"
 #include "Tagsmith/Spreadsheet/JobSummary.h"
 #include "Tagsmith/Spreadsheet/Stepper.h"
@@ -63,6 +64,7 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Kit::holdControls(this);
     auto* content = new QWidget(this);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(10, 10, 10, 10);

@@ -326,6 +326,11 @@ QByteArray decodeQuotedPrintable(QByteArrayView data)
             i += (data[i + 1] == '\r' && i + 2 < data.size() && data[i + 2] == '\n') ? 2 : 1;
             continue;
         }
+        // A soft line break that ends the value, the line it joined being
+        // the next property or the end of the card; blanks after it are
+        // padding.
+        if (std::all_of(data.begin() + i + 1, data.end(), [](char b) { return b == ' ' || b == '\t'; }))
+            break;
         if (i + 2 < data.size()) {
             const int high = hex(data[i + 1]);
             const int low = hex(data[i + 2]);

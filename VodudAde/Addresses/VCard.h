@@ -109,8 +109,8 @@ QString unescape(QStringView text);
 // writer ended the value with a stray "=".
 bool startsProperty(QByteArrayView line);
 
-// Quoted-printable bytes: "=XX" decoded, soft line breaks removed, a
-// stray "=" kept.
+// Quoted-printable bytes: "=XX" decoded, soft line breaks removed (an "="
+// that ends the bytes, blanks after it aside, is one), a stray "=" kept.
 QByteArray decodeQuotedPrintable(QByteArrayView data);
 
 } // namespace VodudAde::VCard

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace VodudAde::CSV {
 
@@ -313,7 +314,10 @@ std::optional<char32_t> delimiterOnDevice(QIODevice& device, Encoding encoding)
 // ends (the record may be moved from).
 class Splitter {
 public:
-    explicit Splitter(char32_t delimiter)
+    // `capped` (for a table) keeps each field to a cell's most characters.
+    explicit Splitter(char32_t delimiter, bool capped = false)
+        : m_fieldUnits(capped ? 8 * SpreadsheetTable::maxCellCharacters : std::numeric_limits<qsizetype>::max())
+        , m_capped(capped)
     {
         // The delimiter as one or two UTF-16 units.
         if (QChar::requiresSurrogates(delimiter)) {
@@ -343,17 +347,35 @@ public:
     }
 
 private:
+    // A capped field keeps no more than room for a cell's most characters
+    // (several units each at most), however long it runs in the file; it is
+    // cut to them when it ends.
+    void appendToField(const QChar* text, qsizetype size)
+    {
+        qsizetype keep = std::min(size, m_fieldUnits - m_field.size());
+        if (keep <= 0)
+            return;
+        if (keep < size && text[keep - 1].isHighSurrogate())
+            --keep; // never half a pair
+        if (m_field.isEmpty() && m_field.capacity() == 0)
+            m_field = QString(text, keep); // exactly its size
+        else
+            m_field.append(text, keep);
+    }
+
     void endField()
     {
         // A field that grew over several pieces may hold up to as much again
         // unused.
         if (m_field.capacity() - m_field.size() > 64)
             m_field.squeeze();
-        m_record.append(std::move(m_field));
+        m_record.append(m_capped ? SpreadsheetTable::cappedCell(std::move(m_field)) : std::move(m_field));
         m_field = QString();
         m_fieldStart = true;
     }
 
+    qsizetype m_fieldUnits;
+    bool m_capped;
     QStringList m_record;
     QString m_field;
     char16_t m_delimiter[2] = {0, 0};
@@ -383,7 +405,7 @@ void Splitter::add(QStringView text, Take&& take)
     } else if (m_quoteEnds) {
         m_quoteEnds = false;
         if (s[0] == u'"') {
-            m_field.append(u'"');
+            appendToField(s, 1);
             i = 1;
         } else {
             m_inQuotes = false;
@@ -407,7 +429,7 @@ void Splitter::add(QStringView text, Take&& take)
                     m_quoteEnds = true;
                     ++i;
                 } else if (s[i + 1] == u'"') {
-                    m_field.append(u'"');
+                    appendToField(s + i, 1);
                     i += 2;
                 } else {
                     m_inQuotes = false;
@@ -418,7 +440,7 @@ void Splitter::add(QStringView text, Take&& take)
                 qsizetype j = i + 1;
                 while (j < n && s[j] != u'"')
                     ++j;
-                m_field.append(s + i, j - i);
+                appendToField(s + i, j - i);
                 i = j;
             }
             continue;
@@ -438,7 +460,7 @@ void Splitter::add(QStringView text, Take&& take)
                 }
                 ++units;
             }
-            m_field.reserve(units);
+            m_field.reserve(std::min(units, m_fieldUnits));
         } else if (isDelimiter(i)) {
             endField();
             i += m_delimiterWidth;
@@ -457,10 +479,7 @@ void Splitter::add(QStringView text, Take&& take)
             qsizetype j = i + 1;
             while (j < n && s[j] != u'\n' && s[j] != u'\r' && !isDelimiter(j))
                 ++j;
-            if (m_field.isEmpty())
-                m_field = QString(s + i, j - i); // exactly its size
-            else
-                m_field.append(s + i, j - i);
+            appendToField(s + i, j - i);
             m_fieldStart = false;
             i = j;
         }
@@ -484,6 +503,10 @@ public:
             return;
         ++m_filled;
         m_width = std::max(m_width, record.size());
+        for (const QString& cell : std::as_const(record))
+            m_characters += cell.size();
+        if (m_characters > SpreadsheetTable::maxCharacters)
+            m_counting = m_tooMuchText = true;
         if (!m_counting && m_filled > 1) {
             if (SpreadsheetTable::sizeRefusal(m_filled - 1, m_width))
                 m_counting = true;
@@ -497,10 +520,12 @@ public:
     }
 
     // The table was more than `keep` and isn't too large: it must be read again.
-    bool cut() const { return m_cut && !SpreadsheetTable::sizeRefusal(m_filled - 1, m_width); }
+    bool cut() const { return m_cut && !m_tooMuchText && !SpreadsheetTable::sizeRefusal(m_filled - 1, m_width); }
 
     std::expected<SpreadsheetTable, QString> table(const QString& sourceName) &&
     {
+        if (m_tooMuchText)
+            return std::unexpected(SpreadsheetTable::textRefusal());
         if (m_filled > 1)
             if (auto refusal = SpreadsheetTable::sizeRefusal(m_filled - 1, m_width))
                 return std::unexpected(*refusal);
@@ -515,6 +540,8 @@ private:
     qsizetype m_width = 0;
     bool m_counting = false; // nothing more is kept
     bool m_cut = false;      // because of `keep`
+    std::int64_t m_characters = 0;
+    bool m_tooMuchText = false;
 };
 
 // What a table is held to while it isn't known to fit: a twentieth of the
@@ -563,7 +590,7 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
         const bool checking = checkText && keep == keptUnknown;
         const Decoded decoded = decodeText(
             device, start, encoding,
-            [&] { reading.emplace(Reading{Splitter(*delimiter), TableRecords(keep), {}}); },
+            [&] { reading.emplace(Reading{Splitter(*delimiter, true), TableRecords(keep), {}}); },
             [&](QStringView piece) {
                 if (checking && !reading->check.decided()) {
                     reading->check.add(piece);
@@ -639,7 +666,7 @@ std::expected<SpreadsheetTable, QString> table(const QString& text, const QStrin
 {
     TableRecords records;
     const auto take = [&](QStringList& record) { records.take(record); };
-    Splitter split(detectDelimiter(text));
+    Splitter split(detectDelimiter(text), true);
     split.add(text, take);
     split.finish(take);
     return std::move(records).table(sourceName);

@@ -20,7 +20,7 @@ struct Refusal {
     enum class Kind {
         unreadable, // marked as UTF-16 but not valid UTF-16 (the message says so)
         notText,    // fails looksLikeText (the caller words it)
-        tooLarge,   // the message is SpreadsheetTable::sizeRefusal's
+        tooLarge,   // the message is SpreadsheetTable::sizeRefusal's or textRefusal's
         readFailed, // the message is the device's error
     };
     Kind kind;
@@ -29,7 +29,9 @@ struct Refusal {
 
 // The table of the text on a device open for reading, from its current
 // position: the encoding as decode, then looksLikeText, then as
-// table(text). A sequential device is read whole first.
+// table(text). A sequential device is read whole first. Each cell is cut to
+// SpreadsheetTable::maxCellCharacters as it is read, and a table whose cells
+// hold more than SpreadsheetTable::maxCharacters is refused while reading.
 std::expected<SpreadsheetTable, Refusal> read(QIODevice& device, const QString& sourceName);
 
 // As read, without looksLikeText; fails with the message of an unreadable
@@ -57,8 +59,9 @@ bool looksLikeText(const QString& text);
 char32_t detectDelimiter(const QString& text);
 
 // The table of decoded text, as SpreadsheetTable::fromGrid builds it from
-// parse(text); but blank records cost nothing, and a table too large once
-// padded is refused while reading (the message counts all of it).
+// parse(text); but blank records cost nothing, cells are cut as read does,
+// and a table too large once padded is refused while reading (the message
+// counts all of it), as is one holding too much text.
 std::expected<SpreadsheetTable, QString> table(const QString& text, const QString& sourceName);
 
 // Splits text into records of fields. Without a delimiter it is detected.

@@ -123,6 +123,21 @@ std::optional<QString> SpreadsheetTable::sizeRefusal(std::int64_t rows, std::int
         .arg(locale.toString(qint64(rows)), locale.toString(qint64(columns)));
 }
 
+QString SpreadsheetTable::cappedCell(QString text)
+{
+    if (text.size() <= maxCellCharacters)
+        return text;
+    return Text::graphemePrefix(text, maxCellCharacters);
+}
+
+QString SpreadsheetTable::textRefusal()
+{
+    const QLocale locale;
+    return QStringLiteral("The table holds too much text: its cells hold more than %1 characters in all, far more "
+                          "than %2 labels can show. Import a smaller table, with fewer rows or shorter cells.")
+        .arg(locale.toString(qint64(maxCharacters)), locale.toString(20000));
+}
+
 std::expected<SpreadsheetTable, QString> SpreadsheetTable::fromGrid(const QList<QStringList>& grid,
                                                                     const QString& sourceName)
 {

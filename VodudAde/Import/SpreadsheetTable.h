@@ -40,6 +40,24 @@ struct SpreadsheetTable {
     // "The table is too large (N rows × M columns)."
     static std::optional<QString> sizeRefusal(std::int64_t rows, std::int64_t columns);
 
+    // The most characters a cell keeps: a spreadsheet program's own cells
+    // hold no more, and no label line shows as many. Longer cells are cut
+    // as they are read, so one huge cell never costs more than this.
+    static constexpr qsizetype maxCellCharacters = 32'767;
+    // A cell's text cut after maxCellCharacters characters; the text itself
+    // when it is shorter.
+    static QString cappedCell(QString text);
+    // The most text, in UTF-16 units, all the cells of a table may hold
+    // together. A batch makes at most 20,000 labels, one row each at most,
+    // and 5,000 characters is more than any label shows legibly: beyond
+    // that a table only costs memory (and is saved with the work, copy
+    // after copy), and a small file that repeats one long text in every
+    // cell would take all of it.
+    static constexpr std::int64_t maxCharacters = 20'000 * 5'000;
+    // "The table holds too much text …": the refusal of a table whose cells
+    // hold more than maxCharacters.
+    static QString textRefusal();
+
     // Builds a table from records as read from a file: the first non-blank
     // record is the header, blank records are dropped, headers are trimmed,
     // named "Column n" when empty and made unique ignoring case; each row

@@ -4,10 +4,12 @@
 #include "Import/XmlScanner.h"
 
 #include <QDate>
+#include <QHash>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 
 namespace VodudAde::XLSX {
@@ -22,11 +24,12 @@ namespace {
 using StartHandler = std::function<void(QByteArrayView name, const Xml::Attributes& attributes)>;
 using EndHandler = std::function<void(QByteArrayView name, QByteArrayView text)>;
 
-std::expected<void, Error> parseXml(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd)
+std::expected<void, Error> parseXml(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd,
+                                    qsizetype textLimit = std::numeric_limits<qsizetype>::max())
 {
     auto scanned = Xml::scan(
         data, [&](QByteArrayView name, const Xml::Attributes& attributes) { onStart(Xml::localName(name), attributes); },
-        [&](QByteArrayView name, QByteArrayView text) { onEnd(Xml::localName(name), text); });
+        [&](QByteArrayView name, QByteArrayView text) { onEnd(Xml::localName(name), text); }, textLimit);
     if (!scanned) {
         const QString description = scanned.error().isEmpty() ? QStringLiteral("bad XML") : scanned.error();
         return std::unexpected(
@@ -34,6 +37,15 @@ std::expected<void, Error> parseXml(const QByteArray& data, const StartHandler& 
     }
     return {};
 }
+
+// The bytes of an element's text kept for a cell: room for a cell's most
+// characters even when each is written as a _xHHHH_ escape or is a cluster
+// of several, so a cell of hundreds of megabytes costs no more than this
+// before it is cut.
+constexpr qsizetype cellTextBytes = qsizetype(1) << 20;
+// The UTF-16 units of a cell's text gathered from several runs before it is
+// cut: the same room.
+constexpr qsizetype cellTextUnits = 8 * SpreadsheetTable::maxCellCharacters;
 
 // An attribute's value as UTF-8: a view of the document when it holds no
 // reference, else its decoded copy.
@@ -204,6 +216,10 @@ struct SparseSheet {
     // Set once the rows, padded to the columns, pass the table's cell
     // budget: from then on rows are only counted, their cells not kept.
     bool tooLarge = false;
+    // The characters of the cells kept; once they pass the table's text
+    // budget no cell is kept either.
+    std::int64_t characters = 0;
+    bool tooMuchText = false;
     XLSX::LeftOut leftOut;
 };
 
@@ -223,6 +239,9 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     std::int64_t lastRowIndex = -1;
     QStringList* lastRow = nullptr;
     std::int64_t lastLeftOutRow = -1;
+    // Cells that name the same shared string share its one text: a sheet
+    // that names a long string in every row costs it once.
+    QHash<qsizetype, QString> sharedTexts;
 
     auto cellText = [&]() -> QString {
         switch (type) {
@@ -230,7 +249,10 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
             const auto index = parseInteger(QByteArrayView(value));
             if (!index || *index < 0 || *index >= workbook.sharedStrings.size())
                 return {};
-            return workbook.sharedStrings.at(qsizetype(*index));
+            auto it = sharedTexts.find(qsizetype(*index));
+            if (it == sharedTexts.end())
+                it = sharedTexts.insert(qsizetype(*index), workbook.sharedStrings.at(qsizetype(*index)));
+            return *it;
         }
         case CellType::inlineString:
             return decodeEscapes(Utf8::toString(inlineText));
@@ -295,8 +317,8 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
             value.resize(0);
             value.append(text);
         } else if (name == "t") {
-            if (insideInline)
-                inlineText.append(text);
+            if (insideInline && inlineText.size() < cellTextBytes)
+                inlineText.append(text.first(std::min(text.size(), cellTextBytes - inlineText.size())));
         } else if (name == "is") {
             insideInline = false;
         } else if (name == "c") {
@@ -313,7 +335,9 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
                 lastLeftOutRow = rowIndex >= maximumRows ? rowIndex : lastLeftOutRow;
                 return;
             }
-            QString cell = cellText();
+            if (sheet.tooMuchText)
+                return;
+            QString cell = SpreadsheetTable::cappedCell(cellText());
             if (!cell.isEmpty()) {
                 // A later cell at the same place replaces an earlier one.
                 if (!lastRow || lastRowIndex != rowIndex) {
@@ -327,17 +351,27 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
                     for (auto& row : sheet.rows)
                         row.second = QStringList();
                 }
-                if (sheet.tooLarge)
+                if (sheet.tooLarge || sheet.tooMuchText)
                     return;
                 if (lastRow->size() <= column)
                     lastRow->resize(qsizetype(column) + 1);
-                (*lastRow)[qsizetype(column)] = std::move(cell);
+                QString& place = (*lastRow)[qsizetype(column)];
+                sheet.characters += cell.size() - place.size();
+                if (sheet.characters > SpreadsheetTable::maxCharacters) {
+                    sheet.tooMuchText = true;
+                    sheet.rows.clear();
+                    lastRow = nullptr;
+                    sharedTexts.clear();
+                    return;
+                }
+                place = std::move(cell);
             }
         }
     };
-    if (auto parsed = parseXml(xml, onStart, onEnd); !parsed)
+    if (auto parsed = parseXml(xml, onStart, onEnd, cellTextBytes); !parsed)
         return std::unexpected(parsed.error());
-
+    if (sheet.tooMuchText)
+        return std::unexpected(Failure{SpreadsheetTable::textRefusal()});
     return sheet;
 }
 
@@ -675,6 +709,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
     if (*shared) {
         QString current;
         int phoneticDepth = 0;
+        bool tooMuchText = false;
         auto parsed = parseXml(
             **shared,
             [&](QByteArrayView name, const Xml::Attributes&) {
@@ -685,16 +720,23 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
             },
             [&](QByteArrayView name, QByteArrayView text) {
                 if (name == "t") {
-                    if (phoneticDepth == 0)
+                    if (phoneticDepth == 0 && current.size() < cellTextUnits)
                         current += Utf8::toString(text);
                 } else if (name == "rPh") {
                     --phoneticDepth;
-                } else if (name == "si") {
-                    workbook.sharedStrings.append(current.isEmpty() ? current : decodeEscapes(current));
+                } else if (name == "si" && !tooMuchText) {
+                    workbook.sharedStrings.append(
+                        current.isEmpty() ? current : SpreadsheetTable::cappedCell(decodeEscapes(current)));
+                    if (workbook.sharedStrings.characters() > SpreadsheetTable::maxCharacters)
+                        tooMuchText = true;
                 }
-            });
+            },
+            cellTextBytes);
         if (!parsed)
             return std::unexpected(parsed.error());
+        // Strings the sheets can't keep anyway are not held at all.
+        if (tooMuchText)
+            return std::unexpected(Failure{SpreadsheetTable::textRefusal()});
     }
 
     auto styles = member(QStringLiteral("xl/styles.xml"));

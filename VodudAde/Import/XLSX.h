@@ -58,6 +58,8 @@ struct NumberFormat {
 class SharedStrings {
 public:
     qsizetype size() const { return m_ends.size(); }
+    // The UTF-16 units of all the strings.
+    qsizetype characters() const { return m_text.size(); }
     QString at(qsizetype index) const;
     void append(QStringView text);
 
@@ -82,8 +84,11 @@ inline constexpr std::uint64_t inflateBudget = 512ull * 1024 * 1024;
 std::expected<QStringList, Error> sheetNames(const QByteArray& data);
 // Sheet `sheet` (from 0) as rows of equal length; grid row i is sheet row i + 1.
 // Both this and `table` refuse a sheet whose rows with cells, padded to its
-// width, pass SpreadsheetTable::maxCells; the count stops keeping cells as
-// soon as it does, so a refused sheet costs little memory.
+// width, pass SpreadsheetTable::maxCells, or whose cells hold more than
+// SpreadsheetTable::maxCharacters; the count stops keeping cells as soon as
+// it does, so a refused sheet costs little memory. Each cell is cut to
+// SpreadsheetTable::maxCellCharacters as it is read, and cells that name
+// the same shared string share its text.
 std::expected<QList<QStringList>, Error> grid(const QByteArray& data, qsizetype sheet);
 // The table of that sheet, as SpreadsheetTable::fromGrid builds it from the
 // grid (without building the empty rows of the grid).

@@ -3,6 +3,8 @@
 #include "Import/Utf8.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <limits>
 
 namespace VodudAde::Xml {
 
@@ -89,10 +91,44 @@ std::optional<std::pair<const char*, char32_t>> reference(const char* p, const c
     return std::pair{semicolon + 1, c};
 }
 
+// Text collected up to a limit in bytes: what doesn't fit is left out,
+// cut before the character it would split, and nothing more is taken.
+struct Collected {
+    QByteArray& out;
+    qsizetype limit = std::numeric_limits<qsizetype>::max();
+    bool full = false;
+
+    void append(const char* run, qsizetype size)
+    {
+        if (full)
+            return;
+        if (size <= limit - out.size()) {
+            out.append(run, size);
+            return;
+        }
+        qsizetype keep = std::max<qsizetype>(limit - out.size(), 0);
+        while (keep > 0 && (static_cast<unsigned char>(run[keep]) & 0xC0) == 0x80)
+            --keep;
+        out.append(run, keep);
+        full = true;
+    }
+    void append(char32_t c)
+    {
+        if (full)
+            return;
+        if (limit - out.size() < 4) {
+            full = true;
+            return;
+        }
+        appendUtf8(out, c);
+    }
+};
+
 // Appends text as written, with references resolved and line ends (CR LF
 // and lone CR) made line feeds. `attribute` also turns literal white space
-// into spaces, as XML does in attribute values.
-bool appendText(QByteArray& out, const char* p, const char* end, bool attribute)
+// into spaces, as XML does in attribute values. References are checked
+// even once the text is full.
+bool appendText(Collected& out, const char* p, const char* end, bool attribute)
 {
     while (p < end) {
         const char* run = p;
@@ -105,15 +141,15 @@ bool appendText(QByteArray& out, const char* p, const char* end, bool attribute)
             const auto ref = reference(p + 1, end);
             if (!ref)
                 return false;
-            appendUtf8(out, ref->second);
+            out.append(ref->second);
             p = ref->first;
         } else if (*p == '\r') {
-            out.append(attribute ? ' ' : '\n');
+            out.append(char32_t(attribute ? ' ' : '\n'));
             ++p;
             if (p < end && *p == '\n')
                 ++p;
         } else {
-            out.append(' ');
+            out.append(char32_t(' '));
             ++p;
         }
     }
@@ -223,7 +259,8 @@ QString Attributes::decode(QByteArrayView raw)
         return Utf8::toString(raw);
     QByteArray out;
     out.reserve(raw.size());
-    appendText(out, raw.data(), raw.data() + raw.size(), true);
+    Collected collected{out};
+    appendText(collected, raw.data(), raw.data() + raw.size(), true);
     return Utf8::toString(out);
 }
 
@@ -250,7 +287,8 @@ std::optional<QByteArrayView> Attributes::plain(QByteArrayView name) const
     return std::nullopt;
 }
 
-std::expected<void, QString> scan(const QByteArray& input, const StartHandler& onStart, const EndHandler& onEnd)
+std::expected<void, QString> scan(const QByteArray& input, const StartHandler& onStart, const EndHandler& onEnd,
+                                  qsizetype textLimit)
 {
     const auto converted = asUtf8(input);
     if (!converted)
@@ -259,6 +297,11 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
     Scanner s{data.constData(), data.constData(), data.constData() + data.size(), {}};
     QList<QByteArrayView> open;
     QByteArray text;
+    Collected collected{text, textLimit};
+    const auto clearText = [&] {
+        text.resize(0);
+        collected.full = false;
+    };
     Attributes attributes;
     bool rootSeen = false;
 
@@ -278,7 +321,7 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                     }
                     continue;
                 }
-                if (!appendText(text, start, s.p, false)) {
+                if (!appendText(collected, start, s.p, false)) {
                     s.p = start;
                     return s.fail("a malformed reference");
                 }
@@ -299,13 +342,17 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 if (!s.skipPast("]]>"))
                     return s.fail("an unterminated CDATA section");
                 // Line ends are normalised in CDATA too.
-                for (const char* q = start; q < s.p - 3; ++q) {
-                    if (*q == '\r') {
-                        text.append('\n');
-                        if (q + 1 < s.p - 3 && q[1] == '\n')
+                const char* const cdataEnd = s.p - 3;
+                for (const char* q = start; q < cdataEnd && !collected.full;) {
+                    const char* run = q;
+                    while (q < cdataEnd && *q != '\r')
+                        ++q;
+                    collected.append(run, q - run);
+                    if (q < cdataEnd) {
+                        collected.append(char32_t('\n'));
+                        ++q;
+                        if (q < cdataEnd && *q == '\n')
                             ++q;
-                    } else {
-                        text.append(*q);
                     }
                 }
                 continue;
@@ -332,7 +379,7 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                     return s.fail("an end tag that doesn’t match its start tag");
                 open.removeLast();
                 onEnd(name, QByteArrayView(text));
-                text.resize(0);
+                clearText();
                 continue;
             }
             // Start tag.
@@ -397,7 +444,7 @@ std::expected<void, QString> scan(const QByteArray& input, const StartHandler& o
                 attributes.list.append(Attribute{attributeName, raw});
             }
             rootSeen = true;
-            text.resize(0);
+            clearText();
             onStart(name, attributes);
             if (selfClosing) {
                 onEnd(name, QByteArrayView());

@@ -15,6 +15,7 @@
 #include <QString>
 #include <expected>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace VodudAde::Xml {
@@ -45,8 +46,11 @@ using EndHandler = std::function<void(QByteArrayView name, QByteArrayView text)>
 
 // Reads the document (UTF-8, or UTF-16 with a byte-order mark, or another
 // encoding named in its declaration that Qt can decode). On malformed input
-// returns a description of the fault.
-std::expected<void, QString> scan(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd);
+// returns a description of the fault. An element's text keeps at most
+// `textLimit` bytes, cut before a whole character; the rest is still checked
+// but costs nothing.
+std::expected<void, QString> scan(const QByteArray& data, const StartHandler& onStart, const EndHandler& onEnd,
+                                  qsizetype textLimit = std::numeric_limits<qsizetype>::max());
 
 // The part of a qualified name after its first colon.
 QByteArrayView localName(QByteArrayView qualified);

@@ -13,6 +13,7 @@
 #include <QTextLayout>
 #include <QTextOption>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <unordered_map>
@@ -341,16 +342,40 @@ Glyphs Glyphs::of(const TextLine& line)
     // Glyphs are laid out y-down in reference pixels: scale their positions
     // to points from the pen start on the baseline.
     const QPointF start(textLine.x(), textLine.y() + textLine.ascent());
-    for (const QGlyphRun& run : textLine.glyphRuns()) {
+    const QList<QGlyphRun> glyphRuns = textLine.glyphRuns();
+    const bool boxed = std::ranges::any_of(glyphRuns, [](const QGlyphRun& run) { return !isRealFont(run.rawFont()); });
+    const QRawFont face = boxed ? ownFace(font.reference(), font.key()) : QRawFont();
+    // The layout gives punctuation, spaces and digits the script of the
+    // letters before them, and so a box where they follow a script no font
+    // has: where it did, they are drawn from the line's own font. Found by
+    // the pen position of each one's box.
+    QHash<qreal, quint32> common;
+    if (face.isValid()) {
+        const QString whole = line.m_layout->text();
+        const int end = textLine.textStart() + textLine.textLength();
+        for (int at = textLine.textStart(); at < end; ++at) {
+            if (QChar::script(whole[at].unicode()) != QChar::Script_Common || whole[at].isSurrogate())
+                continue;
+            const QList<quint32> own = face.glyphIndexesForString(whole.mid(at, 1));
+            if (own.size() != 1 || own[0] == 0)
+                continue;
+            for (const QGlyphRun& run : textLine.glyphRuns(at, 1))
+                if (!isRealFont(run.rawFont()) && run.positions().size() == 1)
+                    common.insert(run.positions()[0].x(), own[0]);
+        }
+    }
+    for (const QGlyphRun& run : glyphRuns) {
         QRawFont raw = run.rawFont();
         QVector<quint32> indexes = run.glyphIndexes();
         if (!isRealFont(raw)) {
             // Missing-glyph boxes in the line's own font, where the layout
             // put the characters.
-            raw = ownFace(font.reference(), font.key());
+            raw = face;
             if (!raw.isValid())
                 continue;
-            indexes.fill(0);
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < indexes.size(); ++i)
+                indexes[i] = i < positions.size() ? common.value(positions[i].x(), 0) : 0;
         }
         Run out;
         out.family = raw.familyName();

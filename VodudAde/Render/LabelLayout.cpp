@@ -2,6 +2,8 @@
 
 #include "Render/Canvas.h"
 
+#include <cmath>
+
 namespace VodudAde::LabelLayout {
 
 QRectF content(const LabelTemplate& tmpl)
@@ -57,13 +59,20 @@ QHash<QUuid, QRectF> frames(const LabelTemplate& tmpl)
     const double gap = gapFor(grouped.size(), box);
 
     QList<double> weights;
-    double total = 0;
+    double largest = 0;
     for (const auto& row : grouped) {
         double weight = -std::numeric_limits<double>::infinity();
         for (const LabelField& field : row)
             weight = std::max(weight, field.share);
         weight = std::max(weight, 0.1); // NaN shares count as 0.1 too
         weights.append(weight);
+        largest = std::max(largest, weight);
+    }
+    // Shares are relative: taken as parts of the largest, a share near the
+    // largest double neither overflows the total nor a row's height.
+    double total = 0;
+    for (double& weight : weights) {
+        weight = std::isfinite(largest) ? weight / largest : (std::isinf(weight) ? 1.0 : 0.0);
         total += weight;
     }
     const double available = std::max(box.height() - double(grouped.size() - 1) * gap, 0.0);

@@ -4,16 +4,14 @@
 #include "Images/LabelImages.h"
 #include "Render/LabelLayout.h"
 
+#include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace VodudAde::LabelRenderer {
 
 namespace {
 
-bool usable(const QRectF& frame)
-{
-    return frame.width() > 1 && frame.height() > 1;
-}
 
 void drawPicture(const QString& name, const LabelField& field, const LabelTemplate& tmpl, Canvas& canvas,
                  const QRectF& frame, InkMode ink)
@@ -82,6 +80,38 @@ void drawPriceField(const QString& value, const ResolvedLabel& label, const Labe
 }
 
 } // namespace
+
+bool hasRoom(const QRectF& frame)
+{
+    return frame.width() > 1 && frame.height() > 1 && std::isfinite(frame.x()) && std::isfinite(frame.y())
+           && std::isfinite(frame.width()) && std::isfinite(frame.height());
+}
+
+QList<BatchIssue> blankLabels(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, int limit)
+{
+    const QHash<QUuid, QRectF> frames = LabelLayout::frames(tmpl);
+    QList<const LabelField*> roomy;
+    for (const LabelField& field : tmpl.fields)
+        if (const auto frame = frames.constFind(field.id); frame != frames.constEnd() && hasRoom(*frame))
+            roomy.append(&field);
+    QList<BatchIssue> problems;
+    QSet<qint64> rowsSeen; // -1 for labels without rows
+    for (const ResolvedLabel& label : labels) {
+        if (problems.size() >= limit)
+            break;
+        const auto shows = [&](const LabelField* field) { return !label.values.value(field->id).isEmpty(); };
+        if (std::ranges::any_of(roomy, shows))
+            continue;
+        const auto first = std::ranges::find_if(tmpl.fields, [&](const LabelField& f) { return shows(&f); });
+        if (first == tmpl.fields.end() || rowsSeen.contains(label.row.value_or(-1)))
+            continue;
+        rowsSeen.insert(label.row.value_or(-1));
+        problems.append({BatchIssue::Kind::problem, label.index, label.row, first->id, first->name,
+                         QStringLiteral("The label comes out blank: none of its lines has room to show its text. "
+                                        "Make the label larger, its margin smaller or its lines’ shares closer.")});
+    }
+    return problems;
+}
 
 QRectF bandRect(const QRectF& rect, const QRectF& bounds, double margin, double reach)
 {
@@ -153,7 +183,7 @@ void draw(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& canvas,
         if (!band)
             continue;
         const auto frame = frames.constFind(field.id);
-        if (frame == frames.constEnd() || !usable(*frame))
+        if (frame == frames.constEnd() || !hasRoom(*frame))
             continue;
         canvas.setFill(paper(ink, *band).qColor());
         canvas.fillRect(bandRect(*frame, bounds, tmpl.margin, reach));
@@ -168,7 +198,7 @@ void draw(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& canvas,
 
     for (const LabelField& field : tmpl.fields) {
         const auto found = frames.constFind(field.id);
-        if (found == frames.constEnd() || !usable(*found))
+        if (found == frames.constEnd() || !hasRoom(*found))
             continue;
         const QRectF frame = *found;
         const QString value = label.values.value(field.id);

@@ -3,6 +3,7 @@
 // and price tools every other drawing of the product uses. All coordinates
 // are label points, origin bottom-left, y up (see Render/Canvas.h).
 #include "Barcode/LinearBarcode.h"
+#include "Batch/BatchIssue.h"
 #include "Batch/ResolvedLabel.h"
 #include "Format/PriceFormat.h"
 #include "Model/InkMode.h"
@@ -11,6 +12,7 @@
 #include "Model/LabelTemplate.h"
 #include "Render/Canvas.h"
 
+#include <QList>
 #include <QRectF>
 #include <QString>
 
@@ -23,6 +25,16 @@ namespace VodudAde::LabelRenderer {
 // black-only ink every colour is snapped to black or white. The canvas's
 // state is restored on return.
 void draw(const ResolvedLabel& label, const LabelTemplate& tmpl, Canvas& canvas, InkMode ink);
+
+// Whether a line's rectangle has room to draw in: finite, and more than a
+// point each way.
+bool hasRoom(const QRectF& frame);
+
+// The labels that would come out blank: a line has something to show, yet
+// no line with something to show has room to draw it. One problem for each
+// such row (for each label without rows), naming the first line with
+// something to show; at most `limit`.
+QList<BatchIssue> blankLabels(const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, int limit);
 
 // The rectangle a band behind a line covers: it bleeds to every label edge
 // within margin + 2 of the line's frame, else surrounds it by 1.5 points

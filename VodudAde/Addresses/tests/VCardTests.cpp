@@ -77,6 +77,9 @@ TEST(VCard, QuotedPrintableInItsCharacterSet)
         {"FN;ENCODING=QUOTED-PRINTABLE;CHARSET=windows-1252:d=92Arc =80", "d’Arc €", "Windows-1252, any case"},
         {"FN;ENCODING=QUOTED-PRINTABLE:a=3Db =XY = c", "a=b =XY = c", "stray equals signs stay"},
         {"FN;QUOTED-PRINTABLE:Line=0D=0Atwo", "Line\r\ntwo", "encoded line break"},
+        {"FN;ENCODING=QUOTED-PRINTABLE:Ann Lee=", "Ann Lee", "a soft line break that ends the value"},
+        {"FN;ENCODING=QUOTED-PRINTABLE:Ann Lee= \t", "Ann Lee", "padding after the last soft line break"},
+        {"FN;ENCODING=QUOTED-PRINTABLE:x=3D=", "x=", "an encoded equals sign before it stays"},
         {"FN:Dupr\xE9", "Dupré", "bytes that are not UTF-8 read as Windows-1252"},
         {"FN;CHARSET=UTF-8:Zo\xC3\xAB", "Zoë", "plain UTF-8"},
     };
@@ -197,12 +200,13 @@ TEST(VCard, AQuotedPrintableValueEndingInEqualsLeavesTheNextPropertyAlone)
                                  "TITLE;ENCODING=QUOTED-PRINTABLE:Head of=\r\n"
                                  "Sales: north=\r\n"
                                  "END:VCARD\r\n");
-    EXPECT_EQ(card.first(u"NOTE")->text(), QStringLiteral("Call after 5="));
+    // The "=" that ends a value is a soft line break with nothing after it.
+    EXPECT_EQ(card.first(u"NOTE")->text(), QStringLiteral("Call after 5"));
     ASSERT_TRUE(card.first(u"ADR"));
     EXPECT_EQ(card.first(u"ADR")->components(false).value(2), QStringList{"1 Main St"});
     EXPECT_EQ(card.first(u"X-CUSTOM")->text(), QStringLiteral("kept"));
     // A line that only looks like one ("Sales:" is no property) continues.
-    EXPECT_EQ(card.first(u"TITLE")->text(), QStringLiteral("Head ofSales: north="));
+    EXPECT_EQ(card.first(u"TITLE")->text(), QStringLiteral("Head ofSales: north"));
     EXPECT_FALSE(card.first(u"SALES"));
 }
 

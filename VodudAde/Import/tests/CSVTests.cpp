@@ -158,12 +158,13 @@ TEST(CSVParse, LongCellsAreHeldAtTheirSize)
         ASSERT_FALSE(records.isEmpty());
         ASSERT_EQ(records[0].size() > 1 ? records[0][1] : QString(), cell) << text.left(8).toStdString();
         EXPECT_LT(records[0][1].capacity() - records[0][1].size(), 64) << text.left(8).toStdString();
-        // Read from a file in pieces, the cell grows piece by piece.
+        // Read from a file in pieces as a table, the cell grows piece by
+        // piece up to what a cell keeps.
         TrickleDevice file("h,i\n" + text.toUtf8(), 4096);
         const auto table = CSV::read(file, "long.csv");
         ASSERT_TRUE(table) << text.left(8).toStdString();
         const QString& read = table->rows.value(0).value(1);
-        EXPECT_EQ(read, cell) << text.left(8).toStdString();
+        EXPECT_EQ(read, cell.left(SpreadsheetTable::maxCellCharacters)) << text.left(8).toStdString();
         EXPECT_LT(read.capacity() - read.size(), 64) << text.left(8).toStdString();
     }
 }
@@ -317,4 +318,53 @@ TEST(CSVRead, ATableTooLargeIsRefusedHavingHeldLittle)
     EXPECT_EQ(read->rows.size(), 120000);
     EXPECT_EQ(read->rowNumbers.last(), 120000 + 1 + 2 * 120);
     EXPECT_EQ(*read, CSV::table(CSV::decode(fits), "orders.csv").value());
+}
+
+// A table is cut and bounded as a workbook is: a cell keeps no more
+// characters than a label could show, and a table holding more text than a
+// batch of labels can use is refused while it is read.
+TEST(CSVRead, LongCellsAreCutAndTooMuchTextIsRefused)
+{
+    constexpr qsizetype most = SpreadsheetTable::maxCellCharacters;
+    // Past the units a field keeps before it is cut.
+    const QByteArray huge(1 << 20, 'x');
+    struct Case {
+        const char* why;
+        QByteArray cell;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {"a plain cell", huge, QString(most, u'x')},
+        {"a blank cell", QByteArray(1 << 20, ' '), QString(most, u' ')},
+        {"a quoted cell with quotes", "\"" + QByteArray("a\"\"").repeated(1 << 18) + "\"", QStringLiteral("a\"").repeated(most / 2) + u'a'},
+        {"letters with marks", QByteArray("e\xCC\x81").repeated(40000), QStringLiteral("e\u0301").repeated(most)},
+        {"characters outside the BMP", QByteArray("\xF0\x9F\x98\x80").repeated(300000), QStringLiteral("\U0001F600").repeated(most)},
+    };
+    for (const Case& c : cases) {
+        for (const qsizetype piece : {qsizetype(4096), qsizetype(1) << 20}) {
+            TrickleDevice file("Name,Note\nMug," + c.cell + "\nCup,short\n", piece);
+            const auto table = CSV::read(file, "long.csv");
+            ASSERT_TRUE(table) << c.why;
+            ASSERT_EQ(table->rows.size(), 2) << c.why;
+            EXPECT_EQ(table->rows[0][1], c.expected) << c.why;
+            EXPECT_EQ(table->rows[1][1], QStringLiteral("short")) << c.why;
+        }
+        const auto whole = CSV::table(CSV::decode("Name,Note\nMug," + c.cell), "long.csv");
+        ASSERT_TRUE(whole) << c.why;
+        EXPECT_EQ(whole->rows[0][1], c.expected) << c.why;
+    }
+
+    // 3,200 rows of 32,000 characters: 102,400,000 in all.
+    const QByteArray row = "Mug," + QByteArray(32000, 'w') + "\n";
+    const QByteArray big = "Name,Note\n" + row.repeated(3200);
+    TrickleDevice file(big, 1 << 20);
+    const auto read = CSV::read(file, "big.csv");
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.error().kind, CSV::Refusal::Kind::tooLarge);
+    EXPECT_EQ(read.error().message, SpreadsheetTable::textRefusal());
+    // Just under the bound, it is read.
+    TrickleDevice fits("Name,Note\n" + row.repeated(3000), 1 << 20);
+    const auto fitting = CSV::read(fits, "fits.csv");
+    ASSERT_TRUE(fitting);
+    EXPECT_EQ(fitting->rows.size(), 3000);
 }

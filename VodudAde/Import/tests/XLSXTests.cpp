@@ -476,3 +476,100 @@ TEST(XLSXSheet, OneReadHasOneInflateBudget)
     ASSERT_FALSE(refused);
     EXPECT_EQ(XLSX::message(refused.error()), QStringLiteral("“xl/styles.xml” is too large to read."));
 }
+
+TEST(XLSXSheet, CellsNamingOneSharedStringShareItsText)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
+    // 3,000 rows naming one string of 30,000 characters: 90,000,000
+    // characters as a table, 60 KB as one shared text.
+    Book book;
+    book.sharedStrings = "<si><t>Title</t></si><si><t>" + QByteArray(30000, 'w') + "</t></si>";
+    book.sheetData = R"(<row><c t="s"><v>0</v></c></row>)";
+    for (int i = 0; i < 3000; ++i)
+        book.sheetData += R"(<row><c t="s"><v>1</v></c></row>)";
+    const QByteArray zip = book.zip();
+    const auto heldNow = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return info.uordblks + info.hblkhd;
+    };
+    const std::size_t before = heldNow();
+    const auto table = XLSX::table(zip, 0, {});
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows.size(), 3000);
+    EXPECT_EQ(table->rows.last().first(), QString(30000, u'w'));
+    EXPECT_TRUE(table->rows.first().first().isSharedWith(table->rows.last().first()));
+    EXPECT_LT(heldNow() - before, std::size_t(8) << 20);
+}
+
+// A sheet whose cells hold more text in all than a batch of labels can use
+// is refused, having kept little; a cell longer than any label shows is cut
+// as it is read, however it is written.
+TEST(XLSXSheet, TooMuchTextIsRefusedAndLongCellsAreCut)
+{
+    const QString refusal = SpreadsheetTable::textRefusal();
+    const auto rows = [](int count, const QByteArray& cell) {
+        QByteArray xml;
+        for (int i = 0; i < count; ++i)
+            xml += "<row>" + cell + "</row>";
+        return xml;
+    };
+    struct Refused {
+        const char* why;
+        Book book;
+    };
+    Book shared;
+    shared.sharedStrings = "<si><t>" + QByteArray(32000, 'w') + "</t></si>";
+    shared.sheetData = rows(3200, R"(<c t="s"><v>0</v></c>)");
+    Book strings;
+    strings.sharedStrings = ("<si><t>" + QByteArray(30000, 's') + "</t></si>").repeated(3400);
+    strings.sheetData = rows(1, R"(<c t="s"><v>0</v></c>)");
+    Book inlined;
+    inlined.sheetData = rows(3200, R"(<c t="inlineStr"><is><t>)" + QByteArray(32000, 'i') + "</t></is></c>");
+    for (const auto& [why, book] : QList<Refused>{{"one shared string in every row", shared},
+                                                  {"shared strings past the budget", strings},
+                                                  {"inline strings past the budget", inlined}}) {
+        const auto table = XLSX::table(book.zip(), 0, "big.xlsx");
+        ASSERT_FALSE(table) << why;
+        EXPECT_EQ(XLSX::message(table.error()), refusal) << why;
+    }
+    const auto grid = XLSX::grid(shared.zip(), 0);
+    ASSERT_FALSE(grid);
+    EXPECT_EQ(XLSX::message(grid.error()), refusal);
+
+    constexpr qsizetype most = SpreadsheetTable::maxCellCharacters;
+    // Past the bytes an element's text keeps.
+    const QByteArray huge = QByteArray(3 << 19, 'x');
+    const QByteArray blank = QByteArray(3 << 19, ' ');
+    struct Long {
+        const char* why;
+        QByteArray cell;
+        QByteArray sharedStrings;
+        QString expected;
+    };
+    const QList<Long> cases = {
+        {"a text value", R"(<c t="str"><v>)" + huge + "</v></c>", {}, QString(most, u'x')},
+        {"a blank text value", R"(<c t="str"><v>)" + blank + "</v></c>", {}, QString(most, u' ')},
+        {"an inline string in runs", R"(<c t="inlineStr"><is><t>)" + huge + "</t><t>" + huge + "</t></is></c>", {},
+         QString(most, u'x')},
+        {"a shared string", R"(<c t="s"><v>0</v></c>)", "<si><t>" + huge + "</t></si>", QString(most, u'x')},
+        {"a shared string in runs", R"(<c t="s"><v>0</v></c>)", "<si><r><t>ab</t></r><r><t>" + huge + "</t></r></si>",
+         "ab" + QString(most - 2, u'x')},
+        {"a number's digits", "<c><v>" + QByteArray(3 << 19, '7') + "</v></c>", {}, QString(most, u'7')},
+        {"escaped characters", R"(<c t="str"><v>)" + QByteArray("_x0041_").repeated(40000) + "</v></c>", {},
+         QString(most, u'A')},
+        {"characters of two bytes", R"(<c t="str"><v>)" + QByteArray("\xC3\xA9").repeated(40000) + "</v></c>", {},
+         QString(most, QChar(0xE9))},
+        {"letters with marks", R"(<c t="str"><v>)" + QByteArray("e\xCC\x81").repeated(40000) + "</v></c>", {},
+         QStringLiteral("e\u0301").repeated(most)},
+    };
+    for (const Long& c : cases) {
+        Book book;
+        book.sheetData = "<row>" + c.cell + "</row>";
+        book.sharedStrings = c.sharedStrings;
+        const Grid grid = gridOf(book);
+        ASSERT_EQ(grid.size(), 1) << c.why;
+        EXPECT_EQ(grid[0][0], c.expected) << c.why;
+    }
+}

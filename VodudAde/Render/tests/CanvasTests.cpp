@@ -328,6 +328,36 @@ TEST(Canvas, ScriptsWithoutAFontDrawAsBoxes)
     }
 }
 
+// Punctuation, spaces and digits next to a script no font covers belong to
+// the text around them: drawn from the line's font, not as boxes.
+TEST(Canvas, PunctuationBesideScriptsWithoutAFontIsNoBox)
+{
+    const TextFont font(QString(), 20);
+    QFont reference(font.family());
+    reference.setPixelSize(100);
+    const QRawFont face = QRawFont::fromFont(reference);
+    const auto glyphOf = [&](QChar c) { return face.glyphIndexesForString(QString(c)).value(0); };
+    for (const TestSupport::UncoveredScript& c : TestSupport::uncoveredScripts()) {
+        ASSERT_FALSE(TestSupport::hasFontFor(c)) << "a font covers " << c.script;
+        const QString text = QStringLiteral("Asha ") + c.name + QStringLiteral(", 12 (") + c.name + QStringLiteral(")!");
+        const auto glyphsOf = [&](const QString& t) {
+            QList<quint32> drawn;
+            for (const Glyphs::Run& run : Glyphs::of(Fonts::line(t, font)).runs)
+                drawn += run.indexes;
+            return drawn;
+        };
+        const QList<quint32> drawn = glyphsOf(text);
+        for (const QChar mark : {u',', u'1', u'2', u'(', u')', u'!'}) {
+            ASSERT_NE(glyphOf(mark), 0u);
+            EXPECT_TRUE(drawn.contains(glyphOf(mark))) << c.script << " " << QString(mark).toStdString();
+        }
+        // The letters of the script are still boxes, as many as the name
+        // alone has.
+        EXPECT_GT(glyphsOf(c.name).count(0u), 0) << c.script;
+        EXPECT_EQ(drawn.count(0u), 2 * glyphsOf(c.name).count(0u)) << c.script;
+    }
+}
+
 TEST(Canvas, LargeLettersCutIntoPiecesFillTheSamePixels)
 {
     struct Case {

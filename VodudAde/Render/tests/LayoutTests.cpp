@@ -2,10 +2,12 @@
 // fitting and roll-label page geometry. Rectangles and transforms, no pixels.
 #include "Render/BarFit.h"
 #include "Render/LabelLayout.h"
+#include "Render/LabelRenderer.h"
 #include "Render/PrintGeometry.h"
 #include "Render/TextFit.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace VodudAde;
 
@@ -205,4 +207,80 @@ TEST(PrintGeometry, TurnsAndOffsetsTheLabel)
     // A calibration applies after the label's geometry.
     const QTransform calibration(1.01, 0, 0, 0.99, 2, 0.99);
     EXPECT_EQ(turned.onPage(calibration).map(QPointF(0, 0)), calibration.map(QPointF(435, -2)));
+}
+
+// Shares are relative, whatever their size: a share near the largest
+// double takes the label's height instead of overflowing every row's.
+TEST(LabelLayout, HugeSharesStayRelative)
+{
+    // 100 × 90, margin 5: content (5, 5, 90, 80); gap 2; available 78.
+    struct Case {
+        double first, second;
+        double firstHeight; // the second row has the rest
+        const char* why;
+    };
+    const Case cases[] = {
+        {1e307, 1, 78, "one huge share"},
+        {1e308, 1e308, 39, "two whose sum overflows"},
+        {std::numeric_limits<double>::max(), 0.1, 78, "the largest double"},
+        {2e300, 1e300, 52, "huge shares keep their ratio"},
+    };
+    for (const Case& c : cases) {
+        LabelField a = line(FieldKind::text, c.first), b = line(FieldKind::text, c.second);
+        const auto frames = LabelLayout::frames(label(100, 90, 5, {a, b}));
+        EXPECT_NEAR(frames[a.id].height(), c.firstHeight, 1e-9) << c.why;
+        EXPECT_NEAR(frames[b.id].height(), 78 - c.firstHeight, 1e-9) << c.why;
+        EXPECT_NEAR(maxY(frames[a.id]), 85, 1e-9) << c.why;
+        EXPECT_EQ(frames[a.id].width(), 90) << c.why;
+    }
+}
+
+// A label none of whose lines with text has room to draw it is a problem,
+// once per row; a label with one line that shows is not.
+TEST(LabelRenderer, BlankLabelsAreProblems)
+{
+    const auto labelsOf = [](const LabelTemplate& tmpl, QList<QList<QString>> rows) {
+        QList<ResolvedLabel> labels;
+        for (qsizetype r = 0; r < rows.size(); ++r) {
+            for (int copy = 1; copy <= 2; ++copy) {
+                ResolvedLabel label;
+                label.index = int(labels.size());
+                label.row = int(r);
+                label.copy = copy;
+                for (qsizetype i = 0; i < tmpl.fields.size(); ++i)
+                    label.values.insert(tmpl.fields[i].id, rows[r].value(i));
+                labels.append(label);
+            }
+        }
+        return labels;
+    };
+    LabelField big = line(FieldKind::text, 1e307), small = line(FieldKind::text, 1);
+    small.name = QStringLiteral("Small");
+    const LabelTemplate shares = label(100, 90, 5, {big, small});
+    const LabelTemplate tiny = label(1, 1, 0, {small});
+    struct Case {
+        LabelTemplate tmpl;
+        QList<QList<QString>> rows;
+        QList<int> blankLabels; // the first label of each blank row
+        const char* why;
+    };
+    const QList<Case> cases = {
+        {shares, {{"Big", "small"}}, {}, "the huge share's line shows"},
+        {shares, {{"", "small"}, {"Big", ""}, {"", ""}}, {0}, "only the line without room has text"},
+        {tiny, {{"text"}, {"more"}}, {0, 2}, "a label of a point"},
+        {tiny, {{""}}, {}, "nothing to show"},
+    };
+    for (const Case& c : cases) {
+        const auto problems = LabelRenderer::blankLabels(labelsOf(c.tmpl, c.rows), c.tmpl, 200);
+        QList<int> found;
+        for (const BatchIssue& p : problems) {
+            EXPECT_EQ(p.kind, BatchIssue::Kind::problem) << c.why;
+            EXPECT_EQ(p.field, QStringLiteral("Small")) << c.why;
+            found.append(p.label);
+        }
+        EXPECT_EQ(found, c.blankLabels) << c.why;
+    }
+    EXPECT_EQ(LabelRenderer::blankLabels(labelsOf(tiny, {{"a"}, {"b"}, {"c"}}), tiny, 2).size(), 2);
+    EXPECT_FALSE(LabelRenderer::hasRoom(QRectF(0, -std::numeric_limits<double>::infinity(), 90,
+                                               std::numeric_limits<double>::infinity())));
 }
