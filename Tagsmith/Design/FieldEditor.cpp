@@ -11,7 +11,9 @@
 #include "Format/DateText.h"
 #include "Format/DayColors.h"
 #include "Format/PriceFormat.h"
+#include "Core/Text.h"
 #include "Images/LabelImages.h"
+#include "Render/TextFit.h"
 
 #include <QAccessibleWidget>
 #include <QButtonGroup>
@@ -112,7 +114,7 @@ std::optional<QString> printedText(const LinearBarcode& symbol, const QString& v
 // MARK: - Growing text field
 
 GrowingTextEdit::GrowingTextEdit(int least, int most, QWidget* parent)
-    : QPlainTextEdit(parent), m_least(least), m_most(most)
+    : Kit::GuardedTextEdit(parent), m_least(least), m_most(most)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -322,6 +324,23 @@ QString FieldEditor::charactersTitle(std::int64_t characters)
     return QStringLiteral("To ") + QString::number(characters) + QStringLiteral(" characters");
 }
 
+qsizetype FieldEditor::longestValue()
+{
+    return TextFit::mostShown(mostLines);
+}
+
+QString FieldEditor::tooLongText()
+{
+    return QStringLiteral("This text is longer than %1 characters, more than a label can show. It’s kept as it is; "
+                          "only its start shows here, and it can’t be changed here.")
+        .arg(QLocale().toString(longestValue()));
+}
+
+QString FieldEditor::pasteRefusal(std::optional<qsizetype> line)
+{
+    return Kit::pasteRefusal(line, longestValue(), QStringLiteral("more than a label can show."));
+}
+
 QString FieldEditor::dayOffsetTitle(std::int64_t d)
 {
     if (d == 0)
@@ -380,6 +399,35 @@ void FieldEditor::addRow(const QString& label, QWidget* control)
         form()->addRow(label, control);
 }
 
+void FieldEditor::showValue(const QString& text)
+{
+    // A value longer than any label shows is laid out only as far as the
+    // field can show (a line of a million characters took minutes); the
+    // line keeps it whole.
+    const qsizetype longest = longestValue();
+    const bool tooLong = text.size() > longest && Text::graphemePrefix(text, longest).size() < text.size();
+    constexpr qsizetype shownStart = 1000;
+    const QString shown = tooLong ? Text::graphemePrefix(text, shownStart) + QStringLiteral("…") : text;
+    if (m_value->isReadOnly() != tooLong) {
+        m_value->setReadOnly(tooLong);
+        showValueNote(tooLong ? tooLongText() : QString());
+    }
+    if (m_value->toPlainText() == shown)
+        return;
+    const QSignalBlocker block(m_value);
+    m_value->setPlainText(shown);
+    m_value->fit();
+}
+
+void FieldEditor::showValueNote(const QString& text)
+{
+    if (text.isEmpty() && m_value->isReadOnly())
+        return; // the value stays too long to change
+    if (!text.isEmpty())
+        m_valueNote->set(QStringLiteral("exclamationmark.triangle"), text, orange);
+    form()->setRowVisible(m_valueNote, !text.isEmpty());
+}
+
 bool FieldEditor::rowShown(QWidget* control) const
 {
     return control && form()->isRowVisible(control);
@@ -433,7 +481,27 @@ void FieldEditor::build()
         m_value->setObjectName(QStringLiteral("value"));
         m_value->setAccessibleName(m_valueTitle);
         addRow(m_valueTitle, m_value);
+        m_value->check = [this](const QString& pasted) -> std::optional<QString> {
+            const qsizetype longest = longestValue();
+            if (const auto line = Text::overlongLine(pasted, longest))
+                return pasteRefusal(line);
+            const QTextCursor cursor = m_value->textCursor();
+            const QString before = m_value->toPlainText();
+            if (before.size() - (cursor.selectionEnd() - cursor.selectionStart()) + pasted.size() <= longest)
+                return std::nullopt;
+            const QString after = before.first(cursor.selectionStart()) + pasted + before.sliced(cursor.selectionEnd());
+            if (Text::graphemePrefix(after, longest).size() < after.size())
+                return pasteRefusal(std::nullopt);
+            return std::nullopt;
+        };
+        m_value->refused = [this](const QString& why) { showValueNote(why); };
+        m_valueNote = new Kit::SymbolText(this);
+        Kit::scaleFont(m_valueNote->label(), 0.92);
+        m_valueNote->label()->setWordWrap(true);
+        addRow({}, m_valueNote);
+        form()->setRowVisible(m_valueNote, false);
         connect(m_value, &QPlainTextEdit::textChanged, this, [this] {
+            showValueNote({});
             const QString text = m_value->toPlainText();
             write([&](LabelField& f) { f.text = text; });
         });
@@ -471,7 +539,7 @@ void FieldEditor::build()
 
     switch (kind) {
     case FieldKind::text: {
-        addRow({}, stepperRow(m_lines, m_linesLabel, 1, 4, 1));
+        addRow({}, stepperRow(m_lines, m_linesLabel, 1, mostLines, 1));
         connect(m_lines, &QSpinBox::valueChanged, this, [this](int n) {
             m_linesLabel->setText(linesTitle(n));
             write([&](LabelField& f) { f.maxLines = n; });
@@ -645,11 +713,8 @@ void FieldEditor::refresh()
     Kit::setFieldText(m_name, line.name);
     if (m_source)
         m_source->refresh();
-    if (m_value && !m_value->hasFocus() && m_value->toPlainText() != line.text) {
-        const QSignalBlocker block(m_value);
-        m_value->setPlainText(line.text);
-        m_value->fit();
-    }
+    if (m_value && !m_value->hasFocus())
+        showValue(line.text);
     if (m_prefix)
         Kit::setFieldText(m_prefix, line.prefix);
 
@@ -658,7 +723,7 @@ void FieldEditor::refresh()
     if (m_lines) {
         m_linesLabel->setText(linesTitle(line.maxLines));
         const QSignalBlocker block(m_lines);
-        m_lines->setValue(int(std::clamp<std::int64_t>(line.maxLines, 1, 4)));
+        m_lines->setValue(int(std::clamp<std::int64_t>(line.maxLines, 1, mostLines)));
     }
     if (m_sizeLimit)
         m_sizeLimit->setSize(line.maxSize);

@@ -6,6 +6,7 @@
 // choosing a picture is an undo step.
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/PasteGuard.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Parts/SourcePicker.h"
@@ -29,7 +30,7 @@ namespace Tagsmith::Design {
 class FieldColorControls;
 
 // A text field that grows with its content from `least` to `most` lines.
-class GrowingTextEdit : public QPlainTextEdit {
+class GrowingTextEdit : public Kit::GuardedTextEdit {
     Q_OBJECT
 public:
     GrowingTextEdit(int least, int most, QWidget* parent = nullptr);
@@ -125,6 +126,19 @@ public:
     const Shape& builtShape() const { return m_shape; }
     void refresh();
 
+    // The most lines the lines stepper offers.
+    static constexpr int mostLines = 4;
+    // The longest value the value field holds, in characters: what a line
+    // set on mostLines lines can show on the widest label. A longer value
+    // (a design made elsewhere) is kept as it is but not laid out whole:
+    // the field shows its start and can't change it; a paste that would
+    // make one is refused.
+    static qsizetype longestValue();
+    // The sentence under the value field when its value is too long.
+    static QString tooLongText();
+    // The sentence of a paste into the value field that makes it too long.
+    static QString pasteRefusal(std::optional<qsizetype> line);
+
     // Texts of the controls' titles.
     static QString linesTitle(std::int64_t lines);
     static QString charactersTitle(std::int64_t characters);
@@ -136,6 +150,9 @@ public:
     QLineEdit* nameField() const { return m_name; }
     SourcePicker* sourcePicker() const { return m_source; }
     GrowingTextEdit* valueField() const { return m_value; }
+    // Why the value field refused a paste or can't change the value; hidden
+    // otherwise.
+    Kit::SymbolText* valueNote() const { return m_valueNote; }
     // The value field's row title ("Text", "Price", "Value", "Sample").
     QString valueTitle() const { return m_valueTitle; }
     QLineEdit* prefixField() const { return m_prefix; }
@@ -174,6 +191,8 @@ private:
     void build();
     void write(const std::function<void(VodudAde::LabelField&)>& edit);
     void addRow(const QString& label, QWidget* control);
+    void showValue(const QString& text);
+    void showValueNote(const QString& text);
     QWidget* stepperRow(QSpinBox*& spin, QLabel*& label, int low, int high, int step);
 
     BenchModel& m_model;
@@ -184,6 +203,7 @@ private:
     QLineEdit* m_name = nullptr;
     SourcePicker* m_source = nullptr;
     GrowingTextEdit* m_value = nullptr;
+    Kit::SymbolText* m_valueNote = nullptr;
     QLineEdit* m_prefix = nullptr;
     QButtonGroup* m_weight = nullptr;
     QButtonGroup* m_align = nullptr;

@@ -3,6 +3,8 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include "Core/Text.h"
+
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -46,6 +48,18 @@ QString fieldSummary(const LabelField& field)
 
 // MARK: - Row
 
+namespace {
+
+// A row shows one line of its summary: a value of a million characters is
+// cut to more than any row can show before it is measured or read out.
+QString rowSummary(const LabelField& field)
+{
+    constexpr qsizetype mostShown = 1000;
+    return Text::graphemePrefix(fieldSummary(field), mostShown);
+}
+
+} // namespace
+
 FieldRow::FieldRow(QWidget* parent) : QAbstractButton(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -63,7 +77,7 @@ void FieldRow::set(const LabelField& field, bool selected)
         return;
     m_field = field;
     m_selected = selected;
-    setAccessibleName(field.name + QStringLiteral(", ") + title(field.kind) + QStringLiteral(", ") + fieldSummary(field));
+    setAccessibleName(field.name + QStringLiteral(", ") + title(field.kind) + QStringLiteral(", ") + rowSummary(field));
     setCheckable(true);
     setChecked(selected); // the "selected" state for assistive technology
     setToolTip(field.sameRow ? QStringLiteral("Beside the field above") : QString());
@@ -111,7 +125,7 @@ void FieldRow::paintEvent(QPaintEvent*)
     painter.setFont(caption);
     painter.drawText(QRect(left, content.top() + bodyMetrics.height() + 1, right - left, captionMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
-                     captionMetrics.elidedText(fieldSummary(m_field), Qt::ElideRight, right - left));
+                     captionMetrics.elidedText(rowSummary(m_field), Qt::ElideRight, right - left));
 }
 
 // MARK: - Section

@@ -4,13 +4,49 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include <QAbstractListModel>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace Tagsmith {
+
+namespace {
+
+// The groups as rows: the name, the icon of everyone or of a group, and the
+// id under Qt::UserRole.
+class GroupRows : public QAbstractListModel {
+public:
+    GroupRows(const QList<ContactsImport::Group>& groups, const QColor& ink, QObject* parent)
+        : QAbstractListModel(parent)
+        , m_groups(groups)
+        , m_everyone(SymbolImage::icon(QStringLiteral("person.2"), ink))
+        , m_group(SymbolImage::icon(QStringLiteral("person.3"), ink))
+    {
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(m_groups.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= m_groups.size())
+            return {};
+        const ContactsImport::Group& group = m_groups[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole: return group.name;
+        case Qt::DecorationRole: return group.id.isEmpty() ? m_everyone : m_group;
+        case Qt::UserRole: return group.id;
+        default: return {};
+        }
+    }
+
+private:
+    QList<ContactsImport::Group> m_groups;
+    QIcon m_everyone, m_group;
+};
+
+} // namespace
 
 std::optional<qsizetype> ContactGroupPicker::preselected(qsizetype count)
 {
@@ -42,17 +78,15 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     text->setWordWrap(true);
     column->addWidget(text);
 
-    m_list = new QListWidget(this);
+    m_list = new QListView(this);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setFixedHeight(220);
     m_list->setIconSize(QSize(16, 16));
-    const QColor ink = palette().color(QPalette::Text);
-    for (const Group& group : m_groups) {
-        auto* item = new QListWidgetItem(
-            SymbolImage::icon(group.id.isEmpty() ? QStringLiteral("person.2") : QStringLiteral("person.3"), ink),
-            group.name, m_list);
-        item->setData(Qt::UserRole, group.id);
-    }
+    // Every row is one line of the same height: the view lays out only
+    // what shows instead of measuring every group.
+    m_list->setUniformItemSizes(true);
+    m_list->setModel(new GroupRows(m_groups, palette().color(QPalette::Text), m_list));
     column->addWidget(m_list);
 
     auto* row = new QHBoxLayout;
@@ -65,7 +99,8 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     row->addWidget(m_import);
     column->addLayout(row);
 
-    connect(m_list, &QListWidget::itemSelectionChanged, this, [this] { m_import->setEnabled(picked().has_value()); });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_import->setEnabled(picked().has_value()); });
     connect(m_import, &QPushButton::clicked, this, &ContactGroupPicker::importPicked);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Escape and the window's close button end here too.
@@ -75,16 +110,16 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     });
 
     if (const auto row = preselected(m_groups.size()))
-        m_list->setCurrentRow(int(*row));
+        m_list->setCurrentIndex(m_list->model()->index(int(*row), 0));
     m_import->setEnabled(picked().has_value());
 }
 
 std::optional<QString> ContactGroupPicker::picked() const
 {
-    const QList<QListWidgetItem*> selected = m_list->selectedItems();
+    const QModelIndexList selected = m_list->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return std::nullopt;
-    return selected.first()->data(Qt::UserRole).toString();
+    return selected.first().data(Qt::UserRole).toString();
 }
 
 void ContactGroupPicker::importPicked()

@@ -1,7 +1,9 @@
 #pragma once
 // The sheet that asks which contacts group to bring in as envelopes:
 // "All Contacts" first, then the user's groups. Its choose and cancel
-// actions are given by the tab.
+// actions are given by the tab. The list shows the groups it is given
+// through a model, so a hundred thousand of them cost no more to open or
+// close than the rows in sight.
 #include "Tagsmith/Models/ContactsImport.h"
 
 #include <QDialog>
@@ -9,7 +11,7 @@
 #include <functional>
 #include <optional>
 
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace Tagsmith {
@@ -27,7 +29,7 @@ public:
     // The id of the selected row; none while no row is selected.
     std::optional<QString> picked() const;
 
-    QListWidget* list() const { return m_list; }
+    QListView* list() const { return m_list; }
     QPushButton* importButton() const { return m_import; }
     QPushButton* cancelButton() const { return m_cancel; }
 
@@ -37,7 +39,7 @@ private:
     QList<Group> m_groups;
     std::function<void(const Group&)> m_choose;
     std::function<void()> m_cancelAction;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
     QPushButton* m_import = nullptr;
     QPushButton* m_cancel = nullptr;
 };

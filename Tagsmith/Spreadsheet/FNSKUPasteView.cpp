@@ -1,5 +1,6 @@
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 
+#include "Tagsmith/Kit/PasteGuard.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
@@ -7,44 +8,16 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <functional>
 #include <limits>
 
 namespace Tagsmith {
 
 using namespace VodudAde;
-
-namespace {
-
-// The list's editor: a paste or a drop that holds a line no list has is
-// refused before it is laid out (a line of megabytes took seconds), and
-// the text already typed stays as it is.
-class ListEditor : public QPlainTextEdit {
-public:
-    using QPlainTextEdit::QPlainTextEdit;
-    std::function<void(qsizetype line)> refused;
-
-protected:
-    void insertFromMimeData(const QMimeData* source) override
-    {
-        if (source && source->hasText())
-            if (const auto line = FNSKU::overlongLine(source->text())) {
-                if (refused)
-                    refused(*line);
-                return;
-            }
-        QPlainTextEdit::insertFromMimeData(source);
-    }
-};
-
-} // namespace
 
 FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     : QDialog(parent)
@@ -70,9 +43,16 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     explanation->setWordWrap(true);
     Kit::makeSecondary(explanation);
 
-    auto* editor = new ListEditor(this);
-    editor->refused = [this](qsizetype line) {
-        m_problemText->setText(refusalText(line));
+    // A paste or a drop that holds a line no list has is refused before it
+    // is laid out, and the text already typed stays as it is.
+    auto* editor = new Kit::GuardedTextEdit(this);
+    editor->check = [](const QString& pasted) -> std::optional<QString> {
+        if (const auto line = FNSKU::overlongLine(pasted))
+            return refusalText(*line);
+        return std::nullopt;
+    };
+    editor->refused = [this](const QString& why) {
+        m_problemText->setText(why);
         m_problems->setVisible(true);
     };
     m_editor = editor;
@@ -146,10 +126,7 @@ QString FNSKUPasteView::errorText(const QStringList& problems, qsizetype count)
 
 QString FNSKUPasteView::refusalText(qsizetype line)
 {
-    return QStringLiteral("Nothing was pasted: line %1 of the copied text is longer than %2 characters, and an FNSKU "
-                          "list has one code a line.")
-        .arg(line)
-        .arg(QLocale().toString(FNSKU::longestLine));
+    return Kit::pasteRefusal(line, FNSKU::longestLine, QStringLiteral("and an FNSKU list has one code a line."));
 }
 
 QString FNSKUPasteView::countText(qsizetype count)

@@ -143,10 +143,17 @@ void MappingPanel::syncPickers()
             lines << field.id;
     if (lines == m_pickerLines)
         return; // each picker follows its own line
-    m_pickerLines = lines;
     for (SourcePicker* picker : std::as_const(m_pickers))
         m_fields->form()->removeRow(picker);
     m_pickers.clear();
+    // A menu is built for each line only once the panel shows: a design of
+    // ten thousand lines built as many menus with the window, for a tab
+    // that may never be opened.
+    if (!isVisible()) {
+        m_pickerLines.clear();
+        return;
+    }
+    m_pickerLines = lines;
     for (const QUuid& id : lines) {
         const auto binding = m_model.fieldBinding(id);
         if (!binding)
@@ -155,6 +162,12 @@ void MappingPanel::syncPickers()
         m_fields->form()->addRow(picker);
         m_pickers << picker;
     }
+}
+
+void MappingPanel::showEvent(QShowEvent* event)
+{
+    QScrollArea::showEvent(event);
+    syncPickers();
 }
 
 void MappingPanel::refresh()

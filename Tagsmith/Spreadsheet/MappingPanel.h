@@ -46,7 +46,8 @@ public:
     static QString copiesTitle(int copies);
 
     Kit::Section* fieldsSection() const { return m_fields; }
-    // The source pickers, one per line that is neither a serial nor a picture line.
+    // The source pickers, one per line that is neither a serial nor a picture
+    // line; built while the panel shows.
     const QList<SourcePicker*>& pickers() const { return m_pickers; }
     QPushButton* packingSlips() const { return m_packingSlips; }
     Kit::Section* quantitySection() const { return m_quantitySection; }
@@ -58,6 +59,9 @@ public:
     Kit::Section* dateSection() const { return m_dateSection; }
     QDateEdit* printDate() const { return m_printDate; }
     JobSummary* summary() const { return m_summary; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void syncPickers();

@@ -96,20 +96,7 @@ bool FNSKU::sizeIsAllowed(const LabelSize& size)
 
 std::optional<qsizetype> FNSKU::overlongLine(QStringView pasted)
 {
-    std::optional<qsizetype> overlong;
-    eachLine(pasted, [&](QStringView line, qsizetype number) {
-        // No line has more characters than UTF-16 units: only a line of
-        // more units is counted, and only up to the limit.
-        if (line.size() > longestLine) {
-            const QString text = line.toString();
-            if (Text::graphemePrefix(text, longestLine).size() < text.size()) {
-                overlong = number;
-                return false;
-            }
-        }
-        return true;
-    });
-    return overlong;
+    return Text::overlongLine(pasted, longestLine);
 }
 
 FNSKU::Pasted FNSKU::table(const QString& pasted, qsizetype keptProblems)

@@ -129,6 +129,25 @@ QString graphemePrefix(const QString& text, qsizetype count)
     }
 }
 
+std::optional<qsizetype> overlongLine(QStringView text, qsizetype limit)
+{
+    qsizetype number = 0;
+    for (qsizetype start = 0; start <= text.size();) {
+        qsizetype end = start;
+        while (end < text.size() && text[end] != u'\n' && text[end] != u'\r')
+            ++end;
+        ++number;
+        // No line has more characters than UTF-16 units.
+        if (end - start > limit) {
+            const QString line = text.sliced(start, end - start).toString();
+            if (graphemePrefix(line, limit).size() < line.size())
+                return number;
+        }
+        start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
+    }
+    return std::nullopt;
+}
+
 namespace {
 
 // Windows-1252 0x80 to 0x9F; 0 marks the five bytes the code page leaves

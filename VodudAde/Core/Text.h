@@ -78,6 +78,12 @@ qsizetype graphemeCount(const QString& text);
 // The first `count` grapheme clusters.
 QString graphemePrefix(const QString& text, qsizetype count);
 
+// The 1-based number of the first line of `text` (split as `lines` does)
+// longer than `limit` characters; none when every line fits. Only a line of
+// more UTF-16 units than the limit is counted, and only up to the limit, so
+// a text of megabytes costs one pass.
+std::optional<qsizetype> overlongLine(QStringView text, qsizetype limit);
+
 // The character of a Windows-1252 byte; none for the five bytes the code
 // page leaves undefined (0x81, 0x8D, 0x8F, 0x90, 0x9D).
 std::optional<char16_t> windows1252(unsigned char byte);

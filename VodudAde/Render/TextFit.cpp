@@ -1,6 +1,7 @@
 #include "Render/TextFit.h"
 
 #include "Core/Text.h"
+#include "Model/LabelSize.h"
 
 #include <QTextBoundaryFinder>
 #include <cmath>
@@ -83,6 +84,12 @@ QString shownPart(const QString& text, double width, qint64 maxLines)
     if (end == window && end < text.size() && end > 0 && head[end - 1].isHighSurrogate())
         --end; // the window split a pair
     return text.first(end);
+}
+
+qsizetype mostShown(qint64 maxLines)
+{
+    static const double widest = LabelSize{maxPageSide, maxPageSide}.clamped().width;
+    return qsizetype(shownCharacters(widest, std::max<qint64>(maxLines, 1)));
 }
 
 QString shownOnOneLine(const QString& text, double width)

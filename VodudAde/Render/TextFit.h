@@ -23,6 +23,10 @@ inline constexpr double minimumSize = 3;
 // ever kept (maxPageSide). The text itself when it is short.
 QString shownPart(const QString& text, double width, qint64 maxLines);
 
+// The most characters a text set on at most `maxLines` lines can show on
+// any label: what shownPart keeps of a longer text on the widest label.
+qsizetype mostShown(qint64 maxLines);
+
 // The part of `text` that can show on one line `width` wide when its line
 // breaks show as spaces (a table cell): the characters shownPart keeps for
 // one line, whatever breaks they hold, cut after a grapheme, so that eliding

@@ -13,9 +13,12 @@
 #include "Model/ColorTheme.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -431,6 +434,96 @@ TEST_F(EditorFixture, ValueKeystrokesReachTheLineWithoutUndoAndKeepFocus)
     EXPECT_TRUE(editor->valueField()->hasFocus());
     EXPECT_EQ(stack.count(), 0);
     EXPECT_TRUE(waitForLabels(*model));
+}
+
+TEST_F(EditorFixture, AValueNoLabelCanShowIsKeptWholeAndOnlyItsStartIsLaidOut)
+{
+    // A design whose line holds a million characters with no space opened
+    // in minutes: its text was laid out whole in the value field.
+    LabelField huge = line(FieldKind::text, "Long");
+    huge.text = QString(1'000'000, u'W');
+    LabelField plain = line(FieldKind::text, "Short");
+    plain.text = QStringLiteral("Keep");
+    design({huge, plain});
+    QElapsedTimer clock;
+    clock.start();
+    InspectorView inspector(*model);
+    FieldEditor* editor = inspector.fieldEditor();
+    ASSERT_TRUE(editor && editor->valueField());
+    EXPECT_LE(editor->valueField()->toPlainText().size(), FieldEditor::longestValue());
+    inspector.resize(320, 900);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    QApplication::processEvents();
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_TRUE(editor->valueField()->isReadOnly());
+    EXPECT_TRUE(editor->rowShown(editor->valueNote()));
+    EXPECT_EQ(editor->valueNote()->text(), FieldEditor::tooLongText());
+    EXPECT_EQ(stored(huge.id).text.size(), 1'000'000) << "the design keeps its text";
+
+    // Another line's value is whole and can be changed again.
+    model->setSelectedField(plain.id);
+    editor = inspector.fieldEditor();
+    ASSERT_TRUE(editor && editor->valueField());
+    EXPECT_EQ(editor->valueField()->toPlainText(), "Keep");
+    EXPECT_FALSE(editor->valueField()->isReadOnly());
+    EXPECT_FALSE(editor->rowShown(editor->valueNote()));
+}
+
+TEST_F(EditorFixture, APasteNoLabelCanShowIsRefusedAndTheValueStays)
+{
+    LabelField text = line(FieldKind::text, "T");
+    text.text = QStringLiteral("Keep");
+    design({text});
+    InspectorView inspector(*model);
+    inspector.resize(320, 900);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    FieldEditor* editor = inspector.fieldEditor();
+    ASSERT_TRUE(editor && editor->valueField());
+    const qsizetype longest = FieldEditor::longestValue();
+    struct Case {
+        QString pasted;
+        std::optional<qsizetype> refusedLine; // none with `refused` false: pasted
+        bool refused;
+        const char* why;
+    };
+    const QString shortLine = QStringLiteral("word ").repeated(20) + u'\n';
+    const QList<Case> cases{
+        {QString(2 * 1024 * 1024, u'w'), 1, true, "two megabytes, no space"},
+        {QStringLiteral("one\r\ntwo\n") + QString(longest + 1, u'w'), 3, true, "the third line is too long"},
+        {shortLine.repeated(longest / shortLine.size() + 1), std::nullopt, true, "short lines, too many of them"},
+        {QStringLiteral(" and more"), std::nullopt, false, "an ordinary paste"},
+    };
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 limit = 10000;
+#else
+    constexpr qint64 limit = 1500;
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        editor->valueField()->setFocus();
+        editor->valueField()->moveCursor(QTextCursor::End);
+        QApplication::clipboard()->setText(c.pasted);
+        QElapsedTimer clock;
+        clock.start();
+        editor->valueField()->paste();
+        QApplication::processEvents();
+        EXPECT_LT(clock.elapsed(), limit);
+        if (c.refused) {
+            EXPECT_EQ(editor->valueField()->toPlainText(), "Keep") << "the value stays as it was";
+            EXPECT_EQ(stored(text.id).text, "Keep");
+            EXPECT_TRUE(editor->rowShown(editor->valueNote()));
+            EXPECT_EQ(editor->valueNote()->text(), FieldEditor::pasteRefusal(c.refusedLine));
+        } else {
+            EXPECT_EQ(stored(text.id).text, "Keep and more");
+            EXPECT_FALSE(editor->rowShown(editor->valueNote())) << "the next change clears the refusal";
+        }
+    }
+    EXPECT_EQ(FieldEditor::pasteRefusal(3),
+              QStringLiteral("Nothing was pasted: line 3 of the copied text is longer than %1 characters, more than a "
+                             "label can show.")
+                  .arg(QLocale().toString(longest)));
 }
 
 // MARK: - Barcode check

@@ -15,9 +15,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -161,7 +162,7 @@ TEST_F(TabFixture, GroupPickerFollowsGroupsAndClearsThemWhenClosed)
     envelopes->setGroups(groups);
     ContactGroupPicker* picker = view->groupPicker();
     ASSERT_TRUE(picker);
-    EXPECT_EQ(picker->list()->count(), 3);
+    EXPECT_EQ(picker->list()->model()->rowCount(), 3);
     EXPECT_EQ(picker->picked(), "family");
     QTest::keyClick(picker, Qt::Key_Escape);
     EXPECT_FALSE(envelopes->groups());
@@ -207,6 +208,32 @@ TEST(ContactGroupPickerTests, PreselectsTheSecondRowElseTheOnlyOne)
             EXPECT_FALSE(chosen);
         }
     }
+}
+
+TEST(ContactGroupPickerTests, AHundredThousandGroupsOpenAndCloseWithoutAStall)
+{
+    // Closing the sheet over 100,000 groups held the window for seconds
+    // while it let go of one item a group.
+    using Group = ContactsImport::Group;
+    QList<Group> groups{{"", "All Contacts"}};
+    for (int i = 0; i < 100'000; ++i)
+        groups.append({QStringLiteral("Group %1").arg(i), QStringLiteral("Group %1").arg(i)});
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr qint64 limit = 5000;
+#else
+    constexpr qint64 limit = 1000;
+#endif
+    QElapsedTimer clock;
+    clock.start();
+    auto picker = std::make_unique<ContactGroupPicker>(groups, [](const Group&) {}, [] {});
+    picker->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));
+    EXPECT_LT(clock.elapsed(), limit) << "opening";
+    EXPECT_EQ(picker->list()->model()->rowCount(), 100'001);
+    EXPECT_EQ(picker->picked(), "Group 0");
+    clock.restart();
+    picker.reset();
+    EXPECT_LT(clock.elapsed(), limit) << "closing";
 }
 
 TEST(ContactGroupPickerTests, CancelCallsCancelOnly)
@@ -272,8 +299,8 @@ TEST_F(TabFixture, ThePickerOffersTheGroupsOfTheCommittedVCardsAndImportsOne)
         ContactGroupPicker* picker = view->groupPicker();
         ASSERT_TRUE(picker) << c.why;
         QStringList rows;
-        for (int i = 0; i < picker->list()->count(); ++i)
-            rows << picker->list()->item(i)->text();
+        for (int i = 0; i < picker->list()->model()->rowCount(); ++i)
+            rows << picker->list()->model()->index(i, 0).data().toString();
         EXPECT_EQ(rows, c.rows) << c.why;
 
         // Return imports the preselected group: the picker goes, the overlay

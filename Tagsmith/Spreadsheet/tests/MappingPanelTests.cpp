@@ -79,6 +79,26 @@ TEST_F(PanelFixture, OffersAPickerForEveryLineButSerialAndPictureLines)
     EXPECT_EQ(panel->pickers().size(), 2);
 }
 
+TEST_F(PanelFixture, PickersAreBuiltOnlyWhileThePanelShows)
+{
+    // A design of ten thousand lines built as many menus with the window,
+    // while the tab stayed out of sight.
+    import(SpreadsheetTable({"Name", "Price"}, {{"Mug", "4.50"}}, "stock.csv"));
+    makePanel();
+    panel->hide();
+    setLines({line(FieldKind::text, "Title"), line(FieldKind::price, "Cost")});
+    EXPECT_TRUE(panel->pickers().isEmpty()) << "hidden";
+    panel->show();
+    ASSERT_EQ(panel->pickers().size(), 2);
+    EXPECT_EQ(panel->pickers()[1]->title()->text(), "Cost");
+    panel->hide();
+    setLines({line(FieldKind::text, "Only")});
+    EXPECT_TRUE(panel->pickers().isEmpty()) << "a hidden panel lets go of the old lines' menus";
+    panel->show();
+    ASSERT_EQ(panel->pickers().size(), 1);
+    EXPECT_EQ(panel->pickers()[0]->title()->text(), "Only");
+}
+
 TEST_F(PanelFixture, RecognisesMarketplaceReportsAndOffersPackingSlipsForOrders)
 {
     makePanel();
