@@ -25,6 +25,14 @@ namespace MoreAppsKit {
 namespace Files = VodudAde::Files;
 namespace Json = VodudAde::Json;
 
+namespace {
+
+// The record of the last fetch holds two headers and an address: a server's
+// headers past this are not kept, since the record would not be read back.
+constexpr qint64 maxMetaBytes = 64 * 1024;
+
+} // namespace
+
 QString rawValue(MoreAppsSource source)
 {
     switch (source) {
@@ -136,7 +144,7 @@ QPair<std::optional<MoreAppsFeed>, MoreAppsSource> MoreAppsLoader::current() con
 MoreAppsLoader::Meta MoreAppsLoader::readMeta() const
 {
     Meta meta;
-    const auto data = Files::read(metaPath(), 64 * 1024);
+    const auto data = Files::read(metaPath(), maxMetaBytes);
     const auto root = data ? Json::parse(*data) : std::nullopt;
     if (!root || !root->isObject())
         return meta;
@@ -176,7 +184,7 @@ void MoreAppsLoader::writeMeta(const Meta& meta) const
         o.insert(QStringLiteral("url"), *meta.url);
     QDir().mkpath(m_cacheDirectory);
     if (const auto bytes = Json::write(o, false))
-        (void)Files::writeAtomically(metaPath(), *bytes);
+        (void)Files::writeAtomically(metaPath(), *bytes, maxMetaBytes);
 }
 
 bool MoreAppsLoader::isDue() const
@@ -271,7 +279,7 @@ void MoreAppsLoader::fetchFrom(int index, Meta meta, bool cacheUsable, std::func
         }
         // Store: a folder that cannot be made, or a body that cannot be
         // written, still shows the feed; the metadata follows the body only.
-        if (!QDir().mkpath(self.m_cacheDirectory) || !Files::writeAtomically(self.jsonPath(), response->body)) {
+        if (!QDir().mkpath(self.m_cacheDirectory) || !Files::writeAtomically(self.jsonPath(), response->body, MoreAppsValidator::maxBytes)) {
             done(*feed);
             return;
         }

@@ -49,6 +49,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -58,6 +59,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -319,6 +321,9 @@ int main(int argc, char** argv)
     parser.addOption(pdfOption);
     const QCommandLineOption pressPrintOption("press-print", "Press Print on the PDF to 4×6 tab (a barcode lost).");
     parser.addOption(pressPrintOption);
+    const QCommandLineOption pressTabOption("press-tab", "Press Tab N times from the tab strip before each tab's picture.",
+                                            "N");
+    parser.addOption(pressTabOption);
     parser.process(app);
     if (!parser.isSet(outOption))
         fail(QStringLiteral("Say where the pictures go with --out DIR."));
@@ -465,9 +470,22 @@ int main(int argc, char** argv)
             fail(model.message()->title);
     }
 
+    const int tabPresses = parser.value(pressTabOption).toInt();
     for (BenchModel::Tab tab : tabs) {
         model.setTab(tab);
         settle(300);
+        if (tabPresses > 0) {
+            window->activateWindow();
+            if (!waitFor([&] { return window->isActiveWindow(); }, 5000))
+                fail(QStringLiteral("The window didn’t become active, so keys can’t reach it."));
+            window->tabPicker()->checkedButton()->setFocus(Qt::TabFocusReason);
+            for (int press = 0; press < tabPresses; ++press) {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                if (QWidget* focused = QApplication::focusWidget())
+                    QApplication::sendEvent(focused, &key);
+            }
+            settle(100);
+        }
         const QString name = BenchModel::rawValue(tab);
         QJsonObject facts{{"tab", name}};
         if (tab == BenchModel::Tab::design)

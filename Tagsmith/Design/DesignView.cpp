@@ -10,11 +10,13 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Tagsmith::Design {
 
@@ -56,6 +58,7 @@ LabelCanvas::LabelCanvas(BenchModel& model, QWidget* parent) : QWidget(parent), 
 {
     Kit::installAccessibleItems();
     setAccessibleName(QStringLiteral("Label preview"));
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 160);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_clickTimer.setSingleShot(true);
@@ -229,6 +232,36 @@ void LabelCanvas::mouseDoubleClickEvent(QMouseEvent* event)
     m_endsDoubleClick = true;
     if (const auto id = fieldAt(event->position()))
         pickPicture(*id);
+}
+
+void LabelCanvas::keyPressEvent(QKeyEvent* event)
+{
+    const QList<LabelField>& fields = m_model.template_().fields;
+    const std::optional<QUuid> current = m_model.selectedField();
+    const auto selected = std::ranges::find_if(fields, [&](const LabelField& f) { return f.id == current; });
+    const qsizetype at = selected == fields.end() ? -1 : selected - fields.begin();
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Left:
+        if (at > 0)
+            selectField(fields[at - 1].id);
+        else if (at < 0 && !fields.isEmpty())
+            selectField(fields.first().id);
+        return;
+    case Qt::Key_Down:
+    case Qt::Key_Right:
+        if (at + 1 < fields.size())
+            selectField(fields[at + 1].id);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (at >= 0)
+            pickPicture(fields[at].id);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void LabelCanvas::selectField(const QUuid& id)

@@ -54,6 +54,9 @@ protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The keyboard's way to the clicks: arrows pick the line before or
+    // after, Return or Space chooses the picture of a picture line.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     BenchModel& m_model;

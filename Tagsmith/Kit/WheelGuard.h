@@ -11,8 +11,8 @@ namespace Tagsmith::Kit {
 
 // Installs, once for the application, the filter that holds the wheel back
 // from controls without focus: controls made before and after alike. The
-// main window, every scrolling panel and every sheet call it, so that a
-// panel built on its own (a test) behaves as it does in the window.
+// main window and every scrolling panel call it, so that a panel built on
+// its own (a test) behaves as it does in the window.
 void guardWheel();
 
 // Whether `widget` is a control the wheel changes (and so one that takes the

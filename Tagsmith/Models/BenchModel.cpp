@@ -8,6 +8,7 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
+#include "Core/Text.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
 #include "Images/LabelImages.h"
 #include "Import/CSV.h"
@@ -19,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
@@ -207,6 +209,7 @@ BenchModel::BenchModel(Options options, QObject* parent)
 {
     // 1. The printer monitor comes first.
     m_printers = new PrinterMonitor(m_options.printerSource, m_settings, this);
+    m_settings->installEventFilter(this);
 
     // 2. Initial values; the timers and the writer.
     m_printDate = QDateTime::currentDateTime();
@@ -251,6 +254,34 @@ BenchModel::BenchModel(Options options, QObject* parent)
 
     // 14. The labels of the start-up state, before any window shows.
     rebuildNow();
+}
+
+bool BenchModel::eventFilter(QObject* watched, QEvent* event)
+{
+    // QSettings writes what changed when it handles this event (or sooner,
+    // when someone syncs it): whether that worked is known just after.
+    if (watched == m_settings.get() && event->type() == QEvent::UpdateRequest)
+        QMetaObject::invokeMethod(this, &BenchModel::checkSettingsSaved, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+void BenchModel::checkSettingsSaved()
+{
+    // QSettings keeps the first failure for good and tries again at every
+    // change: said once, not at every change after it.
+    if (m_settingsFailureSaid || m_settings->status() != QSettings::AccessError)
+        return;
+    m_settingsFailureSaid = true;
+    const QFileInfo file(m_settings->fileName());
+    post(QStringLiteral("Your settings couldn’t be saved"),
+         freeSpaceDetail(QStringLiteral("“%1” in the folder “%2” couldn’t be written, so settings changed now last "
+                                        "only until Tagsmith quits")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.path()))));
+}
+
+QString BenchModel::freeSpaceDetail(const QString& reason)
+{
+    return Text::sentences(reason, QStringLiteral("Check this computer has free space."));
 }
 
 BenchModel::~BenchModel()
@@ -665,7 +696,7 @@ void BenchModel::restoreSession()
 {
     if (!QFileInfo::exists(m_sessionPath))
         return;
-    const auto data = Files::read(m_sessionPath);
+    const auto data = Files::read(m_sessionPath, Session::maxBytes);
     const std::optional<Session> session = data ? Session::decode(*data) : std::nullopt;
     if (!session) {
         // Keep the user's file: it is moved aside before the next save.
@@ -718,7 +749,7 @@ void BenchModel::queueWrite(const Session& session)
             return;
         if (moveAside)
             Files::moveAside(path);
-        (void)Files::writeAtomically(path, *data); // a failed write keeps the old file
+        (void)Files::writeAtomically(path, *data, Session::maxBytes); // a failed write keeps the old file
     }));
 }
 

@@ -134,6 +134,8 @@ public:
 
     // The working state as stored in "session.json".
     struct Session {
+        // The most the working state is read back from, and so written at.
+        static constexpr qint64 maxBytes = qint64(1) << 31;
         VodudAde::LabelTemplate template_;
         std::optional<VodudAde::SpreadsheetTable> table;
         std::optional<QString> quantityColumn;
@@ -252,6 +254,9 @@ public:
     const std::optional<Message>& message() const { return m_message; }
     void setMessage(const std::optional<Message>& value);
     void post(const QString& title, const QString& detail) { setMessage(Message::make(title, detail)); }
+    // The detail of a save that failed: its reason, then the advice every
+    // such failure ends with.
+    static QString freeSpaceDetail(const QString& reason);
     // A message about work done, shown with the information icon.
     void postNote(const QString& title, const QString& detail)
     {
@@ -440,9 +445,13 @@ public:
 signals:
     void changed(Tagsmith::BenchModel::Property property);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     template <typename T>
     bool assign(T& member, const T& value, Property property);
+    void checkSettingsSaved();
     void notify(Property property) { emit changed(property); }
     void setImporting(bool value);
     void setSize(const VodudAde::BatchSize& value);
@@ -459,6 +468,7 @@ private:
 
     Options m_options;
     std::shared_ptr<QSettings> m_settings;
+    bool m_settingsFailureSaid = false;
     PrinterMonitor* m_printers = nullptr;
     ExportPanels m_panels;
 

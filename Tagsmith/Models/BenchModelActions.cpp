@@ -5,6 +5,7 @@
 #include "Tagsmith/Models/Printing.h"
 
 #include "Batch/FieldMapping.h"
+#include "Core/Text.h"
 #include "Images/LabelImages.h"
 #include "Model/BuiltIns.h"
 #include "Output/LabelPages.h"
@@ -95,8 +96,8 @@ void BenchModel::saveTemplate(const LabelTemplate& tmpl)
 {
     if (const auto saved = m_library.save(tmpl); !saved) {
         post(QStringLiteral("The template couldn’t be saved"),
-             saved.error().message
-                 + QStringLiteral(" Check this computer has free space, then try Save as Template again."));
+             Text::sentences(saved.error().message,
+                             QStringLiteral("Check this computer has free space, then try Save as Template again.")));
         return;
     }
     setSavedTemplates(m_library.load());
@@ -110,8 +111,11 @@ void BenchModel::deleteTemplate(const QUuid& id)
     if (!found)
         return;
     if (const auto removed = m_library.remove(id); !removed) {
+        // Nothing was removed; the list is read again all the same, so it
+        // shows what the folder holds.
+        setSavedTemplates(m_library.load());
         post(QStringLiteral("The template couldn’t be deleted"),
-             removed.error().message + QStringLiteral(" Quit and reopen the app, then try again."));
+             Text::sentences(removed.error().message, QStringLiteral("Quit and reopen the app, then try again.")));
         return;
     }
     setSavedTemplates(m_library.load());
@@ -132,7 +136,8 @@ void BenchModel::deleteTemplate(const QUuid& id)
                 return;
             if (const auto removed = self->m_library.remove(id); !removed) {
                 self->post(QStringLiteral("The template couldn’t be deleted"),
-                           removed.error().message + QStringLiteral(" Quit and reopen the app, then try again."));
+                           Text::sentences(removed.error().message,
+                                           QStringLiteral("Quit and reopen the app, then try again.")));
                 return;
             }
             self->setSavedTemplates(self->m_library.load());
@@ -145,7 +150,8 @@ void BenchModel::restoreDeletedTemplate(const LabelTemplate& tmpl, bool wasBase)
 {
     if (const auto saved = m_library.save(tmpl); !saved) {
         post(QStringLiteral("The template couldn’t be brought back"),
-             saved.error().message + QStringLiteral(" Check this computer has free space, then try Edit > Undo again."));
+             Text::sentences(saved.error().message,
+                             QStringLiteral("Check this computer has free space, then try Edit > Undo again.")));
         return;
     }
     setSavedTemplates(m_library.load());
@@ -218,7 +224,7 @@ void BenchModel::savePrinterSetup(const QString& printer, const Calibration& cal
     setCalibrations(calibrations);
     if (const auto saved = m_calibrations.save(m_calibrationsPath); !saved)
         post(QStringLiteral("The printer setup couldn’t be saved"),
-             saved.error() + QStringLiteral(" Check this computer has free space, then save it again."));
+             Text::sentences(saved.error(), QStringLiteral("Check this computer has free space, then save it again.")));
 }
 
 // MARK: - Lines
@@ -336,8 +342,8 @@ void BenchModel::usePicture(const QUuid& field, const QString& path)
     const auto stored = LabelImages::shared().add(path);
     if (!stored) {
         post(QStringLiteral("That picture couldn’t be used"),
-             errorDescription(stored.error())
-                 + QStringLiteral(" Choose another picture, or save this one as PNG or JPEG first."));
+              Text::sentences(errorDescription(stored.error()),
+                             QStringLiteral("Choose another picture, or save this one as PNG or JPEG first.")));
         return;
     }
     const qsizetype i = indexOf(m_template, field);
@@ -439,8 +445,9 @@ void BenchModel::reprint(const PrintRecord& record, qint64 first, qint64 last, b
     }
     if (!job) {
         // The record is taken out of the store too, so that the message's
-        // "removed" stays true after the next reload of the list.
-        if (const auto removed = m_printHistory.delete_(record.id); removed) {
+        // "removed" stays true after the next reload of the list; a PDF
+        // copy that is still there is kept.
+        if (const auto removed = m_printHistory.unlist(record.id); removed) {
             post(QStringLiteral("That job can’t be printed again"),
                  QStringLiteral("Its saved copy is missing. It’s removed from the list."));
             setHistory(m_printHistory.load());

@@ -36,12 +36,6 @@ namespace {
 // Pool priorities: reads the user waits for, and writes.
 constexpr int userInitiated = 2;
 
-// The text every failed write of the envelope files ends with.
-QString freeSpaceAdvice()
-{
-    return QStringLiteral(" Check this computer has free space.");
-}
-
 QString quoted(const QString& text)
 {
     return QStringLiteral("“") + text + QStringLiteral("”");
@@ -436,7 +430,7 @@ void EnvelopeModel::writeFinished(const QString& error, const QString& keptAs)
                           .arg(aside.fileName(), QDir::toNativeSeparators(aside.path())));
     }
     if (!error.isEmpty())
-        m_bench->post(QStringLiteral("The card list couldn’t be saved"), error + freeSpaceAdvice());
+        m_bench->post(QStringLiteral("The card list couldn’t be saved"), BenchModel::freeSpaceDetail(error));
 }
 
 void EnvelopeModel::flushPendingSave()
@@ -895,10 +889,10 @@ bool EnvelopeModel::writePrinters()
         if (QFileInfo::exists(m_printersPath) || QFileInfo(m_printersPath).isSymLink()) {
             const auto aside = Files::moveAsideTo(m_printersPath);
             if (!aside) {
-                m_bench->post(failed, QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep "
-                                                     "it, so nothing was written over it.")
-                                              .arg(QFileInfo(m_printersPath).fileName())
-                                          + freeSpaceAdvice());
+                m_bench->post(failed, BenchModel::freeSpaceDetail(
+                                          QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to "
+                                                         "keep it, so nothing was written over it.")
+                                              .arg(QFileInfo(m_printersPath).fileName())));
                 return false;
             }
             const QFileInfo kept(*aside);
@@ -910,7 +904,7 @@ bool EnvelopeModel::writePrinters()
         m_printersToMoveAside = false;
     }
     if (const auto saved = m_printers.save(m_printersPath); !saved) {
-        m_bench->post(failed, saved.error() + freeSpaceAdvice());
+        m_bench->post(failed, BenchModel::freeSpaceDetail(saved.error()));
         return false;
     }
     return true;

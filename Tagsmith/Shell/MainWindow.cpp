@@ -4,9 +4,11 @@
 #include "Tagsmith/Shell/ExportProgressView.h"
 #include "Tagsmith/Shell/HelpView.h"
 #include "MacMenuBaseline/MenuBaseline.h"
+#include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/WelcomeView.h"
@@ -96,6 +98,10 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     resize(Kit::fittedToScreen({1240, 780}, parent ? parent : this));
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
+
+    // The window's rules for the wheel and the keyboard, for every tab and sheet.
+    Kit::guardWheel();
+    Kit::followKeyboardFocus();
 
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));

@@ -123,7 +123,7 @@ ShippingCanvas::ShippingCanvas(ShippingModel& shipping, QWidget* parent) : QWidg
 {
     Kit::installAccessibleItems();
     setObjectName(QStringLiteral("shippingCanvas"));
-    setFocusPolicy(Qt::ClickFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(200, 160);
     setAccessibleName(QStringLiteral("Page"));
     m_badge = new Badge(this);

@@ -57,12 +57,14 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     };
     m_editor = editor;
     m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
+    // Tab goes on to the buttons; tabs in a pasted list still part its
+    // columns, and a typed line parts them with a comma.
+    m_editor->setTabChangesFocus(true);
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_editor->setMinimumHeight(200);
     // One code a line: wrapping would lay out a pasted line of megabytes
     // whole on every change, and shows nothing a list needs.
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_editor->setTabChangesFocus(false);
     QColor edge = Kit::secondary(palette());
     edge.setAlphaF(0.3);
     m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")

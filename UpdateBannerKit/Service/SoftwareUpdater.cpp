@@ -15,6 +15,12 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace UpdateBannerKit {
 
 namespace {
@@ -40,6 +46,81 @@ QString freeName(const QString& folder, const QString& fileName)
     for (int n = 2; QFileInfo::exists(folder + u'/' + candidate); ++n)
         candidate = QStringLiteral("%1 (%2)%3").arg(stem).arg(n).arg(extension);
     return candidate;
+}
+
+// The free bytes of the disk that holds `path`, or of the nearest folder
+// above it that is there; none when the system can't tell.
+std::optional<qint64> freeBytes(const QString& path)
+{
+    QDir dir(path);
+    while (!dir.exists() && !dir.isRoot() && dir.cdUp()) {
+    }
+    const QStorageInfo disk(dir.absolutePath());
+    if (!disk.isValid() || disk.bytesAvailable() < 0)
+        return std::nullopt;
+    return disk.bytesAvailable();
+}
+
+bool sameDisk(const QString& a, const QString& b)
+{
+    struct stat first {}, second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// Copies `from` to `to`, a new file, and says whether every byte went out
+// and the file was closed without a failure; a file cut short is removed.
+bool copyInto(const QString& from, const QString& to)
+{
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    const int out = ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < got;) {
+            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            ok = put > 0;
+            done += put > 0 ? put : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    ok = ::fsync(out) == 0 && ok;
+    ok = ::close(out) == 0 && ok;
+    if (!ok)
+        ::unlink(QFile::encodeName(to).constData());
+    return ok;
+}
+
+// Puts the file at `target`, a name nothing has, never over anything there:
+// a second name on the same disk, else a copy. False when it isn't there
+// whole; the source is removed only when it is.
+bool moveInto(const QString& from, const QString& target)
+{
+    const QByteArray source = QFile::encodeName(from);
+    if (::link(source.constData(), QFile::encodeName(target).constData()) != 0) {
+        // Another disk, or one without links: a copy, unless the name was taken.
+        if (errno == EEXIST || !copyInto(from, target))
+            return false;
+    }
+    ::unlink(source.constData());
+    return true;
 }
 
 } // namespace
@@ -273,15 +354,12 @@ void SoftwareUpdater::download(const UpdateItem& item)
     QDir().mkpath(folder);
     const QString partial = folder + QStringLiteral("/download.part");
     QFile::remove(partial);
-    // Nothing is written that the disk can't hold: a package that says it is
-    // larger than the free space is refused before a byte arrives.
+    // Nothing is written that a disk can't hold: a package that says it is
+    // larger than the free space where it is downloaded, or where it then
+    // goes, is refused before a byte arrives.
     const qint64 length = item.package->length;
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < length) {
-        fail(true, QStringLiteral("There isn\u2019t enough free space for the update: it needs %@ MB, and %@ MB are free."),
-             {QString::number((length + (1 << 20) - 1) >> 20), QString::number(disk.bytesAvailable() >> 20)});
+    if (!roomFor(length, folder) || !roomFor(length, downloadsFolder()))
         return;
-    }
     m_driver.downloadStarted([this] {
         if (m_transfer)
             m_transfer->abort();
@@ -327,9 +405,19 @@ void SoftwareUpdater::downloaded(const UpdateItem& item, const QString& partial,
         name = QStringLiteral("Tagsmith-%1").arg(item.version.toString());
     const QString folder = downloadsFolder();
     QDir().mkpath(folder);
+    // A folder on another disk takes a copy: it needs the room again, and
+    // what arrives there is checked as the download was before it is said
+    // to be saved.
+    if (!sameDisk(partial, folder) && !roomFor(item.package->length, folder)) {
+        QFile::remove(partial);
+        return;
+    }
     const QString target = folder + u'/' + freeName(folder, name);
-    // rename() never replaces an existing file.
-    if (!QFile::rename(partial, target)) {
+    if (!moveInto(partial, target)
+        || QFileInfo(target).size() != item.package->length
+        || !Signature::verifyFile(*m_key, target, item.package->signature)) {
+        if (!QFileInfo::exists(partial))
+            QFile::remove(target); // the only copy left, and not the update
         QFile::remove(partial);
         fail(true, QStringLiteral("The update couldn\u2019t be put in your Downloads folder."));
         return;
@@ -345,6 +433,16 @@ void SoftwareUpdater::downloaded(const UpdateItem& item, const QString& partial,
                 QDesktopServices::openUrl(url);
         });
     });
+}
+
+bool SoftwareUpdater::roomFor(qint64 length, const QString& folder)
+{
+    const auto free = freeBytes(folder);
+    if (!free || *free >= length)
+        return true;
+    fail(true, QStringLiteral("There isn\u2019t enough free space for the update: it needs %@ MB, and %@ MB are free."),
+         {QString::number((length + (1 << 20) - 1) >> 20), QString::number(*free >> 20)});
+    return false;
 }
 
 void SoftwareUpdater::fail(bool userInitiated, const QString& englishText, const QStringList& values)

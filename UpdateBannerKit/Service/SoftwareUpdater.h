@@ -70,6 +70,9 @@ private:
     void answer(quint64 session, const UpdateItem& item, UpdateReply reply);
     void download(const UpdateItem& item);
     void downloaded(const UpdateItem& item, const QString& partial, bool ok, bool tooLong, qint64 received);
+    // True when the disk of `folder` has `length` bytes free, or can't tell;
+    // otherwise the download fails, saying how much is needed and free.
+    bool roomFor(qint64 length, const QString& folder);
     // `englishText` is a banner text, its "%@" filled from `values`.
     void fail(bool userInitiated, const QString& englishText, const QStringList& values = {});
     void endOutstandingReply();

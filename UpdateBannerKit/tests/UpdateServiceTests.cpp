@@ -1,4 +1,5 @@
 #include "Printing.h"
+#include "Core/Files.h"
 #include "TestSupport/DiskFull.h"
 #include "TestSupportNetwork/TestHttpsServer.h"
 #include "UpdateBannerKit/Service/FeedProbe.h"
@@ -35,6 +36,7 @@ public:
     QString saved;
     std::optional<UpdateReply> answer; // replied at once when set
     bool permission = true;
+    std::function<void()> checking; // called when the download is checked
 
     void updateFound(const UpdateItem& item, const UpdateState& s, ReplyFunction reply) override
     {
@@ -63,7 +65,12 @@ public:
     void downloadStarted(Cancellation) override { calls << "download"; }
     void downloadSizeKnown(quint64) override {}
     void downloadProgressed(quint64) override {}
-    void extractionStarted() override { calls << "verify"; }
+    void extractionStarted() override
+    {
+        calls << "verify";
+        if (checking)
+            checking();
+    }
     void extractionProgressed(double) override {}
     void readyToInstall(const QString& path, ReplyFunction) override
     {
@@ -404,6 +411,71 @@ TEST_F(UpdateService, ADownloadTheDiskCutsShortFailsAsADownload)
     EXPECT_EQ(driver.error, QStringLiteral("The update couldn\u2019t be downloaded."));
     EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(dir.filePath("Downloads")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UpdateService, ASaveOnAnotherDiskIsCheckedWhereItGoes)
+{
+    // The Downloads folder on another disk than the cache, as a home
+    // folder's often is.
+    QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tagsmith-update-XXXXXX"));
+    QDir().mkpath(dir.filePath("cache"));
+    if (!elsewhere.isValid()
+        || QStorageInfo(elsewhere.path()).device() == QStorageInfo(dir.filePath("cache")).device())
+        GTEST_SKIP() << "no second disk to save to";
+    UpdaterSetup s = setup();
+    s.downloadsFolder = elsewhere.filePath("Downloads");
+    const auto leftIn = [](const QString& folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+
+    // The copy there is cut short by a disk that fills after the download
+    // was checked: it fails, and nothing is left of it on either disk.
+    std::optional<VodudAde::TestSupport::DiskFullAt> full;
+    driver.answer = UpdateReply::install;
+    driver.checking = [&] { full.emplace(rlim_t(package.size() / 2)); };
+    {
+        SoftwareUpdater updater(s, driver);
+        ASSERT_TRUE(updater.start());
+        userCheck(updater);
+    }
+    full.reset();
+    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+    EXPECT_EQ(driver.error, QStringLiteral("The update couldn\u2019t be put in your Downloads folder."));
+    EXPECT_EQ(leftIn(s.downloadsFolder), QStringList());
+    EXPECT_EQ(leftIn(s.cacheFolder), QStringList());
+
+    // With room, the copy is the update, whole.
+    driver = RecordingDriver();
+    driver.answer = UpdateReply::install;
+    {
+        SoftwareUpdater updater(s, driver);
+        ASSERT_TRUE(updater.start());
+        userCheck(updater);
+    }
+    ASSERT_EQ(driver.calls.last(), QStringLiteral("ready")) << driver.error.toStdString();
+    EXPECT_EQ(VodudAde::Files::read(driver.saved), package);
+    EXPECT_EQ(leftIn(s.cacheFolder), QStringList());
+
+    // A package the cache's disk has room for and the Downloads folder's
+    // hasn't is not asked for.
+    const qint64 roomThere = QStorageInfo(elsewhere.path()).bytesAvailable();
+    const qint64 roomHere = QStorageInfo(dir.filePath("cache")).bytesAvailable();
+    if (roomHere < roomThere + (qint64(2) << 30))
+        return;
+    QJsonObject huge = release("2.0.1", "2.0.1", package);
+    QJsonObject described = huge["package"].toObject();
+    described["length"] = double(roomThere + (qint64(1) << 30));
+    huge["package"] = described;
+    serveFeed({huge});
+    server.requests.clear();
+    driver = RecordingDriver();
+    driver.answer = UpdateReply::install;
+    SoftwareUpdater updater(s, driver);
+    ASSERT_TRUE(updater.start());
+    userCheck(updater);
+    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+    EXPECT_TRUE(driver.error.startsWith(QStringLiteral("There isn\u2019t enough free space for the update: it needs ")))
+        << driver.error.toStdString();
+    for (const auto& request : server.requests)
+        EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
 }
 
 TEST_F(UpdateService, ASavedPackageNameHasNoControlCharacters)

@@ -18,6 +18,22 @@
 
 namespace VodudAde::Files {
 
+namespace {
+
+// Whole units, rounded down for a limit and up for what passes one, so a
+// size just over a limit never reads as the limit itself.
+QString sizeText(qint64 bytes, bool roundUp = false)
+{
+    const auto in = [&](int shift) { return QString::number((bytes + (roundUp ? (qint64(1) << shift) - 1 : 0)) >> shift); };
+    if (bytes >= (qint64(1) << 20))
+        return in(20) + QStringLiteral(" MB");
+    if (bytes >= 1024)
+        return in(10) + QStringLiteral(" KB");
+    return QString::number(bytes) + QStringLiteral(" bytes");
+}
+
+} // namespace
+
 std::expected<void, QString> replaceable(const QString& path)
 {
     // Follows a symbolic link: one to a regular file may be replaced.
@@ -48,8 +64,10 @@ std::expected<void, QString> writableOutput(const QString& path, const QStringLi
     return {};
 }
 
-std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data)
+std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data, qint64 maxBytes)
 {
+    if (data.size() > maxBytes)
+        return std::unexpected(tooLargeToStore(path, data.size(), maxBytes));
     if (auto allowed = replaceable(path); !allowed)
         return allowed;
     const QFileInfo info(path);
@@ -64,6 +82,13 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
         return std::unexpected(why);
     }
     return commit(file);
+}
+
+QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes)
+{
+    return QStringLiteral("“%1” would be %2, more than the %3 Tagsmith reads back, so it wasn’t saved and the file "
+                          "there is kept.")
+        .arg(QFileInfo(path).fileName(), sizeText(bytes, true), sizeText(maxBytes));
 }
 
 QString systemReason(int code)
@@ -131,15 +156,6 @@ ReadFailure notRegularFailure(mode_t mode, const QString& path)
                                                           : QStringLiteral("something other than a file");
     return failure(ReadFailure::Kind::notRegular,
                    quotedName(path) + QStringLiteral(" is ") + what + QStringLiteral(", not a file, so it wasn’t read."));
-}
-
-QString sizeText(qint64 bytes)
-{
-    if (bytes >= (qint64(1) << 20))
-        return QString::number(bytes >> 20) + QStringLiteral(" MB");
-    if (bytes >= 1024)
-        return QString::number(bytes >> 10) + QStringLiteral(" KB");
-    return QString::number(bytes) + QStringLiteral(" bytes");
 }
 
 } // namespace

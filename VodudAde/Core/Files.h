@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <expected>
+#include <limits>
 #include <optional>
 
 class QFile;
@@ -17,7 +18,14 @@ namespace VodudAde::Files {
 // Writes the whole file atomically (QSaveFile), creating the folder first.
 // Never takes the place of anything but a regular file (see replaceable).
 // On failure returns the system's error text.
-std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data);
+//
+// A store passes the most its own reader takes: bytes over `maxBytes` are
+// refused before anything is written, and the file there is kept, so that
+// no save leaves a file the next start would set aside as unreadable.
+std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data,
+                                             qint64 maxBytes = std::numeric_limits<qint64>::max());
+// Why a store's file of `bytes` wasn't written over its reader's `maxBytes`.
+QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes);
 
 // Ends an atomic write begun with QSaveFile, as its commit() does, but first
 // writes out what the file still holds in its buffer: commit() alone takes

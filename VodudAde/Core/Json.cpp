@@ -122,6 +122,16 @@ std::optional<QByteArray> write(const QJsonValue& value, bool indented)
     return std::nullopt;
 }
 
+std::optional<QByteArray> write(const QJsonValue& value, bool indented, qint64 maxBytes)
+{
+    auto bytes = write(value, indented);
+    if (bytes && indented && bytes->size() > maxBytes) {
+        bytes.reset(); // the indented copy goes before the compact one is made
+        bytes = write(value, false);
+    }
+    return bytes;
+}
+
 namespace {
 
 void writeOrderedValue(const QJsonValue& value, const QHash<QString, qsizetype>& rank, QByteArray& out)

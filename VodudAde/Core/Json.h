@@ -40,6 +40,12 @@ bool allFinite(const QJsonValue& value);
 // Serialises with sorted keys (Qt's objects are always sorted) either
 // indented (documents the user owns) or compact. Fails on non-finite numbers.
 std::optional<QByteArray> write(const QJsonValue& value, bool indented);
+// As write, for a store whose reader takes at most `maxBytes`: a document
+// the user owns is indented while that form fits, and compact past it (its
+// reader takes either), so growing past the limit only by indentation never
+// makes a file its reader refuses. What is still too large is the writer's
+// to refuse.
+std::optional<QByteArray> write(const QJsonValue& value, bool indented, qint64 maxBytes);
 
 // Compact, as write does, but each object's keys in the order of
 // `keyOrder` (keys it does not list follow, sorted): for documents whose

@@ -78,6 +78,21 @@ QString joinNonEmpty(const QStringList& parts, QStringView separator)
     return kept.join(separator);
 }
 
+QString sentences(const QString& reason, const QString& advice)
+{
+    const QString first = trimWhitespace(reason);
+    const QString second = trimWhitespace(advice);
+    if (first.isEmpty())
+        return second;
+    // A sentence may end inside its closing quote or bracket: “…done.”
+    qsizetype end = first.size() - 1;
+    while (end > 0 && QStringView(u"”’\")»)").contains(first[end]))
+        --end;
+    const bool ended = QStringView(u".!?…").contains(first[end]);
+    const QString closed = ended ? first : first + u'.';
+    return second.isEmpty() ? closed : closed + u' ' + second;
+}
+
 QString nfc(const QString& text)
 {
     return text.normalized(QString::NormalizationForm_C);

@@ -69,6 +69,11 @@ QString withoutTrailingZeros(QString text, QStringView point = u".");
 // The parts that are not empty, joined with the separator.
 QString joinNonEmpty(const QStringList& parts, QStringView separator);
 
+// A reason and what to do about it, as two sentences: the reason gets a full
+// stop when it ends without one (the system's "No space left on device"
+// has none) and one space separates them. Either may be empty.
+QString sentences(const QString& reason, const QString& advice);
+
 // Canonical (NFC) form, for comparisons of canonically equivalent texts.
 QString nfc(const QString& text);
 

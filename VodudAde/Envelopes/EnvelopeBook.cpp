@@ -77,7 +77,7 @@ std::expected<QByteArray, QString> EnvelopeBook::encoded() const
         {"design", *designObject},
         {"returnAddress", returnAddress.toJson()},
     };
-    const auto data = Json::write(document, true);
+    const auto data = Json::write(document, true, EnvelopeFiles::maxBytes);
     if (!data)
         return std::unexpected(QStringLiteral("The card list holds a number that is not finite."));
     return *data;
@@ -144,7 +144,7 @@ std::expected<void, QString> EnvelopeBook::save(const QString& path) const
     const auto data = encoded();
     if (!data)
         return std::unexpected(data.error());
-    return Files::writeAtomically(path, *data);
+    return Files::writeAtomically(path, *data, EnvelopeFiles::maxBytes);
 }
 
 } // namespace VodudAde

@@ -42,7 +42,9 @@ struct EnvelopeBook {
     static EnvelopeBook load(const QString& path);
     // As load, telling whether the file was missing, read or unreadable.
     static StoredRead<EnvelopeBook> read(const QString& path);
-    // Pretty-printed with sorted keys, written atomically; the folder is made.
+    // Pretty-printed with sorted keys (compact when that form would pass
+    // what `read` takes), written atomically; the folder is made. A list
+    // too large for `read` even so is refused and the file there kept.
     std::expected<void, QString> save(const QString& path) const;
 
     std::expected<QByteArray, QString> encoded() const;

@@ -126,7 +126,7 @@ std::optional<QByteArray> EnvelopePrinters::encoded() const
                                               {"offsetX", it->offsetX},
                                               {"offsetY", it->offsetY}});
     }
-    return Json::write(QJsonObject{{"byPrinter", printers}}, true);
+    return Json::write(QJsonObject{{"byPrinter", printers}}, true, EnvelopeFiles::maxBytes);
 }
 
 std::expected<EnvelopePrinters, QString> EnvelopePrinters::decode(const QByteArray& data)
@@ -163,7 +163,7 @@ std::expected<void, QString> EnvelopePrinters::save(const QString& path) const
     const auto data = encoded();
     if (!data)
         return std::unexpected(QStringLiteral("The printer setups couldn’t be written: a nudge is not a number."));
-    return Files::writeAtomically(path, *data);
+    return Files::writeAtomically(path, *data, EnvelopeFiles::maxBytes);
 }
 
 QSizeF EnvelopeGeometry::paper(QSizeF envelope, EnvelopeFeed feed)

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 
 namespace VodudAde {
 
@@ -109,10 +111,14 @@ std::expected<void, TemplateLibrary::Error> TemplateLibrary::save(const LabelTem
 {
     if (!QDir().mkpath(m_folder))
         return std::unexpected(Error{QStringLiteral(u"The folder \u201C%1\u201D could not be created.").arg(m_folder)});
-    const auto bytes = TemplateJson::encode(tmpl, true);
+    // Indented as the folder's files are, unless only the compact form is
+    // small enough for load to take.
+    auto bytes = TemplateJson::encode(tmpl, true);
+    if (bytes && bytes->size() > maxTemplateBytes)
+        bytes = TemplateJson::encode(tmpl, false);
     if (!bytes)
         return std::unexpected(Error{bytes.error().message});
-    const auto written = Files::writeAtomically(path(tmpl.id), *bytes);
+    const auto written = Files::writeAtomically(path(tmpl.id), *bytes, maxTemplateBytes);
     if (!written)
         return std::unexpected(Error{written.error()});
     return {};
@@ -130,11 +136,29 @@ std::expected<void, TemplateLibrary::Error> TemplateLibrary::remove(const QUuid&
         if (entry.tmpl.id == id && other != own)
             doomed.append(other);
     }
+    // All or nothing: each file is first renamed to a name load passes over,
+    // and one that can't be is the end of it, the others renamed back; so a
+    // template is never half deleted, gone from its own file and back from
+    // a copy, or the other way round.
+    QList<std::pair<QString, QString>> moved;
     for (const QString& file : doomed) {
-        QFile f(file);
-        if (!f.remove())
-            return std::unexpected(Error{f.errorString()});
+        QString aside = file + QStringLiteral(".deleting");
+        for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+            aside = file + QStringLiteral(".deleting ") + QString::number(n);
+        // The system's rename, which never falls back to a copy as
+        // QFile's does.
+        if (::rename(QFile::encodeName(file).constData(), QFile::encodeName(aside).constData()) != 0) {
+            const QString why = QStringLiteral("“%1” couldn’t be removed (%2).")
+                                    .arg(QFileInfo(file).fileName(), Files::systemReason(errno));
+            for (const auto& [from, to] : moved)
+                ::rename(QFile::encodeName(to).constData(), QFile::encodeName(from).constData());
+            return std::unexpected(Error{why});
+        }
+        moved.append({file, aside});
     }
+    // What is left of a failed removal here is no template any more.
+    for (const auto& [from, to] : moved)
+        QFile::remove(to);
     return {};
 }
 

@@ -43,7 +43,8 @@ public:
 
     // Deletes the template of that id: its own file and every other template
     // file in the folder that carries the same id, so that it cannot come
-    // back on the next load. No file of that id is not an error.
+    // back on the next load. No file of that id is not an error. All or
+    // nothing: when one of them can't be removed, none is.
     std::expected<void, Error> remove(const QUuid& id) const;
 
     // The path of the file named by an id.

@@ -34,8 +34,23 @@ std::shared_ptr<QMutex> lockFor(const QString& folder)
 
 struct Index {
     QList<PrintRecord> records;
+    // Entries that didn't decode (a newer version's, or damaged), as they
+    // were: written back with the index, so that their jobs stay listed for
+    // whatever can read them and their files aren't left behind unlisted.
+    QJsonArray undecoded;
     bool damaged = false;  // the file exists but is no list at all
     bool complete = true;  // every record of an existing file was read
+
+    // Forgets the undecoded entries that name `id`: the job of that id is
+    // being replaced or deleted.
+    void dropUndecoded(const QUuid& id)
+    {
+        for (qsizetype i = undecoded.size() - 1; i >= 0; --i) {
+            const auto named = Json::toUuid(undecoded.at(i).toObject().value(u"id"));
+            if (named && *named == id)
+                undecoded.removeAt(i);
+        }
+    }
 };
 
 Index readIndex(const QString& path)
@@ -53,10 +68,12 @@ Index readIndex(const QString& path)
         return index;
     }
     for (const QJsonValue& value : parsed->toArray()) {
-        if (auto record = PrintRecord::fromJson(value))
+        if (auto record = PrintRecord::fromJson(value)) {
             index.records.append(std::move(*record));
-        else
+        } else {
+            index.undecoded.append(value);
             index.complete = false;
+        }
     }
     std::stable_sort(index.records.begin(), index.records.end(),
                      [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
@@ -68,13 +85,15 @@ std::expected<void, QString> writeIndex(const QString& path, const Index& before
     QJsonArray array;
     for (const PrintRecord& record : records)
         array.append(record.toJson());
+    for (const QJsonValue& entry : before.undecoded)
+        array.append(entry);
     const auto bytes = Json::write(array, false);
     if (!bytes)
         return std::unexpected(QStringLiteral("The print history holds a number that isn’t finite."));
     // An index that could not be read at all is kept beside the new one.
     if (before.damaged)
         Files::moveAside(path);
-    return Files::writeAtomically(path, *bytes);
+    return Files::writeAtomically(path, *bytes, maxIndexBytes);
 }
 
 void removeIfPresent(const QString& path)
@@ -123,16 +142,17 @@ std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job
     const QUuid id = job.record.id;
     if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("Jobs"))))
         return std::unexpected(QStringLiteral("The folder for saved jobs couldn’t be made."));
-    if (auto written = Files::writeAtomically(jobPath(id), *encoded); !written)
+    if (auto written = Files::writeAtomically(jobPath(id), *encoded, maxJobBytes); !written)
         return std::unexpected(written.error());
     if (pdf) {
         if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("PDFs"))))
             return std::unexpected(QStringLiteral("The folder for saved PDFs couldn’t be made."));
-        if (auto written = Files::writeAtomically(pdfPath(id), *pdf); !written)
+        if (auto written = Files::writeAtomically(pdfPath(id), *pdf, maxJobBytes); !written)
             return std::unexpected(written.error());
     }
 
-    const Index index = readIndex(indexPath());
+    Index index = readIndex(indexPath());
+    index.dropUndecoded(id);
     QList<PrintRecord> records;
     records.reserve(index.records.size() + 1);
     records.append(job.record);
@@ -192,17 +212,30 @@ std::expected<std::optional<PrintHistory::Removed>, QString> PrintHistory::delet
     if (auto stored = job(id))
         removed = Removed{std::move(*stored), pdf(id)};
 
-    const Index index = readIndex(indexPath());
+    if (auto written = dropRecord(id); !written)
+        return std::unexpected(written.error());
+    removeIfPresent(jobPath(id));
+    removeIfPresent(pdfPath(id));
+    return removed;
+}
+
+std::expected<void, QString> PrintHistory::unlist(const QUuid& id) const
+{
+    const auto lock = lockFor(m_folder);
+    QMutexLocker locker(lock.get());
+    return dropRecord(id);
+}
+
+std::expected<void, QString> PrintHistory::dropRecord(const QUuid& id) const
+{
+    Index index = readIndex(indexPath());
+    index.dropUndecoded(id);
     QList<PrintRecord> records;
     for (const PrintRecord& record : index.records) {
         if (record.id != id)
             records.append(record);
     }
-    if (auto written = writeIndex(indexPath(), index, records); !written)
-        return std::unexpected(written.error());
-    removeIfPresent(jobPath(id));
-    removeIfPresent(pdfPath(id));
-    return removed;
+    return writeIndex(indexPath(), index, records);
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> PrintHistory::range(std::int64_t from, std::int64_t to,

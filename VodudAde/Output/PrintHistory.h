@@ -28,7 +28,8 @@ public:
     const QString& folder() const { return m_folder; }
 
     // The listed jobs, newest first; never fails. A record that cannot be
-    // read is left out alone; an unreadable index reads as empty.
+    // read is left out alone, and kept as it is in the file whenever the
+    // index is written again; an unreadable index reads as empty.
     QList<PrintRecord> load() const;
     // As load(), and whether the whole index was read: false when the file
     // exists but could not be read, or a record in it could not.
@@ -62,6 +63,9 @@ public:
     // Removes the job from the index and deletes its files. Gives the
     // removed job and PDF, or none when the job file could not be read.
     std::expected<std::optional<Removed>, QString> delete_(const QUuid& id) const;
+    // Takes the job's record out of the index and leaves its files as they
+    // are: for a record whose job file is gone while its PDF copy may not be.
+    std::expected<void, QString> unlist(const QUuid& id) const;
 
     // A 1-based label range clamped to a count of labels; none when empty.
     static std::optional<std::pair<std::int64_t, std::int64_t>> range(std::int64_t from, std::int64_t to,
@@ -72,6 +76,9 @@ public:
     QString pdfPath(const QUuid& id) const;
 
 private:
+    // Rewrites the index without the records of `id`; the caller holds the lock.
+    std::expected<void, QString> dropRecord(const QUuid& id) const;
+
     QString m_folder;
 };
 

@@ -11,6 +11,13 @@
 
 namespace VodudAde {
 
+namespace {
+
+// A calibration takes a few dozen bytes: this is thousands of printers.
+constexpr qint64 maxFileBytes = qint64(16) << 20;
+
+} // namespace
+
 Calibration PrinterCalibrations::calibration(const QString& printer) const
 {
     if (const auto it = byPrinter.constFind(printer); it != byPrinter.cend())
@@ -76,12 +83,12 @@ QByteArray PrinterCalibrations::encoded() const
                                               {"scaleX", it->scaleX},
                                               {"scaleY", it->scaleY}});
     }
-    return Json::write(QJsonObject{{"byPrinter", printers}}, true).value_or(QByteArray());
+    return Json::write(QJsonObject{{"byPrinter", printers}}, true, maxFileBytes).value_or(QByteArray());
 }
 
 PrinterCalibrations PrinterCalibrations::load(const QString& path)
 {
-    const auto data = Files::read(path, 16 << 20);
+    const auto data = Files::read(path, maxFileBytes);
     if (!data)
         return {};
     if (auto store = decode(*data))
@@ -100,11 +107,11 @@ std::expected<void, QString> PrinterCalibrations::save(const QString& path) cons
         return std::unexpected(QStringLiteral("The printer calibrations couldn’t be encoded."));
     // A file that exists but is no store of ours is kept aside, not buried.
     if (QFile::exists(path)) {
-        const auto old = Files::read(path, 16 << 20);
+        const auto old = Files::read(path, maxFileBytes);
         if (old && !decode(*old))
             Files::moveAside(path);
     }
-    return Files::writeAtomically(path, data);
+    return Files::writeAtomically(path, data, maxFileBytes);
 }
 
 } // namespace VodudAde

@@ -101,7 +101,7 @@ std::expected<void, QString> CropMemory::save(const QString& path) const
     const QByteArray data = encoded();
     if (data.isEmpty())
         return std::unexpected(QStringLiteral("The remembered crops couldn’t be written."));
-    return Files::writeAtomically(path, data);
+    return Files::writeAtomically(path, data, maxFileBytes);
 }
 
 } // namespace VodudAde

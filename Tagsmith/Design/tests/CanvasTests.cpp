@@ -12,8 +12,10 @@
 #include "Output/LabelPages.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -144,6 +146,45 @@ TEST_F(CanvasFixture, SingleClickSelectsAfterTheIntervalAndDoubleClickOnlyOpensP
     // A click after a double click is a click again.
     QTest::mouseClick(&canvas, Qt::LeftButton, {}, inFirst.toPoint());
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->selectedField() == text.id; }, 2000));
+}
+
+// Without a mouse: the arrows pick the line before or after, Return on a
+// picture line opens the picture chooser the double click opens.
+TEST_F(CanvasFixture, TheKeyboardPicksLinesAndOpensThePictureChooser)
+{
+    LabelField text = line(FieldKind::text, "Text");
+    LabelField price = line(FieldKind::price, "Price");
+    LabelField picture = line(FieldKind::image, "Logo");
+    model->setTemplate(sized(162, 90, {text, price, picture}));
+    model->setSelectedField(std::nullopt);
+    LabelCanvas canvas(*model);
+    EXPECT_EQ(canvas.focusPolicy(), Qt::StrongFocus) << "reached with Tab and by a click";
+    const struct {
+        Qt::Key key;
+        QUuid selected;
+    } presses[] = {
+        {Qt::Key_Down, text.id}, // nothing picked: the first line, as Up does
+        {Qt::Key_Down, price.id},  {Qt::Key_Right, picture.id}, {Qt::Key_Down, picture.id}, // the last stays
+        {Qt::Key_Up, price.id},    {Qt::Key_Left, text.id},     {Qt::Key_Up, text.id},
+    };
+    model->setSelectedField(std::nullopt);
+    for (const auto& press : presses) {
+        QTest::keyClick(&canvas, press.key);
+        EXPECT_EQ(model->selectedField(), press.selected) << press.key;
+    }
+    const auto chooser = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(window); dialog && dialog->isVisible())
+                return dialog;
+        return static_cast<QFileDialog*>(nullptr);
+    };
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    EXPECT_FALSE(chooser()) << "a text line has no picture";
+    model->setSelectedField(picture.id);
+    QTest::keyClick(&canvas, Qt::Key_Return);
+    QFileDialog* dialog = chooser();
+    ASSERT_TRUE(dialog);
+    dialog->reject();
 }
 
 // A line clicked on the canvas brings its editor into the inspector's view,

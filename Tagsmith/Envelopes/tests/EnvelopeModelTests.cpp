@@ -4,6 +4,7 @@
 #include "EnvelopeSupport.h"
 
 #include "Core/Files.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -295,6 +296,23 @@ TEST_F(EnvelopeFixture, AFailedWriteIsReportedAndTheNextChangeTriesAgain)
     envelopes->addAddress();
     settle();
     EXPECT_EQ(stored().addresses.size(), 2);
+}
+
+TEST_F(EnvelopeFixture, AFullDiskIsToldInSentences)
+{
+    start();
+    settle();
+    envelopes->addAddress();
+    {
+        // The system's reason has no full stop of its own.
+        const TestSupport::DiskFullAt full(8);
+        ASSERT_TRUE(full.set());
+        settle();
+    }
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The card list couldn’t be saved"));
+    EXPECT_EQ(model->message()->detail,
+              Files::systemReason(EFBIG) + QStringLiteral(". Check this computer has free space."));
 }
 
 TEST_F(ListFixture, UndoBringsBackTheWholeCardListAndTheTab)

@@ -3,10 +3,12 @@
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
 #include "Core/Json.h"
+#include "Core/SettingsFile.h"
 #include "Images/LabelImages.h"
 #include "Model/BuiltIns.h"
 #include "Model/TemplateLibrary.h"
 #include "Output/PrintHistory.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -214,6 +216,42 @@ TEST(BenchModelStartUp, AJobPrintedJustBeforeQuittingIsStored)
     const QList<PrintRecord> stored = PrintHistory(folder.path("History")).load();
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(stored.first().id, job.record.id);
+}
+
+TEST(BenchModelStartUp, ASettingsSaveTheDiskRefusesIsSaidOnce)
+{
+    ModelFolder folder;
+    folder.settings = std::make_shared<QSettings>(folder.settingsDir.filePath("Tagsmith.settings"),
+                                                  VodudAde::SettingsFile::format());
+    auto model = folder.make();
+    QSettings& settings = model->settings();
+    settings.setValue("welcomeSeen", false);
+    QCoreApplication::processEvents(); // written as Qt writes settings: at its next turn
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(model->message());
+
+    // Written the way the event loop writes them, while the disk is full.
+    const auto changeOnAFullDisk = [&](const QString& value) {
+        settings.setValue("packingSlipDesign", value);
+        const VodudAde::TestSupport::DiskFullAt full(8);
+        ASSERT_TRUE(full.set());
+        QCoreApplication::sendPostedEvents(&settings, QEvent::UpdateRequest);
+    };
+    changeOnAFullDisk(QString(100, u'x'));
+    QCoreApplication::sendPostedEvents(model.get());
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Your settings couldn’t be saved"));
+    EXPECT_EQ(model->message()->detail,
+              QStringLiteral("“Tagsmith.settings” in the folder “%1” couldn’t be written, so settings changed now "
+                             "last only until Tagsmith quits. Check this computer has free space.")
+                  .arg(QDir::toNativeSeparators(folder.settingsDir.path())));
+    EXPECT_EQ(settings.value("packingSlipDesign").toString(), QString(100, u'x')) << "kept for this run";
+
+    // Not again at every later change.
+    model->setMessage(std::nullopt);
+    changeOnAFullDisk(QString(200, u'y'));
+    QCoreApplication::sendPostedEvents(model.get());
+    EXPECT_FALSE(model->message());
 }
 
 TEST(BenchModelChanges, ChangeStepsFollowTheProtocol)

@@ -157,9 +157,13 @@ TEST(BenchOutput, APrintIsRecordedAndARangePrintsAgain)
     }
 
     // The job file is gone: the record leaves the list and the store, as
-    // the message says, and the other jobs stay.
+    // the message says, and the other jobs stay; a PDF copy still there (a
+    // 4×6 job's) is kept.
+    const QString pdfPath = f.model->printHistory().pdfPath(first.id);
+    ASSERT_TRUE(Files::writeAtomically(pdfPath, "%PDF-1.4 still usable"));
     QFile::remove(jobPath);
     f.model->reprint(first, 0, 0, true);
+    EXPECT_EQ(Files::read(pdfPath), QByteArray("%PDF-1.4 still usable"));
     ASSERT_TRUE(f.model->message());
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("That job can’t be printed again"));
     EXPECT_EQ(f.model->message()->detail, QString::fromUtf8("Its saved copy is missing. It’s removed from the list."));

@@ -38,6 +38,25 @@ TEST(Text, TrimsAndLines)
     EXPECT_EQ(Text::lines(QStringLiteral("a\r\n")), (QStringList{"a", ""}));
 }
 
+TEST(Text, AReasonAndItsAdviceAreTwoSentences)
+{
+    const QString advice = QStringLiteral("Check this computer has free space.");
+    const struct {
+        const char* reason;
+        const char* expected;
+    } cases[] = {
+        {"No space left on device", "No space left on device. Check this computer has free space."},
+        {"The file is locked.", "The file is locked. Check this computer has free space."},
+        {"Is it full?  ", "Is it full? Check this computer has free space."},
+        {"It said “no room.”", "It said “no room.” Check this computer has free space."},
+        {"It said “no room”", "It said “no room”. Check this computer has free space."},
+        {"", "Check this computer has free space."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text::sentences(QString::fromUtf8(c.reason), advice), QString::fromUtf8(c.expected)) << c.reason;
+    EXPECT_EQ(Text::sentences(QStringLiteral("Gone"), QString()), QStringLiteral("Gone."));
+}
+
 TEST(Text, NumbersLoseTheZerosEndingTheirFraction)
 {
     struct Case {
@@ -186,6 +205,36 @@ TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
         EXPECT_TRUE(c.write(path).has_value()) << c.why;
         EXPECT_EQ(QFileInfo(path).size() % 1024, 0) << c.why;
     }
+}
+
+TEST(Files, AStoreNeverWritesWhatItsReaderRefuses)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("card-list.json");
+    ASSERT_TRUE(Files::writeAtomically(path, "old"));
+    // At the reader's cap the bytes go out; one past it they don't, and the
+    // file that was there stays for the reader to take.
+    ASSERT_TRUE(Files::writeAtomically(path, QByteArray(4096, 'a'), 4096));
+    EXPECT_EQ(Files::read(path, 4096)->size(), 4096);
+    const auto refused = Files::writeAtomically(path, QByteArray(4097, 'b'), 4096);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), QStringLiteral("“card-list.json” would be 5 KB, more than the 4 KB Tagsmith reads "
+                                              "back, so it wasn’t saved and the file there is kept."));
+    EXPECT_EQ(Files::read(path, 4096), QByteArray(4096, 'a'));
+
+    // A document the user owns is indented while that fits its reader, and
+    // compact past it: the same document, read back by the same reader.
+    QJsonArray rows;
+    for (int i = 0; i < 50; ++i)
+        rows.append(QJsonObject{{"name", QStringLiteral("Row %1").arg(i)}, {"street", "1 High St"}});
+    const QJsonObject document{{"addresses", rows}};
+    const QByteArray indented = *Json::write(document, true);
+    const QByteArray compact = *Json::write(document, false);
+    ASSERT_GT(indented.size(), compact.size());
+    EXPECT_EQ(Json::write(document, true, indented.size()), indented);
+    EXPECT_EQ(Json::write(document, true, indented.size() - 1), compact);
+    EXPECT_EQ(Json::write(document, false, compact.size() - 1), compact) << "what is still too large is the writer's";
+    EXPECT_FALSE(Json::write(QJsonObject{{"x", std::nan("")}}, true, 1));
 }
 
 TEST(Files, OnlyRegularFilesAreReplaced)

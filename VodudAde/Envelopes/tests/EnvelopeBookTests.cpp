@@ -2,11 +2,16 @@
 // imported addresses and the return lines.
 #include "Core/Json.h"
 #include "Envelopes/EnvelopeBook.h"
+#include "Envelopes/EnvelopeFiles.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -174,6 +179,49 @@ TEST(EnvelopeBook, SaveFailuresLeaveTheOldFile)
         GTEST_SKIP() << "this user writes into read-only folders";
     EXPECT_FALSE(saved.has_value());
     EXPECT_EQ(readAll(path), before);
+}
+
+TEST(EnvelopeBook, AListAtItsReadLimitIsSavedSoThatItReadsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("card-list.json");
+    // Addresses of long lines, as many as come within 64 KB of the limit
+    // written compactly: indented, they pass it.
+    const auto address = [](int i) {
+        PostalAddress a = person(QStringLiteral("Person %1 ").arg(i, 6, 10, QLatin1Char('0')) + QString(880, u'n'),
+                                 QString(900, u's'));
+        a.unit = a.city = a.state = a.zip = a.country = QString(900, u'x');
+        return a;
+    };
+    const qsizetype each = Json::write(QJsonArray{address(0).toJson()}, false)->size() - 1;
+    EnvelopeBook book;
+    for (qsizetype i = 0; i < (EnvelopeFiles::maxBytes - (64 << 10)) / each; ++i)
+        book.addresses.append(address(int(i)));
+    const auto first = book.encoded();
+    ASSERT_TRUE(first);
+    const qsizetype compact = Json::write(QJsonDocument::fromJson(*first).object(), false)->size();
+    ASSERT_LT(compact, EnvelopeFiles::maxBytes);
+    // Grown to the last byte the reader takes.
+    qsizetype slack = EnvelopeFiles::maxBytes - compact;
+    for (PostalAddress& a : book.addresses) {
+        const qsizetype more = std::min<qsizetype>(slack, PostalAddress::maxFieldLength);
+        a.organization = QString(more, u'o');
+        if ((slack -= more) == 0)
+            break;
+    }
+    ASSERT_TRUE(book.save(path).has_value());
+    EXPECT_EQ(QFileInfo(path).size(), EnvelopeFiles::maxBytes);
+    const auto read = EnvelopeBook::read(path);
+    ASSERT_EQ(read.state, StoredState::read) << read.reason.toStdString();
+    EXPECT_TRUE(read.value == book);
+
+    // One byte more is refused before the save, and the list saved before stays.
+    EnvelopeBook grown = book;
+    grown.addresses.last().organization += u'o';
+    const auto refused = grown.save(path);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_TRUE(refused.error().contains(QStringLiteral("more than the 64 MB"))) << refused.error().toStdString();
+    EXPECT_EQ(QFileInfo(path).size(), EnvelopeFiles::maxBytes);
 }
 
 TEST(EnvelopeBook, Merge)

@@ -10,6 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace VodudAde;
 
 namespace {
@@ -45,6 +50,21 @@ QStringList folderContents(const QString& folder)
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
         list.append(info.fileName() + QString::number(info.size()) + info.lastModified().toString(Qt::ISODateWithMs));
     return list;
+}
+
+// Sets or clears the file's immutable flag, which keeps even root from
+// removing or renaming it; false where the system doesn't allow it.
+bool setImmutable(const QString& path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
@@ -154,6 +174,30 @@ TEST(TemplateLibrary, StrayCopiesUnderOtherNames)
     ASSERT_TRUE(library.remove(t.id));
     EXPECT_EQ(names(library.load()), QStringList{"Other"}) << "a deleted template does not come back";
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{Json::uuidText(other.id) + ".json"});
+}
+
+TEST(TemplateLibrary, ADeleteThatCantRemoveEveryCopyRemovesNone)
+{
+    QTemporaryDir dir;
+    const TemplateLibrary library(dir.path());
+    const LabelTemplate t = named("Shelf");
+    ASSERT_TRUE(library.save(t));
+    // A stray copy of the same id that can't be removed, after the file
+    // named by the id could have been.
+    const QString stray = dir.filePath("Shelf copy.json");
+    put(stray, *TemplateJson::encode(t, true));
+    if (!setImmutable(stray, true))
+        GTEST_SKIP() << "this system doesn't let the test make a file that can't be removed";
+    const QStringList before = folderContents(dir.path());
+    const auto removed = library.remove(t.id);
+    setImmutable(stray, false);
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error().message, QStringLiteral("“Shelf copy.json” couldn’t be removed (Operation not permitted)."));
+    EXPECT_EQ(folderContents(dir.path()), before) << "every file is where it was";
+    EXPECT_EQ(library.load(), QList<LabelTemplate>{t});
+    // Once it can be removed, the delete takes both.
+    ASSERT_TRUE(library.remove(t.id));
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST(TemplateLibrary, DeletingAnUnknownIdChangesNothing)

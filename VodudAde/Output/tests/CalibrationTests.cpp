@@ -150,6 +150,20 @@ TEST(PrinterCalibrations, FileRoundTripAndDamage)
     EXPECT_EQ(PrinterCalibrations::load(path), store);
 }
 
+TEST(PrinterCalibrations, AStoreTooLargeToReadIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("printers.json");
+    PrinterCalibrations store;
+    store.setCalibration("A", {1, 2, 1, 1});
+    ASSERT_TRUE(store.save(path));
+    // A printer name of 17 million characters makes a file load would refuse.
+    PrinterCalibrations huge = store;
+    huge.setCalibration(QString(17 << 20, u'P'), {1, 0, 1, 1});
+    EXPECT_FALSE(huge.save(path));
+    EXPECT_EQ(PrinterCalibrations::load(path), store);
+}
+
 TEST(PrinterPreset, Table)
 {
     using B = PrinterPreset::Brand;

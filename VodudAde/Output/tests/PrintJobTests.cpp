@@ -381,6 +381,53 @@ TEST_F(PrintHistoryTest, DeleteAndRestore)
     EXPECT_EQ(history.load(), QList<PrintRecord>{b.record});
 }
 
+TEST_F(PrintHistoryTest, RecordsThatDontDecodeAreKeptWhenTheIndexIsWritten)
+{
+    const PrintJob a = shippingJob(10), b = labelJob(20);
+    ASSERT_TRUE(history.add(a, QByteArray("%PDF-a"), 200));
+    ASSERT_TRUE(history.add(b, std::nullopt, 200));
+    // A's record as a later version might write it.
+    QJsonObject future = a.record.toJson();
+    future["kind"] = "envelopes";
+    writeIndex(QJsonDocument(QJsonArray{b.record.toJson(), future}).toJson());
+    const auto indexHolds = [&] { return QJsonDocument::fromJson(*Files::read(history.indexPath())).array(); };
+
+    // An add and a delete rewrite the index: the entry stays as it was,
+    // and with it A's job file and PDF.
+    const PrintJob c = labelJob(30);
+    ASSERT_TRUE(history.add(c, std::nullopt, 200));
+    ASSERT_TRUE(history.delete_(b.record.id));
+    EXPECT_EQ(history.load(), QList<PrintRecord>{c.record});
+    EXPECT_FALSE(history.list().complete);
+    EXPECT_EQ(indexHolds(), (QJsonArray{c.record.toJson(), future}));
+    EXPECT_TRUE(QFile::exists(history.jobPath(a.record.id)));
+    EXPECT_EQ(history.pdf(a.record.id), QByteArray("%PDF-a"));
+    // Trimming never reaches it: it isn't one of the listed jobs.
+    ASSERT_TRUE(history.add(labelJob(40), std::nullopt, 1));
+    EXPECT_TRUE(indexHolds().contains(future));
+    EXPECT_TRUE(QFile::exists(history.jobPath(a.record.id)));
+
+    // The same job stored again, or deleted, replaces or removes the entry.
+    ASSERT_TRUE(history.add(a, std::nullopt, 200));
+    EXPECT_FALSE(indexHolds().contains(future));
+    EXPECT_TRUE(history.list().complete);
+    writeIndex(QJsonDocument(QJsonArray{future}).toJson());
+    ASSERT_TRUE(history.delete_(a.record.id));
+    EXPECT_TRUE(indexHolds().isEmpty());
+}
+
+TEST_F(PrintHistoryTest, UnlistingLeavesTheFiles)
+{
+    const PrintJob a = shippingJob(10), b = labelJob(20);
+    ASSERT_TRUE(history.add(a, QByteArray("%PDF-a"), 200));
+    ASSERT_TRUE(history.add(b, std::nullopt, 200));
+    QFile::remove(history.jobPath(a.record.id));
+    ASSERT_TRUE(history.unlist(a.record.id));
+    EXPECT_EQ(history.load(), QList<PrintRecord>{b.record});
+    EXPECT_EQ(history.pdf(a.record.id), QByteArray("%PDF-a"));
+    EXPECT_TRUE(QFile::exists(history.jobPath(b.record.id)));
+}
+
 TEST_F(PrintHistoryTest, FailuresKeepWhatWasThere)
 {
     const PrintJob a = labelJob(10);

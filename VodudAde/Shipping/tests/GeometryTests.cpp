@@ -161,6 +161,19 @@ TEST(CropMemory, RemembersAHundredLayoutsAndForgetsTheOldest)
     EXPECT_EQ(memory, before);
 }
 
+TEST(CropMemory, AMemoryTooLargeToReadIsNotWritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("layouts.json"));
+    CropMemory memory;
+    memory.remember(QStringLiteral("small"), QRectF(0, 0, 10, 10), QuarterTurn::none, 1000);
+    ASSERT_TRUE(memory.save(path));
+    CropMemory huge = memory;
+    huge.remember(QString(5 << 20, u'k'), QRectF(0, 0, 10, 10), QuarterTurn::none, 2000);
+    EXPECT_FALSE(huge.save(path));
+    EXPECT_EQ(CropMemory::load(path), memory);
+}
+
 TEST(CropMemory, SavesAndLoadsAndReadsDamageAsEmpty)
 {
     QTemporaryDir dir;

@@ -1,0 +1,31 @@
+#pragma once
+// Keyboard focus a user can follow: Tab and Shift+Tab go through a window's
+// controls in reading order (the order its layouts show them, top to bottom
+// and left to right, a panel at a time), whatever order they were made in,
+// and the control that has focus wears a ring in the accent colour, also
+// the ones the style marks faintly or not at all (flat buttons, lists, the
+// canvases and grids).
+#include <QList>
+
+class QWidget;
+
+namespace Tagsmith::Kit {
+
+// Installs, once for the application, the ring and the reading order of
+// Tab. The main window calls it.
+void followKeyboardFocus();
+
+// The controls under `root` that Tab stops at, in reading order; hidden
+// panels and other windows left out. A compound control (a spin box) stands
+// for its parts.
+QList<QWidget*> readingOrder(QWidget* root);
+// Chains the controls of `window` in reading order.
+void putInReadingOrder(QWidget* window);
+
+// The widget the focus ring is drawn around for the focused widget: the
+// compound control the focused part belongs to (a spin box for its text).
+QWidget* focusOwner(QWidget* focused);
+// The ring's widget while it shows, else none (tests look at it).
+QWidget* focusRing();
+
+} // namespace Tagsmith::Kit

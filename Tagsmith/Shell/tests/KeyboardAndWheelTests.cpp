@@ -1,0 +1,325 @@
+// Every tab of the real window under the wheel and the keyboard: a control
+// the user hasn't clicked or tabbed into is left alone by the wheel while
+// its panel scrolls; Tab and Shift+Tab reach every control once, the tab
+// strip and the toolbar included, and the focused one wears the ring.
+#include "Tagsmith/Kit/KeyboardFocus.h"
+#include "Tagsmith/Kit/WheelGuard.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
+#include "Tagsmith/Shell/ContentView.h"
+#include "Tagsmith/Shell/MainWindow.h"
+#include "Tagsmith/Shell/TagsmithApp.h"
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/Wheel.h"
+
+#include "Addresses/PostalAddress.h"
+#include "Envelopes/EnvelopeBook.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using Tab = BenchModel::Tab;
+
+namespace {
+
+struct WindowOfEveryTab : ::testing::Test {
+    ModelFolder folder;
+    std::unique_ptr<BenchModel> model;
+    std::unique_ptr<TagsmithApp> shell;
+    MainWindow* window = nullptr;
+
+    void SetUp() override
+    {
+        folder.settings->setValue("welcomeSeen", true);
+        model = folder.make();
+        shell = std::make_unique<TagsmithApp>(*model);
+        shell->showWindow();
+        window = shell->window();
+        // The designed size, whatever the test screen leaves: the whole toolbar shows.
+        window->resize(1240, 780);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        // A spreadsheet, so that its panel and the row stepper show.
+        model->applyTable(VodudAde::SpreadsheetTable({"Name", "Price", "SKU"},
+                                                     {{"Mug", "4.50", "A-1"}, {"Cup", "3.00", "A-2"}}, "stock.csv"));
+        ASSERT_TRUE(waitForLabels(*model));
+        // A label PDF on the converter and a card list, so that their side
+        // panels show.
+        folder.write("label.pdf", VodudAde::LabelPdfs::make(VodudAde::LabelPdfs::Case::letterTopHalf));
+        auto& shipping = static_cast<ShippingModel&>(model->shipping());
+        shipping.open(folder.path("label.pdf"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.hasPDF() && !shipping.scanning(); }, 20000));
+        auto& envelopes = static_cast<EnvelopeModel&>(model->envelopes());
+        VodudAde::EnvelopeBook book = envelopes.book();
+        for (const QString name : {"Ann Lee", "Bo Diaz"}) {
+            VodudAde::PostalAddress address = VodudAde::EnvelopeBook::blankAddress();
+            address.id = QUuid::createUuid();
+            address.name = name;
+            address.street = "12 Main St";
+            address.city = "Springfield";
+            address.state = "IL";
+            address.zip = "62704";
+            book.addresses << address;
+        }
+        envelopes.setBook(book);
+        model->setTab(Tab::design);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        QApplication::processEvents();
+        model->waitForWrites();
+    }
+
+    void show(Tab tab)
+    {
+        model->setTab(tab);
+        for (int pass = 0; pass < 3; ++pass)
+            QApplication::processEvents();
+    }
+
+    // What a turn of the wheel must never change: the design, the card
+    // list and the converter's options.
+    struct State {
+        BenchModel::Snapshot bench;
+        VodudAde::EnvelopeBook book;
+        VodudAde::ShippingOptions shipping;
+        bool operator==(const State&) const = default;
+    };
+    State state() const
+    {
+        return {model->snapshot(), static_cast<EnvelopeModel&>(model->envelopes()).book(),
+                static_cast<ShippingModel&>(model->shipping()).options()};
+    }
+};
+
+QVariant valueOf(QWidget* control)
+{
+    if (auto* menu = qobject_cast<QComboBox*>(control))
+        return menu->currentIndex();
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
+        return spin->text();
+    return static_cast<QAbstractSlider*>(control)->value();
+}
+
+QString nameOf(const QWidget* widget)
+{
+    QString name = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->accessibleName().isEmpty())
+        name += " “" + widget->accessibleName() + "”";
+    else if (auto* button = qobject_cast<const QAbstractButton*>(widget); button && !button->text().isEmpty())
+        name += " “" + button->text() + "”";
+    else if (!widget->objectName().isEmpty())
+        name += " #" + widget->objectName();
+    return name;
+}
+
+} // namespace
+
+TEST_F(WindowOfEveryTab, TheWheelScrollsEveryPanelPastItsControls)
+{
+    // Short enough that every side panel scrolls.
+    window->resize(1240, 560);
+    for (const Tab tab : BenchModel::allTabs()) {
+        SCOPED_TRACE(BenchModel::rawValue(tab).toStdString());
+        show(tab);
+        QWidget* view = window->content()->currentTabView();
+        int turned = 0;
+        for (QWidget* control : view->findChildren<QWidget*>()) {
+            if (!Kit::takesWheel(control) || !control->isVisibleTo(window) || !control->isEnabled())
+                continue;
+            SCOPED_TRACE(nameOf(control).toStdString());
+            QScrollArea* panel = nullptr;
+            for (QWidget* up = control->parentWidget(); up && !panel; up = up->parentWidget())
+                panel = qobject_cast<QScrollArea*>(up);
+            if (panel)
+                panel->ensureWidgetVisible(control, 0, 80);
+            window->setFocus();
+            QApplication::processEvents();
+            const State before = state();
+            const QVariant value = valueOf(control);
+            QScrollBar* bar = panel ? panel->verticalScrollBar() : nullptr;
+            const int scrolled = bar ? bar->value() : 0;
+            // Down the panel, or up where it is at its end.
+            const int notches = bar && bar->value() == bar->maximum() ? -1 : 1;
+            turnWheel(control, notches);
+            ++turned;
+            EXPECT_EQ(valueOf(control), value) << "the control was left as it was";
+            EXPECT_TRUE(state() == before) << "the design was left as it was";
+            EXPECT_FALSE(control->hasFocus()) << "the wheel gave no focus";
+            if (bar && bar->maximum() > 0) {
+                EXPECT_NE(bar->value(), scrolled) << "the panel scrolled";
+            }
+        }
+        if (tab == Tab::design || tab == Tab::data || tab == Tab::shipping || tab == Tab::envelopes) {
+            EXPECT_GT(turned, 0) << "the tab's menus were found";
+        }
+    }
+}
+
+namespace {
+
+// A control a user works with, whatever its focus policy.
+bool isControl(const QWidget* widget)
+{
+    if (qobject_cast<const QScrollBar*>(widget))
+        return false;
+    if (auto* edit = qobject_cast<const QTextEdit*>(widget))
+        return !edit->isReadOnly();
+    return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QComboBox*>(widget)
+           || qobject_cast<const QAbstractSpinBox*>(widget) || qobject_cast<const QAbstractSlider*>(widget)
+           || qobject_cast<const QLineEdit*>(widget) || qobject_cast<const QAbstractItemView*>(widget)
+           || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+// A part of a larger control that takes the keys for it (a stepper's
+// arrows, a spin box's text, the toolbar's overflow arrow).
+bool isPartOfAControl(const QWidget* widget, const QWidget* window)
+{
+    if (widget->objectName() == "qt_toolbar_ext_button" || qobject_cast<const QHeaderView*>(widget))
+        return true;
+    for (const QWidget* up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        if (up->focusProxy() && up->isAncestorOf(up->focusProxy()))
+            return true;
+        if (isControl(up) && !qobject_cast<const QAbstractItemView*>(up))
+            return true;
+        if (!qobject_cast<const QAbstractScrollArea*>(up) && (up->focusPolicy() & Qt::TabFocus) == Qt::TabFocus)
+            return true;
+    }
+    return false;
+}
+
+// Walks `window` with Tab from the control that has focus until it comes
+// round again, checking at each stop that the ring shows around the whole
+// control, then checks that every control that shows was reached once and
+// that Shift+Tab walks the same way back. Returns the walk.
+QList<QWidget*> walkWithTab(QWidget* window)
+{
+    QWidget* first = Kit::focusOwner(QApplication::focusWidget());
+    EXPECT_TRUE(first);
+    if (!first)
+        return {};
+    QList<QWidget*> walked{first};
+    for (int press = 0; press < 400; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* owner = Kit::focusOwner(QApplication::focusWidget());
+        if (!owner || owner == first)
+            break;
+        walked << owner;
+        const std::string name = nameOf(owner).toStdString();
+        // Where the focus is shows: the ring around the whole control,
+        // above its own parts.
+        QWidget* ring = Kit::focusRing();
+        EXPECT_TRUE(ring) << name;
+        if (!ring)
+            continue;
+        EXPECT_EQ(ring->parentWidget(), owner) << name;
+        EXPECT_EQ(ring->geometry(), owner->rect()) << name;
+        EXPECT_EQ(owner->children().last(), ring) << name;
+    }
+    EXPECT_EQ(Kit::focusOwner(QApplication::focusWidget()), first) << "Tab comes round again";
+
+    for (QWidget* widget : walked)
+        EXPECT_EQ(walked.count(widget), 1) << nameOf(widget).toStdString() << " once";
+    for (QWidget* widget : window->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(window) || !widget->isEnabled() || widget->window() != window
+            || isPartOfAControl(widget, window))
+            continue;
+        const bool stop = (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && Kit::focusOwner(widget) == widget;
+        // One of a group of choices is a stop of its own; the arrow keys
+        // choose among them, as among radio buttons.
+        const auto* choice = qobject_cast<const QAbstractButton*>(widget);
+        if (choice && choice->group() && choice->group()->exclusive()) {
+            const auto members = choice->group()->buttons();
+            EXPECT_TRUE(std::ranges::any_of(members, [&](QAbstractButton* b) { return walked.contains(b); }))
+                << nameOf(widget).toStdString() << " is reached";
+        } else if (stop || isControl(widget)) {
+            EXPECT_TRUE(walked.contains(widget)) << nameOf(widget).toStdString() << " is reached";
+        }
+    }
+
+    // Shift+Tab walks the same way back.
+    QList<QWidget*> back{first};
+    for (qsizetype press = 1; press < walked.size(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        back.prepend(Kit::focusOwner(QApplication::focusWidget()));
+    }
+    back.prepend(back.takeLast());
+    EXPECT_EQ(back, walked);
+    return walked;
+}
+
+} // namespace
+
+TEST_F(WindowOfEveryTab, TabReachesEveryControlOnceAndShowsWhereItIs)
+{
+    for (const Tab tab : BenchModel::allTabs()) {
+        SCOPED_TRACE(BenchModel::rawValue(tab).toStdString());
+        show(tab);
+        QWidget* segment = window->tabPicker()->checkedButton();
+        segment->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return segment->hasFocus(); }, 2000));
+        const QList<QWidget*> walked = walkWithTab(window);
+        // The tab strip and the toolbar's buttons among them, before the
+        // tab's own controls as they show.
+        for (QWidget* button : {static_cast<QWidget*>(window->historyButton()),
+                                static_cast<QWidget*>(window->saveButton()),
+                                static_cast<QWidget*>(window->printButton())})
+            EXPECT_LE(walked.indexOf(button), 3) << nameOf(button).toStdString();
+        QWidget* view = window->content()->currentTabView();
+        const auto inView = std::ranges::find_if(walked, [view](QWidget* w) { return view->isAncestorOf(w); });
+        EXPECT_NE(inView, walked.end()) << "the tab's controls are reached";
+        EXPECT_GT(inView - walked.begin(), 4);
+    }
+}
+
+TEST_F(WindowOfEveryTab, TabReachesEveryControlOfEverySheet)
+{
+    using Sheet = MainWindow::Sheet;
+    const struct {
+        Sheet sheet;
+        void (BenchModel::*show)(bool);
+    } sheets[] = {
+        {Sheet::printerSetup, &BenchModel::setShowPrinterSetup}, {Sheet::history, &BenchModel::setShowHistory},
+        {Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},     {Sheet::packingSlips, &BenchModel::setShowPackingSlips},
+        {Sheet::help, &BenchModel::setShowHelp},                 {Sheet::welcome, &BenchModel::setShowWelcome},
+    };
+    for (const auto& entry : sheets) {
+        SCOPED_TRACE(int(entry.sheet));
+        (model.get()->*entry.show)(true);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->sheet(entry.sheet)) && sheet->isVisible(); }, 5000));
+        sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+        const QList<QWidget*> stops = Kit::readingOrder(sheet);
+        const auto enabled = std::ranges::find_if(stops, [](QWidget* w) { return w->isEnabled(); });
+        ASSERT_NE(enabled, stops.end());
+        QWidget* first = *enabled;
+        first->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == sheet; }, 2000));
+        walkWithTab(sheet);
+        (model.get()->*entry.show)(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(entry.sheet); }, 5000));
+    }
+}
