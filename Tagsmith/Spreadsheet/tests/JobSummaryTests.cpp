@@ -26,6 +26,9 @@ struct SummaryFixture : ModelFixture {
     void importCodes(const QStringList& codes)
     {
         LabelTemplate tmpl;
+        // A label with room for its line: one of no size would also be a
+        // problem of its own, a blank label.
+        tmpl.size = LabelSize::inches(2, 1);
         LabelField code = LabelField::create(FieldKind::barcode);
         code.name = "Code";
         code.symbology = Symbology::ean13;
