@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <sys/resource.h>
@@ -111,14 +112,19 @@ long long argument(int argc, char** argv, std::string_view name, long long fallb
 // signal would not do here, as it follows the thread that started the
 // worker, and the application starts workers on pool threads that come and
 // go while the worker is still wanted.
+// Its empty private runtime folder goes with it: a starter that was killed
+// can't remove it.
 void endWithTheConnection(int socket)
 {
-    std::thread([socket] {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::thread([socket, runtime = std::string(runtime ? runtime : "")] {
         // Only a hang-up (or an error) wakes this: a request waiting to be
         // read is the main loop's.
         pollfd watched{socket, POLLRDHUP, 0};
         while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
         }
+        if (!runtime.empty())
+            ::rmdir(runtime.c_str());
         ::_exit(0);
     }).detach();
 }
