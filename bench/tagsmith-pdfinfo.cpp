@@ -4,9 +4,10 @@
 //   tagsmith-pdfinfo [--probe] [--findings] [--draw OUT.pdf | --png DIR --dpi N] FILE.pdf
 //
 // The file is read and drawn in the PDF worker, under its limits. A refused
-// file prints {"refusal": "..."} (a worker that gave up: "tooSlow" or
-// "damaged", with its sentence on standard error) and exits 2; a file that
-// cannot be read exits 1. Otherwise it prints the page count, the printing
+// file prints {"refusal": "..."} (a worker that gave up: "tooSlow",
+// "tooComplex", "tooLarge", "notDrawn", "stopped" or "damaged", with its
+// sentence on standard error) and exits 2: a page that can't be drawn is
+// such a refusal, never a blank page. A file that cannot be read exits 1. Otherwise it prints the page count, the printing
 // permission, whether the file is restricted, the permission mask, the raw
 // encryption entries and the pages whose text is lost, and exits 0.
 // --probe adds the renderer's measured layer handling; --findings the page
@@ -14,6 +15,7 @@
 // pending redactions. --draw writes every page through the vector path on a
 // page of its visible box; --png writes each through the raster path as a
 // grey PNG (page-N.png) at --dpi (default 203).
+#include "CommandArguments.h"
 #include "Core/Files.h"
 #include "Pdf/LayerDrawing.h"
 #include "PdfWorker/WorkerPDF.h"
@@ -36,10 +38,32 @@ namespace {
 
 constexpr qint64 maxPdfBytes = qint64(512) << 20;
 
+QString failureName(PdfWorker::Failure failure)
+{
+    switch (failure) {
+    case PdfWorker::Failure::tooSlow:
+        return "tooSlow";
+    case PdfWorker::Failure::unavailable:
+        return "unavailable";
+    case PdfWorker::Failure::stopped:
+        return "stopped";
+    case PdfWorker::Failure::tooComplex:
+        return "tooComplex";
+    case PdfWorker::Failure::tooLarge:
+        return "tooLarge";
+    case PdfWorker::Failure::notDrawn:
+        return "notDrawn";
+    case PdfWorker::Failure::damaged:
+    case PdfWorker::Failure::page:
+        break;
+    }
+    return "damaged";
+}
+
 QString refusalName(const WorkerPDF::OpenFailure& failure)
 {
     if (!failure.refusal)
-        return failure.failure == PdfWorker::Failure::tooSlow ? "tooSlow" : "damaged";
+        return failureName(failure.failure);
     switch (*failure.refusal) {
     case FaithfulPDF::Refusal::unreadable:
         return "unreadable";
@@ -55,6 +79,8 @@ QString refusalName(const WorkerPDF::OpenFailure& failure)
         return "empty";
     case FaithfulPDF::Refusal::dynamicForm:
         return "dynamicForm";
+    case FaithfulPDF::Refusal::pageTreeTooDeep:
+        return "pageTreeTooDeep";
     }
     return {};
 }
@@ -184,7 +210,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    const auto bytes = Files::read(path, maxPdfBytes);
+    const auto bytes = Files::readNative(nativeArgument(argc, argv, path), maxPdfBytes);
     if (!bytes) {
         std::fprintf(stderr, "%s\n", qPrintable(bytes.error().message));
         return 1;

@@ -10,6 +10,7 @@
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
 // Prints one line: labels, pages, lost, warnings and seconds.
+#include "CommandArguments.h"
 #include "Core/Allocator.h"
 #include "Core/Files.h"
 #include "PdfWorker/WorkerPDF.h"
@@ -115,13 +116,16 @@ int main(int argc, char** argv)
     if (const auto allowed = Files::writableOutput(out, {in}); !allowed)
         return fail(allowed.error());
 
-    const auto data = Files::read(in, qint64(256) << 20);
+    const auto data = Files::readNative(nativeArgument(argc, argv, in), qint64(256) << 20);
     if (!data)
         return fail(ShippingSource::unreadableFileMessage(name, data.error()));
     const auto source = WorkerPDF::open(*data, std::make_unique<PdfWorker>());
     if (!source)
         return fail(WorkerPDF::message(source.error(), name));
     WorkerPDF& pdf = **source;
+    // As Save PDF does, before any label is looked for.
+    if (pdf.isPrintOnly())
+        return fail(ShippingSource::printOnlyMessage(name));
     const auto refused = [&](PdfWorker::Failure failure) { return fail(WorkerPDF::message(failure, name)); };
 
     ShippingOptions options;
@@ -130,27 +134,40 @@ int main(int argc, char** argv)
     options.print.dpi = dpi;
     options.packingSlips = parser.isSet(slipsOption);
 
-    const auto scanned = pdf.scan(options.preset, {});
+    // The scan and the checks share the document's time; labels not
+    // checked within it are left out and their pages named.
+    const WorkerPDF::Clock::time_point end = pdf.budgetEnd();
+    const auto scanned = pdf.scan(options.preset, {}, {}, end);
     if (!scanned)
         return refused(scanned.error());
     const auto& scan = *scanned;
+    QList<int> slow = scan ? scan->slowPages : QList<int>();
     if (!scan || scan->items.isEmpty())
-        return fail(QStringLiteral("No label was found in “%1”").arg(name));
+        return slow.isEmpty() ? fail(QStringLiteral("No label was found in “%1”").arg(name))
+                              : fail(WorkerPDF::slowPagesMessage(slow));
     int lost = 0;
+    QList<ShippingItem> items;
     for (const ShippingItem& item : scan->items) {
+        if (WorkerPDF::Clock::now() >= end) {
+            slow << item.page;
+            continue;
+        }
         const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
         // A label whose page failed alone counts as lost, as one whose
         // drawing failed in the engine does.
         if (!check && check.error() != PdfWorker::Failure::page)
             return refused(check.error());
         lost += check && check->isOK() ? 0 : 1;
+        items << item;
     }
-    const auto findings = pdf.findings(ShippingJob::findingPages(scan->items, options, pdf.numberOfPages()));
+    if (items.isEmpty())
+        return fail(WorkerPDF::slowPagesMessage(slow));
+    const auto findings = pdf.findings(ShippingJob::findingPages(items, options, pdf.numberOfPages()));
     if (!findings)
         return refused(findings.error());
     if (const auto refusal = ShippingJob::refusal(*findings))
         return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
-    const auto converted = pdf.convert(scan->items, options, std::nullopt);
+    const auto converted = pdf.convert(items, options, std::nullopt);
     if (!converted)
         return refused(converted.error());
     if (!converted->pdf)
@@ -158,10 +175,14 @@ int main(int argc, char** argv)
     const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty());
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
-    const qsizetype pages = ShippingJob::pages(scan->items, options, false).size();
-    std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)scan->items.size(),
+    const qsizetype pages = ShippingJob::pages(items, options, false).size();
+    std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)items.size(),
                 (long long)pages, lost, (long long)warnings.size(), clock.elapsed() / 1000.0);
     if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
         std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
+    if (!slow.isEmpty()) {
+        const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);
+        std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
+    }
     return 0;
 }

@@ -30,7 +30,7 @@ PdfWorkerLimits limits()
 // A worker's death, not its deadline nor a failed page, is a finding.
 template <class T> bool survived(const std::expected<T, PdfWorker::Failure>& result)
 {
-    if (result || result.error() == PdfWorker::Failure::tooSlow || result.error() == PdfWorker::Failure::page)
+    if (result || result.error() == PdfWorker::Failure::tooSlow || PdfWorker::keepsDocument(result.error()))
         return true;
     std::fprintf(stderr, "The PDF worker died on this input (failure %d).\n", int(result.error()));
     __builtin_trap();

@@ -472,7 +472,8 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
         m_checks.clear();
         emit checksChanged();
     }
-    if (m_items.isEmpty() && m_redactionPages.isEmpty()) {
+    // Pages left unread for time are named instead: they may hold the label.
+    if (m_items.isEmpty() && m_redactionPages.isEmpty() && !(scan && !scan->slowPages.isEmpty())) {
         m_bench->post(QStringLiteral("No label was found in “") + m_fileName + QStringLiteral("”"),
                       QStringLiteral("The pages look blank. Try another layout under Find the Label, or download "
                                      "the label again."));
@@ -481,6 +482,10 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
     if (scan)
         if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
             m_bench->post(ShippingJob::missedTitle, *missed);
+    if (scan && !scan->slowPages.isEmpty()) {
+        const auto slow = WorkerPDF::slowPagesMessage(scan->slowPages);
+        m_bench->post(slow.title, slow.detail);
+    }
     checkBarcodes();
 }
 

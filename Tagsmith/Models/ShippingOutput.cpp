@@ -89,10 +89,8 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
 
     if (action == Action::export_) {
         if (document->isPrintOnly()) {
-            m_bench->post(QStringLiteral("No PDF can be saved"),
-                          QChar(0x201C) + fileName
-                              + QStringLiteral("” can be printed, but its owner’s protection doesn’t allow saving a "
-                                               "new PDF of it."));
+            const auto message = ShippingSource::printOnlyMessage(fileName);
+            m_bench->post(message.title, message.detail);
             return;
         }
         const auto converted = document->convert(items, options, sticker);

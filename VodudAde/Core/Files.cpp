@@ -158,18 +158,9 @@ ReadFailure notRegularFailure(mode_t mode, const QString& path)
                    quotedName(path) + QStringLiteral(" is ") + what + QStringLiteral(", not a file, so it wasn’t read."));
 }
 
-} // namespace
-
-std::expected<void, ReadFailure> open(QFile& file, const QString& path)
+// `path` names the file in messages; `native` is what the system is given.
+std::expected<void, ReadFailure> openNative(QFile& file, const QByteArray& native, const QString& path)
 {
-    if (path.startsWith(u':')) {
-        // Built into the program: nothing but a file can be there.
-        file.setFileName(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return std::unexpected(systemFailure(ENOENT, path));
-        return {};
-    }
-    const QByteArray native = QFile::encodeName(path);
     struct stat status {};
     if (::stat(native.constData(), &status) != 0)
         return std::unexpected(systemFailure(errno, path));
@@ -190,6 +181,20 @@ std::expected<void, ReadFailure> open(QFile& file, const QString& path)
                                        quotedName(path) + QStringLiteral(" can’t be read: ") + file.errorString() + u'.'));
     }
     return {};
+}
+
+} // namespace
+
+std::expected<void, ReadFailure> open(QFile& file, const QString& path)
+{
+    if (path.startsWith(u':')) {
+        // Built into the program: nothing but a file can be there.
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::unexpected(systemFailure(ENOENT, path));
+        return {};
+    }
+    return openNative(file, QFile::encodeName(path), path);
 }
 
 std::expected<QByteArray, ReadFailure> readAll(QFile& file, const QString& path, qint64 maxBytes)
@@ -224,6 +229,15 @@ std::expected<QByteArray, ReadFailure> read(const QString& path, qint64 maxBytes
 {
     QFile file;
     if (auto opened = open(file, path); !opened)
+        return std::unexpected(opened.error());
+    return readAll(file, path, maxBytes);
+}
+
+std::expected<QByteArray, ReadFailure> readNative(const QByteArray& native, qint64 maxBytes)
+{
+    const QString path = QFile::decodeName(native);
+    QFile file;
+    if (auto opened = openNative(file, native, path); !opened)
         return std::unexpected(opened.error());
     return readAll(file, path, maxBytes);
 }

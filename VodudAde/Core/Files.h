@@ -60,6 +60,10 @@ std::expected<void, ReadFailure> open(QFile& file, const QString& path);
 // Reads a whole file opened as `open` does, stopping one byte past
 // `maxBytes` whatever the file's size claims: a longer file is refused.
 std::expected<QByteArray, ReadFailure> read(const QString& path, qint64 maxBytes = qint64(1) << 31);
+// As read, for a path given as the system's own bytes: a name that isn't
+// valid UTF-8 (which no QString keeps as it was) is still found. Messages
+// name it as well as text can.
+std::expected<QByteArray, ReadFailure> readNative(const QByteArray& path, qint64 maxBytes = qint64(1) << 31);
 // As read, for callers to whom any failure means there is nothing.
 std::optional<QByteArray> readIfAny(const QString& path, qint64 maxBytes = qint64(1) << 31);
 // Reads up to maxBytes of `file`, opened from `path` as above, refusing a

@@ -21,35 +21,44 @@ namespace {
 // listing them: the walk stops as soon as the pages found and the kids
 // still to read pass the bound, so a node of a hundred thousand kids is
 // refused before one of them is read.
-bool pageTreeWithin(QPDF& document, int most)
+// The page tree's refusal, if it has one: more pages (or nodes) than
+// `most`, or nodes nested deeper than real files ever nest them.
+std::optional<FaithfulPDF::Refusal> pageTreeRefusal(QPDF& document, int most)
 {
+    struct Node {
+        QPDFObjectHandle object;
+        int depth;
+    };
     try {
-        std::vector<QPDFObjectHandle> todo{pdfKey(document.getRoot(), "Pages")};
+        std::vector<Node> todo{{pdfKey(document.getRoot(), "Pages"), 0}};
         std::set<QPDFObjGen> seen;
         std::size_t pages = 0;
         std::size_t nodes = 0;
         while (!todo.empty()) {
-            QPDFObjectHandle node = todo.back();
+            Node node = todo.back();
             todo.pop_back();
-            if (!node.isDictionary() || (node.isIndirect() && !seen.insert(node.getObjGen()).second))
+            if (!node.object.isDictionary() ||
+                (node.object.isIndirect() && !seen.insert(node.object.getObjGen()).second))
                 continue;
-            QPDFObjectHandle kids = pdfKey(node, "Kids");
+            QPDFObjectHandle kids = pdfKey(node.object, "Kids");
             if (!kids.isArray()) {
                 ++pages;
             } else {
+                if (node.depth >= FaithfulPDF::maxPageTreeDepth)
+                    return FaithfulPDF::Refusal::pageTreeTooDeep;
                 const std::size_t count = std::size_t(std::max(kids.getArrayNItems(), 0));
                 if (++nodes > std::size_t(most) || pages + todo.size() + count > std::size_t(most))
-                    return false;
+                    return FaithfulPDF::Refusal::tooManyPages;
                 for (QPDFObjectHandle kid : kids.getArrayAsVector())
-                    todo.push_back(kid);
+                    todo.push_back({kid, node.depth + 1});
             }
             if (pages + todo.size() > std::size_t(most))
-                return false;
+                return FaithfulPDF::Refusal::tooManyPages;
         }
     } catch (const std::exception&) {
         // A tree qpdf can't read is refused below, when it lists the pages.
     }
-    return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -82,8 +91,8 @@ std::expected<std::shared_ptr<FaithfulPDF>, FaithfulPDF::Refusal> FaithfulPDF::o
     } catch (const std::exception&) {
         return std::unexpected(Refusal::unreadable);
     }
-    if (!pageTreeWithin(document, maxPages))
-        return std::unexpected(Refusal::tooManyPages);
+    if (const auto refusal = pageTreeRefusal(document, maxPages))
+        return std::unexpected(*refusal);
     pdf->renderer_ = PageRender::open(pdf->data_);
     if (!pdf->renderer_)
         return std::unexpected(Refusal::unreadable);

@@ -41,7 +41,16 @@ public:
     // In the order they are tested. `foreignProtection`: encrypted by a
     // security handler other than the standard password one, which nothing
     // here can open. `tooManyPages`: a page tree past maxPages.
-    enum class Refusal { unreadable, locked, foreignProtection, tooManyPages, restricted, empty, dynamicForm };
+    enum class Refusal {
+        unreadable,
+        locked,
+        foreignProtection,
+        tooManyPages,
+        restricted,
+        empty,
+        dynamicForm,
+        pageTreeTooDeep,
+    };
     enum class Printing { none, low, high };
     // The resolution of low-quality raster drawing.
     static constexpr int lowDPI = 150;
@@ -49,6 +58,10 @@ public:
     // opening; past this that costs more time and memory than any label
     // download needs (a tree of 100,000 kids: most of a gigabyte).
     static constexpr int maxPages = 10'000;
+    // The deepest page tree opened. A balanced tree of a million pages is
+    // a handful of levels deep; libraries that walk the tree recursively
+    // run out of stack on tens of thousands.
+    static constexpr int maxPageTreeDepth = 256;
 
     // The permission bits, in this order.
     enum Permission : int {

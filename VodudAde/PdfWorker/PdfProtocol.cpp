@@ -316,7 +316,7 @@ std::expected<Request, QString> decode(const QCborMap& message)
 
 QCborMap failed(Failed why)
 {
-    static const char* names[] = {"request", "noDocument", "page"};
+    static const char* names[] = {"request", "noDocument", "page", "tooComplex", "tooLarge", "notDrawn"};
     return QCborMap{{QStringLiteral("failed"), QLatin1StringView(names[int(why)])}};
 }
 
@@ -335,6 +335,12 @@ std::optional<Failed> failure(const QCborMap& answer)
         return Failed::page;
     if (why == u"noDocument")
         return Failed::noDocument;
+    if (why == u"tooComplex")
+        return Failed::tooComplex;
+    if (why == u"tooLarge")
+        return Failed::tooLarge;
+    if (why == u"notDrawn")
+        return Failed::notDrawn;
     return Failed::request;
 }
 

@@ -97,9 +97,13 @@ std::expected<Request, QString> decode(const QCborMap& message);
 
 // ---- Answers ----
 
-// Why a request has no result. `page`: the work of one page threw (memory
-// ran out, a library gave up) and the document stays usable.
-enum class Failed { request, noDocument, page };
+// Why a request has no result; after each but `request` and `noDocument`
+// the document stays usable. `page`: the work of one page threw (a library
+// gave up); `tooComplex`: the page needed more memory than the worker may
+// have; `tooLarge`: the picture asked for would be too large to make;
+// `notDrawn`: the drawing of a page was given up (a pending redaction, a
+// page the renderer refused or stopped on).
+enum class Failed { request, noDocument, page, tooComplex, tooLarge, notDrawn };
 QCborMap failed(Failed why);
 QCborMap ok(QCborMap values = {});
 // The failure an answer reports; none for "ok".

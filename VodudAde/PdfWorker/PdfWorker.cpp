@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cerrno>
 #include <csignal>
@@ -29,7 +30,7 @@ constexpr const char* keptVariables[] = {
     "LSAN_OPTIONS",
 };
 
-std::vector<std::string> keptEnvironment()
+std::vector<std::string> keptEnvironment(const QString& runtimeFolder)
 {
     std::vector<std::string> kept;
     for (char** entry = environ; entry && *entry; ++entry) {
@@ -43,6 +44,7 @@ std::vector<std::string> keptEnvironment()
         }
     }
     kept.emplace_back("QT_QPA_PLATFORM=offscreen");
+    kept.emplace_back("XDG_RUNTIME_DIR=" + QFile::encodeName(runtimeFolder).toStdString());
     return kept;
 }
 
@@ -144,6 +146,11 @@ bool PdfWorker::launch(bool warmUp)
     std::lock_guard guard(m_lock);
     if (m_pid > 0)
         return true;
+    // Made with the owner's permissions only, as Qt asks of it.
+    auto runtime =
+        std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tagsmith-pdf-XXXXXX")));
+    if (!runtime->isValid())
+        return false;
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
@@ -168,14 +175,15 @@ bool PdfWorker::launch(bool warmUp)
     const std::string program = m_program.toStdString();
     const std::string memory = std::to_string(m_limits.memoryBytes);
     const std::string cpu = std::to_string(m_limits.cpuSeconds);
-    std::vector<std::string> words{program, "--memory-bytes", memory, "--cpu-seconds", cpu};
+    const std::string parent = std::to_string(::getpid());
+    std::vector<std::string> words{program, "--memory-bytes", memory, "--cpu-seconds", cpu, "--parent", parent};
     if (warmUp)
         words.emplace_back("--warm-up");
     std::vector<char*> argv;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-    std::vector<std::string> environment = keptEnvironment();
+    std::vector<std::string> environment = keptEnvironment(runtime->path());
     std::vector<char*> envp;
     for (std::string& entry : environment)
         envp.push_back(entry.data());
@@ -193,6 +201,7 @@ bool PdfWorker::launch(bool warmUp)
     ::fcntl(ends[0], F_SETFL, ::fcntl(ends[0], F_GETFL) | O_NONBLOCK);
     m_pid = pid;
     m_socket = ends[0];
+    m_runtime = std::move(runtime);
     return true;
 }
 
@@ -217,8 +226,13 @@ PdfWorker::Failure PdfWorker::stop(bool killed)
         }
     }
     m_pid = 0;
+    m_runtime.reset();
     if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         return Failure::tooSlow;
+    // Only something outside sends SIGKILL to a worker this side hasn't
+    // killed: the system's memory killer, most often. The file may be fine.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+        return Failure::stopped;
     return Failure::damaged;
 }
 
@@ -267,6 +281,14 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray
             *picture = std::move(*image);
     }
     if (const auto failed = PdfProtocol::failure(*answer)) {
+        switch (*failed) {
+        case PdfProtocol::Failed::tooComplex: return std::unexpected(Failure::tooComplex);
+        case PdfProtocol::Failed::tooLarge: return std::unexpected(Failure::tooLarge);
+        case PdfProtocol::Failed::notDrawn: return std::unexpected(Failure::notDrawn);
+        case PdfProtocol::Failed::request:
+        case PdfProtocol::Failed::noDocument:
+        case PdfProtocol::Failed::page: break;
+        }
         // A request the worker couldn't read is this side's fault, but the
         // caller can do no more with it than with a failed page.
         return std::unexpected(Failure::page);

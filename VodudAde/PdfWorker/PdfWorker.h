@@ -8,15 +8,20 @@
 // The process is found beside the running program unless a path is given
 // (tests name the one they built). It gets a minimal environment, opens no
 // sockets of its own and writes no files: whatever it makes comes back here.
+// Qt wants a private runtime folder: each process gets an empty one of its
+// own, removed when it ends, rather than the user's (whose sockets it has
+// no business with) or a shared fallback in the temporary folder.
 #include "PdfWorker/PdfProtocol.h"
 
 #include <QCborMap>
 #include <QImage>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <memory>
 #include <mutex>
 #include <sys/types.h>
 
@@ -30,6 +35,11 @@ struct PdfWorkerLimits {
     std::chrono::milliseconds pageDeadline{10'000};
     // The whole saved conversion, which copies every page used.
     std::chrono::milliseconds jobDeadline{20'000};
+    // A document's reading as a whole (its scan and the checks of its
+    // labels): past it no further page is taken, so a file of many slow
+    // pages is answered in about this time, with the pages left unread
+    // named, instead of after minutes.
+    std::chrono::milliseconds documentBudget{60'000};
     // The address space of the process; ignored under the sanitizers,
     // whose shadow memory needs far more.
     qint64 memoryBytes = qint64(2) << 30;
@@ -40,10 +50,21 @@ class PdfWorker {
 public:
     enum class Failure {
         tooSlow,     // past its deadline or its processor time
-        damaged,     // the process died, ran out of memory or spoke nonsense
+        damaged,     // the process crashed or spoke nonsense
         page,        // the request's page failed; the document is still open
         unavailable, // the worker program couldn't be started
+        stopped,     // something outside killed the process (the system, short of memory)
+        // The request's page failed as `page` does, for a reason to tell:
+        tooComplex, // it needed more memory than the worker may have
+        tooLarge,   // the picture asked for would be too large to make
+        notDrawn,   // its drawing was given up
     };
+    // Whether the document is still open in the worker after this failure.
+    static bool keepsDocument(Failure failure)
+    {
+        return failure == Failure::page || failure == Failure::tooComplex || failure == Failure::tooLarge ||
+               failure == Failure::notDrawn;
+    }
 
     using Limits = PdfWorkerLimits;
 
@@ -81,6 +102,7 @@ private:
     // Read without the lock by processId(), while a request holds it.
     std::atomic<pid_t> m_pid = 0;
     int m_socket = -1;
+    std::unique_ptr<QTemporaryDir> m_runtime;
 };
 
 } // namespace VodudAde

@@ -21,26 +21,21 @@ namespace {
 
 using namespace PdfProtocol;
 
-QRectF rectOf(const QPDFObjectHandle::Rectangle& r)
+// Every page through the vector path, each on a page of its visible box
+// (the box the scan and the conversion take); a page that couldn't be
+// drawn fails the whole, rather than leave a blank page in it.
+std::expected<QByteArray, Failed> vectorPdf(const ShippingSource& source)
 {
-    return QRectF(QPointF(r.llx, r.lly), QPointF(r.urx, r.ury)).normalized();
-}
-
-// Every page through the vector path, each on a page of its visible box.
-std::optional<QByteArray> vectorPdf(FaithfulPDF& pdf)
-{
+    FaithfulPDF& pdf = source.pdf();
     if (pdf.pageCount() == 0)
-        return std::nullopt;
+        return std::unexpected(Failed::page);
     QPDF out;
     out.emptyPDF();
     for (int i = 0; i < pdf.pageCount(); ++i) {
-        QRectF box;
-        {
-            std::lock_guard lock(pdf.lock());
-            QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(i)));
-            box = rectOf(page.getCropBox(false, true).getArrayAsRectangle())
-                      .intersected(rectOf(page.getMediaBox(true).getArrayAsRectangle()));
-        }
+        const auto shown = source.page(i + 1);
+        if (!shown)
+            return std::unexpected(Failed::notDrawn);
+        const QRectF box = shown->cropBox;
         QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
         page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
         page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
@@ -49,7 +44,8 @@ std::optional<QByteArray> vectorPdf(FaithfulPDF& pdf)
         page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, std::string()));
         QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
         PdfPageTarget target{&out, out.getAllPages().back(), QTransform::fromTranslate(-box.left(), -box.top()), {}};
-        pdf.draw(i, target);
+        if (!pdf.draw(i, target))
+            return std::unexpected(Failed::notDrawn);
     }
     QPDFWriter writer(out);
     writer.setOutputMemory();
@@ -58,28 +54,26 @@ std::optional<QByteArray> vectorPdf(FaithfulPDF& pdf)
     return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
 }
 
-// The page's crop box as it lies, unturned, in grey.
-std::optional<QImage> boxPicture(FaithfulPDF& pdf, int index, double dpi)
+// The page's visible box as it lies, unturned, in grey; a page that
+// couldn't be drawn is a failure, not a white picture.
+std::expected<QImage, Failed> boxPicture(const ShippingSourcePage& page, double dpi)
 {
-    QRectF box(0, 0, 1, 1);
-    {
-        std::lock_guard lock(pdf.lock());
-        QPDFPageObjectHelper page(pdf.document().getAllPages().at(std::size_t(index)));
-        box = rectOf(page.getCropBox(false, true).getArrayAsRectangle());
-    }
+    const QRectF box = page.cropBox;
     const double scale = dpi / 72.0;
     const double w = std::max(1.0, std::floor(box.width() * scale)), h = std::max(1.0, std::floor(box.height() * scale));
     if (w * h > ShippingRenderer::maxPixels)
-        return std::nullopt;
+        return std::unexpected(Failed::tooLarge);
     QImage image(int(w), int(h), QImage::Format_RGB32);
     if (image.isNull())
-        return std::nullopt;
+        return std::unexpected(Failed::tooComplex);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.scale(scale, -scale);
     painter.translate(-box.left(), -box.bottom());
-    pdf.draw(index, painter);
+    const bool drawn = page.source && page.source->pdf().draw(page.index, painter);
     painter.end();
+    if (!drawn)
+        return std::unexpected(Failed::notDrawn);
     return image.convertToFormat(QImage::Format_Grayscale8);
 }
 
@@ -148,7 +142,7 @@ QCborMap PdfWorkerServer::answer(const Request& request)
     try {
         return run(request);
     } catch (const std::bad_alloc&) {
-        return failed(Failed::page);
+        return failed(Failed::tooComplex);
     } catch (const std::exception&) {
         return failed(Failed::page);
     }
@@ -303,7 +297,13 @@ QCborMap PdfWorkerServer::run(const Request& request)
         case Picture::Kind::label:
             image = ShippingRenderer::labelImage(*p, r->crop, r->turn, r->size, r->dpi, r->antialias);
             break;
-        case Picture::Kind::box: image = boxPicture(m_source->pdf(), r->page, r->dpi); break;
+        case Picture::Kind::box: {
+            auto drawn = boxPicture(*p, r->dpi);
+            if (!drawn)
+                return failed(drawn.error());
+            image = std::move(*drawn);
+            break;
+        }
         }
         if (!image)
             return ok();
@@ -318,8 +318,8 @@ QCborMap PdfWorkerServer::run(const Request& request)
                    {QStringLiteral("textLost"), encode(FaithfulPDF::textLost(*converted))}});
     }
     if (std::holds_alternative<Vectors>(request)) {
-        const auto drawn = vectorPdf(m_source->pdf());
-        return drawn ? ok({{QStringLiteral("pdf"), *drawn}}) : ok();
+        const auto drawn = vectorPdf(*m_source);
+        return drawn ? ok({{QStringLiteral("pdf"), *drawn}}) : failed(drawn.error());
     }
     return failed(Failed::request);
 }

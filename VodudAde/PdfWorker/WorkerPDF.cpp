@@ -33,12 +33,42 @@ ShippingSource::Message WorkerPDF::message(Failure failure, const QString& name)
     case Failure::unavailable:
         return {quoted + QStringLiteral("the PDF reader of Tagsmith is missing."),
                 QStringLiteral("Install Tagsmith again, then open the file.")};
+    case Failure::tooComplex:
+        return {quoted + QStringLiteral("a page is too complex to read."),
+                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+    case Failure::tooLarge:
+        return {quoted + QStringLiteral("a page is too large to draw."),
+                QStringLiteral("Draw it at a lower resolution, or open it in a PDF viewer, print it to PDF on a smaller "
+                               "paper size, then open that.")};
+    case Failure::notDrawn:
+        return {quoted + QStringLiteral("a page couldn’t be drawn."),
+                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+    case Failure::stopped:
+        return {quoted + QStringLiteral("the reading stopped before it finished."),
+                QStringLiteral("This computer may have run short of memory. Close other programs, then open the file "
+                               "again.")};
     case Failure::damaged:
     case Failure::page:
         break;
     }
     return {quoted + QStringLiteral("it is damaged."),
             QStringLiteral("Download the label again and open the new file.")};
+}
+
+ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages)
+{
+    QList<int> numbers;
+    for (int index : pages)
+        numbers << index + 1;
+    const QString list = PDFFindings::list(numbers);
+    return {QStringLiteral("Not every page was read"),
+            numbers.size() == 1
+                ? QStringLiteral("Reading this PDF took too long, so page %1 wasn’t looked at, and a label there is "
+                                 "left out. Open that page as a PDF of its own.")
+                      .arg(list)
+                : QStringLiteral("Reading this PDF took too long, so pages %1 weren’t looked at, and any label there "
+                                 "is left out. Open those pages as a PDF of their own.")
+                      .arg(list)};
 }
 
 std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::open(const QByteArray& data,
@@ -57,7 +87,7 @@ std::expected<void, WorkerPDF::OpenFailure> WorkerPDF::read(const QCborMap& answ
 {
     if (answer.contains(QStringLiteral("refusal"))) {
         const qint64 refusal = answer.value(QStringLiteral("refusal")).toInteger(-1);
-        if (refusal < 0 || refusal > qint64(FaithfulPDF::Refusal::dynamicForm))
+        if (refusal < 0 || refusal > qint64(FaithfulPDF::Refusal::pageTreeTooDeep))
             return std::unexpected(OpenFailure{});
         return std::unexpected(OpenFailure{FaithfulPDF::Refusal(refusal), Failure::damaged});
     }
@@ -118,7 +148,7 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
     auto answer = m_worker->call(request, deadline, picture);
     // A failed page leaves the worker and its document as they were; any
     // other failure ended the worker, and the document with it.
-    if (!answer && answer.error() != Failure::page)
+    if (!answer && !PdfWorker::keepsDocument(answer.error()))
         m_failure = answer.error();
     return answer;
 }
@@ -133,21 +163,35 @@ std::expected<ShippingDetector::PageResult, WorkerPDF::Failure> WorkerPDF::analy
 }
 
 std::expected<std::optional<ShippingDetector::ShippingScan>, WorkerPDF::Failure>
-WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop)
+WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop,
+                std::optional<Clock::time_point> end)
 {
+    const Clock::time_point until = end.value_or(budgetEnd());
     const int count = std::min(numberOfPages(), ShippingDetector::maxPages);
     QList<ShippingDetector::PageResult> pages;
+    QList<int> slow;
+    bool tooComplex = false;
     for (int i = 0; i < count; ++i) {
         if (stop && stop())
             return std::nullopt;
+        if (Clock::now() >= until) {
+            for (int left = i; left < count; ++left)
+                slow << left;
+            break;
+        }
         auto result = analyze(i, preset);
         // A page whose reading failed has no labels; the others still count.
-        if (!result && result.error() != Failure::page)
+        if (!result && !PdfWorker::keepsDocument(result.error()))
             return std::unexpected(result.error());
+        tooComplex = tooComplex || (!result && result.error() == Failure::tooComplex);
         pages << result.value_or(ShippingDetector::PageResult{});
     }
     ShippingDetector::ShippingScan scanned = ShippingDetector::assemble(pages, m_producer, preset, memory);
     scanned.pagesLeft = numberOfPages() - count;
+    scanned.slowPages = slow;
+    // No label found, and a page too complex to read: that page is why.
+    if (scanned.items.isEmpty() && tooComplex)
+        return std::unexpected(Failure::tooComplex);
     return scanned;
 }
 
@@ -231,7 +275,7 @@ std::expected<WorkerPDF::Inspection, WorkerPDF::Failure> WorkerPDF::inspect()
 std::expected<bool, PdfWorker::Failure> looksLikeShippingLabel(PdfWorker& worker, const QByteArray& data)
 {
     const auto answer = worker.call(QuickTest{data}, worker.limits().openDeadline);
-    if (!answer && answer.error() != PdfWorker::Failure::page)
+    if (!answer && !PdfWorker::keepsDocument(answer.error()))
         return std::unexpected(answer.error());
     return answer && answer->value(QStringLiteral("label")).toBool();
 }

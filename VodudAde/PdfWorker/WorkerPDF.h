@@ -26,6 +26,10 @@ public:
     };
     static ShippingSource::Message message(const OpenFailure& failure, const QString& name);
     static ShippingSource::Message message(Failure failure, const QString& name);
+    // Pages (0-based) left unread because reading the document took too long.
+    static ShippingSource::Message slowPagesMessage(const QList<int>& pages);
+
+    using Clock = std::chrono::steady_clock;
 
     // Opens the bytes in the worker, which from now on belongs to the document.
     static std::expected<std::shared_ptr<WorkerPDF>, OpenFailure> open(const QByteArray& data,
@@ -52,9 +56,14 @@ public:
     void release();
 
     std::expected<ShippingDetector::PageResult, Failure> analyze(int index, ShippingPreset preset);
-    // The scan of the first pages; none when `stop` said stop.
+    // When a reading of the document that starts now must end.
+    Clock::time_point budgetEnd() const { return Clock::now() + m_worker->limits().documentBudget; }
+    // The scan of the first pages; none when `stop` said stop. Past `end`
+    // (by default the document's budget from now) no further page is
+    // read: those left are the scan's slow pages.
     std::expected<std::optional<ShippingDetector::ShippingScan>, Failure>
-    scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {});
+    scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {},
+         std::optional<Clock::time_point> end = std::nullopt);
     std::expected<PDFFindings, Failure> findings(const QList<int>& indices);
     std::expected<ConversionCheck, Failure> check(int index, const QRectF& crop, QuarterTurn turn, const QSizeF& size,
                                                   std::int64_t dpi);

@@ -33,6 +33,7 @@ struct ShippingScan {
     // 1-based pages where a barcode reads that lies in no label or slip
     // found: a label the detector missed.
     QList<int> strayBarcodePages;
+    QList<int> slowPages; // 0-based pages left unread when the document's time ran out
 };
 
 // One label found on a page.

@@ -109,6 +109,11 @@ ShippingSource::Message ShippingSource::refusalMessage(FaithfulPDF::Refusal refu
                 QStringLiteral("It has more than %1 pages. Split it into smaller PDFs in a PDF viewer, then open "
                                "them one at a time.")
                     .arg(QLocale().toString(FaithfulPDF::maxPages))};
+    case FaithfulPDF::Refusal::pageTreeTooDeep:
+        return {quoted + QStringLiteral("” couldn’t be read"),
+                QStringLiteral("Its page tree is too deep: its pages are nested more than %1 levels down. Open it in "
+                               "a PDF viewer, print it to PDF, then open that.")
+                    .arg(QLocale().toString(FaithfulPDF::maxPageTreeDepth))};
     case FaithfulPDF::Refusal::unreadable:
     case FaithfulPDF::Refusal::empty:
         break;
@@ -122,6 +127,13 @@ ShippingSource::Message ShippingSource::unreadableFileMessage(const QString& nam
 {
     return {QChar(0x201C) + name + QStringLiteral("” couldn’t be opened"),
             why.missing() ? QStringLiteral("Check that the file is still there and try again.") : why.message};
+}
+
+ShippingSource::Message ShippingSource::printOnlyMessage(const QString& name)
+{
+    return {QStringLiteral("No PDF can be saved"),
+            QChar(0x201C) + name +
+                QStringLiteral("” can be printed, but its owner’s protection doesn’t allow saving a new PDF of it.")};
 }
 
 void ShippingSource::noteNoSymbols(int index) const

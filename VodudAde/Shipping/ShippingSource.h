@@ -65,6 +65,8 @@ public:
     // A file that couldn't be read at all: a file that isn't there asks to
     // check for it, any other failure says why.
     static Message unreadableFileMessage(const QString& name, const Files::ReadFailure& why);
+    // Saving a new PDF of a document that may only be printed.
+    static Message printOnlyMessage(const QString& name);
 
     // Opens the bytes; a document that may only be printed opens too, flagged.
     static std::expected<std::shared_ptr<ShippingSource>, FaithfulPDF::Refusal> open(const QByteArray& data);

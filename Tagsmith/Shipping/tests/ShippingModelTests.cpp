@@ -188,7 +188,8 @@ TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
 // tabs go on, and the next PDF opens in a fresh worker.
 TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
 {
-    const QString damaged = QStringLiteral("“label.pdf” couldn’t be read: it is damaged.");
+    // Killed from outside, as the memory killer does: the reading stopped.
+    const QString stopped = QStringLiteral("“label.pdf” couldn’t be read: the reading stopped before it finished.");
     const auto killSoon = [&](int afterMs) {
         return std::async(std::launch::async, [document = shipping.document(), afterMs] {
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
@@ -206,7 +207,7 @@ TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
     ASSERT_TRUE(killed.get());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
     ASSERT_TRUE(model->message());
-    EXPECT_EQ(model->message()->title, damaged);
+    EXPECT_EQ(model->message()->title, stopped);
     EXPECT_TRUE(shipping.items().isEmpty());
     stack.undo();
     EXPECT_FALSE(shipping.hasPDF());
@@ -224,7 +225,7 @@ TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
     shipping.start(ShippingModel::Action::export_);
     ASSERT_TRUE(killed.get());
     ASSERT_TRUE(model->message());
-    EXPECT_EQ(model->message()->title, damaged);
+    EXPECT_EQ(model->message()->title, stopped);
     EXPECT_FALSE(QFile::exists(*saveAnswer));
     stack.undo();
     EXPECT_FALSE(shipping.hasPDF());

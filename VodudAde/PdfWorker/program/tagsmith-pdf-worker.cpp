@@ -5,7 +5,12 @@
 // closes; whatever a hostile file does to it ends here, not in the
 // application.
 //
-//   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N [--warm-up]
+//   tagsmith-pdf-worker --memory-bytes N --cpu-seconds N [--parent PID] [--warm-up]
+//
+// It lives no longer than the program it answers: one whose starter is
+// already gone (--parent no longer its parent) ends at once, and once the
+// other end of its socket closes (the starter ended, whatever the signal)
+// it ends even in the middle of a drawing.
 //
 // With --warm-up (a worker started ahead of need) it runs a made-up label
 // through a scan and a check once it has waited half a second for a
@@ -22,7 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <sys/resource.h>
 #include <poll.h>
 #include <unistd.h>
@@ -100,6 +107,28 @@ long long argument(int argc, char** argv, std::string_view name, long long fallb
     return fallback;
 }
 
+// Ends the process as soon as the other end of `socket` closes. The kernel
+// closes it whatever ended the starter, SIGKILL included; its parent-death
+// signal would not do here, as it follows the thread that started the
+// worker, and the application starts workers on pool threads that come and
+// go while the worker is still wanted.
+// Its empty private runtime folder goes with it: a starter that was killed
+// can't remove it.
+void endWithTheConnection(int socket)
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::thread([socket, runtime = std::string(runtime ? runtime : "")] {
+        // Only a hang-up (or an error) wakes this: a request waiting to be
+        // read is the main loop's.
+        pollfd watched{socket, POLLRDHUP, 0};
+        while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+        }
+        if (!runtime.empty())
+            ::rmdir(runtime.c_str());
+        ::_exit(0);
+    }).detach();
+}
+
 void cap(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -122,6 +151,12 @@ int main(int argc, char** argv)
     // socket beyond the one it answers on.
     if (!Sandbox::denyNetwork())
         std::fprintf(stderr, "tagsmith-pdf-worker: the network could not be taken away: %s\n", std::strerror(errno));
+    // The watch starts under the filter, as every thread after it does; the
+    // starter may have ended before it began.
+    endWithTheConnection(STDIN_FILENO);
+    const long long parent = argument(argc, argv, "--parent", 0);
+    if (parent > 0 && ::getppid() != pid_t(parent))
+        return 0;
 
     // The protocol keeps standard input and a copy of standard output; what
     // the libraries print goes to standard error instead of into a frame.

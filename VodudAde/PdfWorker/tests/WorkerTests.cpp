@@ -11,11 +11,19 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <future>
 #include <thread>
 #include <sys/socket.h>
@@ -37,6 +45,68 @@ std::shared_ptr<WorkerPDF> opened(const QByteArray& data, PdfWorkerLimits limits
     auto pdf = WorkerPDF::open(data, worker(limits));
     EXPECT_TRUE(pdf.has_value());
     return pdf ? *pdf : nullptr;
+}
+
+QByteArray hostile(const char* name)
+{
+    for (const HostilePdfs::Case& c : HostilePdfs::all()) {
+        if (QByteArrayView(c.name) == name)
+            return c.make();
+    }
+    ADD_FAILURE() << name;
+    return {};
+}
+
+// A label page, then `count` pages that each take a while to scan (many
+// short strokes).
+QByteArray labelThenSlowPages(int count)
+{
+    QByteArray lines = "0.5 w\n";
+    for (int i = 0; i < 40'000; ++i) {
+        const int x = (i * 37) % 600, y = (i * 91) % 780;
+        lines += QByteArray::number(x) + ' ' + QByteArray::number(y) + " m " + QByteArray::number(x + 9) + ' ' +
+                 QByteArray::number(y + 5) + " l S\n";
+    }
+    const QByteArray label = LabelPdfs::make(LabelPdfs::Case::fourBySix);
+    const QByteArray slow = HostilePdfs::onePage(lines, "");
+    QPDF out;
+    out.processMemoryFile("label", label.constData(), std::size_t(label.size()));
+    QPDF from;
+    from.processMemoryFile("slow", slow.constData(), std::size_t(slow.size()));
+    const QPDFObjectHandle page =
+        out.copyForeignObject(QPDFPageDocumentHelper(from).getAllPages().front().getObjectHandle());
+    QPDFPageDocumentHelper pages(out);
+    for (int i = 0; i < count; ++i)
+        pages.addPage(QPDFPageObjectHelper(page).shallowCopyPage(), false);
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The address space a process has mapped, in bytes; 0 when unknown.
+qint64 mappedBytes(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return 0;
+}
+
+// Neither gone nor a zombie waiting for whoever adopted it.
+bool running(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype state = text.lastIndexOf(')') + 2;
+    return state > 1 && state < text.size() && text[state] != 'Z' && text[state] != 'X';
 }
 
 } // namespace
@@ -128,19 +198,169 @@ TEST(PdfWorker, AWorkerKilledMidRequestRefusesItsDocumentAndNoOther)
     const pid_t found = running->processId();
     ASSERT_GT(found, 0);
     ::kill(found, SIGKILL);
+    // Killed from outside, as the system's memory killer does: not the
+    // file's fault, so the answer says the reading stopped.
     const auto result = drawing.get();
     ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), PdfWorker::Failure::damaged);
-    EXPECT_EQ(slow->failure(), PdfWorker::Failure::damaged);
-    EXPECT_EQ(slow->analyze(0, ShippingPreset::automatic).error(), PdfWorker::Failure::damaged);
-    EXPECT_EQ(WorkerPDF::message(PdfWorker::Failure::damaged, QStringLiteral("label.pdf")).title,
-              QStringLiteral("“label.pdf” couldn’t be read: it is damaged."));
+    EXPECT_EQ(result.error(), PdfWorker::Failure::stopped);
+    EXPECT_EQ(slow->failure(), PdfWorker::Failure::stopped);
+    EXPECT_EQ(slow->analyze(0, ShippingPreset::automatic).error(), PdfWorker::Failure::stopped);
+    EXPECT_EQ(WorkerPDF::message(PdfWorker::Failure::stopped, QStringLiteral("label.pdf")),
+              (ShippingSource::Message{QStringLiteral("“label.pdf” couldn’t be read: the reading stopped before it "
+                                                      "finished."),
+                                       QStringLiteral("This computer may have run short of memory. Close other "
+                                                      "programs, then open the file again.")}));
 
     const auto next = opened(LabelPdfs::make(LabelPdfs::Case::fourBySix));
     ASSERT_TRUE(next);
     const auto scan = next->scan(ShippingPreset::automatic, {});
     ASSERT_TRUE(scan && *scan);
     EXPECT_EQ((*scan)->items.size(), 1);
+}
+
+// Whatever ends the program that started a worker, the worker ends with it,
+// even in the middle of a drawing that would go on for minutes.
+TEST(PdfWorker, AWorkerEndsWithTheProgramThatStartedIt)
+{
+    const QByteArray neverDrawn = hostile("huge-jpx");
+    for (const int signal : {SIGKILL, SIGTERM}) {
+        SCOPED_TRACE(::strsignal(signal));
+        int told[2];
+        ASSERT_EQ(::pipe(told), 0);
+        const pid_t starter = ::fork();
+        ASSERT_GE(starter, 0);
+        if (starter == 0) {
+            ::close(told[0]);
+            PdfWorker process(QStringLiteral(PDF_WORKER));
+            if (!process.call(PdfProtocol::Open{neverDrawn}, 10s))
+                ::_exit(1);
+            const pid_t worker = process.processId();
+            if (::write(told[1], &worker, sizeof worker) != sizeof worker)
+                ::_exit(2);
+            (void)process.call(PdfProtocol::Picture{PdfProtocol::Picture::Kind::page, 0, {}, {}, {}, 300, true}, 600s);
+            ::_exit(0);
+        }
+        ::close(told[1]);
+        pid_t worker = 0;
+        const bool heard = ::read(told[0], &worker, sizeof worker) == sizeof worker;
+        ::close(told[0]);
+        if (heard)
+            std::this_thread::sleep_for(500ms); // well into the drawing
+        ::kill(starter, signal);
+        ASSERT_EQ(::waitpid(starter, nullptr, 0), starter);
+        ASSERT_TRUE(heard);
+        QElapsedTimer clock;
+        clock.start();
+        while (running(worker) && clock.elapsed() < 2000)
+            std::this_thread::sleep_for(20ms);
+        EXPECT_FALSE(running(worker));
+        if (running(worker))
+            ::kill(worker, SIGKILL);
+    }
+}
+
+// A clean conversion says nothing on the terminal, and the worker's private
+// runtime folder is gone with it.
+TEST(PdfWorker, ACleanConversionPrintsNothing)
+{
+    QTemporaryFile said;
+    ASSERT_TRUE(said.open());
+    const int terminal = ::dup(STDERR_FILENO);
+    ::dup2(said.handle(), STDERR_FILENO);
+    QString runtime;
+    {
+        auto process = worker();
+        const PdfWorker* started = process.get();
+        const auto pdf = WorkerPDF::open(LabelPdfs::make(LabelPdfs::Case::letterTopHalf), std::move(process));
+        if (pdf) {
+            QFile environment(QStringLiteral("/proc/%1/environ").arg(started->processId()));
+            if (environment.open(QIODevice::ReadOnly)) {
+                for (const QByteArray& entry : environment.readAll().split('\0')) {
+                    if (entry.startsWith("XDG_RUNTIME_DIR="))
+                        runtime = QFile::decodeName(entry.mid(16));
+                }
+            }
+            const auto scan = (*pdf)->scan(ShippingPreset::automatic, {});
+            if (scan && *scan) {
+                EXPECT_TRUE((*pdf)->convert((*scan)->items, {}, std::nullopt).has_value());
+            } else {
+                ADD_FAILURE() << "no scan";
+            }
+        }
+    }
+    ::dup2(terminal, STDERR_FILENO);
+    ::close(terminal);
+    EXPECT_EQ(said.readAll(), QByteArray());
+    ASSERT_FALSE(runtime.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(runtime));
+}
+
+// A document of many slow pages is read for its time and no longer: the
+// labels of the pages read are kept, and the pages left are named.
+TEST(PdfWorker, ADocumentIsReadWithinItsTime)
+{
+    PdfWorkerLimits limits;
+    limits.documentBudget = 1s;
+    constexpr int slowPages = 40;
+    const auto pdf = opened(labelThenSlowPages(slowPages), limits);
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->numberOfPages(), slowPages + 1);
+    QElapsedTimer clock;
+    clock.start();
+    const auto scan = pdf->scan(ShippingPreset::automatic, {});
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(scan && *scan);
+    // Only the page under way when the time ran out goes past it.
+    EXPECT_LT(took, 1000 + limits.pageDeadline.count());
+    EXPECT_EQ((*scan)->items.size(), 1);
+    const QList<int> slow = (*scan)->slowPages;
+    ASSERT_FALSE(slow.isEmpty());
+    EXPECT_GT(slow.first(), 0);
+    EXPECT_EQ(slow.last(), slowPages);
+    EXPECT_EQ(slow.size(), slow.last() - slow.first() + 1);
+
+    EXPECT_EQ(WorkerPDF::slowPagesMessage({3, 4, 5}),
+              (ShippingSource::Message{QStringLiteral("Not every page was read"),
+                                       QStringLiteral("Reading this PDF took too long, so pages 4–6 weren’t looked "
+                                                      "at, and any label there is left out. Open those pages as a PDF "
+                                                      "of their own.")}));
+}
+
+// A page that needs more memory than the worker may have is too complex to
+// read: the answer says so (not "damaged", not nothing), and the document
+// stays open for what fits.
+TEST(PdfWorker, APageOverTheMemoryCapIsTooComplex)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the worker runs without its memory cap under the sanitizers";
+#endif
+    const QByteArray data = LabelPdfs::make(LabelPdfs::Case::letterTopHalf);
+    const auto box = [](double dpi) {
+        return PdfProtocol::Picture{PdfProtocol::Picture::Kind::box, 0, {}, {}, {}, dpi, true};
+    };
+    qint64 used = 0;
+    {
+        auto process = worker();
+        const PdfWorker* running = process.get();
+        const auto pdf = WorkerPDF::open(data, std::move(process));
+        ASSERT_TRUE(pdf.has_value());
+        ASSERT_TRUE((*pdf)->picture(box(72)).has_value());
+        used = mappedBytes(running->processId());
+    }
+    ASSERT_GT(used, 0);
+    // Room for a Letter page at 72 dpi, not for one at 700 (180 MB).
+    PdfWorkerLimits limits;
+    limits.memoryBytes = used + (qint64(64) << 20);
+    const auto pdf = opened(data, limits);
+    ASSERT_TRUE(pdf);
+    const auto large = pdf->picture(box(700));
+    ASSERT_FALSE(large.has_value());
+    EXPECT_EQ(large.error(), PdfWorker::Failure::tooComplex);
+    EXPECT_EQ(WorkerPDF::message(large.error(), QStringLiteral("label.pdf")).title,
+              QStringLiteral("“label.pdf” couldn’t be read: a page is too complex to read."));
+    const auto small = pdf->picture(box(72));
+    ASSERT_TRUE(small.has_value());
+    EXPECT_TRUE(*small);
 }
 
 TEST(PdfWorker, ARequestPastItsDeadlineIsTooSlowAndEndsTheWorker)
