@@ -9,7 +9,8 @@
 // Opens the PDF in the PDF worker (under its limits), finds its labels (with no remembered crops), checks every
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
-// Prints one line: labels, pages, lost, warnings and seconds.
+// Prints one line: labels, pages, lost, warnings and seconds; then what the
+// scan left behind and what the checks leave in doubt, if anything.
 #include "Core/Allocator.h"
 #include "Core/Files.h"
 #include "PdfWorker/WorkerPDF.h"
@@ -135,8 +136,11 @@ int main(int argc, char** argv)
         return refused(scanned.error());
     const auto& scan = *scanned;
     if (!scan || scan->items.isEmpty())
-        return fail(QStringLiteral("No label was found in “%1”").arg(name));
+        return fail(ShippingJob::noLabelTitle(name) + u'\n' +
+                    (scan ? ShippingJob::noLabelNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft)
+                          : ShippingJob::noLabelNote({}, 0, 0)));
     int lost = 0;
+    QList<std::optional<ConversionCheck>> checks;
     for (const ShippingItem& item : scan->items) {
         const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
         // A label whose page failed alone counts as lost, as one whose
@@ -144,6 +148,7 @@ int main(int argc, char** argv)
         if (!check && check.error() != PdfWorker::Failure::page)
             return refused(check.error());
         lost += check && check->isOK() ? 0 : 1;
+        checks << (check ? std::optional(*check) : std::nullopt);
     }
     const auto findings = pdf.findings(ShippingJob::findingPages(scan->items, options, pdf.numberOfPages()));
     if (!findings)
@@ -155,7 +160,8 @@ int main(int argc, char** argv)
         return refused(converted.error());
     if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
-    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty());
+    const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
+    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty()) + checkWarnings;
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
     const qsizetype pages = ShippingJob::pages(scan->items, options, false).size();
@@ -163,5 +169,7 @@ int main(int argc, char** argv)
                 (long long)pages, lost, (long long)warnings.size(), clock.elapsed() / 1000.0);
     if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
         std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
+    for (const QString& line : checkWarnings)
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }
