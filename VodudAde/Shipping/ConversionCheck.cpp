@@ -13,7 +13,7 @@ namespace VodudAde {
 
 namespace {
 
-constexpr double glanceDPI = 150, sourceDPI = 300;
+constexpr double glanceDPI = 150;
 
 // Whether a coarse look at the crop shows something a barcode could be; a
 // crop too large to look at is searched.

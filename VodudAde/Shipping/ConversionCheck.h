@@ -19,6 +19,9 @@ struct ConversionCheck {
 
     bool operator==(const ConversionCheck&) const = default;
 
+    // The sharpness the source crop is read at.
+    static constexpr double sourceDPI = 300;
+
     // Reads the crop of the source page at 300 dpi, then the converted label
     // as the printer gets it: at its print resolution, without antialiasing.
     static ConversionCheck run(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,

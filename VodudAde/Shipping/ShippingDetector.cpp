@@ -198,7 +198,6 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
 // its own. Areas of ink that could be labels and hold no barcode read yet are
 // read again at the check's resolution where a glance at the page's picture
 // shows something a barcode could be; what reads there joins the page's list.
-constexpr double closeDPI = 300;
 
 void readCloser(const ShippingSourcePage& page, const std::optional<QImage>& picture, double dpi,
                 const QList<QRectF>& areas, QList<PageBarcode>& barcodes)
@@ -217,7 +216,7 @@ void readCloser(const ShippingSourcePage& page, const std::optional<QImage>& pic
                              pixels;
         if (glance.isEmpty() || !BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
             continue;
-        const auto close = ShippingRenderer::cropImage(page, area, closeDPI);
+        const auto close = ShippingRenderer::cropImage(page, area, ConversionCheck::sourceDPI);
         if (!close)
             continue;
         for (const FoundBarcode& barcode : BarcodeReader::read(*close)) {
