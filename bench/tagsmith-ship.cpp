@@ -9,7 +9,8 @@
 // Opens the PDF in the PDF worker (under its limits), finds its labels (with no remembered crops), checks every
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
-// Prints one line: labels, pages, lost, warnings and seconds.
+// Prints one line: labels, pages, lost, warnings and seconds; then what the
+// scan left behind and what the checks leave in doubt, if anything.
 #include "CommandArguments.h"
 #include "Core/Allocator.h"
 #include "Core/Files.h"
@@ -143,10 +144,14 @@ int main(int argc, char** argv)
     const auto& scan = *scanned;
     QList<int> slow = scan ? scan->slowPages : QList<int>();
     if (!scan || scan->items.isEmpty())
-        return slow.isEmpty() ? fail(QStringLiteral("No label was found in “%1”").arg(name))
-                              : fail(WorkerPDF::slowPagesMessage(slow));
+        return !slow.isEmpty() && scan
+                   ? fail(WorkerPDF::slowPagesMessage(slow))
+                   : fail(ShippingJob::noLabelTitle(name) + u'\n' +
+                          (scan ? ShippingJob::noLabelNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft)
+                                : ShippingJob::noLabelNote({}, 0, 0)));
     int lost = 0;
     QList<ShippingItem> items;
+    QList<std::optional<ConversionCheck>> checks;
     for (const ShippingItem& item : scan->items) {
         if (WorkerPDF::Clock::now() >= end) {
             slow << item.page;
@@ -159,6 +164,7 @@ int main(int argc, char** argv)
             return refused(check.error());
         lost += check && check->isOK() ? 0 : 1;
         items << item;
+        checks << (check ? std::optional(*check) : std::nullopt);
     }
     if (items.isEmpty())
         return fail(WorkerPDF::slowPagesMessage(slow));
@@ -172,7 +178,8 @@ int main(int argc, char** argv)
         return refused(converted.error());
     if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
-    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty());
+    const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
+    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty()) + checkWarnings;
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
     const qsizetype pages = ShippingJob::pages(items, options, false).size();
@@ -184,5 +191,7 @@ int main(int argc, char** argv)
         const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
+    for (const QString& line : checkWarnings)
+        std::printf("%s\n", qPrintable(line));
     return 0;
 }

@@ -472,15 +472,14 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
         m_checks.clear();
         emit checksChanged();
     }
+    const QList<int> strays = scan ? scan->strayBarcodePages : QList<int>();
+    const int scanned = scan ? scan->pageCount : 0, pagesLeft = scan ? scan->pagesLeft : 0;
     // Pages left unread for time are named instead: they may hold the label.
-    if (m_items.isEmpty() && m_redactionPages.isEmpty() && !(scan && !scan->slowPages.isEmpty())) {
-        m_bench->post(QStringLiteral("No label was found in “") + m_fileName + QStringLiteral("”"),
-                      QStringLiteral("The pages look blank. Try another layout under Find the Label, or download "
-                                     "the label again."));
-    }
+    if (m_items.isEmpty() && m_redactionPages.isEmpty() && !(scan && !scan->slowPages.isEmpty()))
+        m_bench->post(ShippingJob::noLabelTitle(m_fileName), ShippingJob::noLabelNote(strays, scanned, pagesLeft));
     reportRedactions();
-    if (scan)
-        if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
+    if (!m_items.isEmpty())
+        if (const auto missed = ShippingJob::missedNote(strays, scanned, pagesLeft))
             m_bench->post(ShippingJob::missedTitle, *missed);
     if (scan && !scan->slowPages.isEmpty()) {
         const auto slow = WorkerPDF::slowPagesMessage(scan->slowPages);

@@ -165,10 +165,11 @@ public:
     void output(Action action, const QList<VodudAde::ShippingItem>& items);
     // True when output of these labels may go on: nothing in the source
     // refuses it, and the user confirmed any warning. `converted` is the
-    // converted PDF when saving.
+    // converted PDF when saving. `checkWarnings` are what the labels' barcode
+    // checks leave in doubt, asked about with the source's warnings.
     bool preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
                    const VodudAde::ShippingOptions& options, Action action,
-                   bool textLost);
+                   bool textLost, const QStringList& checkWarnings = {});
 
     // ---- The print history ----
     // Opens a printed job: its size and packing slips, then its PDF copy

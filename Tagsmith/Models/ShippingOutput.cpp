@@ -86,6 +86,10 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
     const QString fileName = m_fileName;
     const std::shared_ptr<WorkerPDF> document = m_document;
     const QByteArray pdf = m_pdf;
+    QList<std::optional<ConversionCheck>> checks;
+    for (const ShippingItem& item : items)
+        checks << (m_checks.contains(item.id) ? std::optional(m_checks.value(item.id)) : std::nullopt);
+    const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
 
     if (action == Action::export_) {
         if (document->isPrintOnly()) {
@@ -99,7 +103,8 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
             return;
         }
         // Text that can't be searched matters only in a PDF kept as a file.
-        if (!preflight(*document, items, options, action, converted->pdf && !converted->textLost.isEmpty()))
+        if (!preflight(*document, items, options, action, converted->pdf && !converted->textLost.isEmpty(),
+                       checkWarnings))
             return;
         const QString sizeName = options.size.name();
         ExportPanels::SavePanel panel;
@@ -119,7 +124,7 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
         return;
     }
 
-    if (!preflight(*document, items, options, action, false))
+    if (!preflight(*document, items, options, action, false, checkWarnings))
         return;
     QPointer<ShippingModel> self(this);
     printPages(document, items, options, sticker, fileName, [self, items, pdf, fileName, options, sticker](bool ok) {
@@ -128,7 +133,7 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
 }
 
 bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items, const ShippingOptions& options,
-                              Action action, bool textLost)
+                              Action action, bool textLost, const QStringList& checkWarnings)
 {
     const auto found = source.findings(ShippingJob::findingPages(items, options, source.numberOfPages()));
     if (!found) {
@@ -141,7 +146,7 @@ bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& item
         m_bench->post(QStringLiteral("This label can’t be converted"), *refusal);
         return false;
     }
-    const QStringList warnings = ShippingJob::warnings(findings, textLost);
+    const QStringList warnings = ShippingJob::warnings(findings, textLost) + checkWarnings;
     if (warnings.isEmpty())
         return true;
     if (!m_panels.ask)

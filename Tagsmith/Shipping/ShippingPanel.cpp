@@ -53,7 +53,7 @@ CheckLine::Look CheckLine::look(const std::optional<ConversionCheck>& check, con
     const QColor secondary = Kit::secondary(palette);
     if (!check)
         return {QStringLiteral("barcode.viewfinder"), QStringLiteral("Checking the barcode…"), secondary};
-    if (!check->isOK())
+    if (!check->isOK() || check->shrunk)
         return {QStringLiteral("exclamationmark.triangle.fill"), check->summary(), CropBox::orange};
     if (!check->before.isEmpty() || !check->after.isEmpty())
         return {QStringLiteral("checkmark.circle.fill"), check->summary(), check->before.isEmpty() ? secondary : green};

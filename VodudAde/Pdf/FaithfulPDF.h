@@ -22,6 +22,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
 
 class QPainter;
 
@@ -183,8 +185,9 @@ private:
     std::map<int, PageFindings> found_;
     std::map<int, std::unique_ptr<Prepared>> prepared_;
     std::map<int, std::unique_ptr<PageText>> texts_;
-    // The prepared page copied into an output, by page and output id.
-    std::map<std::pair<int, unsigned long long>, QPDFObjectHandle> copies_;
+    // The prepared page copied into an output, by page, output id and the
+    // names of the pictures and forms its crop left behind.
+    std::map<std::tuple<int, unsigned long long, std::string>, QPDFObjectHandle> copies_;
     int coverageMeasurements_ = 0;
 };
 

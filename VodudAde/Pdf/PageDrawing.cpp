@@ -4,6 +4,7 @@
 // form, into output PDFs.
 #include "Pdf/FaithfulPDF.h"
 
+#include "Pdf/CropResources.h"
 #include "Pdf/PageBoxes.h"
 #include "Pdf/PageRender.h"
 #include "Pdf/PreparedPage.h"
@@ -22,6 +23,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <string>
+#include <tuple>
 
 namespace VodudAde {
 
@@ -509,13 +513,28 @@ bool FaithfulPDF::draw(int index, PdfPageTarget& target)
             return result;
         }
 
-        const auto key = std::pair{index, out.getUniqueId()};
+        QPDFPageObjectHelper preparedPage(p->pdf->getAllPages().front());
+        // Behind a clip only what shows inside it goes along: pictures and
+        // forms placed wholly outside it are left behind.
+        std::set<std::string> unused;
+        bool invertible = false;
+        const QTransform toPage = t.inverted(&invertible);
+        if (!target.clip.isEmpty() && invertible)
+            unused = CropResources::unused(preparedPage.getObjectHandle().getKey("/Contents"),
+                                           preparedPage.getAttribute("/Resources", false),
+                                           toPage.mapRect(target.clip));
+        std::string left;
+        for (const std::string& name : unused)
+            left += name;
+        const auto key = std::tuple{index, out.getUniqueId(), left};
         auto it = copies_.find(key);
         if (it == copies_.end()) {
-            QPDFPageObjectHelper preparedPage(p->pdf->getAllPages().front());
             QPDFObjectHandle form = preparedPage.getFormXObjectForPage(false);
             // qpdf puts the trim box there; the visible box is what prints.
             form.getDict().replaceKey("/BBox", boxArray(p->visible));
+            if (!unused.empty())
+                form.getDict().replaceKey("/Resources", CropResources::without(*p->pdf, form.getDict().getKey("/Resources"),
+                                                                               unused));
             it = copies_.emplace(key, out.copyForeignObject(form)).first;
             QPDFObjectHandle properties = pdfKey(p->pdf->getRoot(), "OCProperties");
             if (properties.isDictionary() && !out.getRoot().hasKey("/OCProperties"))

@@ -501,7 +501,9 @@ QCborValue encode(const ConversionCheck& check)
         list.sort();
         return encode(list);
     };
-    return QCborMap{{QStringLiteral("before"), sorted(check.before)}, {QStringLiteral("after"), sorted(check.after)}};
+    return QCborMap{{QStringLiteral("before"), sorted(check.before)},
+                    {QStringLiteral("after"), sorted(check.after)},
+                    {QStringLiteral("shrunk"), check.shrunk}};
 }
 
 std::optional<ConversionCheck> checkFrom(const QCborValue& value)
@@ -509,9 +511,11 @@ std::optional<ConversionCheck> checkFrom(const QCborValue& value)
     const QCborMap map = value.toMap();
     const auto before = textsFrom(map.value(QStringLiteral("before")));
     const auto after = textsFrom(map.value(QStringLiteral("after")));
-    if (!before || !after)
+    const QCborValue shrunk = map.value(QStringLiteral("shrunk"));
+    if (!before || !after || !shrunk.isBool())
         return std::nullopt;
-    return ConversionCheck{QSet<QString>(before->begin(), before->end()), QSet<QString>(after->begin(), after->end())};
+    return ConversionCheck{QSet<QString>(before->begin(), before->end()), QSet<QString>(after->begin(), after->end()),
+                           shrunk.toBool()};
 }
 
 } // namespace VodudAde::PdfProtocol

@@ -2,6 +2,7 @@
 
 #include "Shipping/Alongside.h"
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/InkMap.h"
 
 #include <QHashFunctions>
 #include <QThreadPool>
@@ -12,7 +13,7 @@ namespace VodudAde {
 
 namespace {
 
-constexpr double glanceDPI = 150, sourceDPI = 300;
+constexpr double glanceDPI = 150;
 
 // Whether a coarse look at the crop shows something a barcode could be; a
 // crop too large to look at is searched.
@@ -22,9 +23,34 @@ bool glanceShowsSymbols(const ShippingSourcePage& page, const QRectF& crop)
     return !glance || BarcodeReader::mayHoldSymbols(*glance, glanceDPI);
 }
 
+// Whether the ink of a converted label spans less than a quarter of it both
+// ways: a crop far larger than its label (a page hundreds of inches wide,
+// scaled whole) leaves a speck that neither a printer nor a scanner can use.
+bool shrunkToASpeck(const QImage& label)
+{
+    const QImage grey = label.format() == QImage::Format_Grayscale8 ? label
+                                                                    : label.convertToFormat(QImage::Format_Grayscale8);
+    int left = grey.width(), right = -1, top = grey.height(), bottom = -1;
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (row[x] < InkMap::inkBelow) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    if (right < 0)
+        return false;
+    return 4 * (right - left + 1) < grey.width() && 4 * (bottom - top + 1) < grey.height();
+}
+
 // The label's payloads against the crop's, read into `check.after`.
 ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label)
 {
+    check.shrunk = label && shrunkToASpeck(*label);
     // A label whose barcodes all read at a glance has lost none: the thorough
     // search, which would only look for more, is left out.
     if (label) {
@@ -59,14 +85,21 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
         drawn = alongside(draw);
         const ShippingSource::AheadRead read = kept->get();
         if (read.made) {
-            if (!read.payloads)
+            if (!read.payloads) {
+                const auto label = drawn.get();
+                check.shrunk = label && shrunkToASpeck(*label);
                 return check;
+            }
             check.before = *read.payloads;
             return readLabel(std::move(check), drawn.get());
         }
     }
-    if (!glanceShowsSymbols(page, crop))
+    if (!glanceShowsSymbols(page, crop)) {
+        // Nothing to read on the PDF: the label is still looked at for size.
+        const auto label = drawn.valid() ? drawn.get() : draw();
+        check.shrunk = label && shrunkToASpeck(*label);
         return check;
+    }
     const auto source = ShippingRenderer::cropImage(page, crop, sourceDPI);
     // The label is drawn while the crop is read: the drawing waits for the
     // document, the reading doesn't need it.
@@ -126,6 +159,8 @@ QString ConversionCheck::summary() const
     const qsizetype b = before.size(), a = after.size();
     const QStringList missing = lost();
     const qsizetype k = missing.size();
+    if (shrunk && k == 0)
+        return QStringLiteral("The label comes out far smaller than its size: check the crop.");
     if (b == 0 && a == 0)
         return QStringLiteral("No barcode could be read on the PDF to check.");
     if (b == 0)
@@ -145,7 +180,7 @@ QString ConversionCheck::summary() const
 
 size_t qHash(const ConversionCheck& check, size_t seed)
 {
-    return qHashMulti(seed, check.before, check.after);
+    return qHashMulti(seed, check.before, check.after, check.shrunk);
 }
 
 } // namespace VodudAde

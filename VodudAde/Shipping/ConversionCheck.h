@@ -14,8 +14,13 @@ struct ConversionCheck {
     QSet<QString> after;  // read on the converted label at the printer's dpi; when
                           // every payload of `before` reads there, perhaps not
                           // the others
+    bool shrunk = false;  // the converted label's drawing spans less than a
+                          // quarter of the label either way: a speck
 
     bool operator==(const ConversionCheck&) const = default;
+
+    // The sharpness the source crop is read at.
+    static constexpr double sourceDPI = 300;
 
     // Reads the crop of the source page at 300 dpi, then the converted label
     // as the printer gets it: at its print resolution, without antialiasing.
@@ -29,6 +34,9 @@ struct ConversionCheck {
     // Payloads of `before` missing from `after`, sorted.
     QStringList lost() const;
     bool isOK() const { return lost().isEmpty(); }
+    // Whether the check leaves the label in doubt though nothing was lost: no
+    // barcode read on the PDF to compare, or a label shrunk to a speck.
+    bool isUnsure() const { return before.isEmpty() || shrunk; }
     // One line for the user.
     QString summary() const;
 };

@@ -193,6 +193,41 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
     return false;
 }
 
+// Barcodes printed small, as on a sheet of labels at less than half their
+// size, don't read at the page's resolution, though the check reads them at
+// its own. Areas of ink that could be labels and hold no barcode read yet are
+// read again at the check's resolution where a glance at the page's picture
+// shows something a barcode could be; what reads there joins the page's list.
+
+void readCloser(const ShippingSourcePage& page, const std::optional<QImage>& picture, double dpi,
+                const QList<QRectF>& areas, QList<PageBarcode>& barcodes)
+{
+    if (!picture)
+        return;
+    const QSizeF size = ShippingRenderer::size(page);
+    const QRect pixels = picture->rect();
+    for (const QRectF& area : areas) {
+        if (!barcodesInside(barcodes, area).isEmpty())
+            continue;
+        const double k = dpi / 72;
+        const QRect glance = QRectF(area.left() * k, (size.height() - area.bottom()) * k, area.width() * k,
+                                    area.height() * k)
+                                 .toAlignedRect() &
+                             pixels;
+        if (glance.isEmpty() || !BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+            continue;
+        const auto close = ShippingRenderer::cropImage(page, area, ConversionCheck::sourceDPI);
+        if (!close)
+            continue;
+        for (const FoundBarcode& barcode : BarcodeReader::read(*close)) {
+            const QRectF& b = barcode.box;
+            barcodes << PageBarcode{QRectF(area.left() + b.x() * area.width(), area.top() + b.y() * area.height(),
+                                           b.width() * area.width(), b.height() * area.height()),
+                                    barcode};
+        }
+    }
+}
+
 } // namespace
 
 QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF& area)
@@ -315,11 +350,23 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
         }
         return std::pair(std::move(map), std::move(mask));
     });
-    const QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
+    QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
+    std::tie(map, mask) = drawnMap.get();
+    QList<InkRegion> regions;
+    if (map && !wholePageLabel(preset, size)) {
+        regions = map->regions(mask, 14);
+        if (!page.source || !page.source->holdsNoSymbols(page.index)) {
+            QList<QRectF> areas;
+            for (const InkRegion& region : regions) {
+                if (largeEnoughForALabel(region))
+                    areas << regionCrop(region, whole);
+            }
+            readCloser(page, picture, dpi, areas, barcodes);
+        }
+    }
     for (const PageBarcode& found : barcodes)
         result.barcodes << found.rect;
-    std::tie(map, mask) = drawnMap.get();
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
     if (!map) {
@@ -332,7 +379,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
         return result;
     }
     if (preset == ShippingPreset::automatic) {
-        for (const InkRegion& region : map->regions(mask, 14)) {
+        for (const InkRegion& region : regions) {
             const QRectF g = regionCrop(region, whole);
             const QStringList inside = barcodesInside(barcodes, g);
             if (!inside.isEmpty() && largeEnoughForALabel(region))

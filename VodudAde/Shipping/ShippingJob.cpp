@@ -137,13 +137,59 @@ std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scann
                      QStringLiteral(": a barcode reads outside every label found, so a label may have been missed. "
                                     "Try another layout under Find the Label.");
     if (pagesLeft > 0)
-        notes << QStringLiteral("Only the first %1 pages were looked at; the other %2 weren’t. Open them as a PDF "
-                                "of their own.")
-                     .arg(scanned)
-                     .arg(pagesLeft);
+        notes << (pagesLeft == 1 ? QStringLiteral("Only the first %1 pages were looked at; page %2 wasn’t. Open it "
+                                                  "as a PDF of its own.")
+                                       .arg(scanned)
+                                       .arg(scanned + 1)
+                                 : QStringLiteral("Only the first %1 pages were looked at; the other %2 weren’t. Open "
+                                                  "them as a PDF of their own.")
+                                       .arg(scanned)
+                                       .arg(pagesLeft));
     if (notes.isEmpty())
         return std::nullopt;
     return notes.join(QStringLiteral("\n\n"));
+}
+
+QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
+{
+    QList<int> shrunk, unread;
+    for (int i = 0; i < checks.size(); ++i) {
+        if (!checks[i])
+            continue;
+        if (checks[i]->shrunk)
+            shrunk << i + 1;
+        else if (checks[i]->before.isEmpty())
+            unread << i + 1;
+    }
+    const auto labels = [](const QList<int>& numbers) {
+        return (numbers.size() == 1 ? QStringLiteral("Label ") : QStringLiteral("Labels ")) +
+               PDFFindings::list(numbers);
+    };
+    QStringList lines;
+    if (!shrunk.isEmpty())
+        lines << labels(shrunk) +
+                     QStringLiteral(": the drawing comes out far smaller than the label, so it won’t scan. Adjust the "
+                                    "crop to the label.");
+    if (!unread.isEmpty())
+        lines << labels(unread) +
+                     QStringLiteral(": no barcode could be read on the PDF, so whether the label scans couldn’t be "
+                                    "checked. Look at it before you use it.");
+    return lines;
+}
+
+QString noLabelTitle(const QString& fileName)
+{
+    return QStringLiteral("No label was found in “") + fileName + QStringLiteral("”");
+}
+
+QString noLabelNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft)
+{
+    // Pages the scan never reached, or barcodes it read outside any label,
+    // mean the label may well be there: say so rather than call them blank.
+    if (const auto missed = missedNote(strayBarcodePages, scanned, pagesLeft))
+        return *missed;
+    return QStringLiteral("The pages look blank. Try another layout under Find the Label, or download the label "
+                          "again.");
 }
 
 std::optional<QString> refusal(const PDFFindings& findings)

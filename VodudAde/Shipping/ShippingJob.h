@@ -10,6 +10,7 @@
 #include "Output/PDFFindings.h"
 #include "Output/ShippingItem.h"
 #include "Output/ShippingOptions.h"
+#include "Shipping/ConversionCheck.h"
 
 #include <QList>
 #include <QString>
@@ -94,8 +95,17 @@ QString redactionNote(const QList<int>& pages);
 // line.
 inline const QString missedTitle = QStringLiteral("Some labels may be missing");
 std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft);
+// A scan that found no label at all: what is said, naming what the scan left
+// behind when it left anything.
+QString noLabelTitle(const QString& fileName);
+QString noLabelNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft);
 // What the user confirms before printing or saving.
 QStringList warnings(const PDFFindings& findings, bool textLost);
+// What the labels' barcode checks leave in doubt, also confirmed before
+// printing or saving: labels (counted from 1 in the order given) shrunk to a
+// speck, and labels whose barcode couldn't be read on the PDF to check. A
+// label not checked (none) is left out.
+QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks);
 
 } // namespace ShippingJob
 

@@ -3,6 +3,11 @@
 #include "ShippingTestSupport.h"
 
 #include "Core/Json.h"
+#include "Output/PdfPages.h"
+#include "Render/Canvas.h"
+#include "Shipping/ShippingDetector.h"
+#include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSamples.h"
 #include "Shipping/QuarterTurns.h"
 
 #include <QSignalSpy>
@@ -68,6 +73,42 @@ TEST_F(ShippingFixture, OpeningScansAndChecksEveryLabel)
     stack.redo();
     EXPECT_TRUE(shipping.hasPDF());
     EXPECT_EQ(shipping.items().size(), 1);
+}
+
+TEST_F(ShippingFixture, PagesPastThoseScannedAreNamedWithOrWithoutALabel)
+{
+    // 201 label-size pages, blank but for labels on the pages given (from 0).
+    const auto document = [](const QList<int>& labelled) {
+        const auto bytes = PdfPages::make(ShippingSamples::labelSize, ShippingDetector::maxPages + 1,
+                                          [&](std::int64_t i, Canvas& canvas) {
+                                              if (labelled.contains(int(i)))
+                                                  ShippingSamples::drawLabel(
+                                                      canvas, QRectF(QPointF(0, 0), ShippingSamples::labelSize),
+                                                      QuarterTurn::none, i + 1);
+                                          });
+        return bytes.value_or(QByteArray());
+    };
+    const QString pastTheEnd =
+        QStringLiteral("Only the first 200 pages were looked at; page 201 wasn’t. Open it as a PDF of its own.");
+    struct Case {
+        QList<int> labelled;
+        qsizetype found;
+        QString title;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{200}, 0, QStringLiteral("No label was found in “label.pdf”"), "the only label past page 200"},
+        {{0, 200}, 1, ShippingJob::missedTitle, "a label on page 1 as well"},
+    };
+    for (const Case& c : cases) {
+        model->setMessage(std::nullopt);
+        shipping.load(document(c.labelled), QStringLiteral("label.pdf"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 60000)) << c.why;
+        EXPECT_EQ(shipping.items().size(), c.found) << c.why;
+        ASSERT_TRUE(model->message()) << c.why;
+        EXPECT_EQ(model->message()->title, c.title) << c.why;
+        EXPECT_EQ(model->message()->detail, pastTheEnd) << c.why;
+    }
 }
 
 TEST_F(ShippingFixture, RefusedFilesAreWorded)

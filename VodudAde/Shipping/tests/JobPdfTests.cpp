@@ -1,6 +1,7 @@
 // The converted PDF, judged by outside tools: qpdf reads its structure,
 // poppler's commands its text and pictures, zxing its barcodes.
 #include "Shipping/BarcodeReader.h"
+#include "TestSupport/BarcodeDecode.h"
 #include "Shipping/ShippingDetector.h"
 #include "Shipping/ShippingJob.h"
 #include "Shipping/ShippingSamples.h"
@@ -175,5 +176,94 @@ TEST(ShippingJobPdf, TheSamplesConvertInTrackingOrder)
         ASSERT_FALSE(codes.isEmpty()) << i;
         EXPECT_EQ(codes[0].payload, ShippingSamples::tracking(i)) << i;
         EXPECT_NEAR(std::abs(codes[0].degrees), 0, 2) << i;
+    }
+}
+
+TEST(ShippingJobPdf, APictureBesideTheLabelStaysBehind)
+{
+    // A picture placed beside the label, however large, is no part of the
+    // converted label; one that shows inside the label's crop is.
+    const QByteArray source = LabelPdfs::make(Case::letterTopHalf);
+    const QList<ShippingItem> items = scanned(source);
+    ASSERT_EQ(items.size(), 1);
+    const QRectF label = items[0].crop;
+    struct Case {
+        QRectF placed;
+        bool kept;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QRectF(560, 20, 40, 40), false, "wholly outside, in a corner of the page"},
+        {QRectF(label.right() + 2, label.top(), 6, 6), false, "just outside the label's right edge"},
+        {QRectF(label.right() - 10, label.top() + 10, 40, 40), true, "across the label's edge"},
+        {QRectF(label.left() + 20, label.top() + 20, 30, 30), true, "inside the label"},
+    };
+    // 2000 × 2000 grey samples of noise, which no compression makes small.
+    constexpr int side = 2000;
+    std::string noise(std::size_t(side) * side, '\0');
+    std::uint32_t state = 1;
+    for (char& sample : noise) {
+        state = state * 1664525u + 1013904223u;
+        sample = char(state >> 24);
+    }
+    for (const Case& c : cases) {
+        const QByteArray data = LabelPdfs::edited(source, [&](QPDF& pdf, QPDFObjectHandle page) {
+            QPDFObjectHandle picture = QPDFObjectHandle::newStream(&pdf, noise);
+            QPDFObjectHandle dict = picture.getDict();
+            dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+            dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+            dict.replaceKey("/Width", QPDFObjectHandle::newInteger(side));
+            dict.replaceKey("/Height", QPDFObjectHandle::newInteger(side));
+            dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+            dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+            QPDFObjectHandle resources = page.getKey("/Resources");
+            if (!resources.getKey("/XObject").isDictionary())
+                resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+            resources.getKey("/XObject").replaceKey("/Beside", picture);
+            // What QPdfWriter drew leaves its own transform set: the picture
+            // is placed in points after it.
+            QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "q\n"), true);
+            QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, "\nQ\n"), false);
+            const QRectF& r = c.placed;
+            QPDFPageObjectHelper(page).addPageContents(
+                QPDFObjectHandle::newStream(&pdf, QStringLiteral("q %1 0 0 %2 %3 %4 cm /Beside Do Q\n")
+                                                      .arg(r.width())
+                                                      .arg(r.height())
+                                                      .arg(r.left())
+                                                      .arg(r.top())
+                                                      .toStdString()),
+                false);
+        });
+        const QList<ShippingItem> found = scanned(data);
+        ASSERT_EQ(found.size(), 1) << c.why;
+        ShippingItem item = found[0];
+        item.crop = label; // the crop the picture was placed against
+        const auto converted = ShippingJob::pdf(data, {item}, ShippingOptions{}, std::nullopt);
+        ASSERT_TRUE(converted) << c.why;
+        EXPECT_EQ(converted->size() > side * side, c.kept) << c.why << ": " << converted->size() << " bytes";
+
+        QPDF pdf;
+        pdf.processMemoryFile("converted", converted->constData(), size_t(converted->size()));
+        bool found2000 = false;
+        for (QPDFObjectHandle object : pdf.getAllObjects()) {
+            if (object.isStream() && object.getDict().getKey("/Width").isInteger() &&
+                object.getDict().getKey("/Width").getIntValue() == side)
+                found2000 = true;
+        }
+        EXPECT_EQ(found2000, c.kept) << c.why;
+
+        QTemporaryDir dir;
+        const QString path = save(dir, QStringLiteral("converted.pdf"), *converted);
+        const Tool check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        EXPECT_EQ(check.exitCode, 0) << c.why << check.out.toStdString();
+        const Tool picture = run(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("203"),
+                                                              QStringLiteral("-gray"), QStringLiteral("-singlefile"),
+                                                              path, dir.filePath(QStringLiteral("page"))});
+        ASSERT_EQ(picture.exitCode, 0) << c.why;
+        EXPECT_FALSE(picture.err.contains("rror")) << c.why << picture.err.toStdString();
+        QStringList decoded;
+        for (const auto& symbol : TestSupport::decodeAll(QImage(dir.filePath(QStringLiteral("page.pgm")))))
+            decoded << symbol.text;
+        EXPECT_TRUE(decoded.contains(QStringLiteral("TEST0000000001"))) << c.why;
     }
 }

@@ -51,6 +51,38 @@ std::string text(const QRectF& r)
     return QStringLiteral("(%1, %2, %3, %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
 }
 
+// A sheet of sample labels shrunk to `scale`, `columns` × `rows` on a Letter
+// page, each centred in its cell, with dashed cut lines between the cells:
+// labels 1, 2, … row by row from the top. Sideways labels lie on their side.
+struct Sheet {
+    int columns = 1, rows = 1;
+    double scale = 1;
+    bool sideways = false;
+    const char* why = "";
+
+    int count() const { return columns * rows; }
+    QByteArray pdf() const
+    {
+        const QSizeF page = ShippingSamples::letter;
+        const double cellW = page.width() / columns, cellH = page.height() / rows;
+        const QSizeF label = (sideways ? ShippingSamples::labelSize.transposed() : ShippingSamples::labelSize) * scale;
+        return pdfOf(page, 1, [&](int, Canvas& canvas) {
+            for (int r = 0; r < rows; ++r) {
+                for (int c = 0; c < columns; ++c) {
+                    const QRectF cell(c * cellW, page.height() - (r + 1) * cellH, cellW, cellH);
+                    const QRectF rect(cell.center() - QPointF(label.width() / 2, label.height() / 2), label);
+                    ShippingSamples::drawLabel(canvas, rect, sideways ? QuarterTurn::right : QuarterTurn::none,
+                                               r * columns + c + 1);
+                }
+            }
+            for (int c = 1; c < columns; ++c)
+                ShippingSamples::drawCutLine(canvas, QPointF(c * cellW, 9), QPointF(c * cellW, page.height() - 9));
+            for (int r = 1; r < rows; ++r)
+                ShippingSamples::drawCutLine(canvas, QPointF(9, r * cellH), QPointF(page.width() - 9, r * cellH));
+        });
+    }
+};
+
 } // namespace
 
 TEST(ShippingSamples, Table)
@@ -218,6 +250,40 @@ TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
     }
 }
 
+TEST(ShippingDetector, SmallLabelsOnASheetAreEachFoundOrNamed)
+{
+    // Barcodes this small don't read at the page's own resolution; they do
+    // at the check's, so each label is found, or with a layout that takes one
+    // label a page, the page is named.
+    const Sheet sheets[] = {
+        {2, 4, 0.44, true, "8 sideways labels at 44 %"},
+        {2, 3, 0.44, true, "6 sideways labels at 44 %"},
+        {4, 2, 0.44, false, "8 upright labels at 44 %, 4 × 2"},
+        {2, 4, 0.55, true, "8 sideways labels at 55 %"},
+    };
+    for (const Sheet& sheet : sheets) {
+        const QByteArray data = sheet.pdf();
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << sheet.why;
+        ASSERT_EQ(scan->items.size(), sheet.count()) << sheet.why;
+        QStringList found;
+        for (const ShippingItem& item : scan->items) {
+            EXPECT_EQ(item.turn, sheet.sideways ? QuarterTurn::right : QuarterTurn::none) << sheet.why;
+            found << item.barcodes;
+        }
+        for (int n = 1; n <= sheet.count(); ++n)
+            EXPECT_TRUE(found.contains(ShippingSamples::tracking(n))) << sheet.why << " label " << n;
+        EXPECT_TRUE(scan->strayBarcodePages.isEmpty()) << sheet.why;
+
+        // A quarter page takes a label or two, the largest strip beside it
+        // may be a packing slip, and the labels of the other are named.
+        const auto quarter = ShippingDetector::scan(data, ShippingPreset::topLeftQuarter, {});
+        ASSERT_TRUE(quarter) << sheet.why;
+        EXPECT_EQ(quarter->items.size(), 1) << sheet.why;
+        EXPECT_EQ(quarter->strayBarcodePages, QList<int>{1}) << sheet.why;
+    }
+}
+
 TEST(ShippingDetector, FixedLayoutsAndRememberedCrops)
 {
     // A blank top half is no label, and the ink below it, outside the
@@ -292,6 +358,55 @@ TEST(ConversionCheck, ASampleLabelStillReadsAfterConverting)
 // A document kept open for checks reads its labels' crops while their page
 // is scanned; each label's check takes that read and answers as a check
 // alone does, and the reads of crops that turned out no label are dropped.
+TEST(ConversionCheck, ALabelLeftInDoubtIsSaidSo)
+{
+    // A label shrunk to a speck, or one on which no barcode reads to check,
+    // is named before it goes out; a label that reads isn't.
+    const QByteArray label = samplePdf(Layout::fourBySix);
+    const auto boxed = [&](const char* box) {
+        return LabelPdfs::edited(label, [box](QPDF&, QPDFObjectHandle page) {
+            page.replaceKey("/MediaBox", QPDFObjectHandle::parse(box));
+        });
+    };
+    const QByteArray words = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas& canvas) {
+        canvas.setFill(Qt::black);
+        canvas.fillRect(QRectF(30, 200, 228, 40));
+        canvas.fillRect(QRectF(30, 100, 150, 40));
+    });
+    struct Case {
+        QByteArray pdf;
+        ShippingPreset preset;
+        QString warning;
+        const char* why;
+    };
+    const QString speck = QStringLiteral("Label 1: the drawing comes out far smaller than the label");
+    const QString unread = QStringLiteral("Label 1: no barcode could be read on the PDF");
+    const Case cases[] = {
+        {label, ShippingPreset::automatic, QString(), "a label that reads"},
+        {boxed("[0 0 14400 432]"), ShippingPreset::wholePage, speck, "a page 200 in wide, taken whole"},
+        {boxed("[0 0 14400 14400]"), ShippingPreset::automatic, speck, "a page 200 in square"},
+        {words, ShippingPreset::automatic, unread, "a label without a barcode"},
+    };
+    for (const Case& c : cases) {
+        const auto scan = ShippingDetector::scan(c.pdf, c.preset, {});
+        ASSERT_TRUE(scan) << c.why;
+        ASSERT_EQ(scan->items.size(), 1) << c.why;
+        const ShippingItem& item = scan->items[0];
+        const auto source = ShippingSource::open(c.pdf);
+        ASSERT_TRUE(source) << c.why;
+        const auto page = (*source)->page(item.page + 1);
+        ASSERT_TRUE(page) << c.why;
+        const ConversionCheck check = ConversionCheck::run(*page, item.crop, item.turn, QSizeF(288, 432), 203);
+        const QStringList warnings = ShippingJob::checkWarnings({check, std::nullopt});
+        if (c.warning.isEmpty()) {
+            EXPECT_TRUE(warnings.isEmpty()) << c.why << ": " << warnings.join(u'|').toStdString();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1) << c.why << ": " << check.summary().toStdString();
+        EXPECT_TRUE(warnings[0].startsWith(c.warning)) << c.why << ": " << warnings[0].toStdString();
+    }
+}
+
 TEST(ConversionCheck, ACropReadAheadAnswersAsTheCheckAlone)
 {
     struct Case {
