@@ -7,6 +7,7 @@
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 #include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/WelcomeView.h"
@@ -119,10 +120,17 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     connect(&m_model, &BenchModel::changed, this, &MainWindow::modelChanged);
     if (auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping())) {
         connect(shipping, &ShippingModel::documentChanged, this, &MainWindow::refreshTitle);
+        connect(shipping, &ShippingModel::optionsChanged, this, &MainWindow::refreshTitle);
         connect(shipping, &ShippingModel::offerChanged, this, &MainWindow::syncOffer);
         // While the user is in another application no window is active: the
         // main window itself asks for attention.
         connect(shipping, &ShippingModel::attentionWanted, this, [this] { QApplication::alert(this); });
+    }
+    if (auto* envelopes = dynamic_cast<EnvelopeModel*>(&m_model.envelopes())) {
+        connect(envelopes, &EnvelopeModel::changed, this, [this](EnvelopeModel::Property property) {
+            if (property == EnvelopeModel::Property::book)
+                refreshTitle();
+        });
     }
     refreshTitle();
     refreshToolbar();
@@ -287,10 +295,9 @@ QString MainWindow::subtitleText() const
 {
     switch (m_model.tab()) {
     case Tab::shipping:
-        // The converter's label size is 4 × 6 in until it keeps options of its own.
-        return m_model.shipping().hasPDF() ? m_model.shipping().fileName() : QStringLiteral("4 × 6 in");
+        return m_model.shipping().hasPDF() ? m_model.shipping().fileName() : m_model.shipping().labelSizeName();
     case Tab::envelopes:
-        return QString();
+        return m_model.envelopes().sizeTitle();
     default: break;
     }
     if (m_model.table())
