@@ -94,15 +94,17 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Tagsmith"));
     // 1240 × 780, or the room a smaller screen leaves.
-    resize(Kit::fittedToScreen({1240, 780}, parent ? parent : this));
+    resize(Kit::fittedToScreen(Kit::mainWindowSize, parent ? parent : this));
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
 
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));
 
-    // The tabs need at least 1000 × 520 beside the sidebar: on a screen with
-    // less room the window still fits, and the content scrolls in it.
+    // The tabs fit the window on every screen the tabs' own parts fit: they
+    // need 1000 × 520 beside the sidebar only where the screen has room for
+    // the whole window (ContentView). On a screen smaller still, the content
+    // scrolls in the window.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("contentScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
