@@ -9,6 +9,8 @@
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -124,7 +126,8 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
     EXPECT_EQ(content->horizontalScrollBar()->maximum() > 0, needed.width() > content->viewport()->width());
     EXPECT_EQ(content->verticalScrollBar()->maximum() > 0, needed.height() > content->viewport()->height());
 
-    // Every tab, the Envelopes tab with its card list: on a screen of 1024 ×
+    // Every tab, the Envelopes tab with its card list and the PDF to 4×6 tab
+    // with a label PDF: on a screen of 1024 ×
     // 600 or more the window itself never scrolls; the tabs' side panels and
     // lists scroll inside it, and every button is in the window.
     VodudAde::EnvelopeBook book = dynamic_cast<Tagsmith::EnvelopeModel&>(model.envelopes()).book();
@@ -136,6 +139,9 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
     address.zip = QStringLiteral("97000");
     book.addresses.append(address);
     dynamic_cast<Tagsmith::EnvelopeModel&>(model.envelopes()).setBook(book);
+    auto& shipping = dynamic_cast<Tagsmith::ShippingModel&>(model.shipping());
+    shipping.load(VodudAde::LabelPdfs::make(VodudAde::LabelPdfs::Case::letterTopHalf), QStringLiteral("label.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning() && !shipping.items().isEmpty(); }, 20000));
     const bool roomy = room.width() >= 1016 && room.height() >= 560;
     for (const BenchModel::Tab tab : BenchModel::allTabs()) {
         SCOPED_TRACE(Tagsmith::ContentView::tabTitle(tab).toStdString());
