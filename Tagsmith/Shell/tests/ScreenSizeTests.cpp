@@ -175,6 +175,9 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
         setShown(model, designed.sheet, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(designed.sheet); }, 5000));
     }
+    // The window goes with the test, leaving no window for the next test to find.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     model.waitForWrites();
 }
 
