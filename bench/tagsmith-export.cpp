@@ -26,7 +26,6 @@
 #include "TableFile.h"
 
 #include <QCommandLineParser>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -187,8 +186,6 @@ int main(int argc, char** argv)
         pages = layout ? SheetPages::pageCount(labels.size(), *layout, int(*start)) : labels.size();
     } else {
         const QString folder = parser.value(pngOption);
-        if (!QDir().mkpath(folder))
-            return fail(QStringLiteral("The folder “%1” couldn’t be made.").arg(folder));
         qint64 dpi = input.template_.print.dpi;
         if (!parser.isSet(dpiOption) && (dpi < 1 || dpi > 2400))
             return fail(QStringLiteral("The template’s resolution (%1 dpi) isn’t from 1 to 2400 dpi; give one with --dpi.")
@@ -200,8 +197,14 @@ int main(int argc, char** argv)
             dpi = *given;
         }
         const QString base = LabelExport::safeName(input.template_.name);
-        if (auto written = LabelExport::writePNGs(folder, labels, input.template_, int(dpi), base); !written)
-            return fail(QStringLiteral("The pictures couldn’t be saved: %1").arg(written.error().message));
+        // Like the application, every picture that can be saved is, and the
+        // failures are counted with the first one's reason.
+        const auto written = LabelExport::writePNGs(folder, labels, input.template_, int(dpi), base);
+        if (written.failed > 0)
+            return fail(QStringLiteral("%1 of %2 files couldn’t be saved: %3")
+                            .arg(written.failed)
+                            .arg(labels.size())
+                            .arg(written.firstFailure));
         pages = labels.size();
     }
 

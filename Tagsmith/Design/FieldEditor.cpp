@@ -26,10 +26,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTimeZone>
+#include <cmath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -118,8 +120,26 @@ GrowingTextEdit::GrowingTextEdit(int least, int most, QWidget* parent)
 {
     setTabChangesFocus(true);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Wrapped lines never need to scroll across, and a bar there would take
+    // a line's room.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The padding lies around the viewport rather than inside it, so that the
+    // viewport holds whole lines: scrolled, it shows no part of the next one.
+    m_padding = int(std::ceil(document()->documentMargin()));
+    document()->setDocumentMargin(0);
+    setViewportMargins(m_padding, m_padding, m_padding, m_padding);
     connect(this, &QPlainTextEdit::textChanged, this, &GrowingTextEdit::fit);
     fit();
+}
+
+int GrowingTextEdit::lineHeight() const
+{
+    // As the editor lays its lines out, which may differ from the font's
+    // line spacing by the leading.
+    const QTextBlock first = document()->begin();
+    if (first.isValid() && first.layout() && first.layout()->lineCount() > 0)
+        return int(std::ceil(first.layout()->lineAt(0).height()));
+    return fontMetrics().height();
 }
 
 void GrowingTextEdit::fit()
@@ -128,11 +148,19 @@ void GrowingTextEdit::fit()
     for (QTextBlock block = document()->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     const int shown = std::clamp(lines, m_least, m_most);
-    if (shown == m_shown)
-        return;
+    // The editor counts a line as shown only with a pixel to spare below it.
+    const int height = shown * lineHeight() + 1 + 2 * m_padding + frameWidth() * 2;
     m_shown = shown;
-    const int lineHeight = fontMetrics().lineSpacing();
-    setFixedHeight(shown * lineHeight + int(document()->documentMargin() * 2) + frameWidth() * 2 + 2);
+    if (height != maximumHeight() || height != minimumHeight())
+        setFixedHeight(height);
+}
+
+void GrowingTextEdit::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    // At another width the text wraps into another number of lines.
+    if (event->size().width() != event->oldSize().width())
+        fit();
 }
 
 // MARK: - Barcode check

@@ -36,9 +36,14 @@ public:
     GrowingTextEdit(int least, int most, QWidget* parent = nullptr);
     void fit();
     int shownLines() const { return m_shown; }
+    // The height of one line as laid out; the viewport is a whole number of them.
+    int lineHeight() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    int m_least, m_most, m_shown = 0;
+    int m_least, m_most, m_shown = 0, m_padding = 0;
 };
 
 // Whether a barcode line's value on the previewed row can be made, why

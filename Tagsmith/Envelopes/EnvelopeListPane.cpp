@@ -1,4 +1,5 @@
 #include "Tagsmith/Envelopes/EnvelopeListPane.h"
+#include "Tagsmith/Kit/ScreenRoom.h"
 
 #include "Tagsmith/Envelopes/CardListTable.h"
 #include "Tagsmith/Envelopes/EnvelopesEmptyView.h"
@@ -55,7 +56,9 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     : QWidget(parent), m_envelopes(envelopes)
 {
     setObjectName(QStringLiteral("envelopeListPane"));
-    setMinimumWidth(520);
+    // Narrower only where the screen has no room for it beside the side
+    // panel: the table then scrolls across.
+    setMinimumWidth(Kit::leastSize({520, 0}, {0, 0}, parent).width());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -196,6 +199,9 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     bottom->addStretch(1);
     m_count = Kit::secondaryLabel(QString(), this, 0.92);
     m_count->setObjectName(QStringLiteral("countLine"));
+    // On a narrow screen the count takes two lines rather than pushing the
+    // side panel out of the window.
+    m_count->setWordWrap(true);
     bottom->addWidget(m_count);
     column->addLayout(bottom);
 

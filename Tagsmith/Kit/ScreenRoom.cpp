@@ -24,6 +24,12 @@ QSize fittedToScreen(QSize designed, const QWidget* near)
     return designed.boundedTo(screenRoom(near));
 }
 
+QSize leastSize(QSize designed, QSize small, const QWidget* near)
+{
+    const QSize room = screenRoom(near);
+    return room.width() >= mainWindowSize.width() && room.height() >= mainWindowSize.height() ? designed : small;
+}
+
 QWidget* scrollingBody(QDialog* sheet, QSize designed)
 {
     auto* layout = new QVBoxLayout(sheet);

@@ -19,6 +19,14 @@ QSize screenRoom(const QWidget* near);
 // `designed`, made no wider and no taller than the room of `near`.
 QSize fittedToScreen(QSize designed, const QWidget* near);
 
+// The main window's designed size.
+inline constexpr QSize mainWindowSize{1240, 780};
+// The least size of a part of the main window: `designed` where the screen
+// of `near` has room for the window at its designed size; else `small`, so
+// that the window fits the screen and the part's own lists and panels
+// scroll instead.
+QSize leastSize(QSize designed, QSize small, const QWidget* near);
+
 // Fixes `sheet` at `designed` size, or at the room its screen leaves where
 // that is smaller, and returns the widget to lay the sheet's content on: a
 // scroll area without a frame holds it, and shows scroll bars only where

@@ -326,20 +326,27 @@ int pngDPI(const LabelTemplate& tmpl)
 }
 
 // One picture per label into the folder, never replacing a file: a taken
-// name becomes "name 2.png", "name 3.png" … Stops without a message when
-// `progress` answers false, and with the reason at the first picture that
-// cannot be made or written.
+// name becomes "name 2.png", "name 3.png" … A picture that cannot be made or
+// written is counted and the rest still go out; the message at the end
+// counts them and keeps the first one's reason, with the advice about the
+// folder when the folder is what refused. Cancelling says nothing.
 std::optional<BenchModel::Message> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
                                              const LabelTemplate& tmpl, int dpi, const QString& baseName,
                                              const std::function<bool(int)>& progress)
 {
-    LabelExport::Progress written;
+    LabelExport::Progress done;
     if (progress)
-        written = [&progress](std::int64_t done) { return progress(int(done)); };
-    const auto result = LabelExport::writePNGs(folder, labels, tmpl, dpi, baseName, written);
-    if (result || result.error().kind == PdfPages::Failure::cancelled)
+        done = [&progress](std::int64_t n) { return progress(int(n)); };
+    const auto result = LabelExport::writePNGs(folder, labels, tmpl, dpi, baseName, done);
+    if (result.cancelled || result.failed == 0)
         return std::nullopt;
-    return BenchModel::Message::make(QStringLiteral("The PNG files couldn’t be saved"), result.error().message);
+    QStringList detail;
+    if (!result.firstFailure.isEmpty())
+        detail << (result.firstFailure.endsWith(u'.') ? result.firstFailure : result.firstFailure + u'.');
+    if (result.unwritten > 0)
+        detail << QStringLiteral("Check that the folder can be written to.");
+    return BenchModel::Message::make(
+        QStringLiteral("%1 of %2 files couldn’t be saved").arg(result.failed).arg(labels.size()), detail.join(u' '));
 }
 
 } // namespace

@@ -149,6 +149,7 @@ public:
     // Writes a pending save now and waits for the writes under way
     // (on quitting and when the window closes).
     void flushPendingSave() override;
+    QString sizeTitle() const override { return envelopeSize().title(); }
     // Waits for the writes already queued (tests).
     void waitForWrites();
 

@@ -19,6 +19,8 @@ public:
     virtual bool hasPDF() const = 0;
     // The open PDF's file name; empty when none is open.
     virtual QString fileName() const = 0;
+    // The name of the label size the converter fits labels to ("4 × 6 in").
+    virtual QString labelSizeName() const = 0;
     // Reads a label PDF, checks it and loads it as one undoable step,
     // bringing the PDF to 4×6 tab forward. Failures become the editor
     // model's message.
@@ -45,6 +47,9 @@ class EnvelopeFeature {
 public:
     virtual ~EnvelopeFeature() = default;
 
+    // The title of the envelope size the card list's design prints on
+    // ("A7 (7.25 × 5.25 in)").
+    virtual QString sizeTitle() const = 0;
     // The Print (false) or Save as PDF (true) request of the Envelopes tab.
     virtual void request(bool pdf) = 0;
     // A file dropped on the Envelopes tab (not a PDF): its addresses are

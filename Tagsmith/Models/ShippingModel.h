@@ -83,6 +83,7 @@ public:
     // ---- State ----
     bool hasPDF() const override { return !m_pdf.isEmpty(); }
     QString fileName() const override { return m_fileName; }
+    QString labelSizeName() const override { return m_options.size.name(); }
     const QByteArray& pdf() const { return m_pdf; }
     QUuid documentID() const { return m_documentID; }
     const QList<VodudAde::ShippingItem>& items() const { return m_items; }

@@ -1,5 +1,6 @@
 #include "Tagsmith/Shell/ContentView.h"
 
+#include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
@@ -70,7 +71,9 @@ ContentView::ContentView(BenchModel& model, QWidget* parent)
     m_splitter->addWidget(m_sidebar);
 
     m_stack = new QStackedWidget(m_splitter);
-    m_stack->setMinimumSize(1000, 520);
+    // Where the screen is smaller than the window's designed size, the tabs
+    // take the room there is and their side panels and lists scroll.
+    m_stack->setMinimumSize(Kit::leastSize({1000, 520}, {0, 0}, parent));
     for (Tab tab : BenchModel::allTabs()) {
         QWidget* view = emptyState(tab);
         m_tabs.insert(tab, view);

@@ -9,6 +9,7 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Kit/WheelGuard.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
 #include "Tagsmith/Models/ShippingModel.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/WelcomeView.h"
@@ -95,7 +96,7 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Tagsmith"));
     // 1240 × 780, or the room a smaller screen leaves.
-    resize(Kit::fittedToScreen({1240, 780}, parent ? parent : this));
+    resize(Kit::fittedToScreen(Kit::mainWindowSize, parent ? parent : this));
     setAcceptDrops(true);
     setUnifiedTitleAndToolBarOnMac(true);
 
@@ -106,8 +107,10 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));
 
-    // The tabs need at least 1000 × 520 beside the sidebar: on a screen with
-    // less room the window still fits, and the content scrolls in it.
+    // The tabs fit the window on every screen the tabs' own parts fit: they
+    // need 1000 × 520 beside the sidebar only where the screen has room for
+    // the whole window (ContentView). On a screen smaller still, the content
+    // scrolls in the window.
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("contentScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -125,10 +128,17 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     connect(&m_model, &BenchModel::changed, this, &MainWindow::modelChanged);
     if (auto* shipping = dynamic_cast<ShippingModel*>(&m_model.shipping())) {
         connect(shipping, &ShippingModel::documentChanged, this, &MainWindow::refreshTitle);
+        connect(shipping, &ShippingModel::optionsChanged, this, &MainWindow::refreshTitle);
         connect(shipping, &ShippingModel::offerChanged, this, &MainWindow::syncOffer);
         // While the user is in another application no window is active: the
         // main window itself asks for attention.
         connect(shipping, &ShippingModel::attentionWanted, this, [this] { QApplication::alert(this); });
+    }
+    if (auto* envelopes = dynamic_cast<EnvelopeModel*>(&m_model.envelopes())) {
+        connect(envelopes, &EnvelopeModel::changed, this, [this](EnvelopeModel::Property property) {
+            if (property == EnvelopeModel::Property::book)
+                refreshTitle();
+        });
     }
     refreshTitle();
     refreshToolbar();
@@ -293,10 +303,9 @@ QString MainWindow::subtitleText() const
 {
     switch (m_model.tab()) {
     case Tab::shipping:
-        // The converter's label size is 4 × 6 in until it keeps options of its own.
-        return m_model.shipping().hasPDF() ? m_model.shipping().fileName() : QStringLiteral("4 × 6 in");
+        return m_model.shipping().hasPDF() ? m_model.shipping().fileName() : m_model.shipping().labelSizeName();
     case Tab::envelopes:
-        return QString();
+        return m_model.envelopes().sizeTitle();
     default: break;
     }
     if (m_model.table())

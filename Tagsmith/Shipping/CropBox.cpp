@@ -98,9 +98,42 @@ QColor faded(QColor color, qreal opacity)
     return color;
 }
 
+QFont tagFont()
+{
+    QFont font = QGuiApplication::font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    font.setBold(true);
+    return font;
+}
+
 } // namespace
 
-void paint(QPainter& painter, const QRectF& frame, int index, bool selected, const QColor& tint, const QColor& accent)
+QRectF tagRect(const QRectF& frame, int index, const QRectF& bounds, const QList<QRectF>& others)
+{
+    // 6 pt beside the text, 2 pt above and below; 3 pt off the box's edge.
+    const QFontMetricsF metrics(tagFont());
+    const QSizeF size(metrics.horizontalAdvance(QString::number(index + 1)) + 12, metrics.height() + 4);
+    const QRectF box = frame.normalized();
+    constexpr double gap = 3;
+    // Past the corner handle's circle, which reaches that far along each edge.
+    const double along = handleDiameter / 2 + gap;
+    const QRectF places[] = {
+        {QPointF(box.left() + along, box.top() - gap - size.height()), size},
+        {QPointF(box.left() - gap - size.width(), box.top() + along), size},
+        {QPointF(box.left() + along, box.bottom() + gap), size},
+        {QPointF(box.right() + gap, box.top() + along), size},
+    };
+    for (const QRectF& place : places) {
+        const bool clear = std::none_of(others.cbegin(), others.cend(),
+                                        [&](const QRectF& other) { return other.normalized().intersects(place); });
+        if (bounds.contains(place) && clear)
+            return place;
+    }
+    return QRectF(box.topLeft() + QPointF(4, 4), size);
+}
+
+void paint(QPainter& painter, const QRectF& frame, int index, const QRectF& tag, bool selected, const QColor& tint,
+           const QColor& accent)
 {
     painter.save();
     const QRectF box(frame.topLeft(), QSizeF(std::max(1.0, frame.width()), std::max(1.0, frame.height())));
@@ -118,20 +151,12 @@ void paint(QPainter& painter, const QRectF& frame, int index, bool selected, con
     const double inset = width / 2;
     painter.drawRect(box.adjusted(inset, inset, -inset, -inset));
 
-    // The number tag: 6 pt beside the text, 2 pt above and below, 4 pt in.
-    QFont font = QGuiApplication::font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    font.setBold(true);
-    const QString number = QString::number(index + 1);
-    const QFontMetricsF metrics(font);
-    const QSizeF text(metrics.horizontalAdvance(number), metrics.height());
-    const QRectF capsule(box.left() + 4, box.top() + 4, text.width() + 12, text.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(tint);
-    painter.drawRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
-    painter.setFont(font);
+    painter.drawRoundedRect(tag, tag.height() / 2, tag.height() / 2);
+    painter.setFont(tagFont());
     painter.setPen(Qt::white);
-    painter.drawText(capsule, Qt::AlignCenter, number);
+    painter.drawText(tag, Qt::AlignCenter, QString::number(index + 1));
 
     if (selected) {
         painter.setBrush(Qt::white);

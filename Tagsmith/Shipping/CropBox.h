@@ -10,6 +10,7 @@
 #include "Output/ShippingItem.h"
 
 #include <QColor>
+#include <QList>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
@@ -73,8 +74,17 @@ QString accessibilityText(const VodudAde::ShippingItem& item);
 QColor tint(bool checkFailed, const QColor& accent);
 inline const QColor orange{0xE6, 0x7E, 0x00};
 
+// Where the number tag of box `index` goes. Labels often carry their first
+// words in the top-left corner, so the tag stays outside the box: above its
+// top edge clear of the corner handle, else left of it, below it or right of
+// it, the first of these that lies within `bounds` and off every frame in
+// `others`; only when none does, inside the top-left corner.
+QRectF tagRect(const QRectF& frame, int index, const QRectF& bounds, const QList<QRectF>& others);
+
 // Paints a box on a frame in view points: border and fill in `tint`, the
-// number tag, and the four handles in `accent` when selected.
-void paint(QPainter& painter, const QRectF& frame, int index, bool selected, const QColor& tint, const QColor& accent);
+// number tag at `tag` (see tagRect), and the four handles in `accent` when
+// selected.
+void paint(QPainter& painter, const QRectF& frame, int index, const QRectF& tag, bool selected, const QColor& tint,
+           const QColor& accent);
 
 } // namespace Tagsmith::CropBox

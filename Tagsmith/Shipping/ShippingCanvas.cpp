@@ -212,6 +212,15 @@ std::optional<int> ShippingCanvas::boxAt(QPointF point) const
     return std::nullopt;
 }
 
+QRectF ShippingCanvas::tagRect(const QList<Box>& all, const Box& box) const
+{
+    QList<QRectF> others;
+    for (const Box& other : all)
+        if (other.index != box.index)
+            others.append(other.frame);
+    return CropBox::tagRect(box.frame, box.index, QRectF(rect()), others);
+}
+
 void ShippingCanvas::placeBadge()
 {
     m_badge->adjustSize();
@@ -312,12 +321,13 @@ void ShippingCanvas::paintEvent(QPaintEvent*)
     painter.drawImage(QPointF(0, 0), under);
 
     const QColor accent = Kit::accent(this);
-    for (const Box& box : boxes()) {
+    const QList<Box> all = boxes();
+    for (const Box& box : all) {
         const ShippingItem& item = m_shipping.items()[box.index];
         const auto check = m_shipping.checks().constFind(item.id);
         const bool failed = check != m_shipping.checks().cend() && !check->isOK();
-        CropBox::paint(painter, box.frame, box.index, box.index == m_shipping.selected(), CropBox::tint(failed, accent),
-                       accent);
+        CropBox::paint(painter, box.frame, box.index, tagRect(all, box), box.index == m_shipping.selected(),
+                       CropBox::tint(failed, accent), accent);
     }
 }
 

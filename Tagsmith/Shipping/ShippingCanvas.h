@@ -64,6 +64,8 @@ public:
         QRectF frame;
     };
     QList<Box> boxes() const;
+    // Where the number tag of `box`, one of `all`, is painted.
+    QRectF tagRect(const QList<Box>& all, const Box& box) const;
     const std::optional<QRectF>& dragged() const { return m_dragged; }
     const std::optional<QImage>& rendered() const { return m_rendered; }
     const std::optional<RenderKey>& renderedKey() const { return m_renderedKey; }

@@ -53,6 +53,9 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     m_hint = new QLabel(QStringLiteral("Box not quite right? Drag it or its corners."), this);
     Kit::scaleFont(m_hint, 0.92);
     Kit::makeSecondary(m_hint);
+    // On a narrow screen the hint takes two lines rather than pushing the
+    // side panel out of the window.
+    m_hint->setWordWrap(true);
     for (QWidget* widget : {static_cast<QWidget*>(divider), static_cast<QWidget*>(m_previous),
                             static_cast<QWidget*>(m_count), static_cast<QWidget*>(m_next),
                             static_cast<QWidget*>(m_page)})

@@ -28,6 +28,11 @@ namespace {
 constexpr qsizetype numberingBytes = 1 + 19 + 4;
 constexpr qsizetype maxFileNameBytes = 255;
 
+QString folderFailure(const QString& folder)
+{
+    return QStringLiteral("The folder %1 couldn’t be made.").arg(folder);
+}
+
 QSizeF sizeOf(const LabelTemplate& tmpl)
 {
     return QSizeF(tmpl.size.width, tmpl.size.height);
@@ -199,12 +204,17 @@ std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi)
         .arg(label, locale.toString(dpi), pixels(w), pixels(h), locale.toString(qlonglong(LabelRenderer::maxBitmapPixels)));
 }
 
-std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
-                                               const LabelTemplate& tmpl, int dpi, const QString& base,
-                                               const Progress& progress)
+FolderExport writePNGs(const QString& folder, const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, int dpi,
+                       const QString& base, const Progress& progress)
 {
+    const std::int64_t count = labels.size();
+    // Nothing drawn could be kept: say so at once instead of drawing every label.
     if (auto refusal = pictureRefusal(tmpl, dpi))
-        return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, *refusal});
+        return {count, 0, *refusal};
+    if (!QDir().mkpath(folder))
+        return {count, count, folderFailure(folder)};
+    if (count == 0)
+        return {};
     // Pictures are drawn and encoded on every core, as many at once as half
     // a gigabyte of bitmaps allows, each wholly by the thread that draws it,
     // and written here in order. Writing takes this thread little time, so
@@ -214,27 +224,35 @@ std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QLis
     const std::int64_t bytes = std::max<std::int64_t>(pictureBytes(tmpl, dpi), 1);
     const int cores = std::max(1, QThread::idealThreadCount());
     const int threads = int(std::clamp<std::int64_t>(bitmapBudget / bytes - 1, 1, cores));
-    const std::int64_t count = labels.size();
     using Pictures = Prepared<std::optional<QByteArray>>;
     Pictures prepared(
         count, [&](std::int64_t i) { return png(labels[i], tmpl, dpi); }, threads, 2 * threads, Pictures::Pool::global);
+    FolderExport result;
+    const auto failed = [&result](const QString& why) {
+        if (result.failed++ == 0)
+            result.firstFailure = why;
+    };
     for (std::int64_t i = 0; i < count; ++i) {
         std::optional<QByteArray> data;
         try {
             data = prepared.take(i);
+            if (!data)
+                failed(QStringLiteral("Label %1 couldn’t be drawn as a picture at %2 dpi.").arg(i + 1).arg(dpi));
         } catch (...) {
-            return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, Background::currentFailure()});
+            failed(Background::currentFailure());
         }
-        if (!data)
-            return std::unexpected(PdfPages::Error{
-                PdfPages::Failure::failed,
-                QStringLiteral("Label %1 couldn’t be drawn as a picture at %2 dpi.").arg(i + 1).arg(dpi)});
-        if (auto written = writeNewFile(folder, fileName(i, count, base), *data); !written)
-            return std::unexpected(PdfPages::Error{PdfPages::Failure::failed, written.error()});
-        if (progress && !progress(i + 1))
-            return std::unexpected(PdfPages::Error{PdfPages::Failure::cancelled, QStringLiteral("The export was cancelled.")});
+        if (data) {
+            if (auto written = writeNewFile(folder, fileName(i, count, base), *data); !written) {
+                failed(written.error());
+                ++result.unwritten;
+            }
+        }
+        if (progress && !progress(i + 1)) {
+            result.cancelled = true;
+            break;
+        }
     }
-    return {};
+    return result;
 }
 
 std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw)
@@ -298,7 +316,7 @@ std::expected<QString, QString> writeNewFile(const QString& folder, const QStrin
     if (name.isEmpty() || name.contains(u'/') || name.contains(QChar(0)) || name == u"." || name == u"..")
         return std::unexpected(QStringLiteral("“%1” can’t be used as a file name.").arg(name));
     if (!QDir().mkpath(folder))
-        return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(folder));
+        return std::unexpected(folderFailure(folder));
     const QFileInfo info(name);
     const QString suffix = info.suffix();
     const QString stem = suffix.isEmpty() ? name : name.left(name.size() - suffix.size() - 1);

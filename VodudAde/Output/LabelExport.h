@@ -55,15 +55,22 @@ std::optional<QByteArray> png(const ResolvedLabel& label, const LabelTemplate& t
 // resolution, the size and the pixels it gives; none when png can make one.
 std::optional<QString> pictureRefusal(const LabelTemplate& tmpl, int dpi);
 
+// What a folder of pictures came to. The export goes on past a picture that
+// cannot be made or written, so that the user has every file there can be.
+struct FolderExport {
+    std::int64_t failed = 0;    // pictures not made, or not written
+    std::int64_t unwritten = 0; // of those, the ones the folder didn't take
+    QString firstFailure;       // why the first of them failed
+    bool cancelled = false;     // `progress` answered false; files written stay
+};
+
 // One picture per label into `folder`, named fileName(index, count, base)
 // and never replacing a file (see writeNewFile). Pictures are made on every
-// core and written in order; `progress` is told the number written. The
-// first picture that cannot be made or written stops the batch with its
-// message; the files written before it stay. A size or resolution that
-// gives no picture is refused with pictureRefusal before any is drawn.
-std::expected<void, PdfPages::Error> writePNGs(const QString& folder, const QList<ResolvedLabel>& labels,
-                                               const LabelTemplate& tmpl, int dpi, const QString& base,
-                                               const Progress& progress = {});
+// core and written in order; `progress` is told the number done, written or
+// failed. A size or resolution that gives no picture (pictureRefusal), or a
+// folder that cannot be made, fails every picture before any is drawn.
+FolderExport writePNGs(const QString& folder, const QList<ResolvedLabel>& labels, const LabelTemplate& tmpl, int dpi,
+                       const QString& base, const Progress& progress = {});
 
 // One page of the given size drawn by `draw`.
 std::optional<QByteArray> page(QSizeF size, const std::function<void(Canvas&)>& draw);

@@ -26,7 +26,10 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
@@ -524,6 +527,55 @@ TEST_F(EditorFixture, APasteNoLabelCanShowIsRefusedAndTheValueStays)
               QStringLiteral("Nothing was pasted: line 3 of the copied text is longer than %1 characters, more than a "
                              "label can show.")
                   .arg(QLocale().toString(longest)));
+}
+
+// The value box shows whole lines, as many as its text wraps into at the
+// box's own width (up to its most), and never a part of the next one.
+TEST_F(EditorFixture, TheValueBoxShowsWholeLines)
+{
+    LabelField title = line(FieldKind::text, "Title");
+    title.text = "Organic jasmine green tea, loose leaf, 250 g";
+    design({title});
+    InspectorView inspector(*model);
+    inspector.resize(340, 900);
+    inspector.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&inspector));
+    GrowingTextEdit* box = inspector.fieldEditor()->valueField();
+    ASSERT_TRUE(box);
+    const auto laidOutLines = [box] {
+        int lines = 0;
+        for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next())
+            lines += block.layout()->lineCount();
+        return lines;
+    };
+    const struct { const char* text; int width; } cases[] = {
+        {"Organic jasmine green tea, loose leaf, 250 g", 0},
+        {"Organic jasmine green tea, loose leaf, 250 g", -140},
+        {"Tea", 0},
+        {"One\ntwo\nthree\nfour\nfive\nsix", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " " + std::to_string(c.width));
+        inspector.resize(340 + c.width, 900);
+        box->setPlainText(QString::fromUtf8(c.text));
+        QTest::qWait(50);
+        QApplication::processEvents();
+        const int lines = laidOutLines();
+        const int shown = std::clamp(lines, 1, 4);
+        EXPECT_EQ(box->shownLines(), shown);
+        // Whole lines, and the pixel below them that the editor needs to
+        // count the last one as shown.
+        EXPECT_EQ(box->viewport()->height(), shown * box->lineHeight() + 1);
+        EXPECT_EQ(box->verticalScrollBar()->maximum() > 0, lines > 4);
+        // Scrolled to the end, the last line shows whole.
+        box->verticalScrollBar()->setValue(box->verticalScrollBar()->maximum());
+        QApplication::processEvents();
+        QTextCursor end(box->document());
+        end.movePosition(QTextCursor::End);
+        const QRect last = box->cursorRect(end);
+        EXPECT_LE(last.bottom(), box->viewport()->height());
+        EXPECT_GE(last.top(), 0);
+    }
 }
 
 // MARK: - Barcode check

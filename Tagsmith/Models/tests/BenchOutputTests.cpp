@@ -3,6 +3,7 @@
 #include "TestSupportWidgets/PrintTestSupport.h"
 
 #include "Core/Files.h"
+#include "Output/LabelExport.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -345,14 +346,18 @@ TEST(BenchOutput, PNGExportsNumberFilesAndNeverReplaceAny)
     EXPECT_FALSE(f.model->message());
 
     // A "folder" that is a file cannot be written into (permissions do not
-    // stop the root user the tests may run as).
+    // stop the root user the tests may run as): every picture is counted,
+    // and the reason comes before the advice.
     f.folderChoice = f.out.filePath("not-a-folder");
     Files::writeAtomically(*f.folderChoice, "x");
     f.model->output(BenchModel::Output::png);
     f.model->waitForExport();
     ASSERT_TRUE(f.model->message());
-    EXPECT_EQ(f.model->message()->title, QString::fromUtf8("The PNG files couldn’t be saved"));
-    EXPECT_FALSE(f.model->message()->detail.isEmpty());
+    EXPECT_EQ(f.model->message()->title, QString::fromUtf8("3 of 3 files couldn’t be saved"));
+    EXPECT_EQ(f.model->message()->detail,
+              QString::fromUtf8("The folder %1 couldn’t be made. Check that the folder can be written to.")
+                  .arg(*f.folderChoice));
+    f.model->setMessage(std::nullopt);
 
     // One label: a save panel, the file replaced when confirmed.
     f.use("Price Tag", 1);
@@ -373,6 +378,18 @@ TEST(BenchOutput, PNGExportsNumberFilesAndNeverReplaceAny)
     f.model->output(BenchModel::Output::png);
     ASSERT_TRUE(f.model->message());
     EXPECT_EQ(f.model->message()->title, QString::fromUtf8("The PNG couldn’t be saved"));
+
+    // No picture of several can be made: counted, with the reason, and no
+    // advice about a folder that is not at fault.
+    f.model->setCopies(2);
+    waitForLabels(*f.model);
+    f.folderChoice = f.out.filePath("pngs");
+    f.model->setMessage(std::nullopt);
+    f.model->output(BenchModel::Output::png);
+    f.model->waitForExport();
+    ASSERT_TRUE(f.model->message());
+    EXPECT_EQ(f.model->message()->title, QString::fromUtf8("2 of 2 files couldn’t be saved"));
+    EXPECT_EQ(f.model->message()->detail, *LabelExport::pictureRefusal(f.model->template_(), 2400));
 }
 
 TEST(BenchOutput, OneExportAtATimeAndCancelStopsIt)

@@ -8,7 +8,11 @@
 #include "Tagsmith/Shell/ContentView.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
@@ -56,18 +60,19 @@ void setShown(BenchModel& model, Sheet sheet, bool shown)
     }
 }
 
-// Every shown button of `window` can be brought into view: it lies inside
+// Every shown button of `window` with a name can be brought into view: it lies inside
 // the window, and inside the scroll area that holds it once scrolled to.
 void expectEveryButtonReachable(QWidget* window)
 {
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
         // A list's rows (a button among them) scroll with the list.
         bool inList = false;
         for (QWidget* up = button->parentWidget(); up && up != window; up = up->parentWidget())
             inList = inList || qobject_cast<QAbstractItemView*>(up);
-        if (!button->isVisibleTo(window) || button->text().isEmpty() || inList)
+        const QString name = button->text().isEmpty() ? button->accessibleName() : button->text();
+        if (!button->isVisibleTo(window) || name.isEmpty() || inList)
             continue;
-        SCOPED_TRACE(button->text().toStdString());
+        SCOPED_TRACE(name.toStdString());
         QRect shown(button->mapTo(window, QPoint(0, 0)), button->size());
         for (QWidget* up = button->parentWidget(); up && up != window; up = up->parentWidget())
             if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
@@ -120,11 +125,36 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
     const QSize needed = window->content()->minimumSizeHint();
     EXPECT_EQ(content->horizontalScrollBar()->maximum() > 0, needed.width() > content->viewport()->width());
     EXPECT_EQ(content->verticalScrollBar()->maximum() > 0, needed.height() > content->viewport()->height());
-    if (room.width() >= 1240 && room.height() >= 780) {
-        EXPECT_EQ(content->horizontalScrollBar()->maximum(), 0);
-        EXPECT_EQ(content->verticalScrollBar()->maximum(), 0);
+
+    // Every tab, the Envelopes tab with its card list and the PDF to 4×6 tab
+    // with a label PDF: on a screen of 1024 ×
+    // 600 or more the window itself never scrolls; the tabs' side panels and
+    // lists scroll inside it, and every button is in the window.
+    VodudAde::EnvelopeBook book = dynamic_cast<Tagsmith::EnvelopeModel&>(model.envelopes()).book();
+    VodudAde::PostalAddress address;
+    address.name = QStringLiteral("Ada Park");
+    address.street = QStringLiteral("12 Elm Street");
+    address.city = QStringLiteral("Riverton");
+    address.state = QStringLiteral("OR");
+    address.zip = QStringLiteral("97000");
+    book.addresses.append(address);
+    dynamic_cast<Tagsmith::EnvelopeModel&>(model.envelopes()).setBook(book);
+    auto& shipping = dynamic_cast<Tagsmith::ShippingModel&>(model.shipping());
+    shipping.load(VodudAde::LabelPdfs::make(VodudAde::LabelPdfs::Case::letterTopHalf), QStringLiteral("label.pdf"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning() && !shipping.items().isEmpty(); }, 20000));
+    const bool roomy = room.width() >= 1016 && room.height() >= 560;
+    for (const BenchModel::Tab tab : BenchModel::allTabs()) {
+        SCOPED_TRACE(Tagsmith::ContentView::tabTitle(tab).toStdString());
+        model.setTab(tab);
+        QApplication::processEvents();
+        if (roomy) {
+            EXPECT_EQ(content->horizontalScrollBar()->maximum(), 0) << "the window scrolls across";
+            EXPECT_EQ(content->verticalScrollBar()->maximum(), 0) << "the window scrolls down";
+        }
+        expectEveryButtonReachable(window);
     }
-    expectEveryButtonReachable(window);
+    model.setTab(BenchModel::Tab::design);
+    QApplication::processEvents();
 
     for (const Designed& designed : designedSheets) {
         SCOPED_TRACE(int(designed.sheet));
@@ -145,6 +175,9 @@ TEST(ScreenSizes, TheWindowAndItsSheetsFitTheScreen)
         setShown(model, designed.sheet, false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(designed.sheet); }, 5000));
     }
+    // The window goes with the test, leaving no window for the next test to find.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     model.waitForWrites();
 }
 

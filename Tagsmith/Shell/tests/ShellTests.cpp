@@ -10,6 +10,9 @@
 #include "Model/BuiltIns.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 #include "Tagsmith/Shell/WelcomeView.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
+#include "Tagsmith/Models/ShippingModel.h"
+#include "Shipping/ShippingJob.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -444,6 +447,37 @@ TEST_F(WindowFixture, TitleSubtitleAndToolbarHelpFollowTheModel)
     window->printButton()->click();
     window->saveButton()->click();
     EXPECT_EQ(calls.log, (QStringList{"output print", "output pdf"}));
+}
+
+// With no PDF open the converter's subtitle names its label size; the
+// Envelopes tab's names the card list's envelope size. Both follow changes.
+TEST_F(WindowFixture, FeatureTabSubtitlesNameTheirSizes)
+{
+    auto& shipping = dynamic_cast<Tagsmith::ShippingModel&>(model->shipping());
+    auto& envelopes = dynamic_cast<Tagsmith::EnvelopeModel&>(model->envelopes());
+    model->setTab(Tab::shipping);
+    const QList<VodudAde::LabelSize> sizes = VodudAde::ShippingSizes::all();
+    const char* shippingNames[] = {"4 × 6 in", "100 × 150 mm", "4 × 4 in"};
+    ASSERT_EQ(sizes.size(), 3);
+    for (int i : {1, 2, 0}) {
+        VodudAde::ShippingOptions options = shipping.options();
+        options.size = sizes[i];
+        shipping.setOptions(options);
+        EXPECT_EQ(window->subtitleText(), QString::fromUtf8(shippingNames[i]));
+        EXPECT_EQ(window->windowTitle(), QString::fromUtf8("PDF to 4×6 — ") + QString::fromUtf8(shippingNames[i]));
+    }
+
+    model->setTab(Tab::envelopes);
+    const struct { const char* id; const char* title; } envelopeSizes[] = {
+        {"A7", "A7 (7.25 × 5.25 in)"}, {"10", "#10 (9.5 × 4.125 in)"}, {"DL", "DL (220 × 110 mm)"},
+    };
+    for (const auto& size : envelopeSizes) {
+        VodudAde::EnvelopeDesign design = envelopes.design();
+        design.sizeID = QString::fromUtf8(size.id);
+        envelopes.setDesign(design);
+        EXPECT_EQ(window->subtitleText(), QString::fromUtf8(size.title)) << size.id;
+        EXPECT_EQ(window->windowTitle(), QStringLiteral("Envelopes — ") + QString::fromUtf8(size.title)) << size.id;
+    }
 }
 
 TEST_F(WindowFixture, BarcodeProblemAlertOffersItsThreeAnswers)

@@ -10,6 +10,7 @@
 #include "Tagsmith/Shipping/ShippingFooter.h"
 #include "Tagsmith/Shipping/ShippingView.h"
 #include "Tagsmith/Shipping/WatchControls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/ButtonLooks.h"
 #include "TestSupportWidgets/ColumnFit.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QLabel>
+#include <QLineF>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
@@ -31,6 +33,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
+#include <algorithm>
 #include <ctime>
 #include <gtest/gtest.h>
 
@@ -102,6 +105,52 @@ TEST(CropBoxGeometry, FramesDragsAndSteps)
     EXPECT_EQ(CropBox::handleAt({100, 50}, {100 + 12, 50}), 3);
     EXPECT_EQ(CropBox::handleAt({100, 50}, {100 + 13, 50}), std::nullopt);
     EXPECT_EQ(CropBox::handleAt({100, 50}, {50, 25}), std::nullopt);
+}
+
+// The number tag keeps off the label it numbers and off the others, on the
+// first side with room, and goes inside only where no side has any.
+TEST(CropBoxGeometry, TheNumberTagStaysOffTheLabels)
+{
+    enum class Side { above, left, below, right, inside };
+    const QRectF bounds(0, 0, 600, 800);
+    const struct Case {
+        QRectF frame;
+        QList<QRectF> others;
+        Side side;
+        const char* why;
+    } cases[] = {
+        {{100, 100, 300, 200}, {}, Side::above, "room above"},
+        {{100, 4, 300, 200}, {}, Side::left, "the top edge at the canvas's top"},
+        {{2, 2, 300, 200}, {}, Side::below, "in the top-left corner"},
+        {{2, 2, 300, 790}, {}, Side::right, "as tall as the canvas"},
+        {{100, 300, 300, 200}, {{100, 80, 300, 219}}, Side::left, "another label just above"},
+        {{0, 0, 600, 800}, {}, Side::inside, "the whole canvas"},
+    };
+    for (const Case& c : cases) {
+        const QRectF tag = CropBox::tagRect(c.frame, 0, bounds, c.others);
+        EXPECT_GT(tag.width(), tag.height()) << c.why;
+        const Side side = tag.bottom() <= c.frame.top()   ? Side::above
+                        : tag.right() <= c.frame.left()   ? Side::left
+                        : tag.top() >= c.frame.bottom()   ? Side::below
+                        : tag.left() >= c.frame.right()   ? Side::right
+                                                          : Side::inside;
+        EXPECT_EQ(side, c.side) << c.why;
+        if (side == Side::inside)
+            continue;
+        EXPECT_TRUE(bounds.contains(tag)) << c.why;
+        for (const QRectF& other : c.others)
+            EXPECT_FALSE(other.intersects(tag)) << c.why;
+        // Clear of the handle on the corner beside it.
+        for (int handle = 0; handle < 4; ++handle) {
+            const QPointF centre = c.frame.topLeft() + CropBox::handleCentre(c.frame.size(), handle);
+            const QPointF nearest(std::clamp(centre.x(), tag.left(), tag.right()),
+                                  std::clamp(centre.y(), tag.top(), tag.bottom()));
+            EXPECT_GT(QLineF(centre, nearest).length(), CropBox::handleDiameter / 2) << c.why << " handle " << handle;
+        }
+    }
+    // Wider for wider numbers.
+    EXPECT_GT(CropBox::tagRect({100, 100, 300, 200}, 11, bounds, {}).width(),
+              CropBox::tagRect({100, 100, 300, 200}, 0, bounds, {}).width());
 }
 
 TEST(CropBoxWords, NameAndValue)
@@ -587,6 +636,53 @@ TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)
     ASSERT_GT(accent.blue(), accent.red() + 60) << "the test expects a blue accent";
     const QColor ring = picture.pixelColor(QPoint(int(std::round(frame.right() + 5.75)), int(std::round(frame.top()))));
     EXPECT_GT(ring.blue(), ring.red() + 40) << ring.name().toStdString();
+}
+
+// Inside every crop box the page shows through whole: the number tag sits
+// outside, where it covers none of the label's words.
+TEST_F(TabFixture, NumberTagsLeaveTheLabelsReadable)
+{
+    const auto rendered = [&] { return canvas().renderedKey() == canvas().renderKey(); };
+    for (const auto which : {LabelPdfs::Case::letterTopHalf, LabelPdfs::Case::sideBySide}) {
+        SCOPED_TRACE(int(which));
+        load(which);
+        // At zoom 1 on a 1× screen the page is copied pixel for pixel.
+        view.resize(340 + 1 + 676, 856 + view.footer()->height() + 1);
+        ASSERT_TRUE(QTest::qWaitFor(rendered, 10000));
+        ASSERT_EQ(canvas().rendered()->width(), 612);
+        const QImage shown = canvas().grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage page = canvas().rendered()->convertToFormat(QImage::Format_RGB32);
+        const QPoint origin = canvas().pageArea().topLeft().toPoint();
+        const QList<ShippingCanvas::Box> boxes = canvas().boxes();
+        ASSERT_FALSE(boxes.isEmpty());
+        for (const auto& box : boxes) {
+            // Within the border, away from the corner handles: only the
+            // box's faint fill lies over the page.
+            const QRect inside = box.frame.toAlignedRect().adjusted(3, 3, -3, -3);
+            int covered = 0;
+            for (int y = inside.top(); y <= inside.bottom(); ++y)
+                for (int x = inside.left(); x <= inside.right(); ++x) {
+                    const bool nearCorner = (x - inside.left() < 8 || inside.right() - x < 8) &&
+                                            (y - inside.top() < 8 || inside.bottom() - y < 8);
+                    const QPoint at(x, y);
+                    if (nearCorner || !page.rect().contains(at - origin))
+                        continue;
+                    const QColor a = shown.pixelColor(at);
+                    const QColor b = page.pixelColor(at - origin);
+                    const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                                     std::abs(a.blue() - b.blue())});
+                    covered += difference > 40 ? 1 : 0;
+                }
+            EXPECT_EQ(covered, 0) << "label " << box.index + 1;
+            // The tag is there, outside the box, in the box's colour.
+            const QRectF tag = canvas().tagRect(boxes, box);
+            EXPECT_FALSE(tag.intersects(box.frame)) << "label " << box.index + 1;
+            const QColor fill = shown.pixelColor(QPoint(int(tag.left()) + 3, int(tag.center().y())));
+            const QColor accent = Tagsmith::Kit::accent(&canvas());
+            EXPECT_NEAR(fill.blue(), accent.blue(), 30) << fill.name().toStdString();
+            EXPECT_NEAR(fill.red(), accent.red(), 30) << fill.name().toStdString();
+        }
+    }
 }
 
 TEST_F(TabFixture, APreviewThatCannotRenderStaysWhite)

@@ -1,20 +1,25 @@
 // Exports prepared on many threads and written by one: the pages look as if
 // each label were drawn straight onto them, and PNG batches are written in
-// order, never over a file, stopping at the first failure.
+// order, never over a file, going on past a picture that fails.
 #include "OutputTestSupport.h"
 
+#include "Core/Files.h"
+#include "Model/BuiltIns.h"
 #include "Output/LabelExport.h"
 #include "Output/LabelPages.h"
 #include "Output/PdfPages.h"
 #include "Output/PreparedLabels.h"
 #include "Output/SheetLayout.h"
 #include "Render/LabelRenderer.h"
+#include "TestSupport/DiskFull.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace VodudAde;
 using namespace VodudAde::OutputTest;
@@ -168,7 +173,8 @@ TEST(ExportPipeline, PngBatchesInOrderWithoutReplacing)
                                                     seen << n;
                                                     return true;
                                                 });
-    ASSERT_TRUE(written) << written.error().message.toStdString();
+    EXPECT_EQ(written.failed, 0) << written.firstFailure.toStdString();
+    EXPECT_FALSE(written.cancelled);
     EXPECT_EQ(seen.size(), 12);
     EXPECT_EQ(seen.last(), 12);
     QFile mine(dir.filePath("Labels 002.png"));
@@ -187,28 +193,70 @@ TEST(ExportPipeline, PngBatchesInOrderWithoutReplacing)
     QTemporaryDir cancelled;
     const auto stopped = LabelExport::writePNGs(cancelled.path(), labels, tmpl, 203, QStringLiteral("Labels"),
                                                 [](std::int64_t n) { return n < 3; });
-    ASSERT_FALSE(stopped);
-    EXPECT_EQ(stopped.error().kind, PdfPages::Failure::cancelled);
+    EXPECT_TRUE(stopped.cancelled);
+    EXPECT_EQ(stopped.failed, 0);
     EXPECT_EQ(QDir(cancelled.path()).entryList(QDir::Files).size(), 3);
 }
 
-TEST(ExportPipeline, PngBatchStopsAtTheFirstFailure)
+// A picture that can't be made or written is counted and the others still
+// go out; the first failure's reason is kept.
+TEST(ExportPipeline, PngBatchCountsFailuresAndGoesOn)
 {
-    const LabelTemplate tmpl = *BuiltIns::named("FNSKU Label");
-    const auto labels = labelsFor(tmpl, 4);
+    // Every other label is blank, so its picture is far smaller than one
+    // with text: a file size limit between the two fails only the texts.
+    LabelTemplate tmpl = BuiltIns::blank();
+    tmpl.size = LabelSize{162, 90, LengthUnit::inches};
+    QList<ResolvedLabel> labels(4);
+    for (int i : {0, 2})
+        for (const LabelField& field : tmpl.fields)
+            labels[i].values.insert(field.id, QStringLiteral("Strawberry jam, picked in June %1").arg(i));
+    const auto small = LabelExport::png(labels[1], tmpl, 203);
+    const auto large = LabelExport::png(labels[0], tmpl, 203);
+    ASSERT_TRUE(small && large);
+    ASSERT_LT(small->size() + 200, large->size());
+    const rlim_t between = rlim_t(small->size() + large->size()) / 2;
+
     QTemporaryDir dir;
-    // Too large a picture: refused before any file is made.
-    const auto huge = LabelExport::writePNGs(dir.path(), labels, tmpl, 20000, QStringLiteral("Labels"));
-    ASSERT_FALSE(huge);
-    EXPECT_EQ(huge.error().kind, PdfPages::Failure::failed);
-    EXPECT_EQ(huge.error().message, *LabelExport::pictureRefusal(tmpl, 20000));
-    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-    // A folder that is a file: the message says why, nothing is left behind.
-    const QString file = dir.filePath("plain");
-    QFile(file).open(QIODevice::WriteOnly);
-    const auto nowhere = LabelExport::writePNGs(file, labels, tmpl, 203, QStringLiteral("Labels"));
-    ASSERT_FALSE(nowhere);
-    EXPECT_FALSE(nowhere.error().message.isEmpty());
+    const QString plain = dir.filePath("plain");
+    ASSERT_TRUE(Files::writeAtomically(plain, "x"));
+    const struct Case {
+        const char* why;
+        QString folder;
+        int dpi;
+        std::optional<rlim_t> diskFullAt;
+        std::int64_t failed, unwritten;
+        QString reason;
+        QStringList files; // in the folder afterwards
+    } cases[] = {
+        {"a file where the folder should be", plain + "/pngs", 203, {}, 4, 4,
+         QStringLiteral("The folder %1 couldn’t be made.").arg(plain + "/pngs"), {}},
+        {"too large a picture: refused before any is drawn", dir.filePath("huge"), 20000, {}, 4, 0,
+         *LabelExport::pictureRefusal(tmpl, 20000), {}},
+        {"a disk with room for the blank labels only", dir.filePath("full"), 203, between, 2, 2,
+         Files::systemReason(EFBIG), {"Labels 002.png", "Labels 004.png"}},
+    };
+    for (const Case& c : cases) {
+        LabelExport::FolderExport result;
+        QList<std::int64_t> seen;
+        {
+            std::optional<TestSupport::DiskFullAt> limit;
+            if (c.diskFullAt)
+                limit.emplace(*c.diskFullAt);
+            result = LabelExport::writePNGs(c.folder, labels, tmpl, c.dpi, QStringLiteral("Labels"),
+                                            [&seen](std::int64_t n) {
+                                                seen << n;
+                                                return true;
+                                            });
+        }
+        EXPECT_EQ(result.failed, c.failed) << c.why;
+        EXPECT_EQ(result.unwritten, c.unwritten) << c.why;
+        EXPECT_EQ(result.firstFailure, c.reason) << c.why;
+        EXPECT_FALSE(result.cancelled) << c.why;
+        EXPECT_EQ(QDir(c.folder).entryList(QDir::Files), c.files) << c.why;
+        if (!c.files.isEmpty()) {
+            EXPECT_EQ(seen, (QList<std::int64_t>{1, 2, 3, 4})) << c.why;
+        }
+    }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"plain"});
 }
 

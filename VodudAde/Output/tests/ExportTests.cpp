@@ -477,8 +477,8 @@ TEST(LabelExport, PictureRefusalsNameTheSizeAndResolution)
         QTemporaryDir folder;
         ResolvedLabel label;
         const auto written = LabelExport::writePNGs(folder.path(), {label}, t, c.dpi, QStringLiteral("Labels"));
-        ASSERT_FALSE(written);
-        EXPECT_EQ(written.error().message, QString::fromUtf8(c.expected));
+        EXPECT_EQ(written.failed, 1);
+        EXPECT_EQ(written.firstFailure, QString::fromUtf8(c.expected));
         EXPECT_TRUE(QDir(folder.path()).isEmpty());
     }
     QLocale::setDefault(QLocale::system());
