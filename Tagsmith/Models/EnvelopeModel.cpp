@@ -48,6 +48,7 @@ std::optional<QString> fileDialog(const EnvelopeModelOptions::OpenPanel& panel)
     return ExportPanels::openDialog({.title = panel.title,
                                      .message = panel.message,
                                      .prompt = panel.prompt,
+                                     .directory = {},
                                      .filters = panel.filters,
                                      .folder = panel.folder});
 }

@@ -192,7 +192,7 @@ QList<Kit::AccessibleItem> PreviewGrid::accessibleItems() const
     const QPoint shift = viewport()->mapTo(this, QPoint(0, 0));
     for (int row : rowsInView()) {
         Kit::AccessibleItem item{itemName(row), itemDescription(row),
-                                    visualRect(model()->index(row, 0)).translated(shift), QAccessible::Graphic};
+                                    visualRect(model()->index(row, 0)).translated(shift), QAccessible::Graphic, false, {}};
         if (auto action = itemAction(row)) {
             item.role = QAccessible::Button;
             item.press = action->second;

@@ -244,8 +244,9 @@ TEST_F(EditorFixture, ScanWarningJudgesBarsAgainstTheBandOrThePaper)
         });
         controls.refresh();
         EXPECT_EQ(!controls.scanWarning()->isHidden(), c.text != nullptr);
-        if (c.text)
+        if (c.text) {
             EXPECT_TRUE(controls.scanWarning()->text().startsWith(c.text)) << controls.scanWarning()->text().toStdString();
+        }
     }
     LabelField picture = line(FieldKind::image);
     design({picture});

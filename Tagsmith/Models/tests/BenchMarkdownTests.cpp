@@ -159,8 +159,9 @@ TEST(BenchMarkdown, PastedCodesBecomeTheTableOfAnFNSKUDesignInOneStep)
         EXPECT_EQ(b.model->quantityColumn(), std::optional<QString>("Qty")) << c.design;
         EXPECT_EQ(b.model->markdown(), std::nullopt) << c.design;
         EXPECT_EQ(b.model->tab(), BenchModel::Tab::data) << c.design;
-        if (QString(c.design) != c.after)
+        if (QString(c.design) != c.after) {
             EXPECT_EQ(b.model->baseTemplateID(), BuiltIns::named(c.after)->id);
+        }
         EXPECT_EQ(b.stack.count(), 1) << c.design;
         EXPECT_EQ(b.stack.undoText(), "Import Spreadsheet") << c.design;
 

@@ -189,7 +189,7 @@ TEST(BenchModelStartUp, PictureCleanUpWaitsWhileADesignCannotBeRead)
         }
     }
     QTest::qWait(2200); // older than the clean-up's guard for pictures being imported
-    for (qsizetype i = 0; i < folders.size(); ++i) {
+    for (std::size_t i = 0; i < folders.size(); ++i) {
         auto model = folders[i]->make();
         model->pictureCleanup().waitForFinished();
         EXPECT_TRUE(QFile::exists(folders[i]->path("Images/pic.png"))) << cases[i].why;

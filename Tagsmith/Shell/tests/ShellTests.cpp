@@ -380,7 +380,7 @@ struct WindowFixture : ::testing::Test {
     }
     QMessageBox* waitForAlert(const QString& name)
     {
-        QTest::qWaitFor([&] { return window->alert(name) && window->alert(name)->isVisible(); }, 2000);
+        (void)QTest::qWaitFor([&] { return window->alert(name) && window->alert(name)->isVisible(); }, 2000);
         return window->alert(name);
     }
     static QPushButton* button(QMessageBox* box, const QString& text)

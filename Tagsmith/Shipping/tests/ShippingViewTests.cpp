@@ -610,7 +610,7 @@ TEST_F(TabFixture, ThePanelShowsEveryTextWholeAtEveryWidth)
         SCOPED_TRACE(width);
         view.resize(width, 700);
         QTest::qWait(100); // wrapped texts settle their heights over a few layout passes
-        QTest::qWaitFor([&] { return columnWrapsSettled(panel()); }, 3000);
+        (void)QTest::qWaitFor([&] { return columnWrapsSettled(panel()); }, 3000);
         ASSERT_TRUE(panel().verticalScrollBar()->isVisible());
         expectColumnShowsEveryText(panel());
     }

@@ -196,8 +196,9 @@ TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
             written = c.write(path);
         }
         EXPECT_FALSE(written.has_value()) << c.why << ": the cut-short file was taken for written";
-        if (!written)
+        if (!written) {
             EXPECT_EQ(written.error(), QString::fromStdString(std::system_category().message(EFBIG))) << c.why;
+        }
         EXPECT_EQ(Files::read(path), QByteArray("old")) << c.why;
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"card-list.json"})
             << c.why << ": no working file is left behind";
@@ -256,9 +257,10 @@ TEST(Files, OnlyRegularFilesAreReplaced)
         const auto written = Files::writeAtomically(path, "new");
         EXPECT_EQ(written.has_value(), c.replaced) << c.name;
         EXPECT_EQ(Files::replaceable(path).has_value(), c.replaced) << c.name;
-        if (!written)
+        if (!written) {
             EXPECT_EQ(written.error(),
                       QStringLiteral("“%1” isn’t a regular file, so it can’t be replaced.").arg(c.name));
+        }
     }
     struct stat status {};
     ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &status), 0);
@@ -292,10 +294,11 @@ TEST(Files, AnOutputIsNeverAnInput)
     for (const auto& c : cases) {
         const auto allowed = Files::writableOutput(c.output, inputs);
         EXPECT_EQ(allowed.has_value(), c.allowed) << c.output.toStdString();
-        if (!allowed)
+        if (!allowed) {
             EXPECT_EQ(allowed.error(), QStringLiteral("“%1” is also a file being read, so it can’t be written over. "
                                                       "Choose another file to write.")
                                            .arg(QFileInfo(c.output).fileName()));
+        }
     }
     EXPECT_FALSE(Files::writableOutput(dir.path(), {}).has_value()) << "a folder is never replaced";
 }
