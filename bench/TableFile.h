@@ -15,6 +15,27 @@ namespace TableFile {
 // Larger files are refused rather than read into memory.
 inline constexpr qint64 maxDataBytes = qint64(512) << 20;
 
+// Why a text file gave no table, in the words the application uses.
+inline QString textRefusal(const VodudAde::CSV::Refusal& refusal)
+{
+    using Kind = VodudAde::CSV::Refusal::Kind;
+    switch (refusal.kind) {
+    case Kind::notText:
+        return QStringLiteral("It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with "
+                              "a header row. From Numbers or Google Sheets, export it as CSV or Excel first.");
+    case Kind::readFailed: return QStringLiteral("The file couldn’t be read.");
+    case Kind::unreadable:
+    case Kind::tooLarge: break;
+    }
+    return refusal.message;
+}
+
+inline QString emptyRefusal()
+{
+    return QStringLiteral(
+        "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item.");
+}
+
 // The table as the application reads it: a workbook's first sheet when the
 // extension is xlsx or the bytes begin with a ZIP signature, else text.
 // `leftOut` tells what a sheet held beyond the table's rows and columns.
@@ -46,24 +67,12 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
     } else {
         // Read a piece at a time: a text is never held whole beside its cells.
         auto read = CSV::read(device, name);
-        if (!read) {
-            switch (read.error().kind) {
-            case CSV::Refusal::Kind::notText:
-                return refuse(QStringLiteral(
-                    "It doesn’t look like a spreadsheet. Choose a CSV file or an Excel workbook (.xlsx) with a "
-                    "header row. From Numbers or Google Sheets, export it as CSV or Excel first."));
-            case CSV::Refusal::Kind::readFailed:
-                return refuse(QStringLiteral("The file couldn’t be read."));
-            case CSV::Refusal::Kind::unreadable:
-            case CSV::Refusal::Kind::tooLarge:
-                return refuse(read.error().message);
-            }
-        }
+        if (!read)
+            return refuse(textRefusal(read.error()));
         table = std::move(*read);
     }
     if (table.headers.isEmpty())
-        return std::unexpected(QStringLiteral(
-            "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item."));
+        return std::unexpected(emptyRefusal());
     return table;
 }
 
@@ -71,6 +80,44 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
 {
     VodudAde::XLSX::LeftOut leftOut;
     return load(path, leftOut);
+}
+
+// As load, refusing the same files, but a text file's records go to `stream`
+// as they are read and no table is held; a workbook's table is read whole
+// and handed on as its header record and rows.
+inline std::expected<void, QString> stream(const QString& path, const VodudAde::CSV::RecordStream& stream)
+{
+    using namespace VodudAde;
+    const QFileInfo file(path);
+    if (file.suffix().toLower() != u"xlsx") {
+        QFile device;
+        if (auto opened = Files::open(device, path); opened && device.size() <= maxDataBytes
+                                                     && device.peek(4) != QByteArray("PK\x03\x04", 4)) {
+            bool any = false;
+            const CSV::RecordStream counted{[&] {
+                                                any = false;
+                                                stream.restart();
+                                            },
+                                            [&](const QStringList& record) {
+                                                any = true;
+                                                stream.take(record);
+                                            }};
+            if (auto read = CSV::read(device, file.fileName(), counted); !read)
+                return std::unexpected(
+                    QStringLiteral("“%1” couldn’t be imported: %2").arg(file.fileName(), textRefusal(read.error())));
+            if (!any)
+                return std::unexpected(emptyRefusal());
+            return {};
+        }
+    }
+    auto table = load(path);
+    if (!table)
+        return std::unexpected(table.error());
+    stream.restart();
+    stream.take(table->headers);
+    for (const QStringList& row : std::as_const(table->rows))
+        stream.take(row);
+    return {};
 }
 
 } // namespace TableFile

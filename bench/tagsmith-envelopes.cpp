@@ -24,6 +24,7 @@
 
 #include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
@@ -50,8 +51,45 @@ std::optional<double> number(QStringView text)
     return value;
 }
 
+// Each envelope's address lines, packed into one text: every line follows
+// one unit holding its length (a line is far shorter than 65,536 units), so
+// that a million envelopes cost little beside the file they came from.
+class Pages {
+public:
+    void append(const QStringList& lines)
+    {
+        QString packed;
+        qsizetype size = lines.size();
+        for (const QString& line : lines)
+            size += line.size();
+        packed.reserve(size);
+        for (const QString& line : lines) {
+            packed.append(QChar(char16_t(std::min<qsizetype>(line.size(), 0xFFFF))));
+            packed.append(QStringView(line).first(std::min<qsizetype>(line.size(), 0xFFFF)));
+        }
+        m_packed.append(std::move(packed));
+    }
+    QStringList at(std::int64_t index) const
+    {
+        const QString& packed = m_packed[qsizetype(index)];
+        QStringList lines;
+        for (qsizetype i = 0; i < packed.size();) {
+            const qsizetype length = packed[i].unicode();
+            lines.append(packed.mid(i + 1, length));
+            i += 1 + length;
+        }
+        return lines;
+    }
+    qsizetype size() const { return m_packed.size(); }
+    void clear() { m_packed.clear(); }
+    void reserve(qsizetype size) { m_packed.reserve(size); }
+
+private:
+    QList<QString> m_packed;
+};
+
 struct Envelopes {
-    QList<PostalAddress> addresses;
+    Pages pages;
     QStringList returnLines;
     EnvelopeDesign design;
 };
@@ -65,19 +103,36 @@ std::expected<Envelopes, QString> fromBook(const QString& path)
         return std::unexpected(QStringLiteral("The card list “%1” couldn’t be read: %2").arg(path, read.reason));
     case StoredState::read: break;
     }
-    return Envelopes{read.value.addresses, read.value.returnLines(), read.value.design};
+    Envelopes envelopes{{}, read.value.returnLines(), read.value.design};
+    envelopes.pages.reserve(read.value.addresses.size());
+    for (const PostalAddress& address : read.value.addresses)
+        envelopes.pages.append(AddressTidy::lines(address, envelopes.design.capitals));
+    return envelopes;
 }
 
+// The addresses are turned into envelopes as the rows are read: neither the
+// table nor the addresses are ever held whole.
 std::expected<Envelopes, QString> fromData(const QString& path)
 {
-    auto table = TableFile::load(path);
-    if (!table)
-        return std::unexpected(table.error());
-    if (!AddressImport::looksLikeAddresses(*table))
+    Envelopes envelopes;
+    AddressImport::Rows rows(QFileInfo(path).fileName());
+    const CSV::RecordStream stream{[&] {
+                                       rows.restart();
+                                       envelopes.pages.clear();
+                                   },
+                                   [&](const QStringList& record) {
+                                       if (rows.headers() && !AddressImport::looksLikeAddresses(*rows.headers()))
+                                           return;
+                                       if (const auto address = rows.take(record))
+                                           envelopes.pages.append(AddressTidy::lines(*address, envelopes.design.capitals));
+                                   }};
+    if (auto read = TableFile::stream(path, stream); !read)
+        return std::unexpected(read.error());
+    if (!rows.headers() || !AddressImport::looksLikeAddresses(*rows.headers()))
         return std::unexpected(QStringLiteral(
             "“%1” doesn’t look like an address list: it needs a street column and a city, ZIP or city-line column.")
-                                   .arg(table->sourceName));
-    return Envelopes{AddressImport::addresses(*table), {}, EnvelopeDesign()};
+                                   .arg(QFileInfo(path).fileName()));
+    return envelopes;
 }
 
 } // namespace
@@ -152,11 +207,8 @@ int main(int argc, char** argv)
         }
     }
 
-    QList<QStringList> pages;
-    pages.reserve(envelopes->addresses.size());
-    for (const PostalAddress& address : envelopes->addresses)
-        pages.append(AddressTidy::lines(address, design.capitals));
-    if (pages.isEmpty())
+    const Pages& pages = envelopes->pages;
+    if (pages.size() == 0)
         return fail(QStringLiteral("There are no addresses to print."));
 
     const bool flaps = parser.isSet(flapsOption);
@@ -166,7 +218,9 @@ int main(int argc, char** argv)
         return fail(QStringLiteral("“%1” couldn’t be written: %2").arg(out.fileName(), out.errorString()));
     QString failure;
     if (!setup) {
-        if (auto written = EnvelopeExport::write(out, pages, returnLines, design, flaps); !written)
+        if (auto written = EnvelopeExport::write(
+                out, pages.size(), [&](std::int64_t index) { return pages.at(index); }, returnLines, design, flaps);
+            !written)
             failure = written.error();
     } else {
         const QSizeF size = design.envelope().qSize();
@@ -177,7 +231,7 @@ int main(int argc, char** argv)
                     if (flaps)
                         EnvelopeRenderer::drawFlap(returnLines, design, size, c);
                     else
-                        EnvelopeRenderer::drawFront(pages[qsizetype(index)], returnLines, design, size, c);
+                        EnvelopeRenderer::drawFront(pages.at(index), returnLines, design, size, c);
                 });
             },
             {}, PdfPages::Info::creatorOnly);

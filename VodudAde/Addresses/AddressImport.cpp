@@ -36,6 +36,8 @@ const QStringList& cityLines()
     return list;
 }
 
+} // namespace
+
 struct Columns {
     std::optional<qsizetype> name, first, last, organization, street, second, city, state, zip, country, cityLine;
 
@@ -60,7 +62,6 @@ struct Columns {
     }
 };
 
-} // namespace
 
 QString cell(const QStringList& row, std::optional<qsizetype> column)
 {
@@ -69,10 +70,10 @@ QString cell(const QStringList& row, std::optional<qsizetype> column)
     return Text::trimWhitespace(row.at(*column));
 }
 
-bool looksLikeAddresses(const SpreadsheetTable& table)
+bool looksLikeAddresses(const QStringList& headers)
 {
     QSet<QString> keys;
-    for (const QString& header : table.headers)
+    for (const QString& header : headers)
         keys.insert(FieldMapping::normalize(header));
     auto any = [&keys](const QStringList& list) {
         for (const QString& name : list)
@@ -84,57 +85,100 @@ bool looksLikeAddresses(const SpreadsheetTable& table)
         && (any(AddressColumns::cities()) || any(AddressColumns::zips()) || any(cityLines()));
 }
 
+bool looksLikeAddresses(const SpreadsheetTable& table)
+{
+    return looksLikeAddresses(table.headers);
+}
+
+namespace {
+
+bool hasAddresses(const Columns& c)
+{
+    return c.name || c.first || c.last || c.organization || c.street;
+}
+
+std::optional<PostalAddress> address(const QStringList& row, const Columns& c, const QString& from)
+{
+    PostalAddress a;
+    a.source = from;
+    a.name = cell(row, c.name);
+    if (a.name.isEmpty())
+        a.name = Text::joinNonEmpty({cell(row, c.first), cell(row, c.last)}, u" ");
+    a.organization = cell(row, c.organization);
+
+    // A whole address typed into one cell: the first line is the
+    // street, the others join the second line.
+    a.street = cell(row, c.street);
+    a.unit = cell(row, c.second);
+    QStringList streetLines;
+    for (const QString& line : Text::lines(a.street)) {
+        const QString trimmed = Text::trimSpacesTabs(line);
+        if (!trimmed.isEmpty())
+            streetLines.append(trimmed);
+    }
+    if (streetLines.size() >= 2) {
+        a.street = streetLines.takeFirst();
+        streetLines.prepend(a.unit);
+        a.unit = Text::joinNonEmpty(streetLines, u" ");
+    }
+
+    a.city = cell(row, c.city);
+    a.state = cell(row, c.state);
+    a.zip = cell(row, c.zip);
+    a.country = cell(row, c.country);
+    if (a.city.isEmpty()) {
+        if (const auto parsed = AddressTidy::parseCityLine(cell(row, c.cityLine))) {
+            a.city = parsed->city;
+            if (a.state.isEmpty())
+                a.state = parsed->state;
+            if (a.zip.isEmpty())
+                a.zip = parsed->zip;
+        }
+    }
+    if (a.name.isEmpty() && a.organization.isEmpty() && a.street.isEmpty())
+        return std::nullopt;
+    a.id = QUuid::createUuid();
+    return a.capped();
+}
+
+} // namespace
+
 QList<PostalAddress> addresses(const SpreadsheetTable& table, const std::optional<QString>& source)
 {
     const Columns c(table.headers);
     QList<PostalAddress> out;
-    if (!c.name && !c.first && !c.last && !c.organization && !c.street)
+    if (!hasAddresses(c))
         return out;
     const QString from = source.value_or(table.sourceName);
     out.reserve(table.rows.size());
-    for (const QStringList& row : table.rows) {
-        PostalAddress a;
-        a.source = from;
-        a.name = cell(row, c.name);
-        if (a.name.isEmpty())
-            a.name = Text::joinNonEmpty({cell(row, c.first), cell(row, c.last)}, u" ");
-        a.organization = cell(row, c.organization);
-
-        // A whole address typed into one cell: the first line is the
-        // street, the others join the second line.
-        a.street = cell(row, c.street);
-        a.unit = cell(row, c.second);
-        QStringList streetLines;
-        for (const QString& line : Text::lines(a.street)) {
-            const QString trimmed = Text::trimSpacesTabs(line);
-            if (!trimmed.isEmpty())
-                streetLines.append(trimmed);
-        }
-        if (streetLines.size() >= 2) {
-            a.street = streetLines.takeFirst();
-            streetLines.prepend(a.unit);
-            a.unit = Text::joinNonEmpty(streetLines, u" ");
-        }
-
-        a.city = cell(row, c.city);
-        a.state = cell(row, c.state);
-        a.zip = cell(row, c.zip);
-        a.country = cell(row, c.country);
-        if (a.city.isEmpty()) {
-            if (const auto parsed = AddressTidy::parseCityLine(cell(row, c.cityLine))) {
-                a.city = parsed->city;
-                if (a.state.isEmpty())
-                    a.state = parsed->state;
-                if (a.zip.isEmpty())
-                    a.zip = parsed->zip;
-            }
-        }
-        if (a.name.isEmpty() && a.organization.isEmpty() && a.street.isEmpty())
-            continue;
-        a.id = QUuid::createUuid();
-        out.append(a.capped());
-    }
+    for (const QStringList& row : table.rows)
+        if (auto a = address(row, c, from))
+            out.append(std::move(*a));
     return out;
+}
+
+Rows::Rows(QString source) : m_source(std::move(source)) {}
+
+Rows::~Rows() = default;
+
+void Rows::restart()
+{
+    m_headers.reset();
+    m_columns.reset();
+}
+
+std::optional<PostalAddress> Rows::take(const QStringList& record)
+{
+    if (!m_headers) {
+        // Titled as a table titles its header record.
+        auto titled = SpreadsheetTable::fromRecords({SpreadsheetTable::Record{0, record}}, 0, m_source);
+        m_headers = titled ? titled->headers : QStringList();
+        m_columns = std::make_unique<Columns>(*m_headers);
+        return std::nullopt;
+    }
+    if (!hasAddresses(*m_columns))
+        return std::nullopt;
+    return address(record, *m_columns, m_source);
 }
 
 std::array<QString, 3> labelRow(const PostalAddress& address, bool capitals)

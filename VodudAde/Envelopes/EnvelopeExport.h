@@ -9,7 +9,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <expected>
+#include <functional>
 
 namespace VodudAde::EnvelopeExport {
 
@@ -17,6 +19,11 @@ namespace VodudAde::EnvelopeExport {
 // flap (the return lines) instead of a front. Fails for an empty list, with
 // the reason to show.
 std::expected<void, QString> write(QIODevice& out, const QList<QStringList>& envelopes,
+                                   const QStringList& returnLines, const EnvelopeDesign& design, bool flaps);
+// As write, for `count` envelopes whose lines `envelope` gives by index, so
+// that a long run needn't hold them all as lists.
+std::expected<void, QString> write(QIODevice& out, std::int64_t count,
+                                   const std::function<QStringList(std::int64_t index)>& envelope,
                                    const QStringList& returnLines, const EnvelopeDesign& design, bool flaps);
 std::expected<QByteArray, QString> pdf(const QList<QStringList>& envelopes, const QStringList& returnLines,
                                        const EnvelopeDesign& design, bool flaps);

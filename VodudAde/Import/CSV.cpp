@@ -522,13 +522,20 @@ public:
     // The table was more than `keep` and isn't too large: it must be read again.
     bool cut() const { return m_cut && !m_tooMuchText && !SpreadsheetTable::sizeRefusal(m_filled - 1, m_width); }
 
-    std::expected<SpreadsheetTable, QString> table(const QString& sourceName) &&
+    // Why the records read so far make a table too large.
+    std::optional<QString> refusal() const
     {
         if (m_tooMuchText)
-            return std::unexpected(SpreadsheetTable::textRefusal());
+            return SpreadsheetTable::textRefusal();
         if (m_filled > 1)
-            if (auto refusal = SpreadsheetTable::sizeRefusal(m_filled - 1, m_width))
-                return std::unexpected(*refusal);
+            return SpreadsheetTable::sizeRefusal(m_filled - 1, m_width);
+        return std::nullopt;
+    }
+
+    std::expected<SpreadsheetTable, QString> table(const QString& sourceName) &&
+    {
+        if (auto why = refusal())
+            return std::unexpected(*why);
         return SpreadsheetTable::fromRecords(std::move(m_kept), 0, sourceName);
     }
 
@@ -549,13 +556,17 @@ private:
 // megabytes instead of most of a gigabyte.
 constexpr std::int64_t keptUnknown = SpreadsheetTable::maxCells / 20;
 
-std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QString& sourceName, bool checkText)
+// With `stream`, each record that isn't blank goes to it as it is read, until
+// the table is known to be too large, and none is kept: one reading, refused
+// as a table would be.
+std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QString& sourceName, bool checkText,
+                                                   const RecordStream* stream = nullptr)
 {
     if (device.isSequential()) {
         QBuffer whole;
         whole.setData(device.readAll());
         whole.open(QIODevice::ReadOnly);
-        return readTable(whole, sourceName, checkText);
+        return readTable(whole, sourceName, checkText, stream);
     }
     const auto failed = [&] { return std::unexpected(Refusal{Refusal::Kind::readFailed, device.errorString()}); };
     // The first bytes, for a byte-order mark.
@@ -584,13 +595,22 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
         TextCheck check;
     };
     std::optional<Reading> reading;
-    const auto take = [&](QStringList& record) { reading->records.take(record); };
+    const auto take = [&](QStringList& record) {
+        if (stream && !SpreadsheetTable::isBlank(record) && !reading->records.refusal())
+            stream->take(record);
+        reading->records.take(record);
+    };
     // Held to keptUnknown at first; read again whole when it outgrew that and fits.
     for (const std::int64_t keep : {keptUnknown, SpreadsheetTable::maxCells}) {
         const bool checking = checkText && keep == keptUnknown;
         const Decoded decoded = decodeText(
             device, start, encoding,
-            [&] { reading.emplace(Reading{Splitter(*delimiter, true), TableRecords(keep), {}}); },
+            [&] {
+                // A stream keeps nothing: only the counts go on.
+                reading.emplace(Reading{Splitter(*delimiter, true), TableRecords(stream ? 0 : keep), {}});
+                if (stream)
+                    stream->restart();
+            },
             [&](QStringView piece) {
                 if (checking && !reading->check.decided()) {
                     reading->check.add(piece);
@@ -612,7 +632,7 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
         if (checking && !reading->check.passes())
             return std::unexpected(Refusal{Refusal::Kind::notText, {}});
         reading->split.finish(take);
-        if (!reading->records.cut())
+        if (stream || !reading->records.cut())
             break;
     }
     auto table = std::move(reading->records).table(sourceName);
@@ -675,6 +695,13 @@ std::expected<SpreadsheetTable, QString> table(const QString& text, const QStrin
 std::expected<SpreadsheetTable, Refusal> read(QIODevice& device, const QString& sourceName)
 {
     return readTable(device, sourceName, true);
+}
+
+std::expected<void, Refusal> read(QIODevice& device, const QString& sourceName, const RecordStream& stream)
+{
+    if (auto read = readTable(device, sourceName, true, &stream); !read)
+        return std::unexpected(read.error());
+    return {};
 }
 
 std::expected<SpreadsheetTable, QString> table(const QByteArray& data, const QString& sourceName)

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <expected>
+#include <functional>
 #include <optional>
 
 namespace VodudAde::CSV {
@@ -33,6 +34,20 @@ struct Refusal {
 // SpreadsheetTable::maxCellCharacters as it is read, and a table whose cells
 // hold more than SpreadsheetTable::maxCharacters is refused while reading.
 std::expected<SpreadsheetTable, Refusal> read(QIODevice& device, const QString& sourceName);
+
+// Where read hands its records instead of keeping a table.
+struct RecordStream {
+    // Reading starts (again, when the bytes proved to be in another
+    // encoding): the records given before are void.
+    std::function<void()> restart;
+    // Each record that isn't blank, the header record first, its cells cut
+    // as read cuts them. Records stop once the table is known to be too
+    // large.
+    std::function<void(const QStringList& record)> take;
+};
+// As read, but the records go to `stream` as they are read and no table is
+// held; fails as read would (a refusal for size comes once all is read).
+std::expected<void, Refusal> read(QIODevice& device, const QString& sourceName, const RecordStream& stream);
 
 // As read, without looksLikeText; fails with the message of an unreadable
 // text or a table too large.

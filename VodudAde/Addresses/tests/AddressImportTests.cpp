@@ -1,8 +1,10 @@
 // Addresses read from tables and the label table made from addresses.
 #include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"
+#include "Import/CSV.h"
 #include "Import/XLSX.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -210,4 +212,62 @@ TEST(AddressImport, LargeInput)
     const auto many = AddressImport::addresses(table({"Name", "Street", "City State ZIP"}, rows));
     ASSERT_EQ(many.size(), 100000);
     EXPECT_EQ(many.last().city, "Town");
+}
+
+// Addresses taken from the records as they are read are those of the whole
+// table, ids aside, and a file is refused the same way.
+TEST(AddressImport, RowsAsReadMatchTheTable)
+{
+    const QByteArray late1252 = QByteArray("Name,Street,City\n") + QByteArray("Ann,1 Main St,Town\n").repeated(5000)
+                              + QByteArray("Ren\xE9,2 Rue,Ville\n");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"mark, CRLF, quotes, blank records",
+         "\xEF\xBB\xBFName,Street,City,State,ZIP\r\n\r\n\"Lee, Ann\",\"12 \"\"Oak\"\" Rd\",Town,IL,62701\r\n"
+         ",,,,\r\nBo,\"5 Elm St\r\nApt 2\",City,CA,90210\r\n\"\",\"\",Nowhere,,\r\n"},
+         {"repeated and missing titles", "Street,Street,,City\n1 A St,Unit 4,x,Ham,extra\n"},
+         {"semicolons, a city line", "Company;Address;City State ZIP\nAcme;9 B Ave;Springfield, IL 62704\n"},
+         {"Windows-1252 found late", late1252},
+         {"header only", "Name,Street,City\n"},
+         {"not text", QByteArray(70000, '\x01')},
+    };
+    for (const auto& c : cases) {
+        QBuffer whole;
+        whole.setData(c.bytes);
+        whole.open(QIODevice::ReadOnly);
+        const auto table = CSV::read(whole, "list.csv");
+
+        QBuffer streamed;
+        streamed.setData(c.bytes);
+        streamed.open(QIODevice::ReadOnly);
+        AddressImport::Rows rows("list.csv");
+        QList<PostalAddress> taken;
+        const auto read = CSV::read(streamed, "list.csv",
+                                    CSV::RecordStream{[&] {
+                                                          rows.restart();
+                                                          taken.clear();
+                                                      },
+                                                      [&](const QStringList& record) {
+                                                          if (auto a = rows.take(record))
+                                                              taken.append(*a);
+                                                      }});
+        ASSERT_EQ(read.has_value(), table.has_value()) << c.what;
+        if (!table) {
+            EXPECT_EQ(read.error().kind, table.error().kind) << c.what;
+            EXPECT_EQ(read.error().message, table.error().message) << c.what;
+            continue;
+        }
+        // A row wider than the header record adds titles no address reads.
+        ASSERT_TRUE(rows.headers()) << c.what;
+        ASSERT_LE(rows.headers()->size(), table->headers.size()) << c.what;
+        EXPECT_EQ(*rows.headers(), table->headers.first(rows.headers()->size())) << c.what;
+        QList<PostalAddress> expected = AddressImport::addresses(*table);
+        ASSERT_EQ(taken.size(), expected.size()) << c.what;
+        for (qsizetype i = 0; i < taken.size(); ++i) {
+            expected[i].id = taken[i].id;
+            EXPECT_EQ(taken[i], expected[i]) << c.what << " row " << i;
+        }
+    }
 }
