@@ -148,6 +148,28 @@ protected:
         }
     }
 
+    // Offers an update of `length` bytes, which there is no room for, and
+    // checks that it fails for want of space without being asked for.
+    void expectRefusedForRoom(const UpdaterSetup& s, qint64 length)
+    {
+        QJsonObject huge = release("2.0.1", "2.0.1", package);
+        QJsonObject described = huge["package"].toObject();
+        described["length"] = double(length);
+        huge["package"] = described;
+        serveFeed({huge});
+        server.requests.clear();
+        driver = RecordingDriver();
+        driver.answer = UpdateReply::install;
+        SoftwareUpdater updater(s, driver);
+        ASSERT_TRUE(updater.start());
+        userCheck(updater);
+        EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+        EXPECT_TRUE(driver.error.startsWith(QStringLiteral("There isn\u2019t enough free space for the update: it needs ")))
+            << driver.error.toStdString();
+        for (const auto& request : server.requests)
+            EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
+    }
+
     TestHttpsServer server;
     QTemporaryDir dir;
     TestSupportNetwork::SigningKey key;
@@ -373,22 +395,7 @@ TEST_F(UpdateService, APackageHasADeadlineAndRoomOnDiskOrIsNotFetched)
     QDir().mkpath(dir.filePath("cache"));
     const qint64 free = QStorageInfo(dir.filePath("cache")).bytesAvailable();
     ASSERT_GT(free, 0);
-    QJsonObject huge = release("2.0.1", "2.0.1", package);
-    QJsonObject described = huge["package"].toObject();
-    described["length"] = double(free + (qint64(10) << 30));
-    huge["package"] = described;
-    serveFeed({huge});
-    server.requests.clear();
-    driver = RecordingDriver();
-    driver.answer = UpdateReply::install;
-    SoftwareUpdater updater(setup(), driver);
-    ASSERT_TRUE(updater.start());
-    userCheck(updater);
-    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
-    EXPECT_TRUE(driver.error.startsWith(QStringLiteral("There isn\u2019t enough free space for the update: it needs ")))
-        << driver.error.toStdString();
-    for (const auto& request : server.requests)
-        EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
+    expectRefusedForRoom(setup(), free + (qint64(10) << 30));
     EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
 }
 
@@ -460,22 +467,7 @@ TEST_F(UpdateService, ASaveOnAnotherDiskIsCheckedWhereItGoes)
     const qint64 roomHere = QStorageInfo(dir.filePath("cache")).bytesAvailable();
     if (roomHere < roomThere + (qint64(2) << 30))
         return;
-    QJsonObject huge = release("2.0.1", "2.0.1", package);
-    QJsonObject described = huge["package"].toObject();
-    described["length"] = double(roomThere + (qint64(1) << 30));
-    huge["package"] = described;
-    serveFeed({huge});
-    server.requests.clear();
-    driver = RecordingDriver();
-    driver.answer = UpdateReply::install;
-    SoftwareUpdater updater(s, driver);
-    ASSERT_TRUE(updater.start());
-    userCheck(updater);
-    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
-    EXPECT_TRUE(driver.error.startsWith(QStringLiteral("There isn\u2019t enough free space for the update: it needs ")))
-        << driver.error.toStdString();
-    for (const auto& request : server.requests)
-        EXPECT_NE(request.path, QByteArray("/app-2.0.1.tar.gz"));
+    expectRefusedForRoom(s, roomThere + (qint64(1) << 30));
 }
 
 TEST_F(UpdateService, ASavedPackageNameHasNoControlCharacters)
