@@ -9,6 +9,8 @@
 // Opens the PDF in the PDF worker (under its limits), finds its labels (with no remembered crops), checks every
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
+// Reading a slow document stops at its time, and so does the conversion;
+// what each left out is named.
 // Prints one line: labels, pages, lost, warnings and seconds; then what the
 // scan left behind and what the checks leave in doubt, if anything.
 #include "CommandArguments.h"
@@ -23,6 +25,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 
 using namespace VodudAde;
@@ -135,26 +138,31 @@ int main(int argc, char** argv)
     options.print.dpi = dpi;
     options.packingSlips = parser.isSet(slipsOption);
 
-    // The scan and the checks share the document's time; labels not
-    // checked within it are left out and their pages named.
+    // As in the window: the scan and the checks share the document's time,
+    // and a label not checked in it counts as read; the conversion then has
+    // a time of its own, as Save PDF does, and keeps the labels made in it.
     const WorkerPDF::Clock::time_point end = pdf.budgetEnd();
     const auto scanned = pdf.scan(options.preset, {}, {}, end);
     if (!scanned)
         return refused(scanned.error());
     const auto& scan = *scanned;
-    QList<int> slow = scan ? scan->slowPages : QList<int>();
+    const QList<int> slow = scan ? scan->slowPages : QList<int>();
     if (!scan || scan->items.isEmpty())
         return !slow.isEmpty() && scan
                    ? fail(WorkerPDF::slowPagesMessage(slow))
                    : fail(ShippingJob::noLabelTitle(name) + u'\n' +
                           (scan ? ShippingJob::noLabelNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft)
                                 : ShippingJob::noLabelNote({}, 0, 0)));
-    int lost = 0;
     QList<ShippingItem> items;
     QList<std::optional<ConversionCheck>> checks;
+    QList<bool> lostLabels;
+    QList<int> unchecked; // 1-based
     for (const ShippingItem& item : scan->items) {
+        items << item;
         if (WorkerPDF::Clock::now() >= end) {
-            slow << item.page;
+            unchecked << int(items.size());
+            checks << std::nullopt;
+            lostLabels << false;
             continue;
         }
         const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
@@ -162,22 +170,25 @@ int main(int argc, char** argv)
         // drawing failed in the engine does.
         if (!check && check.error() != PdfWorker::Failure::page)
             return refused(check.error());
-        lost += check && check->isOK() ? 0 : 1;
-        items << item;
         checks << (check ? std::optional(*check) : std::nullopt);
+        lostLabels << !(check && check->isOK());
     }
-    if (items.isEmpty())
-        return fail(WorkerPDF::slowPagesMessage(slow));
     const auto findings = pdf.findings(ShippingJob::findingPages(items, options, pdf.numberOfPages()));
     if (!findings)
         return refused(findings.error());
     if (const auto refusal = ShippingJob::refusal(*findings))
         return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
-    const auto converted = pdf.convert(items, options, std::nullopt);
+    const auto converted = pdf.convert(items, options, std::nullopt, pdf.budgetEnd());
     if (!converted)
         return refused(converted.error());
+    const QList<ShippingItem> late = items.mid(converted->labels);
+    if (converted->late && converted->labels == 0)
+        return fail(WorkerPDF::lateLabelsMessage(late, true));
     if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
+    items = items.mid(0, converted->labels);
+    checks = checks.mid(0, converted->labels);
+    const int lost = int(std::count(lostLabels.cbegin(), lostLabels.cbegin() + converted->labels, true));
     const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
     const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty()) + checkWarnings;
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
@@ -189,6 +200,16 @@ int main(int argc, char** argv)
         std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
     if (!slow.isEmpty()) {
         const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);
+        std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
+    }
+    while (!unchecked.isEmpty() && unchecked.last() > items.size())
+        unchecked.removeLast();
+    if (!unchecked.isEmpty())
+        std::printf(unchecked.size() == 1 ? "Label %s wasn’t checked in time.\n"
+                                          : "Labels %s weren’t checked in time.\n",
+                    qPrintable(PDFFindings::list(unchecked)));
+    if (converted->late) {
+        const ShippingSource::Message message = WorkerPDF::lateLabelsMessage(late, false);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
     for (const QString& line : checkWarnings)

@@ -85,20 +85,28 @@ void ShippingModel::lowerPriority()
     setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
 }
 
-ShippingModel::Document ShippingModel::readDocument(const QByteArray& pdf)
+ShippingModel::Document ShippingModel::readDocument(const QByteArray& pdf, std::unique_ptr<PdfWorker> worker)
 {
     if (pdf.isEmpty())
         return {};
-    const auto source = WorkerPDF::open(pdf, std::make_unique<PdfWorker>());
+    const auto source = WorkerPDF::open(pdf, worker ? std::move(worker) : std::make_unique<PdfWorker>());
     return source ? readOpened(*source) : Document{};
 }
 
 std::unique_ptr<PdfWorker> ShippingModel::takeWorker()
 {
-    auto worker = m_spare ? std::move(m_spare) : std::make_unique<PdfWorker>();
-    m_spare = std::make_unique<PdfWorker>();
+    auto worker =
+        m_spare ? std::move(m_spare) : std::make_unique<PdfWorker>(PdfWorker::defaultProgram(), m_workerLimits);
+    m_spare = std::make_unique<PdfWorker>(PdfWorker::defaultProgram(), m_workerLimits);
     m_spare->start();
     return worker;
+}
+
+void ShippingModel::setWorkerLimits(const PdfWorkerLimits& limits)
+{
+    m_workerLimits = limits;
+    m_spare = std::make_unique<PdfWorker>(PdfWorker::defaultProgram(), m_workerLimits);
+    m_spare->start();
 }
 
 void ShippingModel::refuse(const std::shared_ptr<WorkerPDF>& document, PdfWorker::Failure failure)
@@ -389,7 +397,7 @@ void ShippingModel::open(const QString& path)
 void ShippingModel::load(const QByteArray& pdf, const QString& fileName,
                          const std::optional<QList<ShippingItem>>& items)
 {
-    load(pdf, fileName, readDocument(pdf), items);
+    load(pdf, fileName, readDocument(pdf, takeWorker()), items);
 }
 
 void ShippingModel::load(QByteArray pdf, const QString& fileName, const Document& document,

@@ -68,14 +68,16 @@ public:
         QList<QSizeF> pageSizes;                          // one per page; empty for a page that can't be read
         QList<int> redactionPages;                        // 1-based
     };
-    // Parses the bytes; slow for long PDFs, so `open` runs it off the GUI
-    // thread.
-    static Document readDocument(const QByteArray& pdf);
+    // Parses the bytes in `worker` (a new one when none is given); slow for
+    // long PDFs, so `open` runs it off the GUI thread.
+    static Document readDocument(const QByteArray& pdf, std::unique_ptr<VodudAde::PdfWorker> worker = {});
 
     ShippingModel(BenchModel& bench, QString supportFolder);
     ~ShippingModel() override;
 
     BenchModel& bench() const { return *m_bench; }
+    // The limits the workers of documents opened from now on run under.
+    void setWorkerLimits(const VodudAde::PdfWorkerLimits& limits);
     // The panels and the question shown from here (Qt's dialogs unless set).
     void setPanels(ShippingPanels panels) { m_panels = std::move(panels); }
     const QString& supportFolder() const { return m_supportFolder; }
@@ -98,6 +100,8 @@ public:
     QSizeF pageSize(int page) const;
     bool scanning() const { return m_scanning; }
     bool opening() const { return m_opening; }
+    // A save's conversion is under way, off the GUI thread.
+    bool converting() const { return m_converting; }
     const QHash<int, VodudAde::ConversionCheck>& checks() const { return m_checks; }
     const VodudAde::CropMemory& memory() const { return m_memory; }
     std::shared_ptr<VodudAde::WorkerPDF> document() const { return m_document; }
@@ -165,12 +169,16 @@ public:
     // Prints or saves these labels, after the source's pre-flight.
     void output(Action action, const QList<VodudAde::ShippingItem>& items);
     // True when output of these labels may go on: nothing in the source
-    // refuses it, and the user confirmed any warning. `converted` is the
-    // converted PDF when saving. `checkWarnings` are what the labels' barcode
-    // checks leave in doubt, asked about with the source's warnings.
+    // refuses it, and the user confirmed any warning. `textLost`: the
+    // converted PDF being saved loses text. `checkWarnings` are what the
+    // labels' barcode checks leave in doubt, asked about with the source's
+    // warnings.
     bool preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
                    const VodudAde::ShippingOptions& options, Action action,
                    bool textLost, const QStringList& checkWarnings = {});
+    // The same with the source's findings already read.
+    bool preflight(const VodudAde::PDFFindings& findings, Action action, bool textLost,
+                   const QStringList& checkWarnings);
 
     // ---- The print history ----
     // Opens a printed job: its size and packing slips, then its PDF copy
@@ -187,6 +195,7 @@ signals:
     void selectedChanged();
     void scanningChanged();
     void openingChanged();
+    void convertingChanged();
     void optionsChanged();
     void checksChanged();
     void offerChanged();
@@ -225,6 +234,14 @@ private:
     void setItems(const QList<VodudAde::ShippingItem>& items);
     void setScanning(bool scanning);
     void setOpening(bool opening);
+    void setConverting(bool converting);
+    // Save PDF: the source's findings and the conversion are read off the
+    // GUI thread within the document's time; the question and the save
+    // panel follow here.
+    void convertAndSave(const std::shared_ptr<VodudAde::WorkerPDF>& document,
+                        const QList<VodudAde::ShippingItem>& items, const VodudAde::ShippingOptions& options,
+                        const std::optional<VodudAde::LabelTemplate>& sticker, const QString& fileName,
+                        const QList<std::optional<VodudAde::ConversionCheck>>& checks);
     void storeOptions();
     using ScanResult =
         std::expected<std::optional<VodudAde::ShippingDetector::ShippingScan>, VodudAde::PdfWorker::Failure>;
@@ -264,6 +281,7 @@ private:
     int m_selected = 0;
     bool m_scanning = false;
     bool m_opening = false;
+    bool m_converting = false;
     VodudAde::ShippingOptions m_options;
     QHash<int, VodudAde::ConversionCheck> m_checks;
     VodudAde::CropMemory m_memory;
@@ -289,6 +307,7 @@ private:
     };
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;
+    VodudAde::PdfWorkerLimits m_workerLimits;
     std::unique_ptr<VodudAde::PdfWorker> m_spare;
     // The watched folder's quick tests share one worker of their own.
     std::shared_ptr<VodudAde::PdfWorker> m_quickTests = std::make_shared<VodudAde::PdfWorker>();

@@ -36,6 +36,10 @@ const QString cantBeSaved = QStringLiteral("The PDF couldn’t be saved");
 
 void ShippingModel::start(Action action)
 {
+    // The save under way shows its progress on the page; a second request
+    // would only wait behind it.
+    if (m_converting)
+        return;
     if (m_pdf.isEmpty()) {
         // The request isn't kept: once a PDF is open the user asks again.
         chooseFile();
@@ -89,7 +93,6 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
     QList<std::optional<ConversionCheck>> checks;
     for (const ShippingItem& item : items)
         checks << (m_checks.contains(item.id) ? std::optional(m_checks.value(item.id)) : std::nullopt);
-    const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
 
     if (action == Action::export_) {
         if (document->isPrintOnly()) {
@@ -97,39 +100,103 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
             m_bench->post(message.title, message.detail);
             return;
         }
-        const auto converted = document->convert(items, options, sticker);
-        if (!converted) {
-            refuse(document, converted.error());
-            return;
-        }
-        // Text that can't be searched matters only in a PDF kept as a file.
-        if (!preflight(*document, items, options, action, converted->pdf && !converted->textLost.isEmpty(),
-                       checkWarnings))
-            return;
-        const QString sizeName = options.size.name();
-        ExportPanels::SavePanel panel;
-        panel.title = QStringLiteral("Save as PDF");
-        panel.suggestedName = LabelExport::safeName(QFileInfo(fileName).completeBaseName()) + QStringLiteral(" – ")
-                              + sizeName + QStringLiteral(".pdf");
-        panel.message = items.size() == 1 ? QStringLiteral("Save the label as a ") + sizeName + QStringLiteral(" PDF.")
-                                          : QStringLiteral("Save ") + QString::number(items.size())
-                                                + QStringLiteral(" labels as a PDF, one per page.");
-        panel.extension = QStringLiteral("pdf");
-        if (!m_panels.save)
-            return;
-        QPointer<ShippingModel> self(this);
-        const std::optional<QString> path = m_panels.save(panel);
-        if (self)
-            self->writePDF(path, converted->pdf);
+        convertAndSave(document, items, options, sticker, fileName, checks);
         return;
     }
 
-    if (!preflight(*document, items, options, action, false, checkWarnings))
+    if (!preflight(*document, items, options, action, false, ShippingJob::checkWarnings(checks)))
         return;
     QPointer<ShippingModel> self(this);
     printPages(document, items, options, sticker, fileName, [self, items, pdf, fileName, options, sticker](bool ok) {
         recordPrint(ok, self, items, pdf, fileName, options, sticker);
     });
+}
+
+void ShippingModel::setConverting(bool converting)
+{
+    if (m_converting == converting)
+        return;
+    m_converting = converting;
+    emit convertingChanged();
+}
+
+void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, const QList<ShippingItem>& items,
+                                   const ShippingOptions& options, const std::optional<LabelTemplate>& sticker,
+                                   const QString& fileName, const QList<std::optional<ConversionCheck>>& checks)
+{
+    struct Read {
+        std::optional<std::expected<PDFFindings, PdfWorker::Failure>> findings; // none: the work itself failed
+        std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted;
+    };
+    setConverting(true);
+    // The document's whole time starts with the request: a conversion past
+    // it keeps the labels made by then instead of failing after minutes.
+    const WorkerPDF::Clock::time_point end = document->budgetEnd();
+    const QList<int> pages = ShippingJob::findingPages(items, options, document->numberOfPages());
+    auto* watcher = new QFutureWatcher<Read>(this);
+    connect(watcher, &QFutureWatcher<Read>::finished, this,
+            [this, watcher, document, items, options, fileName, checks] {
+                watcher->deleteLater();
+                setConverting(false);
+                const Read read = watcher->future().resultCount() > 0 ? watcher->future().result() : Read{};
+                if (!read.findings) {
+                    m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
+                    return;
+                }
+                if (!*read.findings) {
+                    const auto message = WorkerPDF::message(read.findings->error(), fileName);
+                    m_bench->post(message.title, message.detail);
+                    return;
+                }
+                const PDFFindings& findings = **read.findings;
+                if (!read.converted) {
+                    preflight(findings, Action::export_, false, {}); // says the refusal
+                    return;
+                }
+                if (!*read.converted) {
+                    refuse(document, read.converted->error());
+                    return;
+                }
+                const WorkerPDF::Converted& converted = **read.converted;
+                const QList<ShippingItem> late = items.mid(converted.labels);
+                if (converted.late && converted.labels == 0) {
+                    const auto message = WorkerPDF::lateLabelsMessage(late, true);
+                    m_bench->post(message.title, message.detail);
+                    return;
+                }
+                const QList<ShippingItem> kept = items.mid(0, converted.labels);
+                QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels));
+                if (converted.late)
+                    warnings.prepend(WorkerPDF::lateLabelsMessage(late, false).detail);
+                // Text that can't be searched matters only in a PDF kept as a file.
+                if (!preflight(findings, Action::export_, converted.pdf && !converted.textLost.isEmpty(), warnings))
+                    return;
+                const QString sizeName = options.size.name();
+                ExportPanels::SavePanel panel;
+                panel.title = QStringLiteral("Save as PDF");
+                panel.suggestedName = LabelExport::safeName(QFileInfo(fileName).completeBaseName())
+                                      + QStringLiteral(" – ") + sizeName + QStringLiteral(".pdf");
+                panel.message = kept.size() == 1
+                                    ? QStringLiteral("Save the label as a ") + sizeName + QStringLiteral(" PDF.")
+                                    : QStringLiteral("Save ") + QString::number(kept.size())
+                                          + QStringLiteral(" labels as a PDF, one per page.");
+                panel.extension = QStringLiteral("pdf");
+                if (!m_panels.save)
+                    return;
+                QPointer<ShippingModel> self(this);
+                const std::optional<QString> path = m_panels.save(panel);
+                if (self)
+                    self->writePDF(path, converted.pdf);
+            });
+    watcher->setFuture(QtConcurrent::run(
+        &m_scanPool, Background::guardedOr([document, items, options, sticker, pages, end] {
+            lowerPriority();
+            Read read;
+            read.findings = document->findings(pages);
+            if (*read.findings && !ShippingJob::refusal(**read.findings))
+                read.converted = document->convert(items, options, sticker, end);
+            return read;
+        })));
 }
 
 bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items, const ShippingOptions& options,
@@ -141,7 +208,12 @@ bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& item
         m_bench->post(message.title, message.detail);
         return false;
     }
-    const PDFFindings& findings = *found;
+    return preflight(*found, action, textLost, checkWarnings);
+}
+
+bool ShippingModel::preflight(const PDFFindings& findings, Action action, bool textLost,
+                              const QStringList& checkWarnings)
+{
     if (const auto refusal = ShippingJob::refusal(findings)) {
         m_bench->post(QStringLiteral("This label can’t be converted"), *refusal);
         return false;
@@ -253,9 +325,10 @@ void ShippingModel::openJob(const QByteArray& pdf, const ShippingJobData& job)
         setOpening(false);
         load(pdf, job.fileName, watcher->future().result(), job.items);
     });
-    watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guardedOr([pdf] {
+    auto worker = std::make_shared<std::unique_ptr<PdfWorker>>(takeWorker());
+    watcher->setFuture(QtConcurrent::run(&m_scanPool, Background::guardedOr([pdf, worker] {
         lowerPriority();
-        return readDocument(pdf);
+        return readDocument(pdf, std::move(*worker));
     })));
 }
 

@@ -40,10 +40,17 @@ public:
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         bar->setFixedWidth(90);
-        auto* text = new QLabel(QStringLiteral("Finding the label…"), this);
+        m_text = new QLabel(this);
+        m_text->setObjectName(QStringLiteral("badgeText"));
         row->addWidget(bar);
-        row->addWidget(text);
-        setAccessibleName(text->text());
+        row->addWidget(m_text);
+        setText(QStringLiteral("Finding the label…"));
+    }
+
+    void setText(const QString& text)
+    {
+        m_text->setText(text);
+        setAccessibleName(text);
     }
 
 protected:
@@ -57,6 +64,9 @@ protected:
         painter.setBrush(plate);
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
     }
+
+private:
+    QLabel* m_text = nullptr;
 };
 
 // Which action an arrow key stands for: moves without Alt, resizes with it.
@@ -129,7 +139,8 @@ ShippingCanvas::ShippingCanvas(ShippingModel& shipping, QWidget* parent) : QWidg
     m_badge = new Badge(this);
     m_badge->hide();
     for (auto signal : {&ShippingModel::documentChanged, &ShippingModel::itemsChanged, &ShippingModel::selectedChanged,
-                        &ShippingModel::checksChanged, &ShippingModel::scanningChanged})
+                        &ShippingModel::checksChanged, &ShippingModel::scanningChanged,
+                        &ShippingModel::convertingChanged})
         connect(&m_shipping, signal, this, &ShippingCanvas::modelChanged);
     modelChanged();
 }
@@ -231,7 +242,10 @@ void ShippingCanvas::placeBadge()
 
 void ShippingCanvas::modelChanged()
 {
-    m_badge->setVisible(m_shipping.scanning());
+    // A save's conversion is said over the page, as a scan is.
+    static_cast<Badge*>(m_badge)->setText(m_shipping.converting() ? QStringLiteral("Converting the labels…")
+                                                                  : QStringLiteral("Finding the label…"));
+    m_badge->setVisible(m_shipping.scanning() || m_shipping.converting());
     if (m_badge->isVisible()) {
         placeBadge();
         m_badge->raise();

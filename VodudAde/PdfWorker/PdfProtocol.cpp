@@ -7,6 +7,7 @@
 #include <QtEndian>
 
 #include <cmath>
+#include <limits>
 
 namespace VodudAde::PdfProtocol {
 
@@ -242,6 +243,8 @@ QCborMap encode(const Request& request)
                 else
                     map[QStringLiteral("sticker")] = QCborValue(false);
             }
+            if (r.milliseconds > 0)
+                map[QStringLiteral("milliseconds")] = r.milliseconds;
             return map;
         }
         QCborMap operator()(const Vectors&) const { return opMap("vectors"); }
@@ -303,6 +306,8 @@ std::expected<Request, QString> decode(const QCborMap& message)
         r.options = in.has("options") ? in.take(ShippingOptions::fromJson(in.json("options"))) : in.fail(r.options);
         if (in.has("sticker"))
             r.sticker = in.take(TemplateJson::fromJson(in.json("sticker")));
+        if (in.has("milliseconds"))
+            r.milliseconds = in.whole("milliseconds", 1, std::numeric_limits<qint32>::max());
         return in.result(r);
     }
     if (op == u"vectors")

@@ -73,11 +73,14 @@ struct Picture {
     double dpi = 72;
     bool antialias = true;
 };
-// The job saved as one PDF, and the pages of it whose text is lost.
+// The job saved as one PDF, and the pages of it whose text is lost. With a
+// time (milliseconds, 0 for none) labels are taken in turn while it lasts,
+// and the answer says how many made it.
 struct Convert {
     QList<ShippingItem> items;
     ShippingOptions options;
     std::optional<LabelTemplate> sticker;
+    qint64 milliseconds = 0;
 };
 // Every page drawn through the vector path, each on a page of its visible box.
 struct Vectors {};

@@ -11,6 +11,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <chrono>
 #include <new>
 #include <utility>
 #include <set>
@@ -311,11 +312,19 @@ QCborMap PdfWorkerServer::run(const Request& request)
         return ok({{QStringLiteral("picture"), pictureHeader(m_picture)}});
     }
     if (const auto* r = std::get_if<Convert>(&request)) {
-        const auto converted = ShippingJob::pdf(m_data, r->items, r->options, r->sticker);
-        if (!converted)
+        ShippingJob::TimeUp timeUp;
+        if (r->milliseconds > 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(r->milliseconds);
+            timeUp = [until] { return std::chrono::steady_clock::now() >= until; };
+        }
+        const auto made = ShippingJob::pdf(m_data, r->items, r->options, r->sticker, timeUp);
+        if (!made)
             return ok();
-        return ok({{QStringLiteral("pdf"), *converted},
-                   {QStringLiteral("textLost"), encode(FaithfulPDF::textLost(*converted))}});
+        if (made->labels == 0)
+            return ok({{QStringLiteral("labels"), 0}});
+        return ok({{QStringLiteral("pdf"), made->pdf},
+                   {QStringLiteral("labels"), made->labels},
+                   {QStringLiteral("textLost"), encode(FaithfulPDF::textLost(made->pdf))}});
     }
     if (std::holds_alternative<Vectors>(request)) {
         const auto drawn = vectorPdf(*m_source);

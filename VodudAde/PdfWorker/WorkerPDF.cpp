@@ -5,6 +5,9 @@
 
 #include <QCborArray>
 
+#include <algorithm>
+#include <limits>
+
 namespace VodudAde {
 
 namespace {
@@ -69,6 +72,26 @@ ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages)
                 : QStringLiteral("Reading this PDF took too long, so pages %1 weren’t looked at, and any label there "
                                  "is left out. Open those pages as a PDF of their own.")
                       .arg(list)};
+}
+
+ShippingSource::Message WorkerPDF::lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade)
+{
+    QList<int> numbers;
+    for (const ShippingItem& item : left)
+        numbers << item.page + 1;
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    const QString list = PDFFindings::list(numbers);
+    const QString detail =
+        numbers.size() == 1
+            ? QStringLiteral("Converting this PDF took too long, so the label on page %1 is left out. Open that "
+                             "page as a PDF of its own.")
+                  .arg(list)
+            : QStringLiteral("Converting this PDF took too long, so the labels on pages %1 are left out. Open those "
+                             "pages as a PDF of their own, a few at a time.")
+                  .arg(list);
+    return {noneMade ? QStringLiteral("The labels couldn’t be converted") : QStringLiteral("Not every label was converted"),
+            detail};
 }
 
 std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::open(const QByteArray& data,
@@ -234,14 +257,31 @@ std::expected<std::optional<QImage>, WorkerPDF::Failure> WorkerPDF::picture(cons
 
 std::expected<WorkerPDF::Converted, WorkerPDF::Failure>
 WorkerPDF::convert(const QList<ShippingItem>& items, const ShippingOptions& options,
-                   const std::optional<LabelTemplate>& sticker)
+                   const std::optional<LabelTemplate>& sticker, std::optional<Clock::time_point> end)
 {
-    const auto answer = call(Convert{items, options, sticker}, m_worker->limits().jobDeadline);
+    Convert request{items, options, sticker};
+    std::chrono::milliseconds deadline = m_worker->limits().jobDeadline;
+    if (end) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now());
+        request.milliseconds = std::clamp<qint64>(left.count(), 1, std::numeric_limits<qint32>::max());
+        // The worker looks at the time between labels: the one under way
+        // then may take up to a page's time, and the writing after it.
+        deadline = std::chrono::milliseconds(request.milliseconds) + m_worker->limits().pageDeadline;
+    }
+    const auto answer = call(request, deadline);
     if (!answer)
         return std::unexpected(answer.error());
     Converted converted;
-    if (answer->contains(QStringLiteral("pdf")))
+    if (answer->contains(QStringLiteral("labels"))) {
+        converted.labels =
+            int(std::clamp<qint64>(answer->value(QStringLiteral("labels")).toInteger(), 0, items.size()));
+        converted.late = converted.labels < items.size();
+    }
+    if (answer->contains(QStringLiteral("pdf")) && (converted.labels > 0 || !converted.late)) {
         converted.pdf = answer->value(QStringLiteral("pdf")).toByteArray();
+        if (!converted.late)
+            converted.labels = int(items.size());
+    }
     converted.textLost = numbersFrom(answer->value(QStringLiteral("textLost"))).value_or(QList<int>());
     return converted;
 }

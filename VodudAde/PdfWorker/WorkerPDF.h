@@ -28,6 +28,9 @@ public:
     static ShippingSource::Message message(Failure failure, const QString& name);
     // Pages (0-based) left unread because reading the document took too long.
     static ShippingSource::Message slowPagesMessage(const QList<int>& pages);
+    // Labels a conversion left out because its time ran out; `noneMade`
+    // when it ran out before the first.
+    static ShippingSource::Message lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade);
 
     using Clock = std::chrono::steady_clock;
 
@@ -71,11 +74,16 @@ public:
     std::expected<std::optional<QImage>, Failure> picture(const PdfProtocol::Picture& request);
 
     struct Converted {
-        std::optional<QByteArray> pdf; // none: see ShippingJob::pdf
+        std::optional<QByteArray> pdf; // none: see ShippingJob::pdf, or no label made it in time
         QList<int> textLost;           // pages of the converted PDF whose text is lost
+        int labels = 0;                // the first labels of the request that the PDF holds
+        bool late = false;             // the time ran out before the last label (or the first: no PDF)
     };
+    // With `end`, the labels converted by then (ShippingJob::pdf with a
+    // time); a label under way when it comes may go on for a page's deadline.
     std::expected<Converted, Failure> convert(const QList<ShippingItem>& items, const ShippingOptions& options,
-                                              const std::optional<LabelTemplate>& sticker);
+                                              const std::optional<LabelTemplate>& sticker,
+                                              std::optional<Clock::time_point> end = std::nullopt);
     // Every page through the vector path, each on a page of its visible box.
     std::expected<std::optional<QByteArray>, Failure> vectors();
 

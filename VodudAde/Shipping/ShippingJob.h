@@ -15,6 +15,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace VodudAde {
@@ -85,6 +86,17 @@ PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& it
 // pages, or a label or slip page that can't be drawn.
 std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>& items,
                               const ShippingOptions& options, const std::optional<LabelTemplate>& sticker);
+// The same within a time: `timeUp` is asked as each label begins, and once
+// it says so the PDF holds the labels before, with their slips and stickers.
+// `labels` is how many: fewer than the items when the time ran out; 0, and no
+// bytes, when it ran out before the first. None for what `pdf` refuses.
+struct Made {
+    QByteArray pdf;
+    int labels = 0;
+};
+using TimeUp = std::function<bool()>;
+std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items, const ShippingOptions& options,
+                        const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp);
 
 // What stops a conversion: pending redactions, lost content, password fields;
 // the notes joined by an empty line. None when nothing refuses.

@@ -41,6 +41,15 @@ PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& it
 std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>& items, const ShippingOptions& options,
                               const std::optional<LabelTemplate>& sticker)
 {
+    const auto made = pdf(data, items, options, sticker, {});
+    if (!made || made->labels != items.size())
+        return std::nullopt;
+    return made->pdf;
+}
+
+std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items, const ShippingOptions& options,
+                        const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp)
+{
     const auto opened = ShippingSource::open(data);
     if (!opened || (*opened)->isPrintOnly())
         return std::nullopt;
@@ -73,11 +82,23 @@ std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>&
         QPDF out;
         out.setSuppressWarnings(true);
         out.processMemoryFile("converted", drawn->constData(), size_t(drawn->size()));
-        const std::vector<QPDFPageObjectHelper> outPages = QPDFPageDocumentHelper(out).getAllPages();
+        QPDFPageDocumentHelper document(out);
+        const std::vector<QPDFPageObjectHelper> outPages = document.getAllPages();
         if (outPages.size() != std::size_t(list.size()))
             return std::nullopt;
+        // A label's pages follow one another: the time is looked at as each
+        // label begins, and what is left of the job goes.
+        int labels = int(items.size());
         for (int i = 0; i < list.size(); ++i) {
             const ShippingPage& page = list[i];
+            if (page.kind == ShippingPage::Kind::label && timeUp && timeUp()) {
+                labels = page.position;
+                if (labels == 0)
+                    return Made{};
+                for (auto p = outPages.begin() + i; p != outPages.end(); ++p)
+                    document.removePage(*p);
+                break;
+            }
             if (page.kind == ShippingPage::Kind::sticker || page.position < 0 || page.position >= items.size())
                 continue;
             const ShippingItem& item = items[page.position];
@@ -111,7 +132,8 @@ std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>&
         writer.setOutputMemory();
         writer.write();
         auto buffer = writer.getBufferSharedPointer();
-        return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return Made{QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())),
+                    labels};
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -263,7 +263,7 @@ TEST_F(ShippingFixture, AWorkerThatDiesRefusesItsDocumentAndNothingElse)
     const QTemporaryDir out;
     saveAnswer = out.filePath(QStringLiteral("saved.pdf"));
     killed = killSoon(20);
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_TRUE(killed.get());
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, stopped);

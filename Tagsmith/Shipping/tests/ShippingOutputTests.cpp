@@ -216,7 +216,7 @@ TEST_F(ShippingFixture, SavingWritesTheConvertedPDF)
     loadLabel(LabelPdfs::Case::letterTopHalf);
     QTemporaryDir out;
     saveAnswer = out.filePath(QStringLiteral("saved.pdf"));
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_EQ(savePanels.size(), 1);
     EXPECT_EQ(savePanels[0].suggestedName, QStringLiteral("label – 4 × 6 in.pdf"));
     EXPECT_EQ(savePanels[0].message, QStringLiteral("Save the label as a 4 × 6 in PDF."));
@@ -246,7 +246,7 @@ TEST_F(ShippingFixture, SavingWritesTheConvertedPDF)
 
     // Nowhere to write: said, and nothing else changes.
     saveAnswer = out.filePath(QStringLiteral("saved.pdf/inside.pdf"));
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The PDF couldn’t be saved"));
 
@@ -257,7 +257,7 @@ TEST_F(ShippingFixture, SavingWritesTheConvertedPDF)
     shipping.setOptions(options);
     load(LabelPdfs::manyPages(3), QStringLiteral("three.pdf"));
     saveAnswer.reset();
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_EQ(savePanels.size(), 3);
     EXPECT_EQ(savePanels[2].suggestedName, QStringLiteral("three – 100 × 150 mm.pdf"));
     EXPECT_EQ(savePanels[2].message, QStringLiteral("Save 3 labels as a PDF, one per page."));
@@ -268,13 +268,70 @@ TEST_F(ShippingFixture, APrintOnlySourceIsRefusedBeforeAnyPanel)
     const QByteArray locked = printOnly(LabelPdfs::make(LabelPdfs::Case::letterTopHalf));
     ASSERT_FALSE(locked.isEmpty());
     load(locked);
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("No PDF can be saved"));
     EXPECT_EQ(model->message()->detail, QStringLiteral("“label.pdf” can be printed, but its owner’s protection doesn’t "
                                                        "allow saving a new PDF of it."));
     EXPECT_TRUE(savePanels.isEmpty());
     EXPECT_TRUE(questions.isEmpty());
+}
+
+// Saving a document slow to convert leaves the window free and shows that it
+// is converting. Past the document's time the labels made by then are
+// offered, with the rest named in the question; a time that ends before the
+// first label makes none, says so and opens no panel.
+TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
+{
+    using namespace std::chrono_literals;
+    constexpr int count = 24; // each takes a good part of a second to convert
+    const QByteArray slow = LabelPdfs::slowPages(count);
+    QList<ShippingItem> items;
+    for (int page = 0; page < count; ++page) {
+        ShippingItem item;
+        item.id = page + 1;
+        item.page = page;
+        item.crop = QRectF(0, 0, 288, 432);
+        items << item;
+    }
+    PdfWorkerLimits limits;
+    limits.documentBudget = 2s;
+    shipping.setWorkerLimits(limits);
+    shipping.load(slow, QStringLiteral("slow.pdf"), items);
+    ASSERT_EQ(shipping.items().size(), count);
+    QTemporaryDir out;
+    saveAnswer = out.filePath(QStringLiteral("slow.pdf"));
+
+    shipping.start(ShippingModel::Action::export_);
+    EXPECT_TRUE(shipping.converting()); // the request came back at once
+    EXPECT_TRUE(questions.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 60000));
+    EXPECT_FALSE(model->message());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Before you save"));
+    EXPECT_TRUE(questions[0].text.startsWith(
+        QStringLiteral("Converting this PDF took too long, so the labels on pages ")))
+        << questions[0].text.toStdString();
+    ASSERT_EQ(savePanels.size(), 1);
+    QPDF saved;
+    const QByteArray bytes = readFile(*saveAnswer);
+    saved.processMemoryFile("saved", bytes.constData(), std::size_t(bytes.size()));
+    const int pages = int(QPDFPageDocumentHelper(saved).getAllPages().size());
+    EXPECT_GE(pages, 1);
+    EXPECT_LT(pages, count);
+    EXPECT_EQ(savePanels[0].message, pages == 1 ? QStringLiteral("Save the label as a 4 × 6 in PDF.")
+                                                : QStringLiteral("Save %1 labels as a PDF, one per page.").arg(pages));
+    QByteArray report;
+    EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), *saveAnswer}, &report), 0) << report.constData();
+
+    limits.documentBudget = 1ms;
+    shipping.setWorkerLimits(limits);
+    shipping.load(slow, QStringLiteral("slow.pdf"), items);
+    save();
+    EXPECT_EQ(savePanels.size(), 1);
+    EXPECT_EQ(questions.size(), 1);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The labels couldn’t be converted"));
 }
 
 namespace {
@@ -564,7 +621,7 @@ TEST_F(CupsFixture, APrintOnlyPDFPrintsThroughTheProtectedPathAndIsNotSaved)
     model->waitForHistoryWrites();
     EXPECT_EQ(model->history().size(), 1);
 
-    shipping.start(ShippingModel::Action::export_);
+    save();
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("No PDF can be saved"));
     EXPECT_TRUE(savePanels.isEmpty());

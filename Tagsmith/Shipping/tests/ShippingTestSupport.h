@@ -55,6 +55,13 @@ struct ShippingFixture : ::testing::Test {
         load(VodudAde::LabelPdfs::make(which));
     }
 
+    // Save PDF, waited for: its conversion runs off the GUI thread.
+    void save()
+    {
+        shipping.start(Tagsmith::ShippingModel::Action::export_);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 120000));
+    }
+
     bool checksDone(int ms = 20000)
     {
         return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, ms);

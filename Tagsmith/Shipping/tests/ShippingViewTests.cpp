@@ -386,12 +386,19 @@ TEST_F(TabFixture, TheCanvasRendersThePageAtTheScreensPixels)
     // The key truncates; the picture's side is rounded.
     EXPECT_NEAR(canvas().rendered()->width(), canvas().renderKey().pixels, 1);
 
-    // The badge shows exactly while a scan runs.
+    // The badge shows exactly while a scan runs, and while a save converts.
     EXPECT_FALSE(canvas().badge()->isVisible());
     shipping.rescan();
     EXPECT_TRUE(canvas().badge()->isVisible());
+    EXPECT_EQ(canvas().badge()->accessibleName(), QStringLiteral("Finding the label…"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 20000));
     EXPECT_FALSE(canvas().badge()->isVisible());
+    shipping.start(ShippingModel::Action::export_);
+    EXPECT_TRUE(canvas().badge()->isVisible());
+    EXPECT_EQ(canvas().badge()->accessibleName(), QStringLiteral("Converting the labels…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 20000));
+    EXPECT_FALSE(canvas().badge()->isVisible());
+    EXPECT_EQ(savePanels, 1);
 }
 
 TEST_F(TabFixture, DraggingMovesAndResizesAsOneStep)

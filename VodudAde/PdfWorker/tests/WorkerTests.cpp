@@ -326,6 +326,57 @@ TEST(PdfWorker, ADocumentIsReadWithinItsTime)
                                                       "of their own.")}));
 }
 
+// A conversion given a time ends with it: the labels made by then come back
+// with how many they are, and running out before the first leaves the
+// document open, not refused as too slow.
+TEST(PdfWorker, AConversionEndsWithItsTime)
+{
+    constexpr int labels = 12;
+    const auto pdf = opened(LabelPdfs::slowPages(labels));
+    ASSERT_TRUE(pdf);
+    QList<ShippingItem> items;
+    for (int page = 0; page < labels; ++page) {
+        ShippingItem item;
+        item.id = page;
+        item.page = page;
+        item.crop = QRectF(0, 0, 288, 432);
+        items << item;
+    }
+
+    const auto none = pdf->convert(items, {}, std::nullopt, WorkerPDF::Clock::now() - 1s);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_TRUE(none->late);
+    EXPECT_EQ(none->labels, 0);
+    EXPECT_FALSE(none->pdf);
+    EXPECT_EQ(WorkerPDF::lateLabelsMessage(items.mid(9), true),
+              (ShippingSource::Message{QStringLiteral("The labels couldn’t be converted"),
+                                       QStringLiteral("Converting this PDF took too long, so the labels on pages "
+                                                      "10–12 are left out. Open those pages as a PDF of their own, "
+                                                      "a few at a time.")}));
+
+    // Each of these labels takes a good part of a second to copy.
+    QElapsedTimer clock;
+    clock.start();
+    const auto some = pdf->convert(items, {}, std::nullopt, WorkerPDF::Clock::now() + 1s);
+    const qint64 took = clock.elapsed();
+    ASSERT_TRUE(some.has_value());
+    EXPECT_LT(took, 1000 + PdfWorkerLimits{}.pageDeadline.count());
+    EXPECT_TRUE(some->late);
+    EXPECT_LT(some->labels, labels);
+    if (some->labels > 0) {
+        ASSERT_TRUE(some->pdf);
+        QPDF made;
+        made.processMemoryFile("converted", some->pdf->constData(), std::size_t(some->pdf->size()));
+        EXPECT_EQ(QPDFPageDocumentHelper(made).getAllPages().size(), std::size_t(some->labels));
+    }
+
+    const auto all = pdf->convert(items.mid(0, 2), {}, std::nullopt);
+    ASSERT_TRUE(all.has_value());
+    EXPECT_FALSE(all->late);
+    EXPECT_EQ(all->labels, 2);
+    EXPECT_TRUE(all->pdf);
+}
+
 // A page that needs more memory than the worker may have is too complex to
 // read: the answer says so (not "damaged", not nothing), and the document
 // stays open for what fits.

@@ -267,3 +267,55 @@ TEST(ShippingJobPdf, APictureBesideTheLabelStaysBehind)
         EXPECT_TRUE(decoded.contains(QStringLiteral("TEST0000000001"))) << c.why;
     }
 }
+
+// A conversion whose time runs out keeps the labels made by then, each with
+// its slip and sticker, in a PDF that reads; one that runs out before the
+// first label makes none.
+TEST(ShippingJobPdf, AConversionOutOfTimeKeepsTheLabelsMadeByThen)
+{
+    QList<ShippingSamples::Layout> layouts(ShippingSamples::allLayouts.begin(), ShippingSamples::allLayouts.end());
+    const ShippingSamples::Samples samples = ShippingSamples::pdf(layouts);
+    const QList<ShippingItem> items = scanned(samples.data);
+    ASSERT_EQ(items.size(), 13);
+    ShippingOptions options;
+    options.packingSlips = true;
+    options.sticker = QUuid::createUuid();
+    const LabelTemplate sticker = ShippingSamples::sampleLabel(7);
+    ASSERT_GT(ShippingJob::pages(items, options, true).size(), 2 * items.size()); // slips and stickers both go in
+
+    for (const int askedUntilUp : {1, 2, 7, 0}) {
+        SCOPED_TRACE(askedUntilUp);
+        int asked = 0;
+        const auto made = ShippingJob::pdf(samples.data, items, options, sticker,
+                                           [&] { return ++asked == askedUntilUp; });
+        ASSERT_TRUE(made);
+        const int expected = askedUntilUp == 0 ? int(items.size()) : askedUntilUp - 1;
+        ASSERT_EQ(made->labels, expected);
+        if (expected == 0) {
+            EXPECT_TRUE(made->pdf.isEmpty());
+            continue;
+        }
+        const QList<ShippingPage> wanted = ShippingJob::pages(items.mid(0, expected), options, true);
+        QPDF pdf;
+        pdf.processMemoryFile("converted", made->pdf.constData(), size_t(made->pdf.size()));
+        ASSERT_EQ(QPDFPageDocumentHelper(pdf).getAllPages().size(), std::size_t(wanted.size()));
+        QTemporaryDir dir;
+        const QString path = save(dir, QStringLiteral("cut.pdf"), made->pdf);
+        const Tool check = run(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        // The last label kept is the one it should be.
+        int lastLabelPage = 0;
+        for (int i = 0; i < wanted.size(); ++i)
+            lastLabelPage = wanted[i].kind == ShippingPage::Kind::label ? i + 1 : lastLabelPage;
+        const QString number = QString::number(lastLabelPage);
+        const Tool picture = run(QStringLiteral("pdftoppm"),
+                                 {QStringLiteral("-r"), QStringLiteral("203"), QStringLiteral("-gray"),
+                                  QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                                  QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("page"))});
+        ASSERT_EQ(picture.exitCode, 0);
+        EXPECT_TRUE(picture.err.isEmpty()) << picture.err.toStdString();
+        const QList<FoundBarcode> codes = BarcodeReader::read(QImage(dir.filePath(QStringLiteral("page.pgm"))));
+        ASSERT_FALSE(codes.isEmpty());
+        EXPECT_EQ(codes[0].payload, ShippingSamples::tracking(expected));
+    }
+}

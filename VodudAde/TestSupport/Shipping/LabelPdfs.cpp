@@ -11,6 +11,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 namespace VodudAde::LabelPdfs {
 
@@ -127,6 +129,23 @@ QByteArray manyPages(int count)
 {
     return pages(ShippingSamples::labelSize, count,
                  [](int index, Canvas& c) { drawLabel(c, QRectF(0, 0, 288, 432), QuarterTurn::none, index + 1); });
+}
+
+QByteArray slowPages(int count)
+{
+    std::string lines = "q 0.2 w\n";
+    for (int i = 0; i < 40'000; ++i) {
+        const int x = (i * 37) % 280, y = (i * 91) % 420;
+        lines += std::to_string(x) + ' ' + std::to_string(y) + " m " + std::to_string(x + 3) + ' ' +
+                 std::to_string(y + 2) + " l S\n";
+    }
+    lines += "Q\n";
+    std::optional<QPDFObjectHandle> strokes; // one stream, under every page
+    return edited(manyPages(count), [&](QPDF& pdf, QPDFObjectHandle page) {
+        if (!strokes)
+            strokes = QPDFObjectHandle::newStream(&pdf, lines);
+        QPDFPageObjectHelper(page).addPageContents(*strokes, true);
+    });
 }
 
 QByteArray rotated(const QByteArray& data, int degrees)

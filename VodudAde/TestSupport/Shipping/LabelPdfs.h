@@ -32,6 +32,9 @@ enum class Case {
 QByteArray make(Case which);
 // `count` 4 × 6 label pages, numbered from 1.
 QByteArray manyPages(int count);
+// The same, each page under tens of thousands of short strokes that make it
+// slow to read and to convert (a good part of a second a page).
+QByteArray slowPages(int count);
 // The same document with every page given a /Rotate.
 QByteArray rotated(const QByteArray& pdf, int degrees);
 // The document with each page changed by `edit`, written again by qpdf.
