@@ -222,8 +222,11 @@ void putInReadingOrder(QWidget* window)
 QWidget* focusOwner(QWidget* focused)
 {
     QWidget* owner = focused;
+    // A spin box or an editable drop-down hands its focus to its own line
+    // editor: the control is what wears the ring. A box of buttons that
+    // hands it to its default button is no control of its own.
     while (owner && !owner->isWindow() && owner->parentWidget()
-           && owner->parentWidget()->focusProxy() == owner)
+           && owner->parentWidget()->focusProxy() == owner && owner->parentWidget()->focusPolicy() != Qt::NoFocus)
         owner = owner->parentWidget();
     return owner;
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
@@ -116,6 +117,33 @@ TEST(KeyboardFocus, TheFocusedControlWearsAClearRingInEitherPalette)
         }
     }
     QApplication::setPalette(light);
+}
+
+// An alert's row of buttons hands its focus to the default button: the ring
+// goes round that button, not round the whole row (where it looked like an
+// empty field beside "OK").
+TEST(KeyboardFocus, AnAlertsDefaultButtonWearsTheRing)
+{
+    Kit::followKeyboardFocus();
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto* box = new QMessageBox(&window);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setText("Not every page was read");
+    box->setInformativeText("Reading this PDF took too long.");
+    box->setWindowModality(Qt::WindowModal);
+    box->setStandardButtons(QMessageBox::Ok);
+    box->open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ok->hasFocus(); }, 2000));
+    QWidget* ring = Kit::focusRing();
+    ASSERT_TRUE(ring);
+    EXPECT_EQ(ring->parentWidget(), ok);
+    EXPECT_EQ(ring->geometry(), ok->rect());
+    box->close();
 }
 
 TEST(KeyboardFocus, TabGoesInReadingOrderWhateverTheOrderOfMaking)
