@@ -21,6 +21,7 @@
 #include <QtConcurrent/QtConcurrent>
 
 #include <cmath>
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -158,9 +159,12 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
 
 ShippingModel::~ShippingModel()
 {
-    // A running scan stops at its next page instead of holding up the exit.
+    // A running scan stops at its next page instead of holding up the exit;
+    // a save's conversion has no pages to stop at, so its worker is ended.
     newScanNumber();
     m_checkQueue.clear();
+    if (m_converting && m_convertingProcess > 0)
+        ::kill(m_convertingProcess, SIGKILL);
 }
 
 // MARK: - State

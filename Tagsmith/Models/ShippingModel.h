@@ -282,6 +282,7 @@ private:
     bool m_scanning = false;
     bool m_opening = false;
     bool m_converting = false;
+    pid_t m_convertingProcess = 0; // the worker a save's conversion runs in
     VodudAde::ShippingOptions m_options;
     QHash<int, VodudAde::ConversionCheck> m_checks;
     VodudAde::CropMemory m_memory;

@@ -129,6 +129,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
         std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted;
     };
     setConverting(true);
+    m_convertingProcess = document->processId();
     // The document's whole time starts with the request: a conversion past
     // it keeps the labels made by then instead of failing after minutes.
     const WorkerPDF::Clock::time_point end = document->budgetEnd();

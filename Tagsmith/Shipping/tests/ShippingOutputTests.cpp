@@ -9,6 +9,7 @@
 #include "Model/BuiltIns.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QPdfWriter>
@@ -332,6 +333,17 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     EXPECT_EQ(questions.size(), 1);
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The labels couldn’t be converted"));
+
+    // Quitting in the middle of a conversion doesn't wait for its time.
+    shipping.setWorkerLimits({});
+    shipping.load(slow, QStringLiteral("slow.pdf"), items);
+    shipping.start(ShippingModel::Action::export_);
+    ASSERT_TRUE(shipping.converting());
+    QTest::qWait(300);
+    QElapsedTimer quitting;
+    quitting.start();
+    model.reset();
+    EXPECT_LT(quitting.elapsed(), 3000);
 }
 
 namespace {
