@@ -281,6 +281,8 @@ void BenchModel::checkSettingsSaved()
 
 QString BenchModel::freeSpaceDetail(const QString& reason)
 {
+    if (Files::isTooLargeToStore(reason))
+        return reason;
     return Text::sentences(reason, QStringLiteral("Check this computer has free space."));
 }
 

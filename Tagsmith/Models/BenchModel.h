@@ -254,8 +254,8 @@ public:
     const std::optional<Message>& message() const { return m_message; }
     void setMessage(const std::optional<Message>& value);
     void post(const QString& title, const QString& detail) { setMessage(Message::make(title, detail)); }
-    // The detail of a save that failed: its reason, then the advice every
-    // such failure ends with.
+    // The detail of a save that failed: its reason, then the advice to make
+    // room, unless the store refused to grow past what it reads back.
     static QString freeSpaceDetail(const QString& reason);
     // A message about work done, shown with the information icon.
     void postNote(const QString& title, const QString& detail)

@@ -84,11 +84,22 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     return commit(file);
 }
 
+namespace {
+
+const QString tooLargeEnd = QStringLiteral(" Tagsmith reads back, so it wasn’t saved and the file there is kept.");
+
+} // namespace
+
 QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes)
 {
-    return QStringLiteral("“%1” would be %2, more than the %3 Tagsmith reads back, so it wasn’t saved and the file "
-                          "there is kept.")
-        .arg(QFileInfo(path).fileName(), sizeText(bytes, true), sizeText(maxBytes));
+    return QStringLiteral("“%1” would be %2, more than the %3").arg(QFileInfo(path).fileName(), sizeText(bytes, true),
+                                                                     sizeText(maxBytes))
+           + tooLargeEnd;
+}
+
+bool isTooLargeToStore(const QString& reason)
+{
+    return reason.endsWith(tooLargeEnd);
 }
 
 QString systemReason(int code)

@@ -26,6 +26,8 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
                                              qint64 maxBytes = std::numeric_limits<qint64>::max());
 // Why a store's file of `bytes` wasn't written over its reader's `maxBytes`.
 QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes);
+// The reason is that refusal: free space is no help there.
+bool isTooLargeToStore(const QString& reason);
 
 // Ends an atomic write begun with QSaveFile, as its commit() does, but first
 // writes out what the file still holds in its buffer: commit() alone takes

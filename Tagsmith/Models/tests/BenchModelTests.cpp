@@ -2,6 +2,7 @@
 // working-state file.
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 
+#include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
 #include "Images/LabelImages.h"
@@ -11,6 +12,7 @@
 #include "TestSupport/DiskFull.h"
 
 #include <QElapsedTimer>
+#include <cerrno>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -252,6 +254,18 @@ TEST(BenchModelStartUp, ASettingsSaveTheDiskRefusesIsSaidOnce)
     changeOnAFullDisk(QString(200, u'y'));
     QCoreApplication::sendPostedEvents(model.get());
     EXPECT_FALSE(model->message());
+}
+
+// A save that failed advises free space, except when the store refused to
+// grow past what it reads back, where free space is no help.
+TEST(BenchModelStartUp, OnlyADiskFailureAdvisesFreeSpace)
+{
+    const QString full = VodudAde::Files::systemReason(ENOSPC);
+    EXPECT_EQ(BenchModel::freeSpaceDetail(full), full + QStringLiteral(". Check this computer has free space."));
+    const QString tooLarge =
+        VodudAde::Files::tooLargeToStore(QStringLiteral("/x/card-list.json"), qint64(70) << 20, qint64(64) << 20);
+    EXPECT_EQ(BenchModel::freeSpaceDetail(tooLarge), tooLarge);
+    EXPECT_TRUE(tooLarge.startsWith(QStringLiteral("“card-list.json” would be "))) << tooLarge.toStdString();
 }
 
 TEST(BenchModelChanges, ChangeStepsFollowTheProtocol)
