@@ -744,15 +744,32 @@ void BenchModel::queueWrite(const Session& session)
 {
     const QString path = m_sessionPath;
     const bool moveAside = std::exchange(m_sessionToMoveAside, false);
-    // One worker thread: each write runs after the one queued before it.
-    m_saveWorker.start(Background::guardedOr([session, path, moveAside] {
+    // One worker thread: each write runs after the one queued before it. The
+    // model waits for the worker before it goes, so the answer has somewhere
+    // to go.
+    m_saveWorker.start(Background::guardedOr([this, session, path, moveAside] {
         const std::optional<QByteArray> data = session.encode();
         if (!data)
             return;
         if (moveAside)
             Files::moveAside(path);
-        (void)Files::writeAtomically(path, *data, Session::maxBytes); // a failed write keeps the old file
+        // A failed write keeps the old file; the user hears of it once.
+        if (const auto written = Files::writeAtomically(path, *data, Session::maxBytes); !written)
+            QMetaObject::invokeMethod(this, [this, why = written.error()] { sessionNotSaved(why); },
+                                      Qt::QueuedConnection);
     }));
+}
+
+void BenchModel::sessionNotSaved(const QString& why)
+{
+    if (std::exchange(m_sessionFailureSaid, true))
+        return;
+    const QFileInfo file(m_sessionPath);
+    post(QStringLiteral("Your work couldn’t be kept for next time"),
+         freeSpaceDetail(QStringLiteral("“%1” in the folder “%2” couldn’t be written, so the label open now may not "
+                                        "be there when Tagsmith starts again. ")
+                             .arg(file.fileName(), QDir::toNativeSeparators(file.path()))
+                         + why));
 }
 
 void BenchModel::flushPendingSave()

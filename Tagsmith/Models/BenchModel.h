@@ -452,6 +452,8 @@ private:
     template <typename T>
     bool assign(T& member, const T& value, Property property);
     void checkSettingsSaved();
+    // A working state the disk refused: said once, with its reason.
+    void sessionNotSaved(const QString& why);
     void notify(Property property) { emit changed(property); }
     void setImporting(bool value);
     void setSize(const VodudAde::BatchSize& value);
@@ -469,6 +471,7 @@ private:
     Options m_options;
     std::shared_ptr<QSettings> m_settings;
     bool m_settingsFailureSaid = false;
+    bool m_sessionFailureSaid = false;
     PrinterMonitor* m_printers = nullptr;
     ExportPanels m_panels;
 

@@ -256,6 +256,46 @@ TEST(BenchModelStartUp, ASettingsSaveTheDiskRefusesIsSaidOnce)
     EXPECT_FALSE(model->message());
 }
 
+// The working state is written as the user works; a write the disk refuses
+// keeps the old file and is said once, not at every change after it.
+TEST(BenchModelStartUp, AWorkingStateTheDiskRefusesIsSaidOnce)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    model->setCopies(3);
+    model->flushPendingSave();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(model->message());
+    const QByteArray before = [&] {
+        QFile file(model->sessionPath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+
+    const auto changeOnAFullDisk = [&](int copies) {
+        model->setCopies(copies);
+        const VodudAde::TestSupport::DiskFullAt full(8);
+        ASSERT_TRUE(full.set());
+        model->flushPendingSave();
+    };
+    changeOnAFullDisk(7);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->message().has_value(); }, 2000));
+    EXPECT_EQ(model->message()->title, QStringLiteral("Your work couldn’t be kept for next time"));
+    EXPECT_EQ(model->message()->detail,
+              QStringLiteral("“session.json” in the folder “%1” couldn’t be written, so the label open now may not "
+                             "be there when Tagsmith starts again. %2. Check this computer has free space.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(model->sessionPath()).path()),
+                       VodudAde::Files::systemReason(EFBIG)));
+    QFile kept(model->sessionPath());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+
+    model->setMessage(std::nullopt);
+    changeOnAFullDisk(8);
+    QTest::qWait(100);
+    EXPECT_FALSE(model->message());
+}
+
 // A save that failed advises free space, except when the store refused to
 // grow past what it reads back, where free space is no help.
 TEST(BenchModelStartUp, OnlyADiskFailureAdvisesFreeSpace)
