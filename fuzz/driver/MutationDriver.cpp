@@ -348,7 +348,8 @@ int main(int argc, char** argv)
         alarm(unsigned(std::max(1, options.timeout)));
         // A copy of exactly the input's size, so reads past its end are caught.
         std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[std::max<std::size_t>(input.size(), 1)]);
-        std::memcpy(copy.get(), input.data(), input.size());
+        if (!input.empty())
+            std::memcpy(copy.get(), input.data(), input.size());
         LLVMFuzzerTestOneInput(copy.get(), input.size());
         alarm(0);
         running = false;
