@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -194,7 +195,11 @@ private:
             m_ok = false;
         m_read += read;
         m_written += bytes.size();
-        m_moves.push_back({m_read, m_written - m_read});
+        // Only where the shift changes: a box as long as the one it
+        // replaces moves nothing, and then a long document keeps no list.
+        const qint64 by = m_written - m_read;
+        if (by != (m_moves.empty() ? 0 : m_moves.back().by))
+            m_moves.push_back({m_read, by});
     }
 
     // Where the input's offset `at` now is.
@@ -455,30 +460,36 @@ std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, std::in
 
 // Pages drawn by several writers into files of their own, then joined into
 // `out`. The calling thread makes each page's drawing in turn and hands it
-// to the writer of that page, which holds at most two waiting; it tells the
+// to the writer of that page, which holds a few waiting; it tells the
 // progress as pages finish, and stops every writer when told to or when one
-// fails.
+// fails. Pages are handed over in batches: a writer whose queue runs dry
+// and a caller whose writer's queue is full each wait for the other, but
+// waking a thread for every page cost a quarter of the time it saved.
 std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int64_t pageCount,
-                                       const PreparePage& prepare, int writers, const AfterPage& afterPage)
+                                       const PreparePage& prepare, int writers, const AfterPage& afterPage, Info info)
 {
     using Page = std::function<void(Canvas&)>;
     struct Part {
         QTemporaryFile file;
         std::unique_ptr<WriteWatch> watch;
         std::deque<Page> waiting;
+        std::condition_variable arrived; // a page waits, or the writers stop
         std::expected<void, Error> result;
     };
-    constexpr size_t waitingPages = 2;
+    // The caller refills a queue once it is down to half.
+    constexpr size_t waitingPages = 16;
     std::vector<std::unique_ptr<Part>> parts;
     for (int k = 0; k < writers; ++k) {
         parts.push_back(std::make_unique<Part>());
         if (!parts.back()->file.open()) // no room for working files: one writer needs none
-            return drawPages(out, pageSize, pageCount, [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); },
-                             afterPage);
+            return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
+                return drawPages(device, pageSize, pageCount,
+                                 [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); }, afterPage);
+            });
         parts.back()->watch = std::make_unique<WriteWatch>(parts.back()->file);
     }
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable room; // for the caller: a queue half empty, a writer done or stopped
     std::int64_t finished = 0;
     int running = writers;
     bool stop = false;
@@ -488,7 +499,8 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::lock_guard lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        for (const auto& part : parts)
+            part->arrived.notify_all();
         for (std::thread& thread : threads)
             thread.join();
     };
@@ -496,32 +508,40 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         const auto writer = [&, k] {
             Part& part = *parts[size_t(k)];
             const std::int64_t count = (pageCount - k + writers - 1) / writers;
-            part.result = drawPages(
-                *part.watch, pageSize, count,
+            // Each part's boxes and information are put right as it is
+            // written, by its own thread, and the join copies them as they are.
+            part.result = writeThrough(*part.watch, pageSize, count, info, [&](QIODevice& device) {
+                return drawPages(
+                device, pageSize, count,
                 [&](std::int64_t, Canvas& canvas) {
                     Page page;
+                    bool halfEmpty = false;
                     {
                         std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return stop || !part.waiting.empty(); });
+                        part.arrived.wait(lock, [&] { return stop || !part.waiting.empty(); });
                         if (part.waiting.empty())
                             return; // stopped: the page after tells drawPages
                         page = std::move(part.waiting.front());
                         part.waiting.pop_front();
+                        halfEmpty = part.waiting.size() == waitingPages / 2;
                     }
-                    changed.notify_all();
+                    if (halfEmpty)
+                        room.notify_one();
                     page(canvas);
                 },
                 [&](std::int64_t) {
                     std::lock_guard lock(mutex);
                     ++finished;
-                    changed.notify_all();
                     return !stop;
                 });
-            std::lock_guard lock(mutex);
-            if (!part.result)
-                stop = true;
-            --running;
-            changed.notify_all();
+            });
+            {
+                std::lock_guard lock(mutex);
+                if (!part.result)
+                    stop = true;
+                --running;
+            }
+            room.notify_one();
         };
         try {
             threads.emplace_back(writer);
@@ -547,18 +567,27 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::unique_lock lock(mutex);
             if (failure)
                 stop = true;
-            const auto room = [&] { return made && parts[size_t(next % writers)]->waiting.size() < waitingPages; };
-            changed.wait(lock, [&] { return stop || finished > told || room() || running == 0; });
-            if (!stop && room()) {
-                parts[size_t(next % writers)]->waiting.push_back(std::move(*made));
+            Part* const to = made ? parts[size_t(next % writers)].get() : nullptr;
+            if (!stop && to && to->waiting.size() >= waitingPages) {
+                room.wait(lock, [&] { return stop || to->waiting.size() <= waitingPages / 2; });
+            } else if (!stop && !to && running > 0) {
+                // All handed over: progress is told as the last pages finish.
+                room.wait_for(lock, std::chrono::milliseconds(20), [&] { return stop || running == 0; });
+            }
+            bool handed = false;
+            if (!stop && to && to->waiting.size() < waitingPages) {
+                handed = to->waiting.empty();
+                to->waiting.push_back(std::move(*made));
                 made.reset();
                 ++next;
             }
             done = finished;
             if (stop || (running == 0 && told == done))
                 break;
+            lock.unlock();
+            if (handed)
+                to->arrived.notify_one();
         }
-        changed.notify_all();
         if (!afterPage)
             told = done;
         while (told < done) {
@@ -626,23 +655,23 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
     if (auto refused = refusal(out, pageSize, pageCount))
         return std::unexpected(*refused);
     WriteWatch watched(out);
-    return explained(writeThrough(watched, pageSize, pageCount, info,
-                                  [&](QIODevice& device) {
-                                      return drawInParts(device, pageSize, pageCount, prepare, writers, afterPage);
-                                  }),
-                     watched, couldntBeWritten);
+    return explained(drawInParts(watched, pageSize, pageCount, prepare, writers, afterPage, info), watched,
+                     couldntBeWritten);
 }
 
-int writersFor(std::int64_t pageCount)
+int writersFor(std::int64_t pageCount, Drawing drawing)
 {
     // Two writers from two cores on: the pages are then made on the calling
     // thread while the writers draw, which on two cores alone takes 20,000
     // sheet labels from 4.8 s to 3.5 s, and on four from 2.5 s to 1.7 s;
     // more pay only past eight cores, the others preparing what they draw.
+    // Writers that draw their pages themselves have those cores to
+    // themselves: a writer for every two, which on eight takes 100,000
+    // envelopes from 8.1 s to 3.9 s.
     // Each writer needs enough pages that its fonts are worth embedding again.
     constexpr std::int64_t pagesPerWriter = 100;
     const int cores = QThread::idealThreadCount();
-    const int byCores = cores < 2 ? 1 : std::clamp(cores / 4, 2, 4);
+    const int byCores = cores < 2 ? 1 : std::clamp(cores / (drawing == Drawing::prepared ? 4 : 2), 2, 4);
     return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 4));
 }
 

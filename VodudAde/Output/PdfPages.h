@@ -66,9 +66,13 @@ using PreparePage = std::function<std::function<void(Canvas&)>(std::int64_t inde
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const PreparePage& prepare,
                                  int writers, const AfterPage& afterPage = {}, Info info = Info::asWritten);
 
+// Where a page's drawing is made: ahead on a pool of threads, the writer
+// only playing it (labels); or by the writer itself (envelopes).
+enum class Drawing { prepared, byWriters };
+
 // The writers for a document of `pageCount` pages on this machine: one for
 // short documents and small machines, a few for long ones.
-int writersFor(std::int64_t pageCount);
+int writersFor(std::int64_t pageCount, Drawing drawing = Drawing::prepared);
 
 // The same, into memory.
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

@@ -7,12 +7,14 @@
 #include "Output/PdfPages.h"
 #include "Render/Canvas.h"
 #include "TestSupport/DiskFull.h"
+#include "TestSupport/PeakMemory.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -208,6 +210,39 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
         EXPECT_EQ(result.error().kind, PdfPages::Failure::failed) << c.why;
         EXPECT_EQ(result.error().message, c.told) << c.why;
     }
+}
+
+// A long document's writers and their join keep a few bytes a page (where
+// each object went, for the table), never a record of every object: the
+// peak of writing 50,000 pages is close to that of writing 5,000. The join
+// kept each part's objects, a hash of their numbers and every part's page
+// list as text and as words: some 480 bytes a page, 480 MB for a million.
+TEST(PdfWriters, MemoryDoesNotGrowWithEveryPage)
+{
+    const QSizeF size(144.5, 72); // boxes rewritten too
+    const PdfPages::PreparePage square = [](std::int64_t index) {
+        return [index](Canvas& canvas) {
+            canvas.setFill(Qt::black);
+            canvas.fillRect(QRectF(4 + 6 * double(index % 16), 4, 5, 5));
+        };
+    };
+    const auto peakKiB = [&](std::int64_t pages) -> std::optional<qint64> {
+        QTemporaryFile out;
+        TestSupport::PeakMemory peak;
+        if (!out.open() || !peak.start())
+            return std::nullopt;
+        const auto written = PdfPages::write(out, size, pages, square, 3, {}, PdfPages::Info::creatorOnly);
+        const qint64 grown = peak.grownKiB();
+        EXPECT_TRUE(written) << pages << " pages: " << written.error().message.toStdString();
+        return grown;
+    };
+    ASSERT_TRUE(peakKiB(5'000)); // the writers' threads and their buffers come once
+    const auto few = peakKiB(5'000), many = peakKiB(50'000);
+    if (!few || !many)
+        GTEST_SKIP() << "The peak resident size can't be measured here.";
+    // Generous for a busy machine: 150 bytes a page, where the writers'
+    // own bookkeeping and the table take under 80.
+    EXPECT_LT(*many - *few, 45'000 * 150 / 1024) << *few << " KiB for 5,000 pages, " << *many << " for 50,000";
 }
 
 // Parts that aren't what the PDF writer writes are refused with a sentence,
