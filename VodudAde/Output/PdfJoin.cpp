@@ -475,22 +475,44 @@ private:
 
 std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
 {
-    if (devices.empty())
-        return unreadable;
-    std::vector<Part> parts(devices.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-        parts[k].device = devices[k];
-        if (auto refused = read(parts[k]))
-            return refused;
+    std::vector<std::vector<QIODevice*>> writers;
+    for (QIODevice* device : devices)
+        writers.push_back({device});
+    return join(writers, out);
+}
+
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out)
+{
+    // The parts writer by writer, each writer's in turn.
+    const size_t w = writers.size();
+    std::vector<Part> parts;
+    std::vector<size_t> writersFirst; // each writer's first part
+    for (const auto& devices : writers) {
+        if (devices.empty())
+            return unreadable;
+        writersFirst.push_back(parts.size());
+        for (QIODevice* device : devices) {
+            parts.push_back({});
+            parts.back().device = device;
+            if (auto refused = read(parts.back()))
+                return refused;
+        }
     }
-    // Part k holds every n-th page from page k.
+    if (parts.empty())
+        return unreadable;
+    writersFirst.push_back(parts.size());
+    // Writer k holds every w-th page from page k.
     const size_t n = parts.size();
     size_t total = 0;
     for (const Part& part : parts)
         total += part.kids.size();
-    for (size_t k = 0; k < n; ++k)
-        if (parts[k].kids.size() != (total + n - 1 - k) / n)
+    for (size_t k = 0; k < w; ++k) {
+        size_t pages = 0;
+        for (size_t p = writersFirst[k]; p < writersFirst[k + 1]; ++p)
+            pages += parts[p].kids.size();
+        if (pages != (total + w - 1 - k) / w)
             return unreadable;
+    }
 
     // Each part's objects in turn, the page tree last.
     qint64 next = 1;
@@ -576,9 +598,17 @@ std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
     to.write(pageTree, " 0 obj\n");
     to.write(QByteArrayView(*treeText).first(open + 1));
     to.write("\n");
+    // Where each writer's next page is: its part, and the page in it.
+    std::vector<std::pair<size_t, size_t>> at;
+    for (size_t k = 0; k < w; ++k)
+        at.push_back({writersFirst[k], 0});
     for (size_t page = 0; page < total; ++page) {
-        const Part& part = parts[page % n];
-        const auto number = numberInWhole(part, part.kids[page / n]);
+        auto& [p, kid] = at[page % w];
+        while (kid == parts[p].kids.size()) {
+            ++p;
+            kid = 0;
+        }
+        const auto number = numberInWhole(parts[p], parts[p].kids[kid++]);
         if (!number || *number == pageTree)
             return unreadable;
         to.write(*number, " 0 R\n");

@@ -14,6 +14,7 @@
 #include <QString>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace VodudAde::PdfJoin {
 
@@ -21,5 +22,9 @@ namespace VodudAde::PdfJoin {
 // part must be open for reading and seekable; `out` open for writing.
 // Nothing when joined, or what stopped it.
 std::optional<QString> join(std::span<QIODevice* const> parts, QIODevice& out);
+
+// The same where writer k of n wrote pages k, k + n, k + 2n, … in turn
+// into several parts, one after the other.
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out);
 
 } // namespace VodudAde::PdfJoin

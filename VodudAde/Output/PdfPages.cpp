@@ -1,5 +1,6 @@
 #include "Output/PdfPages.h"
 
+#include "Core/Allocator.h"
 #include "Core/Background.h"
 #include "Core/Files.h"
 #include "Output/PdfJoin.h"
@@ -469,24 +470,43 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
                                        const PreparePage& prepare, int writers, const AfterPage& afterPage, Info info)
 {
     using Page = std::function<void(Canvas&)>;
-    struct Part {
+    // A working file, of at most piecePages of one writer's pages.
+    struct Piece {
         QTemporaryFile file;
         std::unique_ptr<WriteWatch> watch;
+    };
+    struct Part {
+        std::vector<std::unique_ptr<Piece>> pieces; // the first opened ahead, the others by the writer
         std::deque<Page> waiting;
         std::condition_variable arrived; // a page waits, or the writers stop
         std::expected<void, Error> result;
     };
     // The caller refills a queue once it is down to half.
     constexpr size_t waitingPages = 16;
+    // QPdfWriter keeps some 80 bytes for every page it has written, until
+    // it ends: a writer starts a new file every so many pages, so that a
+    // million pages don't hold 80 MB. Each file embeds its fonts again, a
+    // few kilobytes.
+    constexpr std::int64_t piecePages = 10'000;
+    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    // A writer's next file; none when it can't be made, with the reason.
+    const auto opened = [](Part& part) -> std::optional<QString> {
+        auto piece = std::make_unique<Piece>();
+        if (!piece->file.open())
+            return piece->file.errorString();
+        piece->watch = std::make_unique<WriteWatch>(piece->file);
+        part.pieces.push_back(std::move(piece));
+        return std::nullopt;
+    };
     std::vector<std::unique_ptr<Part>> parts;
     for (int k = 0; k < writers; ++k) {
         parts.push_back(std::make_unique<Part>());
-        if (!parts.back()->file.open()) // no room for working files: one writer needs none
+        if (opened(*parts.back())) // no room for working files: one writer needs none
             return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
                 return drawPages(device, pageSize, pageCount,
                                  [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); }, afterPage);
             });
-        parts.back()->watch = std::make_unique<WriteWatch>(parts.back()->file);
     }
     std::mutex mutex;
     std::condition_variable room; // for the caller: a queue half empty, a writer done or stopped
@@ -507,34 +527,40 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     for (int k = 0; k < writers; ++k) {
         const auto writer = [&, k] {
             Part& part = *parts[size_t(k)];
+            const auto nextPage = [&](std::int64_t, Canvas& canvas) {
+                Page page;
+                bool halfEmpty = false;
+                {
+                    std::unique_lock lock(mutex);
+                    part.arrived.wait(lock, [&] { return stop || !part.waiting.empty(); });
+                    if (part.waiting.empty())
+                        return; // stopped: the page after tells drawPages
+                    page = std::move(part.waiting.front());
+                    part.waiting.pop_front();
+                    halfEmpty = part.waiting.size() == waitingPages / 2;
+                }
+                if (halfEmpty)
+                    room.notify_one();
+                page(canvas);
+            };
+            const auto pageDone = [&](std::int64_t) {
+                std::lock_guard lock(mutex);
+                ++finished;
+                return !stop;
+            };
             const std::int64_t count = (pageCount - k + writers - 1) / writers;
-            // Each part's boxes and information are put right as it is
-            // written, by its own thread, and the join copies them as they are.
-            part.result = writeThrough(*part.watch, pageSize, count, info, [&](QIODevice& device) {
-                return drawPages(
-                device, pageSize, count,
-                [&](std::int64_t, Canvas& canvas) {
-                    Page page;
-                    bool halfEmpty = false;
-                    {
-                        std::unique_lock lock(mutex);
-                        part.arrived.wait(lock, [&] { return stop || !part.waiting.empty(); });
-                        if (part.waiting.empty())
-                            return; // stopped: the page after tells drawPages
-                        page = std::move(part.waiting.front());
-                        part.waiting.pop_front();
-                        halfEmpty = part.waiting.size() == waitingPages / 2;
-                    }
-                    if (halfEmpty)
-                        room.notify_one();
-                    page(canvas);
-                },
-                [&](std::int64_t) {
-                    std::lock_guard lock(mutex);
-                    ++finished;
-                    return !stop;
+            for (std::int64_t from = 0; from < count && part.result; from += piecePages) {
+                if (const auto refused = from > 0 ? opened(part) : std::nullopt) {
+                    part.result = failed(workingFiles.arg(*refused));
+                    break;
+                }
+                const std::int64_t pages = std::min(piecePages, count - from);
+                // Each file's boxes and information are put right as it is
+                // written, by its own thread; the join copies them as they are.
+                part.result = writeThrough(*part.pieces.back()->watch, pageSize, pages, info, [&](QIODevice& device) {
+                    return drawPages(device, pageSize, pages, nextPage, pageDone);
                 });
-            });
+            }
             {
                 std::lock_guard lock(mutex);
                 if (!part.result)
@@ -598,14 +624,15 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         }
     }
     stopAll();
+    // What the writers kept goes back before the join needs its own.
+    Allocator::giveBack();
     // Working files the disk had no room for fail the document, whatever
     // their writers made of it.
-    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
-                                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
     if (!failure || failure->kind != Failure::cancelled) {
         for (const auto& part : parts)
-            if (part->watch->failed())
-                return explained(part->result, *part->watch, workingFiles);
+            for (const auto& piece : part->pieces)
+                if (piece->watch->failed())
+                    return explained(part->result, *piece->watch, workingFiles);
     }
     // A writer's own failure says more than the others' stopping.
     for (const auto& part : parts)
@@ -617,13 +644,16 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         if (!part->result)
             return std::unexpected(part->result.error());
 
-    std::vector<QIODevice*> devices;
+    std::vector<std::vector<QIODevice*>> devices;
     for (const auto& part : parts) {
-        // Their last bytes go out here, past the watch.
-        errno = 0;
-        if (!part->file.flush() || part->file.error() != QFileDevice::NoError)
-            return failed(workingFiles.arg(Files::writeFailure(part->file, errno)));
-        devices.push_back(&part->file);
+        devices.emplace_back();
+        for (const auto& piece : part->pieces) {
+            // Their last bytes go out here, past the watch.
+            errno = 0;
+            if (!piece->file.flush() || piece->file.error() != QFileDevice::NoError)
+                return failed(workingFiles.arg(Files::writeFailure(piece->file, errno)));
+            devices.back().push_back(&piece->file);
+        }
     }
     if (const auto refused = PdfJoin::join(devices, out))
         return failed(*refused);
@@ -661,18 +691,21 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
 
 int writersFor(std::int64_t pageCount, Drawing drawing)
 {
+    // Each writer needs enough pages that its fonts are worth embedding again.
+    constexpr std::int64_t pagesPerWriter = 100;
+    const int cores = QThread::idealThreadCount();
+    if (cores < 2)
+        return 1;
     // Two writers from two cores on: the pages are then made on the calling
     // thread while the writers draw, which on two cores alone takes 20,000
     // sheet labels from 4.8 s to 3.5 s, and on four from 2.5 s to 1.7 s;
     // more pay only past eight cores, the others preparing what they draw.
-    // Writers that draw their pages themselves have those cores to
-    // themselves: a writer for every two, which on eight takes 100,000
-    // envelopes from 8.1 s to 3.9 s.
-    // Each writer needs enough pages that its fonts are worth embedding again.
-    constexpr std::int64_t pagesPerWriter = 100;
-    const int cores = QThread::idealThreadCount();
-    const int byCores = cores < 2 ? 1 : std::clamp(cores / (drawing == Drawing::prepared ? 4 : 2), 2, 4);
-    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 4));
+    // Writers that draw their pages themselves leave the calling thread
+    // little to do: all cores but two, which on eight cores, busy with
+    // other work, take a million envelopes from 43 s with four to 30 s
+    // with six (seven: 32 s).
+    const int byCores = drawing == Drawing::prepared ? std::clamp(cores / 4, 2, 4) : std::clamp(cores - 2, 2, 8);
+    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 8));
 }
 
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

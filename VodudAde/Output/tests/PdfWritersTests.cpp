@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
@@ -234,6 +235,12 @@ TEST(PdfWriters, MemoryDoesNotGrowWithEveryPage)
         const auto written = PdfPages::write(out, size, pages, square, 3, {}, PdfPages::Info::creatorOnly);
         const qint64 grown = peak.grownKiB();
         EXPECT_TRUE(written) << pages << " pages: " << written.error().message.toStdString();
+        // Its writers each started a new file after 10,000 pages.
+        out.flush();
+        QProcess check;
+        check.start("qpdf", {"--show-npages", out.fileName()});
+        check.waitForFinished(120000);
+        EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray::number(pages));
         return grown;
     };
     ASSERT_TRUE(peakKiB(5'000)); // the writers' threads and their buffers come once
@@ -310,4 +317,44 @@ TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
     const PdfFacts facts = inspect(out.data());
     EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 3);
+}
+
+// A writer that started a new file partway joins its files one after the
+// other, its pages still taking turns with the other writers'.
+TEST(PdfJoin, AWritersSeveralPartsFollowOneAnother)
+{
+    const QSizeF size(144, 72);
+    // Writer 0 holds pages 0, 2, 4 | 6, 8 and writer 1 pages 1, 3 | 5 | 7.
+    const QList<QList<QList<int>>> writers = {{{0, 2, 4}, {6, 8}}, {{1, 3}, {5}, {7}}};
+    std::vector<std::unique_ptr<QBuffer>> buffers;
+    std::vector<std::vector<QIODevice*>> devices;
+    for (const auto& parts : writers) {
+        devices.emplace_back();
+        for (const QList<int>& pages : parts) {
+            const auto bytes = PdfPages::make(size, pages.size(), [&](std::int64_t i, Canvas& canvas) {
+                drawPage(pages[qsizetype(i)], canvas);
+            });
+            ASSERT_TRUE(bytes);
+            buffers.push_back(std::make_unique<QBuffer>());
+            buffers.back()->setData(*bytes);
+            buffers.back()->open(QIODevice::ReadOnly);
+            devices.back().push_back(buffers.back().get());
+        }
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_EQ(PdfJoin::join(devices, out), std::nullopt);
+    const PdfFacts facts = inspect(out.data());
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    ASSERT_EQ(facts.pages, 9);
+    const auto one = PdfPages::make(size, 9, drawPage);
+    ASSERT_TRUE(one);
+    for (int page = 1; page <= 9; ++page)
+        EXPECT_EQ(renderPage(out.data(), page, 144), renderPage(*one, page, 144)) << "page " << page;
+
+    // A writer with a page too many or too few is refused.
+    devices[1].pop_back();
+    QBuffer shortOut;
+    shortOut.open(QIODevice::WriteOnly);
+    EXPECT_NE(PdfJoin::join(devices, shortOut), std::nullopt);
 }
