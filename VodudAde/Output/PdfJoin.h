@@ -8,8 +8,10 @@
 // into one sequence; the first part keeps its information and catalogue,
 // the others' are left out, and one page tree lists every page in the
 // order of the whole. Each embedded font subset gets a tag of its own, as
-// the parts' tags may repeat. Nothing of a part is held but the object
-// being copied.
+// the parts' tags may repeat. A part is read in the order of its file, a
+// block at a time; what is kept for the whole is four bytes an object (where
+// it went, for the table) and four a page (the page tree), and for the part
+// being copied four more an object.
 #include <QIODevice>
 #include <QString>
 #include <optional>

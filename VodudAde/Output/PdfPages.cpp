@@ -128,9 +128,9 @@ private:
 // Rewrites QPdfWriter's output on its way to `out`: each page's MediaBox
 // becomes the exact size and, for Info::creatorOnly, the document
 // information keeps the creator alone. Nothing is held but the line being
-// read and where the rewrites fell, so memory stays flat however many pages
-// pass; the cross-reference table's offsets are moved by what the rewrites
-// added before them. QPdfWriter's output is plain: objects, dictionaries one
+// read and where the rewrites changed the shift, so memory stays flat
+// however many pages pass; the cross-reference table's offsets are moved by
+// what the rewrites added before them. QPdfWriter's output is plain: objects, dictionaries one
 // key a line, "stream" and "\nendstream\n" around every stream's bytes, then
 // the table. Anything unlike that leaves `finished()` false, so the export
 // fails instead of writing a damaged file.
