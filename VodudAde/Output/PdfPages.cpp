@@ -130,9 +130,9 @@ private:
 // information keeps the creator alone. Nothing is held but the line being
 // read and where the rewrites changed the shift, so memory stays flat
 // however many pages pass; the cross-reference table's offsets are moved by
-// what the rewrites added before them. QPdfWriter's output is plain: objects, dictionaries one
-// key a line, "stream" and "\nendstream\n" around every stream's bytes, then
-// the table. Anything unlike that leaves `finished()` false, so the export
+// what the rewrites added before them. QPdfWriter's output is plain:
+// objects, dictionaries one key a line, "stream" and "\nendstream\n" around
+// every stream's bytes, then the table. Anything unlike that leaves `finished()` false, so the export
 // fails instead of writing a damaged file.
 class BoxFixer final : public QIODevice {
 public:

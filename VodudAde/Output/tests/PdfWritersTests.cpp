@@ -220,6 +220,9 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
 // list as text and as words: some 480 bytes a page, 480 MB for a million.
 TEST(PdfWriters, MemoryDoesNotGrowWithEveryPage)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
     const QSizeF size(144.5, 72); // boxes rewritten too
     const PdfPages::PreparePage square = [](std::int64_t index) {
         return [index](Canvas& canvas) {
