@@ -224,17 +224,20 @@ int main(int argc, char** argv)
             failure = written.error();
     } else {
         const QSizeF size = design.envelope().qSize();
+        // As the export: the lines taken in turn here, drawn by several writers.
         const auto written = PdfPages::write(
             out, EnvelopeGeometry::paper(size, setup->feed), pages.size(),
-            [&](std::int64_t index, Canvas& canvas) {
-                EnvelopeRenderer::drawPage(size, *setup, canvas, [&](Canvas& c) {
-                    if (flaps)
-                        EnvelopeRenderer::drawFlap(returnLines, design, size, c);
-                    else
-                        EnvelopeRenderer::drawFront(pages.at(index), returnLines, design, size, c);
-                });
+            [&](std::int64_t index) -> std::function<void(Canvas&)> {
+                return [&, lines = flaps ? QStringList() : pages.at(index)](Canvas& canvas) {
+                    EnvelopeRenderer::drawPage(size, *setup, canvas, [&](Canvas& c) {
+                        if (flaps)
+                            EnvelopeRenderer::drawFlap(returnLines, design, size, c);
+                        else
+                            EnvelopeRenderer::drawFront(lines, returnLines, design, size, c);
+                    });
+                };
             },
-            {}, PdfPages::Info::creatorOnly);
+            PdfPages::writersFor(pages.size(), PdfPages::Drawing::byWriters), {}, PdfPages::Info::creatorOnly);
         if (!written)
             failure = written.error().message;
     }

@@ -20,4 +20,11 @@ void tuneForPageStreams()
 #endif
 }
 
+void giveBack()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace VodudAde::Allocator

@@ -10,4 +10,10 @@ namespace VodudAde::Allocator {
 // early in main(); does nothing on other C libraries.
 void tuneForPageStreams();
 
+// Gives memory that finished work freed back to the system. With the
+// thresholds above, what a long document's writers kept for their pages
+// would otherwise stay resident, in their threads' own pools, while the
+// step after them needs memory of its own.
+void giveBack();
+
 } // namespace VodudAde::Allocator

@@ -14,15 +14,18 @@ std::expected<void, QString> write(QIODevice& out, std::int64_t count,
     if (count <= 0)
         return std::unexpected(QStringLiteral("There are no envelopes to save."));
     const QSizeF size = design.envelope().qSize();
+    // The lines are taken in turn here and drawn by the page's writer: a
+    // long list's drawing and compressing is shared among several.
     const auto written = PdfPages::write(
         out, size, count,
-        [&](std::int64_t index, Canvas& canvas) {
+        [&](std::int64_t index) -> std::function<void(Canvas&)> {
             if (flaps)
-                EnvelopeRenderer::drawFlap(returnLines, design, size, canvas);
-            else
-                EnvelopeRenderer::drawFront(envelope(index), returnLines, design, size, canvas);
+                return [&](Canvas& canvas) { EnvelopeRenderer::drawFlap(returnLines, design, size, canvas); };
+            return [&, lines = envelope(index)](Canvas& canvas) {
+                EnvelopeRenderer::drawFront(lines, returnLines, design, size, canvas);
+            };
         },
-        {}, PdfPages::Info::creatorOnly);
+        PdfPages::writersFor(count, PdfPages::Drawing::byWriters), {}, PdfPages::Info::creatorOnly);
     if (!written)
         return std::unexpected(written.error().message);
     return {};

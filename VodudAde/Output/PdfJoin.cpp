@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstring>
-#include <unordered_map>
+#include <limits>
+#include <numeric>
+#include <string_view>
 #include <vector>
 
 namespace VodudAde::PdfJoin {
@@ -14,25 +16,52 @@ namespace {
 // What a part looks like when it isn't what QPdfWriter writes.
 const QString unreadable = QStringLiteral("A part of the PDF couldn’t be read back.");
 
-struct Object {
-    qint64 number = 0;
-    qint64 offset = 0;
-    qint64 end = 0; // where the next object, or the table, starts
-};
-
+// A part as far as the join needs it beside its file: what is per page
+// (its page list) takes four bytes a page, and each object's place is read
+// from its own table again when the part is copied.
 struct Part {
     QIODevice* device = nullptr;
-    QByteArray header; // what comes before the first object
-    std::vector<Object> objects; // in the order of the file
-    QByteArray trailer;          // the trailer's dictionary
+    QByteArray header;  // what comes before the first object
+    qint64 table = 0;   // where its cross-reference table starts
+    qint64 entries = 0; // where the table's entry for object 0 starts
+    qint64 count = 0;   // objects 1 … count - 1, every one in use
+    QByteArray trailer; // the trailer's dictionary
     qint64 info = 0, catalog = 0, pages = 0;
-    std::vector<qint64> kids; // its page objects, in turn
-    std::unordered_map<qint64, qint64> numbers; // its object numbers in the whole
+    std::vector<quint32> kids; // its page objects, in turn
+    // Its objects keep their order in the whole, numbered from `first` on,
+    // but for those left out: its page tree, and after the first part its
+    // information and catalogue.
+    qint64 first = 0;
+    std::vector<qint64> left;
+    qint64 pageTree = 0; // the whole's page tree
 };
+
+// The number in the whole of a part's object `number`, or none for an
+// object left out or not there.
+std::optional<qint64> numberInWhole(const Part& part, qint64 number)
+{
+    if (number == part.pages)
+        return part.pageTree;
+    if (number < 1 || number >= part.count)
+        return std::nullopt;
+    qint64 before = 0;
+    for (const qint64 left : part.left) {
+        if (left == number)
+            return std::nullopt;
+        before += left < number;
+    }
+    return part.first + number - 1 - before;
+}
 
 bool isDelimiter(char c)
 {
-    return c == 0 || std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr;
+    static constexpr auto delimiters = [] {
+        std::array<bool, 256> is{};
+        for (const char d : std::string_view(" \t\r\n\f()<>[]{}/%\0", 17))
+            is[static_cast<unsigned char>(d)] = true;
+        return is;
+    }();
+    return delimiters[static_cast<unsigned char>(c)];
 }
 
 bool isDigit(char c)
@@ -57,10 +86,11 @@ bool readAt(QIODevice& device, qint64 at, qint64 length, QByteArray& into)
     return device.read(into.data(), length) == length;
 }
 
-// The "N 0 R" references of some PDF text, each `map`ped; strings, names and
-// numbers that aren't references pass unchanged. None when a reference has
-// no mapping or a string doesn't end.
-template <class Map> std::optional<QByteArray> renumbered(QByteArrayView text, const Map& map)
+// The "N 0 R" references of some part's text, each numbered as in the
+// whole; strings, names and numbers that aren't references pass unchanged.
+// None when a reference is to an object left out or not there, or a string
+// doesn't end.
+std::optional<QByteArray> renumbered(QByteArrayView text, const Part& part)
 {
     QByteArray out;
     out.reserve(text.size() + 16);
@@ -113,10 +143,10 @@ template <class Map> std::optional<QByteArray> renumbered(QByteArrayView text, c
                 const auto number = integer(token);
                 if (number && g > j && gEnd > g && r > gEnd && r < n && text[r] == 'R'
                     && (r + 1 == n || isDelimiter(text[r + 1]))) {
-                    const auto found = map.find(*number);
-                    if (found == map.end() || text.sliced(g, gEnd - g) != "0")
+                    const auto found = numberInWhole(part, *number);
+                    if (!found || text.sliced(g, gEnd - g) != "0")
                         return std::nullopt;
-                    out.append(QByteArray::number(found->second));
+                    out.append(QByteArray::number(*found));
                     out.append(text.sliced(j, r + 1 - j));
                     i = r + 1;
                     continue;
@@ -125,8 +155,13 @@ template <class Map> std::optional<QByteArray> renumbered(QByteArrayView text, c
             out.append(token);
             i = j;
         } else {
-            out.append(c);
-            ++i;
+            // Up to where a string, a name or a number could begin.
+            qsizetype j = i + 1;
+            while (j < n && text[j] != '(' && text[j] != '<' && text[j] != '/'
+                   && !(isDigit(text[j]) && isDelimiter(text[j - 1])))
+                ++j;
+            out.append(text.sliced(i, j - i));
+            i = j;
         }
     }
     return out;
@@ -151,9 +186,10 @@ qint64 referenceAfter(QByteArrayView text, QByteArrayView key)
     return *number;
 }
 
-// The references of the array after `key` ("/Kids [6 0 R 13 0 R]").
-std::optional<std::vector<qint64>> referencesAfter(QByteArrayView text, QByteArrayView key, qsizetype* open = nullptr,
-                                                   qsizetype* close = nullptr)
+// The references of the array after `key` ("/Kids [6 0 R 13 0 R]"), each
+// below `below`.
+std::optional<std::vector<quint32>> referencesAfter(QByteArrayView text, QByteArrayView key, qint64 below,
+                                                    qsizetype* open = nullptr, qsizetype* close = nullptr)
 {
     const qsizetype at = text.indexOf(key);
     const qsizetype start = at < 0 ? -1 : text.indexOf('[', at);
@@ -164,31 +200,139 @@ std::optional<std::vector<qint64>> referencesAfter(QByteArrayView text, QByteArr
         *open = start;
     if (close)
         *close = end;
-    std::vector<qint64> found;
-    const QList<QByteArray> words = text.sliced(start + 1, end - start - 1).toByteArray().simplified().split(' ');
-    if (words.size() == 1 && words[0].isEmpty())
-        return found;
-    if (words.size() % 3 != 0)
-        return std::nullopt;
-    for (qsizetype w = 0; w < words.size(); w += 3) {
-        const auto number = integer(words[w]);
-        if (!number || words[w + 1] != "0" || words[w + 2] != "R")
-            return std::nullopt;
-        found.push_back(*number);
+    // Read word by word: a long document's list is hundreds of thousands.
+    std::vector<quint32> found;
+    const QByteArrayView list = text.sliced(start + 1, end - start - 1);
+    qsizetype i = 0, word = 0;
+    qint64 number = 0;
+    while (true) {
+        while (i < list.size() && (list[i] == ' ' || list[i] == '\n' || list[i] == '\r' || list[i] == '\t'))
+            ++i;
+        if (i == list.size())
+            break;
+        qsizetype j = i;
+        while (j < list.size() && !(list[j] == ' ' || list[j] == '\n' || list[j] == '\r' || list[j] == '\t'))
+            ++j;
+        const QByteArrayView token = list.sliced(i, j - i);
+        switch (word++ % 3) {
+        case 0: {
+            const auto read = integer(token);
+            if (!read || *read >= below)
+                return std::nullopt;
+            number = *read;
+            break;
+        }
+        case 1:
+            if (token != "0")
+                return std::nullopt;
+            break;
+        case 2:
+            if (token != "R")
+                return std::nullopt;
+            found.push_back(quint32(number));
+            break;
+        }
+        i = j;
     }
+    if (word % 3 != 0)
+        return std::nullopt;
     return found;
 }
 
-// The body of an object: what follows "N 0 obj\n".
-std::optional<QByteArray> body(const Part& part, const Object& object)
+// Each object's place in a part by its number (none for 0), from the
+// part's table, read a block at a time; none unless every entry is one of
+// an object in use before the table.
+std::optional<std::vector<quint32>> places(const Part& part)
 {
+    constexpr qint64 entrySize = 20, perBlock = 4096;
+    std::vector<quint32> at(size_t(part.count), 0);
+    QByteArray block;
+    for (qint64 n = 1; n < part.count; n += perBlock) {
+        const qint64 entries = std::min(perBlock, part.count - n);
+        if (!readAt(*part.device, part.entries + n * entrySize, entries * entrySize, block))
+            return std::nullopt;
+        for (qint64 e = 0; e < entries; ++e) {
+            const QByteArrayView entry = QByteArrayView(block).sliced(e * entrySize, entrySize);
+            const auto offset = integer(entry.first(10));
+            if (!offset || entry.sliced(10, 7) != " 00000 " || entry[17] != 'n' || *offset >= part.table)
+                return std::nullopt;
+            at[size_t(n + e)] = quint32(*offset);
+        }
+    }
+    return at;
+}
+
+// Reads a part's objects in the order of the file, a large block at a
+// time, where reading each where the table says would cost a seek and a
+// read an object.
+class InTurn {
+public:
+    explicit InTurn(QIODevice& device) : m_device(device) {}
+
+    // The bytes from `from` to `to`, each call's `from` the last one's `to`;
+    // valid until the next call.
+    std::optional<QByteArrayView> take(qint64 from, qint64 to)
+    {
+        if (m_bufferAt < 0) {
+            if (!m_device.seek(from))
+                return std::nullopt;
+            m_bufferAt = from;
+        }
+        if (from != m_bufferAt + m_used || to < from)
+            return std::nullopt;
+        const qint64 want = to - m_bufferAt;
+        if (want > m_buffer.size()) {
+            m_buffer.remove(0, m_used);
+            m_bufferAt += m_used;
+            m_used = 0;
+            const qint64 have = m_buffer.size();
+            const qint64 more = std::max<qint64>(to - m_bufferAt - have, chunk);
+            m_buffer.resize(have + more);
+            const qint64 read = m_device.read(m_buffer.data() + have, more);
+            m_buffer.resize(have + std::max<qint64>(read, 0));
+            if (to - m_bufferAt > m_buffer.size())
+                return std::nullopt;
+        }
+        const QByteArrayView bytes = QByteArrayView(m_buffer).sliced(from - m_bufferAt, to - from);
+        m_used = to - m_bufferAt;
+        return bytes;
+    }
+
+private:
+    static constexpr qint64 chunk = 1 << 20;
+    QIODevice& m_device;
+    QByteArray m_buffer;
+    qint64 m_bufferAt = -1; // where the buffer's first byte is in the file
+    qint64 m_used = 0;      // of the buffer, by what was taken
+};
+
+// The body of object `number`: what follows "N 0 obj\n" in `bytes`.
+std::optional<QByteArrayView> body(QByteArrayView bytes, qint64 number)
+{
+    char head[32];
+    const auto digits = std::to_chars(head, head + 20, number).ptr;
+    const auto end = std::copy_n(" 0 obj\n", 7, digits);
+    if (!bytes.startsWith(QByteArrayView(head, end - head)))
+        return std::nullopt;
+    return bytes.sliced(end - head);
+}
+
+// The body of object `number` of a part whose places are `at`: to where
+// the next object in the file, or the table, starts.
+std::optional<QByteArray> body(const Part& part, const std::vector<quint32>& at, qint64 number)
+{
+    if (number < 1 || number >= part.count)
+        return std::nullopt;
+    const qint64 from = at[size_t(number)];
+    qint64 to = part.table;
+    for (const quint32 offset : at)
+        if (offset > from && offset < to)
+            to = offset;
     QByteArray bytes;
-    if (!readAt(*part.device, object.offset, object.end - object.offset, bytes))
+    if (!readAt(*part.device, from, to - from, bytes))
         return std::nullopt;
-    const QByteArray head = QByteArray::number(object.number) + " 0 obj\n";
-    if (!bytes.startsWith(head))
-        return std::nullopt;
-    return bytes.sliced(head.size());
+    const auto found = body(bytes, number);
+    return found ? std::optional(found->toByteArray()) : std::nullopt;
 }
 
 // The table, the trailer and the page tree of a part.
@@ -207,57 +351,47 @@ std::optional<QString> read(Part& part)
     if (startEnd < 0)
         return unreadable;
     const auto table = integer(QByteArrayView(tail).sliced(start + 10, startEnd - start - 10).trimmed());
-    if (!table || *table <= 0 || *table >= size)
+    // The places are kept in 32 bits, as QPdfWriter writes them.
+    if (!table || *table <= 0 || *table >= size || *table > std::numeric_limits<quint32>::max())
         return unreadable;
-    QByteArray rest;
-    if (!readAt(device, *table, size - *table, rest) || !rest.startsWith("xref\n"))
+    part.table = *table;
+    QByteArray head;
+    if (!readAt(device, *table, std::min<qint64>(64, size - *table), head) || !head.startsWith("xref\n"))
         return unreadable;
-    const qsizetype countEnd = rest.indexOf('\n', 5);
+    const qsizetype countEnd = head.indexOf('\n', 5);
     if (countEnd < 0)
         return unreadable;
-    const QList<QByteArray> section = rest.mid(5, countEnd - 5).trimmed().split(' ');
+    const QList<QByteArray> section = head.mid(5, countEnd - 5).trimmed().split(' ');
     const auto count = section.size() == 2 && section[0] == "0" ? integer(section[1]) : std::nullopt;
+    part.entries = *table + countEnd + 1;
     // Twenty bytes an entry, all of them there.
-    if (!count || *count < 4 || *count > (rest.size() - countEnd - 1) / 20)
+    if (!count || *count < 4 || *count > (size - part.entries) / 20)
         return unreadable;
-    for (qint64 n = 1; n < *count; ++n) {
-        const QByteArrayView entry = QByteArrayView(rest).sliced(countEnd + 1 + n * 20, 20);
-        const auto offset = integer(entry.first(10));
-        if (!offset || entry.sliced(10, 7) != " 00000 " || entry[17] != 'n' || *offset >= *table)
-            return unreadable;
-        part.objects.push_back({n, *offset, 0});
-    }
-    std::sort(part.objects.begin(), part.objects.end(),
-              [](const Object& a, const Object& b) { return a.offset < b.offset; });
-    for (size_t k = 0; k < part.objects.size(); ++k) {
-        part.objects[k].end = k + 1 < part.objects.size() ? part.objects[k + 1].offset : *table;
-        if (part.objects[k].end <= part.objects[k].offset)
-            return unreadable;
-    }
-    if (!readAt(device, 0, part.objects.front().offset, part.header))
+    part.count = *count;
+    const auto at = places(part);
+    if (!at)
+        return unreadable;
+    const qint64 firstObject = *std::min_element(at->begin() + 1, at->end());
+    if (!readAt(device, 0, firstObject, part.header))
         return unreadable;
 
-    const qsizetype trailerAt = rest.indexOf("trailer\n", countEnd + 1 + *count * 20);
-    const qsizetype trailerEnd = trailerAt < 0 ? -1 : rest.indexOf(">>", trailerAt);
+    QByteArray rest;
+    const qint64 restAt = part.entries + *count * 20;
+    if (!readAt(device, restAt, size - restAt, rest) || !rest.startsWith("trailer\n"))
+        return unreadable;
+    const qsizetype trailerEnd = rest.indexOf(">>");
     if (trailerEnd < 0)
         return unreadable;
-    part.trailer = rest.sliced(trailerAt + 8, trailerEnd + 2 - trailerAt - 8);
+    part.trailer = rest.sliced(8, trailerEnd + 2 - 8);
     part.info = referenceAfter(part.trailer, "/Info");
     part.catalog = referenceAfter(part.trailer, "/Root");
-    const auto objectNumbered = [&](qint64 number) -> const Object* {
-        const auto found = std::find_if(part.objects.begin(), part.objects.end(),
-                                        [&](const Object& o) { return o.number == number; });
-        return found == part.objects.end() ? nullptr : &*found;
-    };
-    const Object* catalog = objectNumbered(part.catalog);
-    const auto catalogBody = catalog ? body(part, *catalog) : std::nullopt;
+    const auto catalogBody = body(part, *at, part.catalog);
     part.pages = catalogBody ? referenceAfter(*catalogBody, "/Pages") : 0;
-    const Object* pages = objectNumbered(part.pages);
-    const auto pagesBody = pages ? body(part, *pages) : std::nullopt;
-    const auto kids = pagesBody ? referencesAfter(*pagesBody, "/Kids") : std::nullopt;
-    if (!objectNumbered(part.info) || !kids)
+    const auto pagesBody = body(part, *at, part.pages);
+    auto kids = pagesBody ? referencesAfter(*pagesBody, "/Kids", part.count) : std::nullopt;
+    if (part.info < 1 || part.info >= part.count || !kids)
         return unreadable;
-    part.kids = *kids;
+    part.kids = std::move(*kids);
     return std::nullopt;
 }
 
@@ -288,21 +422,51 @@ void retag(QByteArray& text, qint64 number)
     text.replace(tag, 6, tagFor(number));
 }
 
+// The joined document on its way out, in blocks: most objects are a few
+// dozen bytes, and a write each would cost more than copying them.
 class Output {
 public:
-    explicit Output(QIODevice& out) : m_out(out) {}
+    explicit Output(QIODevice& out) : m_out(out) { m_block.reserve(blockSize); }
 
     void write(QByteArrayView bytes)
     {
-        if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
-            m_ok = false;
+        m_block.append(bytes);
         m_at += bytes.size();
+        if (m_block.size() >= blockSize)
+            flush();
+    }
+    // "N 0 obj\n", "N 0 R\n", a table entry: a number and what follows it.
+    void write(qint64 number, QByteArrayView after, int width = 0)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        if (const int pad = width - int(end - digits); pad > 0) {
+            m_block.append(pad, '0');
+            m_at += pad;
+        }
+        write(QByteArrayView(digits, end - digits));
+        write(after);
     }
     qint64 at() const { return m_at; }
-    bool ok() const { return m_ok; }
+    // Whether everything written went out.
+    bool finish()
+    {
+        flush();
+        return m_ok;
+    }
 
 private:
+    static constexpr qsizetype blockSize = 1 << 16;
+
+    void flush()
+    {
+        if (m_ok && m_out.write(m_block.constData(), m_block.size()) != m_block.size())
+            m_ok = false;
+        m_block.clear();
+    }
+
     QIODevice& m_out;
+    QByteArray m_block;
     qint64 m_at = 0;
     bool m_ok = true;
 };
@@ -311,96 +475,159 @@ private:
 
 std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
 {
-    if (devices.empty())
-        return unreadable;
-    std::vector<Part> parts(devices.size());
-    for (size_t k = 0; k < parts.size(); ++k) {
-        parts[k].device = devices[k];
-        if (auto refused = read(parts[k]))
-            return refused;
+    std::vector<std::vector<QIODevice*>> writers;
+    for (QIODevice* device : devices)
+        writers.push_back({device});
+    return join(writers, out);
+}
+
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out)
+{
+    // The parts writer by writer, each writer's in turn.
+    const size_t w = writers.size();
+    std::vector<Part> parts;
+    std::vector<size_t> writersFirst; // each writer's first part
+    for (const auto& devices : writers) {
+        if (devices.empty())
+            return unreadable;
+        writersFirst.push_back(parts.size());
+        for (QIODevice* device : devices) {
+            parts.push_back({});
+            parts.back().device = device;
+            if (auto refused = read(parts.back()))
+                return refused;
+        }
     }
-    // Part k holds every n-th page from page k.
+    if (parts.empty())
+        return unreadable;
+    writersFirst.push_back(parts.size());
+    // Writer k holds every w-th page from page k.
     const size_t n = parts.size();
     size_t total = 0;
     for (const Part& part : parts)
         total += part.kids.size();
-    for (size_t k = 0; k < n; ++k)
-        if (parts[k].kids.size() != (total + n - 1 - k) / n)
+    for (size_t k = 0; k < w; ++k) {
+        size_t pages = 0;
+        for (size_t p = writersFirst[k]; p < writersFirst[k + 1]; ++p)
+            pages += parts[p].kids.size();
+        if (pages != (total + w - 1 - k) / w)
             return unreadable;
+    }
 
-    // Numbers in the order the objects go out; the page tree goes last.
+    // Each part's objects in turn, the page tree last.
     qint64 next = 1;
     for (size_t k = 0; k < n; ++k) {
         Part& part = parts[k];
-        for (const Object& object : part.objects) {
-            const bool own = object.number == part.info || object.number == part.catalog;
-            if (object.number != part.pages && (k == 0 || !own))
-                part.numbers[object.number] = next++;
-        }
+        part.left = {part.pages};
+        if (k > 0)
+            part.left.insert(part.left.end(), {part.info, part.catalog});
+        std::sort(part.left.begin(), part.left.end());
+        if (std::adjacent_find(part.left.begin(), part.left.end()) != part.left.end()
+            || std::ranges::any_of(part.left, [&](qint64 number) { return number < 1 || number >= part.count; }))
+            return unreadable;
+        part.first = next;
+        next += part.count - 1 - qint64(part.left.size());
     }
     const qint64 pageTree = next++;
     for (Part& part : parts)
-        part.numbers[part.pages] = pageTree;
+        part.pageTree = pageTree;
 
+    // Where each object went, from where its part began: four bytes an
+    // object, where a whole offset would take eight.
     Output to(out);
-    std::vector<qint64> offsets(size_t(next), 0);
+    std::vector<quint32> placed(size_t(next), 0);
+    std::vector<qint64> partAt(n, 0);
     to.write(parts[0].header);
-    for (Part& part : parts) {
-        for (const Object& object : part.objects) {
-            const auto number = part.numbers.find(object.number);
-            if (object.number == part.pages || number == part.numbers.end())
-                continue;
-            const auto bytes = body(part, object);
-            if (!bytes)
+    for (size_t k = 0; k < n; ++k) {
+        Part& part = parts[k];
+        partAt[k] = to.at();
+        const auto at = places(part);
+        if (!at)
+            return unreadable;
+        // Its objects in the order of the file.
+        std::vector<quint32> order(size_t(part.count - 1));
+        std::iota(order.begin(), order.end(), 1);
+        std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return (*at)[a] < (*at)[b]; });
+        if ((*at)[order.front()] != quint32(part.header.size()))
+            return unreadable;
+        InTurn reader(*part.device);
+        for (size_t i = 0; i < order.size(); ++i) {
+            const qint64 number = order[i];
+            const qint64 end = i + 1 < order.size() ? qint64((*at)[order[i + 1]]) : part.table;
+            if (end <= (*at)[size_t(number)])
                 return unreadable;
+            const auto bytes = reader.take((*at)[size_t(number)], end);
+            const auto found = bytes ? body(*bytes, number) : std::nullopt;
+            if (!found)
+                return unreadable;
+            const auto whole = numberInWhole(part, number);
+            if (!whole || *whole == pageTree)
+                continue;
             // A stream's bytes pass as they are; only its dictionary is read.
-            qsizetype textEnd = bytes->size();
-            if (const qsizetype stream = bytes->indexOf(">>\nstream\n"); stream >= 0 && bytes->endsWith("endstream\nendobj\n"))
+            qsizetype textEnd = found->size();
+            if (const qsizetype stream = found->indexOf(">>\nstream\n");
+                stream >= 0 && found->endsWith("endstream\nendobj\n"))
                 textEnd = stream + 3;
-            auto text = renumbered(QByteArrayView(*bytes).first(textEnd), part.numbers);
+            auto text = renumbered(found->first(textEnd), part);
             if (!text)
                 return unreadable;
-            retag(*text, number->second);
-            offsets[size_t(number->second)] = to.at();
-            to.write(QByteArray::number(number->second) + " 0 obj\n");
+            retag(*text, *whole);
+            if (to.at() - partAt[k] > qint64(std::numeric_limits<quint32>::max()))
+                return QStringLiteral("The PDF is too large to be written.");
+            placed[size_t(*whole)] = quint32(to.at() - partAt[k]);
+            to.write(*whole, " 0 obj\n");
             to.write(*text);
-            to.write(QByteArrayView(*bytes).sliced(textEnd));
+            to.write(found->sliced(textEnd));
         }
     }
 
     // The first part's page tree, listing every page of the whole in turn.
-    const Part& first = parts[0];
-    const auto tree = std::find_if(first.objects.begin(), first.objects.end(),
-                                   [&](const Object& o) { return o.number == first.pages; });
-    const auto treeBody = body(first, *tree);
-    auto treeText = treeBody ? renumbered(*treeBody, first.numbers) : std::nullopt;
+    Part& first = parts[0];
+    const auto firstAt = places(first);
+    const auto treeBody = firstAt ? body(first, *firstAt, first.pages) : std::nullopt;
+    auto treeText = treeBody ? renumbered(*treeBody, first) : std::nullopt;
     qsizetype open = 0, close = 0;
     const qsizetype count = treeText ? treeText->indexOf("/Count ") : -1;
-    if (count < 0 || !referencesAfter(*treeText, "/Kids", &open, &close) || close > count)
+    if (count < 0 || !referencesAfter(*treeText, "/Kids", next, &open, &close) || close > count)
         return unreadable;
-    QByteArray kids = "\n";
-    for (size_t page = 0; page < total; ++page) {
-        const Part& part = parts[page % n];
-        const auto number = part.numbers.find(part.kids[page / n]);
-        if (number == part.numbers.end())
-            return unreadable;
-        kids += QByteArray::number(number->second) + " 0 R\n";
-    }
     qsizetype countEnd = count + 7;
     while (countEnd < treeText->size() && isDigit(treeText->at(countEnd)))
         ++countEnd;
     treeText->replace(count + 7, countEnd - count - 7, QByteArray::number(qint64(total)));
-    treeText->replace(open + 1, close - open - 1, kids);
-    offsets[size_t(pageTree)] = to.at();
-    to.write(QByteArray::number(pageTree) + " 0 obj\n");
-    to.write(*treeText);
+    const qint64 treeAt = to.at();
+    to.write(pageTree, " 0 obj\n");
+    to.write(QByteArrayView(*treeText).first(open + 1));
+    to.write("\n");
+    // Where each writer's next page is: its part, and the page in it.
+    std::vector<std::pair<size_t, size_t>> at;
+    for (size_t k = 0; k < w; ++k)
+        at.push_back({writersFirst[k], 0});
+    for (size_t page = 0; page < total; ++page) {
+        auto& [p, kid] = at[page % w];
+        while (kid == parts[p].kids.size()) {
+            ++p;
+            kid = 0;
+        }
+        const auto number = numberInWhole(parts[p], parts[p].kids[kid++]);
+        if (!number || *number == pageTree)
+            return unreadable;
+        to.write(*number, " 0 R\n");
+    }
+    to.write(QByteArrayView(*treeText).sliced(close));
 
     // The table and the first part's trailer, of the new size.
     const qint64 table = to.at();
     to.write("xref\n0 " + QByteArray::number(next) + "\n0000000000 65535 f \n");
-    for (qint64 number = 1; number < next; ++number)
-        to.write(QByteArray::number(offsets[size_t(number)]).rightJustified(10, '0') + " 00000 n \n");
-    auto trailer = renumbered(first.trailer, first.numbers);
+    size_t k = 0;
+    for (qint64 number = 1; number < next; ++number) {
+        while (k + 1 < n && number >= parts[k + 1].first)
+            ++k;
+        const qint64 offset = number == pageTree ? treeAt : partAt[k] + placed[size_t(number)];
+        if (offset > 9'999'999'999)
+            return QStringLiteral("The PDF is too large to be written.");
+        to.write(offset, " 00000 n \n", 10);
+    }
+    auto trailer = renumbered(first.trailer, first);
     const qsizetype size = trailer ? trailer->indexOf("/Size ") : -1;
     if (size < 0)
         return unreadable;
@@ -409,7 +636,7 @@ std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
         ++sizeEnd;
     trailer->replace(size + 6, sizeEnd - size - 6, QByteArray::number(next));
     to.write("trailer\n" + *trailer + "\nstartxref\n" + QByteArray::number(table) + "\n%%EOF\n");
-    if (!to.ok())
+    if (!to.finish())
         return QStringLiteral("The PDF couldn’t be written.");
     return std::nullopt;
 }

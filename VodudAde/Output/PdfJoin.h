@@ -8,12 +8,15 @@
 // into one sequence; the first part keeps its information and catalogue,
 // the others' are left out, and one page tree lists every page in the
 // order of the whole. Each embedded font subset gets a tag of its own, as
-// the parts' tags may repeat. Nothing of a part is held but the object
-// being copied.
+// the parts' tags may repeat. A part is read in the order of its file, a
+// block at a time; what is kept for the whole is four bytes an object (where
+// it went, for the table) and four a page (the page tree), and for the part
+// being copied four more an object.
 #include <QIODevice>
 #include <QString>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace VodudAde::PdfJoin {
 
@@ -21,5 +24,9 @@ namespace VodudAde::PdfJoin {
 // part must be open for reading and seekable; `out` open for writing.
 // Nothing when joined, or what stopped it.
 std::optional<QString> join(std::span<QIODevice* const> parts, QIODevice& out);
+
+// The same where writer k of n wrote pages k, k + n, k + 2n, … in turn
+// into several parts, one after the other.
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out);
 
 } // namespace VodudAde::PdfJoin

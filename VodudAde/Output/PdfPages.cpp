@@ -1,5 +1,6 @@
 #include "Output/PdfPages.h"
 
+#include "Core/Allocator.h"
 #include "Core/Background.h"
 #include "Core/Files.h"
 #include "Output/PdfJoin.h"
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -126,11 +128,11 @@ private:
 // Rewrites QPdfWriter's output on its way to `out`: each page's MediaBox
 // becomes the exact size and, for Info::creatorOnly, the document
 // information keeps the creator alone. Nothing is held but the line being
-// read and where the rewrites fell, so memory stays flat however many pages
-// pass; the cross-reference table's offsets are moved by what the rewrites
-// added before them. QPdfWriter's output is plain: objects, dictionaries one
-// key a line, "stream" and "\nendstream\n" around every stream's bytes, then
-// the table. Anything unlike that leaves `finished()` false, so the export
+// read and where the rewrites changed the shift, so memory stays flat
+// however many pages pass; the cross-reference table's offsets are moved by
+// what the rewrites added before them. QPdfWriter's output is plain:
+// objects, dictionaries one key a line, "stream" and "\nendstream\n" around
+// every stream's bytes, then the table. Anything unlike that leaves `finished()` false, so the export
 // fails instead of writing a damaged file.
 class BoxFixer final : public QIODevice {
 public:
@@ -194,7 +196,11 @@ private:
             m_ok = false;
         m_read += read;
         m_written += bytes.size();
-        m_moves.push_back({m_read, m_written - m_read});
+        // Only where the shift changes: a box as long as the one it
+        // replaces moves nothing, and then a long document keeps no list.
+        const qint64 by = m_written - m_read;
+        if (by != (m_moves.empty() ? 0 : m_moves.back().by))
+            m_moves.push_back({m_read, by});
     }
 
     // Where the input's offset `at` now is.
@@ -455,30 +461,55 @@ std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, std::in
 
 // Pages drawn by several writers into files of their own, then joined into
 // `out`. The calling thread makes each page's drawing in turn and hands it
-// to the writer of that page, which holds at most two waiting; it tells the
+// to the writer of that page, which holds a few waiting; it tells the
 // progress as pages finish, and stops every writer when told to or when one
-// fails.
+// fails. Pages are handed over in batches: a writer whose queue runs dry
+// and a caller whose writer's queue is full each wait for the other, but
+// waking a thread for every page cost a quarter of the time it saved.
 std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int64_t pageCount,
-                                       const PreparePage& prepare, int writers, const AfterPage& afterPage)
+                                       const PreparePage& prepare, int writers, const AfterPage& afterPage, Info info)
 {
     using Page = std::function<void(Canvas&)>;
-    struct Part {
+    // A working file, of at most piecePages of one writer's pages.
+    struct Piece {
         QTemporaryFile file;
         std::unique_ptr<WriteWatch> watch;
+    };
+    struct Part {
+        std::vector<std::unique_ptr<Piece>> pieces; // the first opened ahead, the others by the writer
         std::deque<Page> waiting;
+        std::condition_variable arrived; // a page waits, or the writers stop
         std::expected<void, Error> result;
     };
-    constexpr size_t waitingPages = 2;
+    // The caller refills a queue once it is down to half.
+    constexpr size_t waitingPages = 16;
+    // QPdfWriter keeps some 80 bytes for every page it has written, until
+    // it ends: a writer starts a new file every so many pages, so that a
+    // million pages don't hold 80 MB. Each file embeds its fonts again, a
+    // few kilobytes.
+    constexpr std::int64_t piecePages = 10'000;
+    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    // A writer's next file; none when it can't be made, with the reason.
+    const auto opened = [](Part& part) -> std::optional<QString> {
+        auto piece = std::make_unique<Piece>();
+        if (!piece->file.open())
+            return piece->file.errorString();
+        piece->watch = std::make_unique<WriteWatch>(piece->file);
+        part.pieces.push_back(std::move(piece));
+        return std::nullopt;
+    };
     std::vector<std::unique_ptr<Part>> parts;
     for (int k = 0; k < writers; ++k) {
         parts.push_back(std::make_unique<Part>());
-        if (!parts.back()->file.open()) // no room for working files: one writer needs none
-            return drawPages(out, pageSize, pageCount, [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); },
-                             afterPage);
-        parts.back()->watch = std::make_unique<WriteWatch>(parts.back()->file);
+        if (opened(*parts.back())) // no room for working files: one writer needs none
+            return writeThrough(out, pageSize, pageCount, info, [&](QIODevice& device) {
+                return drawPages(device, pageSize, pageCount,
+                                 [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); }, afterPage);
+            });
     }
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable room; // for the caller: a queue half empty, a writer done or stopped
     std::int64_t finished = 0;
     int running = writers;
     bool stop = false;
@@ -488,40 +519,55 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::lock_guard lock(mutex);
             stop = true;
         }
-        changed.notify_all();
+        for (const auto& part : parts)
+            part->arrived.notify_all();
         for (std::thread& thread : threads)
             thread.join();
     };
     for (int k = 0; k < writers; ++k) {
         const auto writer = [&, k] {
             Part& part = *parts[size_t(k)];
+            const auto nextPage = [&](std::int64_t, Canvas& canvas) {
+                Page page;
+                bool halfEmpty = false;
+                {
+                    std::unique_lock lock(mutex);
+                    part.arrived.wait(lock, [&] { return stop || !part.waiting.empty(); });
+                    if (part.waiting.empty())
+                        return; // stopped: the page after tells drawPages
+                    page = std::move(part.waiting.front());
+                    part.waiting.pop_front();
+                    halfEmpty = part.waiting.size() == waitingPages / 2;
+                }
+                if (halfEmpty)
+                    room.notify_one();
+                page(canvas);
+            };
+            const auto pageDone = [&](std::int64_t) {
+                std::lock_guard lock(mutex);
+                ++finished;
+                return !stop;
+            };
             const std::int64_t count = (pageCount - k + writers - 1) / writers;
-            part.result = drawPages(
-                *part.watch, pageSize, count,
-                [&](std::int64_t, Canvas& canvas) {
-                    Page page;
-                    {
-                        std::unique_lock lock(mutex);
-                        changed.wait(lock, [&] { return stop || !part.waiting.empty(); });
-                        if (part.waiting.empty())
-                            return; // stopped: the page after tells drawPages
-                        page = std::move(part.waiting.front());
-                        part.waiting.pop_front();
-                    }
-                    changed.notify_all();
-                    page(canvas);
-                },
-                [&](std::int64_t) {
-                    std::lock_guard lock(mutex);
-                    ++finished;
-                    changed.notify_all();
-                    return !stop;
+            for (std::int64_t from = 0; from < count && part.result; from += piecePages) {
+                if (const auto refused = from > 0 ? opened(part) : std::nullopt) {
+                    part.result = failed(workingFiles.arg(*refused));
+                    break;
+                }
+                const std::int64_t pages = std::min(piecePages, count - from);
+                // Each file's boxes and information are put right as it is
+                // written, by its own thread; the join copies them as they are.
+                part.result = writeThrough(*part.pieces.back()->watch, pageSize, pages, info, [&](QIODevice& device) {
+                    return drawPages(device, pageSize, pages, nextPage, pageDone);
                 });
-            std::lock_guard lock(mutex);
-            if (!part.result)
-                stop = true;
-            --running;
-            changed.notify_all();
+            }
+            {
+                std::lock_guard lock(mutex);
+                if (!part.result)
+                    stop = true;
+                --running;
+            }
+            room.notify_one();
         };
         try {
             threads.emplace_back(writer);
@@ -547,18 +593,27 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::unique_lock lock(mutex);
             if (failure)
                 stop = true;
-            const auto room = [&] { return made && parts[size_t(next % writers)]->waiting.size() < waitingPages; };
-            changed.wait(lock, [&] { return stop || finished > told || room() || running == 0; });
-            if (!stop && room()) {
-                parts[size_t(next % writers)]->waiting.push_back(std::move(*made));
+            Part* const to = made ? parts[size_t(next % writers)].get() : nullptr;
+            if (!stop && to && to->waiting.size() >= waitingPages) {
+                room.wait(lock, [&] { return stop || to->waiting.size() <= waitingPages / 2; });
+            } else if (!stop && !to && running > 0) {
+                // All handed over: progress is told as the last pages finish.
+                room.wait_for(lock, std::chrono::milliseconds(20), [&] { return stop || running == 0; });
+            }
+            bool handed = false;
+            if (!stop && to && to->waiting.size() < waitingPages) {
+                handed = to->waiting.empty();
+                to->waiting.push_back(std::move(*made));
                 made.reset();
                 ++next;
             }
             done = finished;
             if (stop || (running == 0 && told == done))
                 break;
+            lock.unlock();
+            if (handed)
+                to->arrived.notify_one();
         }
-        changed.notify_all();
         if (!afterPage)
             told = done;
         while (told < done) {
@@ -569,14 +624,15 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         }
     }
     stopAll();
+    // What the writers kept goes back before the join needs its own.
+    Allocator::giveBack();
     // Working files the disk had no room for fail the document, whatever
     // their writers made of it.
-    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
-                                     .arg(QDir::toNativeSeparators(QDir::tempPath()));
     if (!failure || failure->kind != Failure::cancelled) {
         for (const auto& part : parts)
-            if (part->watch->failed())
-                return explained(part->result, *part->watch, workingFiles);
+            for (const auto& piece : part->pieces)
+                if (piece->watch->failed())
+                    return explained(part->result, *piece->watch, workingFiles);
     }
     // A writer's own failure says more than the others' stopping.
     for (const auto& part : parts)
@@ -588,13 +644,16 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         if (!part->result)
             return std::unexpected(part->result.error());
 
-    std::vector<QIODevice*> devices;
+    std::vector<std::vector<QIODevice*>> devices;
     for (const auto& part : parts) {
-        // Their last bytes go out here, past the watch.
-        errno = 0;
-        if (!part->file.flush() || part->file.error() != QFileDevice::NoError)
-            return failed(workingFiles.arg(Files::writeFailure(part->file, errno)));
-        devices.push_back(&part->file);
+        devices.emplace_back();
+        for (const auto& piece : part->pieces) {
+            // Their last bytes go out here, past the watch.
+            errno = 0;
+            if (!piece->file.flush() || piece->file.error() != QFileDevice::NoError)
+                return failed(workingFiles.arg(Files::writeFailure(piece->file, errno)));
+            devices.back().push_back(&piece->file);
+        }
     }
     if (const auto refused = PdfJoin::join(devices, out))
         return failed(*refused);
@@ -626,24 +685,27 @@ std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t p
     if (auto refused = refusal(out, pageSize, pageCount))
         return std::unexpected(*refused);
     WriteWatch watched(out);
-    return explained(writeThrough(watched, pageSize, pageCount, info,
-                                  [&](QIODevice& device) {
-                                      return drawInParts(device, pageSize, pageCount, prepare, writers, afterPage);
-                                  }),
-                     watched, couldntBeWritten);
+    return explained(drawInParts(watched, pageSize, pageCount, prepare, writers, afterPage, info), watched,
+                     couldntBeWritten);
 }
 
-int writersFor(std::int64_t pageCount)
+int writersFor(std::int64_t pageCount, Drawing drawing)
 {
+    // Each writer needs enough pages that its fonts are worth embedding again.
+    constexpr std::int64_t pagesPerWriter = 100;
+    const int cores = QThread::idealThreadCount();
+    if (cores < 2)
+        return 1;
     // Two writers from two cores on: the pages are then made on the calling
     // thread while the writers draw, which on two cores alone takes 20,000
     // sheet labels from 4.8 s to 3.5 s, and on four from 2.5 s to 1.7 s;
     // more pay only past eight cores, the others preparing what they draw.
-    // Each writer needs enough pages that its fonts are worth embedding again.
-    constexpr std::int64_t pagesPerWriter = 100;
-    const int cores = QThread::idealThreadCount();
-    const int byCores = cores < 2 ? 1 : std::clamp(cores / 4, 2, 4);
-    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 4));
+    // Writers that draw their pages themselves leave the calling thread
+    // little to do: all cores but two, which on eight cores, busy with
+    // other work, take a million envelopes from 43 s with four to 30 s
+    // with six (seven: 32 s).
+    const int byCores = drawing == Drawing::prepared ? std::clamp(cores / 4, 2, 4) : std::clamp(cores - 2, 2, 8);
+    return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 8));
 }
 
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

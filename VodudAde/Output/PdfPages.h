@@ -61,14 +61,20 @@ using PreparePage = std::function<std::function<void(Canvas&)>(std::int64_t inde
 // its own with every writers-th page, joined into one document on the way
 // out. Each writer embeds the fonts its pages use, so a writer more costs a
 // few kilobytes; worth it for long documents, where one writer's drawing
-// and compressing is what the export waits for. Progress is told on the
-// calling thread, as pages finish. One writer draws on the calling thread.
+// and compressing is what the export waits for. Memory stays flat however
+// many pages pass but for a few bytes a page of the joined document's
+// table. Progress is told on the calling thread, as pages finish. One
+// writer draws on the calling thread.
 std::expected<void, Error> write(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, const PreparePage& prepare,
                                  int writers, const AfterPage& afterPage = {}, Info info = Info::asWritten);
 
+// Where a page's drawing is made: ahead on a pool of threads, the writer
+// only playing it (labels); or by the writer itself (envelopes).
+enum class Drawing { prepared, byWriters };
+
 // The writers for a document of `pageCount` pages on this machine: one for
 // short documents and small machines, a few for long ones.
-int writersFor(std::int64_t pageCount);
+int writersFor(std::int64_t pageCount, Drawing drawing = Drawing::prepared);
 
 // The same, into memory.
 std::expected<QByteArray, Error> make(QSizeF pageSize, std::int64_t pageCount, const DrawPage& draw,

@@ -7,12 +7,15 @@
 #include "Output/PdfPages.h"
 #include "Render/Canvas.h"
 #include "TestSupport/DiskFull.h"
+#include "TestSupport/PeakMemory.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
@@ -210,6 +213,48 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
     }
 }
 
+// A long document's writers and their join keep a few bytes a page (where
+// each object went, for the table), never a record of every object: the
+// peak of writing 50,000 pages is close to that of writing 5,000. The join
+// kept each part's objects, a hash of their numbers and every part's page
+// list as text and as words: some 480 bytes a page, 480 MB for a million.
+TEST(PdfWriters, MemoryDoesNotGrowWithEveryPage)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
+    const QSizeF size(144.5, 72); // boxes rewritten too
+    const PdfPages::PreparePage square = [](std::int64_t index) {
+        return [index](Canvas& canvas) {
+            canvas.setFill(Qt::black);
+            canvas.fillRect(QRectF(4 + 6 * double(index % 16), 4, 5, 5));
+        };
+    };
+    const auto peakKiB = [&](std::int64_t pages) -> std::optional<qint64> {
+        QTemporaryFile out;
+        TestSupport::PeakMemory peak;
+        if (!out.open() || !peak.start())
+            return std::nullopt;
+        const auto written = PdfPages::write(out, size, pages, square, 3, {}, PdfPages::Info::creatorOnly);
+        const qint64 grown = peak.grownKiB();
+        EXPECT_TRUE(written) << pages << " pages: " << written.error().message.toStdString();
+        // Its writers each started a new file after 10,000 pages.
+        out.flush();
+        QProcess check;
+        check.start("qpdf", {"--show-npages", out.fileName()});
+        check.waitForFinished(120000);
+        EXPECT_EQ(check.readAllStandardOutput().trimmed(), QByteArray::number(pages));
+        return grown;
+    };
+    ASSERT_TRUE(peakKiB(5'000)); // the writers' threads and their buffers come once
+    const auto few = peakKiB(5'000), many = peakKiB(50'000);
+    if (!few || !many)
+        GTEST_SKIP() << "The peak resident size can't be measured here.";
+    // Generous for a busy machine: 150 bytes a page, where the writers'
+    // own bookkeeping and the table take under 80.
+    EXPECT_LT(*many - *few, 45'000 * 150 / 1024) << *few << " KiB for 5,000 pages, " << *many << " for 50,000";
+}
+
 // Parts that aren't what the PDF writer writes are refused with a sentence,
 // never joined into a damaged file.
 TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
@@ -275,4 +320,44 @@ TEST(PdfJoin, PartsUnlikeTheWritersAreRefused)
     const PdfFacts facts = inspect(out.data());
     EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
     EXPECT_EQ(facts.pages, 3);
+}
+
+// A writer that started a new file partway joins its files one after the
+// other, its pages still taking turns with the other writers'.
+TEST(PdfJoin, AWritersSeveralPartsFollowOneAnother)
+{
+    const QSizeF size(144, 72);
+    // Writer 0 holds pages 0, 2, 4 | 6, 8 and writer 1 pages 1, 3 | 5 | 7.
+    const QList<QList<QList<int>>> writers = {{{0, 2, 4}, {6, 8}}, {{1, 3}, {5}, {7}}};
+    std::vector<std::unique_ptr<QBuffer>> buffers;
+    std::vector<std::vector<QIODevice*>> devices;
+    for (const auto& parts : writers) {
+        devices.emplace_back();
+        for (const QList<int>& pages : parts) {
+            const auto bytes = PdfPages::make(size, pages.size(), [&](std::int64_t i, Canvas& canvas) {
+                drawPage(pages[qsizetype(i)], canvas);
+            });
+            ASSERT_TRUE(bytes);
+            buffers.push_back(std::make_unique<QBuffer>());
+            buffers.back()->setData(*bytes);
+            buffers.back()->open(QIODevice::ReadOnly);
+            devices.back().push_back(buffers.back().get());
+        }
+    }
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    ASSERT_EQ(PdfJoin::join(devices, out), std::nullopt);
+    const PdfFacts facts = inspect(out.data());
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    ASSERT_EQ(facts.pages, 9);
+    const auto one = PdfPages::make(size, 9, drawPage);
+    ASSERT_TRUE(one);
+    for (int page = 1; page <= 9; ++page)
+        EXPECT_EQ(renderPage(out.data(), page, 144), renderPage(*one, page, 144)) << "page " << page;
+
+    // A writer with a page too many or too few is refused.
+    devices[1].pop_back();
+    QBuffer shortOut;
+    shortOut.open(QIODevice::WriteOnly);
+    EXPECT_NE(PdfJoin::join(devices, shortOut), std::nullopt);
 }
