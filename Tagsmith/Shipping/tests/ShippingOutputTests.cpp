@@ -285,7 +285,7 @@ TEST_F(ShippingFixture, APrintOnlySourceIsRefusedBeforeAnyPanel)
 TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
 {
     using namespace std::chrono_literals;
-    constexpr int count = 24; // each takes a good part of a second to convert
+    constexpr int count = 60; // each takes a good part of a second to convert
     const QByteArray slow = LabelPdfs::slowPages(count);
     QList<ShippingItem> items;
     for (int page = 0; page < count; ++page) {
@@ -296,7 +296,9 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
         items << item;
     }
     PdfWorkerLimits limits;
-    limits.documentBudget = 2s;
+    // Time enough to open the document and make the first labels on a busy
+    // machine, not enough for all.
+    limits.documentBudget = 5s;
     shipping.setWorkerLimits(limits);
     shipping.load(slow, QStringLiteral("slow.pdf"), items);
     ASSERT_EQ(shipping.items().size(), count);
