@@ -125,33 +125,23 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                                    const QString& fileName, const QList<std::optional<ConversionCheck>>& checks)
 {
     struct Read {
-        std::optional<std::expected<PDFFindings, PdfWorker::Failure>> findings; // none: the work itself failed
-        std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted;
+        std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted; // none: the work failed
+        std::optional<std::expected<PDFFindings, PdfWorker::Failure>> findings;
     };
     setConverting(true);
     m_convertingProcess = document->processId();
     // The document's whole time starts with the request: a conversion past
     // it keeps the labels made by then instead of failing after minutes.
+    // The source's findings are read after it, for the labels it kept.
     const WorkerPDF::Clock::time_point end = document->budgetEnd();
-    const QList<int> pages = ShippingJob::findingPages(items, options, document->numberOfPages());
     auto* watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this,
             [this, watcher, document, items, options, fileName, checks] {
                 watcher->deleteLater();
                 setConverting(false);
                 const Read read = watcher->future().resultCount() > 0 ? watcher->future().result() : Read{};
-                if (!read.findings) {
-                    m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
-                    return;
-                }
-                if (!*read.findings) {
-                    const auto message = WorkerPDF::message(read.findings->error(), fileName);
-                    m_bench->post(message.title, message.detail);
-                    return;
-                }
-                const PDFFindings& findings = **read.findings;
                 if (!read.converted) {
-                    preflight(findings, Action::export_, false, {}); // says the refusal
+                    m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
                     return;
                 }
                 if (!*read.converted) {
@@ -165,12 +155,28 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                     m_bench->post(message.title, message.detail);
                     return;
                 }
+                if (!read.findings) {
+                    m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
+                    return;
+                }
+                if (!*read.findings) {
+                    const auto message = WorkerPDF::message(read.findings->error(), fileName);
+                    m_bench->post(message.title, message.detail);
+                    return;
+                }
+                const PDFFindings& findings = **read.findings;
+                if (!converted.pdf) {
+                    // Refused by what the pages hold (said here), or not drawn.
+                    if (preflight(findings, Action::export_, false, {}))
+                        m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
+                    return;
+                }
                 const QList<ShippingItem> kept = items.mid(0, converted.labels);
                 QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels));
                 if (converted.late)
                     warnings.prepend(WorkerPDF::lateLabelsMessage(late, false).detail);
                 // Text that can't be searched matters only in a PDF kept as a file.
-                if (!preflight(findings, Action::export_, converted.pdf && !converted.textLost.isEmpty(), warnings))
+                if (!preflight(findings, Action::export_, !converted.textLost.isEmpty(), warnings))
                     return;
                 const QString sizeName = options.size.name();
                 ExportPanels::SavePanel panel;
@@ -190,12 +196,16 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                     self->writePDF(path, converted.pdf);
             });
     watcher->setFuture(QtConcurrent::run(
-        &m_scanPool, Background::guardedOr([document, items, options, sticker, pages, end] {
+        &m_scanPool, Background::guardedOr([document, items, options, sticker, end] {
             lowerPriority();
             Read read;
-            read.findings = document->findings(pages);
-            if (*read.findings && !ShippingJob::refusal(**read.findings))
-                read.converted = document->convert(items, options, sticker, end);
+            read.converted = document->convert(items, options, sticker, end);
+            if (!*read.converted || (read.converted->value().late && read.converted->value().labels == 0))
+                return read;
+            // A refused or undrawn job is asked about whole.
+            const auto& converted = read.converted->value();
+            const QList<ShippingItem> kept = converted.pdf ? items.mid(0, converted.labels) : items;
+            read.findings = document->findings(ShippingJob::findingPages(kept, options, document->numberOfPages()));
             return read;
         })));
 }

@@ -54,7 +54,9 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
     if (!opened || (*opened)->isPrintOnly())
         return std::nullopt;
     const ShippingSource& source = **opened;
-    if (refusal(findings(source, items, options)))
+    // Without a time every page is looked at first; with one, each label's
+    // pages as it begins, so that reading slow pages counts in its time.
+    if (!timeUp && refusal(findings(source, items, options)))
         return std::nullopt;
 
     // A saved PDF is never turned sideways, nudged or calibrated.
@@ -91,13 +93,18 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
         int labels = int(items.size());
         for (int i = 0; i < list.size(); ++i) {
             const ShippingPage& page = list[i];
-            if (page.kind == ShippingPage::Kind::label && timeUp && timeUp()) {
-                labels = page.position;
-                if (labels == 0)
-                    return Made{};
-                for (auto p = outPages.begin() + i; p != outPages.end(); ++p)
-                    document.removePage(*p);
-                break;
+            if (page.kind == ShippingPage::Kind::label && timeUp) {
+                if (timeUp()) {
+                    labels = page.position;
+                    if (labels == 0)
+                        return Made{};
+                    for (auto p = outPages.begin() + i; p != outPages.end(); ++p)
+                        document.removePage(*p);
+                    break;
+                }
+                if (page.position >= 0 && page.position < items.size()
+                    && refusal(findings(source, {items[page.position]}, options)))
+                    return std::nullopt;
             }
             if (page.kind == ShippingPage::Kind::sticker || page.position < 0 || page.position >= items.size())
                 continue;

@@ -345,7 +345,9 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     QElapsedTimer quitting;
     quitting.start();
     model.reset();
-    EXPECT_LT(quitting.elapsed(), 3000);
+    // The conversion alone would go on for 13 s and more; a check under way
+    // still ends its page.
+    EXPECT_LT(quitting.elapsed(), 10000);
 }
 
 namespace {

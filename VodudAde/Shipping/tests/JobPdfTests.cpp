@@ -137,6 +137,8 @@ TEST(ShippingJobPdf, RefusalsGiveNoPdf)
     ASSERT_TRUE(opened);
     EXPECT_EQ(ShippingJob::findings(**opened, items, ShippingOptions{}).redactionPages, QList<int>{1});
     EXPECT_FALSE(ShippingJob::pdf(redacted, items, ShippingOptions{}, std::nullopt));
+    // With a time too: its pages are looked at as its label begins.
+    EXPECT_FALSE(ShippingJob::pdf(redacted, items, ShippingOptions{}, std::nullopt, [] { return false; }));
 
     // A source its owner lets only be printed is never saved again.
     QTemporaryDir dir;
