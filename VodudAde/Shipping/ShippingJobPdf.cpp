@@ -54,10 +54,6 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
     if (!opened || (*opened)->isPrintOnly())
         return std::nullopt;
     const ShippingSource& source = **opened;
-    // Without a time every page is looked at first; with one, each label's
-    // pages as it begins, so that reading slow pages counts in its time.
-    if (!timeUp && refusal(findings(source, items, options)))
-        return std::nullopt;
 
     // A saved PDF is never turned sideways, nudged or calibrated.
     ShippingOptions output = options;
@@ -88,13 +84,16 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
         const std::vector<QPDFPageObjectHelper> outPages = document.getAllPages();
         if (outPages.size() != std::size_t(list.size()))
             return std::nullopt;
-        // A label's pages follow one another: the time is looked at as each
-        // label begins, and what is left of the job goes.
+        // A label's pages follow one another: as each label begins, the time
+        // is looked at (what is left of the job goes once it is up), then
+        // what its pages hold that refuses the job. Reading slow pages so
+        // counts in the time, and each page is read once (its findings are
+        // kept).
         int labels = int(items.size());
         for (int i = 0; i < list.size(); ++i) {
             const ShippingPage& page = list[i];
-            if (page.kind == ShippingPage::Kind::label && timeUp) {
-                if (timeUp()) {
+            if (page.kind == ShippingPage::Kind::label) {
+                if (timeUp && timeUp()) {
                     labels = page.position;
                     if (labels == 0)
                         return Made{};
@@ -102,8 +101,7 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
                         document.removePage(*p);
                     break;
                 }
-                if (page.position >= 0 && page.position < items.size()
-                    && refusal(findings(source, {items[page.position]}, options)))
+                if (refusal(findings(source, {items[page.position]}, options)))
                     return std::nullopt;
             }
             if (page.kind == ShippingPage::Kind::sticker || page.position < 0 || page.position >= items.size())
