@@ -29,23 +29,21 @@ ShippingSource::Message WorkerPDF::message(const OpenFailure& failure, const QSt
 ShippingSource::Message WorkerPDF::message(Failure failure, const QString& name)
 {
     const QString quoted = QChar(0x201C) + name + QStringLiteral("” couldn’t be read: ");
+    const QString printItAnew = QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.");
     switch (failure) {
     case Failure::tooSlow:
-        return {quoted + QStringLiteral("it takes too long to draw."),
-                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+        return {quoted + QStringLiteral("it takes too long to draw."), printItAnew};
     case Failure::unavailable:
         return {quoted + QStringLiteral("the PDF reader of Tagsmith is missing."),
                 QStringLiteral("Install Tagsmith again, then open the file.")};
     case Failure::tooComplex:
-        return {quoted + QStringLiteral("a page is too complex to read."),
-                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+        return {quoted + QStringLiteral("a page is too complex to read."), printItAnew};
     case Failure::tooLarge:
         return {quoted + QStringLiteral("a page is too large to draw."),
                 QStringLiteral("Draw it at a lower resolution, or open it in a PDF viewer, print it to PDF on a smaller "
                                "paper size, then open that.")};
     case Failure::notDrawn:
-        return {quoted + QStringLiteral("a page couldn’t be drawn."),
-                QStringLiteral("Open it in a PDF viewer, print it to PDF, then open that.")};
+        return {quoted + QStringLiteral("a page couldn’t be drawn."), printItAnew};
     case Failure::stopped:
         return {quoted + QStringLiteral("the reading stopped before it finished."),
                 QStringLiteral("This computer may have run short of memory. Close other programs, then open the file "
