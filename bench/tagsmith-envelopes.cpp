@@ -28,8 +28,12 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 #include <QTextStream>
+#include <QThread>
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <future>
+#include <vector>
 
 using namespace VodudAde;
 
@@ -111,22 +115,63 @@ std::expected<Envelopes, QString> fromBook(const QString& path)
 }
 
 // The addresses are turned into envelopes as the rows are read: neither the
-// table nor the addresses are ever held whole.
+// table nor the addresses are ever held whole. Tidying an address takes
+// longer than reading its row, so batches of them are tidied on other
+// threads, a few at a time, and their envelopes kept in the rows' order.
 std::expected<Envelopes, QString> fromData(const QString& path)
 {
     Envelopes envelopes;
     AddressImport::Rows rows(QFileInfo(path).fileName());
+    std::optional<bool> addresses; // whether the headers name an address list, once they are read
+    constexpr size_t batchSize = 4096;
+    const size_t inFlight = size_t(std::max(2, QThread::idealThreadCount() - 1));
+    std::vector<PostalAddress> batch;
+    std::deque<std::future<std::vector<QStringList>>> tidying;
+    const auto collect = [&] {
+        for (const QStringList& lines : tidying.front().get())
+            envelopes.pages.append(lines);
+        tidying.pop_front();
+    };
+    const auto send = [&] {
+        if (batch.empty())
+            return;
+        tidying.push_back(std::async(std::launch::async, [taken = std::move(batch), capitals = envelopes.design.capitals] {
+            std::vector<QStringList> lines;
+            lines.reserve(taken.size());
+            for (const PostalAddress& address : taken)
+                lines.push_back(AddressTidy::lines(address, capitals));
+            return lines;
+        }));
+        batch = {};
+        batch.reserve(batchSize);
+        while (tidying.size() > inFlight)
+            collect();
+    };
     const CSV::RecordStream stream{[&] {
+                                       for (auto& pending : tidying)
+                                           pending.wait();
+                                       tidying.clear();
+                                       batch.clear();
                                        rows.restart();
                                        envelopes.pages.clear();
+                                       addresses.reset();
                                    },
                                    [&](const QStringList& record) {
-                                       if (rows.headers() && !AddressImport::looksLikeAddresses(*rows.headers()))
+                                       if (rows.headers() && !addresses)
+                                           addresses = AddressImport::looksLikeAddresses(*rows.headers());
+                                       if (addresses && !*addresses)
                                            return;
-                                       if (const auto address = rows.take(record))
-                                           envelopes.pages.append(AddressTidy::lines(*address, envelopes.design.capitals));
+                                       if (auto address = rows.take(record)) {
+                                           batch.push_back(std::move(*address));
+                                           if (batch.size() == batchSize)
+                                               send();
+                                       }
                                    }};
-    if (auto read = TableFile::stream(path, stream); !read)
+    const auto read = TableFile::stream(path, stream);
+    send();
+    while (!tidying.empty())
+        collect();
+    if (!read)
         return std::unexpected(read.error());
     if (!rows.headers() || !AddressImport::looksLikeAddresses(*rows.headers()))
         return std::unexpected(QStringLiteral(

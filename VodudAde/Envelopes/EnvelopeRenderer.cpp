@@ -85,19 +85,75 @@ double search(const QStringList& lines, const Measure& measure, int boldLines, Q
     }
 }
 
+// A block's lines, each set once in its family: fitting measures them at
+// every size it tries, and drawing scales the same layouts to the size
+// chosen: setting a line is the dearest part of an envelope. The parts of a line broken in two are measured as any text, their
+// widths kept by the font, and set again if drawn: a pasted street of
+// thousands of words is measured in many pieces, and none is kept set.
+class Typeset {
+public:
+    Typeset(const QStringList& lines, const QString& family)
+        : m_regular(font(family, 12, false)), m_bold(font(family, 12, true))
+    {
+        for (const QString& line : lines) {
+            m_lines[0].insert(line, std::nullopt);
+            m_lines[1].insert(line, std::nullopt);
+        }
+    }
+
+    TextLine line(const QString& text, bool bold, double size)
+    {
+        if (const TextLine* set = ofBlock(text, bold))
+            return set->atSize(size);
+        return Fonts::line(text, (bold ? m_bold : m_regular).withSize(size));
+    }
+
+    Measure measure()
+    {
+        return Measure{
+            [this](const QString& text, double size, bool bold) {
+                const TextFont sized = (bold ? m_bold : m_regular).withSize(size);
+                const TextLine* set = text.isEmpty() || !(size > 0) ? nullptr : ofBlock(text, bold);
+                if (!set)
+                    return double(sized.width(text));
+                return set->width() / set->font().scale() * sized.scale();
+            },
+            [this](double size) { return m_regular.withSize(size).lineHeight(); },
+        };
+    }
+
+    const TextFont& regular() const { return m_regular; }
+
+private:
+    // The block's own line set, or none for any other text.
+    const TextLine* ofBlock(const QString& text, bool bold)
+    {
+        auto& lines = m_lines[bold ? 1 : 0];
+        const auto it = lines.find(text);
+        if (it == lines.end())
+            return nullptr;
+        if (!*it)
+            *it = Fonts::line(text, bold ? m_bold : m_regular);
+        return &**it;
+    }
+
+    TextFont m_regular, m_bold;
+    QHash<QString, std::optional<TextLine>> m_lines[2]; // regular, bold
+};
+
 void drawBlock(const QStringList& lines, const EnvelopeDesign& design, const QRectF& box, const Block& block,
                Canvas& canvas)
 {
-    const Fitted fitted = fittedLines(lines, design.fontFamily, box.size(), block.maxSize, block.boldFirst,
+    Typeset set(lines, design.fontFamily);
+    const Fitted fitted = fittedLines(lines, set.measure(), box.size(), block.maxSize, block.boldFirst,
                                       block.readable, block.minSize);
-    const TextFont regular = font(design.fontFamily, fitted.size, false);
-    const TextFont bold = fitted.boldLines > 0 ? font(design.fontFamily, fitted.size, true) : regular;
     QList<TextLine> typeset;
     double widestLine = 0;
     for (qsizetype i = 0; i < fitted.lines.size(); ++i) {
-        typeset.append(Fonts::line(fitted.lines[i], i < fitted.boldLines ? bold : regular));
+        typeset.append(set.line(fitted.lines[i], i < fitted.boldLines, fitted.size));
         widestLine = std::max(widestLine, typeset.last().width());
     }
+    const TextFont regular = set.regular().withSize(fitted.size);
     const double lh = regular.lineHeight();
     const double n = double(typeset.size());
     canvas.save();
@@ -243,9 +299,16 @@ void drawHeart(Canvas& canvas, QPointF c, double x0, double y0, double s)
 
 TextFont font(const QString& family, double size, bool bold)
 {
-    const QString name = installedOrSystem(family);
-    const bool real = bold && hasBoldFace(Fonts::family(name));
-    return TextFont(name, size, real ? QFont::Bold : QFont::Normal);
+    // Made once a family and weight: every block of every envelope asks.
+    static thread_local QHash<QString, TextFont> made[2];
+    auto& fonts = made[bold ? 1 : 0];
+    auto it = fonts.constFind(family);
+    if (it == fonts.cend()) {
+        const QString name = installedOrSystem(family);
+        const bool real = bold && hasBoldFace(Fonts::family(name));
+        it = fonts.insert(family, TextFont(name, 12, real ? QFont::Bold : QFont::Normal));
+    }
+    return it->withSize(size);
 }
 
 Measure Measure::fonts(const QString& family)

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <future>
 #include <limits>
 #include <numeric>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace VodudAde::PdfJoin {
@@ -262,50 +264,6 @@ std::optional<std::vector<quint32>> places(const Part& part)
     return at;
 }
 
-// Reads a part's objects in the order of the file, a large block at a
-// time, where reading each where the table says would cost a seek and a
-// read an object.
-class InTurn {
-public:
-    explicit InTurn(QIODevice& device) : m_device(device) {}
-
-    // The bytes from `from` to `to`, each call's `from` the last one's `to`;
-    // valid until the next call.
-    std::optional<QByteArrayView> take(qint64 from, qint64 to)
-    {
-        if (m_bufferAt < 0) {
-            if (!m_device.seek(from))
-                return std::nullopt;
-            m_bufferAt = from;
-        }
-        if (from != m_bufferAt + m_used || to < from)
-            return std::nullopt;
-        const qint64 want = to - m_bufferAt;
-        if (want > m_buffer.size()) {
-            m_buffer.remove(0, m_used);
-            m_bufferAt += m_used;
-            m_used = 0;
-            const qint64 have = m_buffer.size();
-            const qint64 more = std::max<qint64>(to - m_bufferAt - have, chunk);
-            m_buffer.resize(have + more);
-            const qint64 read = m_device.read(m_buffer.data() + have, more);
-            m_buffer.resize(have + std::max<qint64>(read, 0));
-            if (to - m_bufferAt > m_buffer.size())
-                return std::nullopt;
-        }
-        const QByteArrayView bytes = QByteArrayView(m_buffer).sliced(from - m_bufferAt, to - from);
-        m_used = to - m_bufferAt;
-        return bytes;
-    }
-
-private:
-    static constexpr qint64 chunk = 1 << 20;
-    QIODevice& m_device;
-    QByteArray m_buffer;
-    qint64 m_bufferAt = -1; // where the buffer's first byte is in the file
-    qint64 m_used = 0;      // of the buffer, by what was taken
-};
-
 // The body of object `number`: what follows "N 0 obj\n" in `bytes`.
 std::optional<QByteArrayView> body(QByteArrayView bytes, qint64 number)
 {
@@ -422,6 +380,54 @@ void retag(QByteArray& text, qint64 number)
     text.replace(tag, 6, tagFor(number));
 }
 
+// A run of a part's objects, next to one another in its file, read
+// whole and renumbered by a thread of its own: renumbering is most of a
+// join's time, and a million-page document has millions of objects.
+struct Run {
+    QByteArray bytes;       // the objects as the part has them
+    qint64 from = 0;        // where `bytes` starts in the part
+    std::vector<qint64> at; // where each object starts in the part, then where the run ends
+    std::vector<quint32> numbers;
+    // What each object becomes: its number in the whole (none when it is
+    // left out), where its renumbered text ends in `texts`, and what follows
+    // the text unchanged (a stream's bytes), in `bytes`.
+    struct Object {
+        qint64 whole = 0;
+        qsizetype textEnd = 0;
+        QByteArrayView rest;
+    };
+    QByteArray texts;
+    std::vector<Object> objects;
+};
+
+// Renumbers a run's objects; false when one isn't what QPdfWriter writes.
+bool renumberRun(Run& run, const Part& part)
+{
+    for (size_t i = 0; i < run.numbers.size(); ++i) {
+        const qint64 number = run.numbers[i];
+        const QByteArrayView bytes =
+            QByteArrayView(run.bytes).sliced(run.at[i] - run.from, run.at[i + 1] - run.at[i]);
+        const auto found = body(bytes, number);
+        if (!found)
+            return false;
+        const auto whole = numberInWhole(part, number);
+        if (!whole || *whole == part.pageTree)
+            continue;
+        // A stream's bytes pass as they are; only its dictionary is read.
+        qsizetype textEnd = found->size();
+        if (const qsizetype stream = found->indexOf(">>\nstream\n");
+            stream >= 0 && found->endsWith("endstream\nendobj\n"))
+            textEnd = stream + 3;
+        auto text = renumbered(found->first(textEnd), part);
+        if (!text)
+            return false;
+        retag(*text, *whole);
+        run.texts.append(*text);
+        run.objects.push_back({*whole, run.texts.size(), found->sliced(textEnd)});
+    }
+    return true;
+}
+
 // The joined document on its way out, in blocks: most objects are a few
 // dozen bytes, and a write each would cost more than copying them.
 class Output {
@@ -430,6 +436,13 @@ public:
 
     void write(QByteArrayView bytes)
     {
+        if (bytes.size() >= blockSize) { // a picture's stream: not copied again
+            flush();
+            if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
+                m_ok = false;
+            m_at += bytes.size();
+            return;
+        }
         m_block.append(bytes);
         m_at += bytes.size();
         if (m_block.size() >= blockSize)
@@ -462,7 +475,7 @@ private:
     {
         if (m_ok && m_out.write(m_block.constData(), m_block.size()) != m_block.size())
             m_ok = false;
-        m_block.clear();
+        m_block.resize(0); // its room kept for the next block
     }
 
     QIODevice& m_out;
@@ -535,6 +548,8 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QI
     // Where each object went, from where its part began: four bytes an
     // object, where a whole offset would take eight.
     Output to(out);
+    constexpr qint64 runBytes = 1 << 17;
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 6u));
     std::vector<quint32> placed(size_t(next), 0);
     std::vector<qint64> partAt(n, 0);
     to.write(parts[0].header);
@@ -550,34 +565,51 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QI
         std::sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return (*at)[a] < (*at)[b]; });
         if ((*at)[order.front()] != quint32(part.header.size()))
             return unreadable;
-        InTurn reader(*part.device);
-        for (size_t i = 0; i < order.size(); ++i) {
-            const qint64 number = order[i];
-            const qint64 end = i + 1 < order.size() ? qint64((*at)[order[i + 1]]) : part.table;
-            if (end <= (*at)[size_t(number)])
+        if (!part.device->seek((*at)[order.front()]))
+            return unreadable;
+        // Runs of about runBytes, as many at a time as there are threads
+        // to renumber them, written in turn.
+        for (size_t i = 0; i < order.size();) {
+            std::vector<Run> runs;
+            while (runs.size() < size_t(threads) && i < order.size()) {
+                Run& run = runs.emplace_back();
+                run.from = (*at)[order[i]];
+                qint64 runEnd = run.from;
+                while (i < order.size() && (run.numbers.empty() || runEnd - run.from < runBytes)) {
+                    const qint64 number = order[i];
+                    const qint64 end = i + 1 < order.size() ? qint64((*at)[order[i + 1]]) : part.table;
+                    if (end <= (*at)[size_t(number)])
+                        return unreadable;
+                    run.numbers.push_back(quint32(number));
+                    run.at.push_back(runEnd);
+                    runEnd = end;
+                    ++i;
+                }
+                run.at.push_back(runEnd);
+                run.bytes.resize(runEnd - run.from);
+                if (part.device->read(run.bytes.data(), run.bytes.size()) != run.bytes.size())
+                    return unreadable;
+            }
+            std::vector<std::future<bool>> renumbering;
+            for (size_t r = 1; r < runs.size(); ++r)
+                renumbering.push_back(std::async(std::launch::async, renumberRun, std::ref(runs[r]), std::cref(part)));
+            bool ok = renumberRun(runs.front(), part);
+            for (auto& done : renumbering)
+                ok = done.get() && ok;
+            if (!ok)
                 return unreadable;
-            const auto bytes = reader.take((*at)[size_t(number)], end);
-            const auto found = bytes ? body(*bytes, number) : std::nullopt;
-            if (!found)
-                return unreadable;
-            const auto whole = numberInWhole(part, number);
-            if (!whole || *whole == pageTree)
-                continue;
-            // A stream's bytes pass as they are; only its dictionary is read.
-            qsizetype textEnd = found->size();
-            if (const qsizetype stream = found->indexOf(">>\nstream\n");
-                stream >= 0 && found->endsWith("endstream\nendobj\n"))
-                textEnd = stream + 3;
-            auto text = renumbered(found->first(textEnd), part);
-            if (!text)
-                return unreadable;
-            retag(*text, *whole);
-            if (to.at() - partAt[k] > qint64(std::numeric_limits<quint32>::max()))
-                return QStringLiteral("The PDF is too large to be written.");
-            placed[size_t(*whole)] = quint32(to.at() - partAt[k]);
-            to.write(*whole, " 0 obj\n");
-            to.write(*text);
-            to.write(found->sliced(textEnd));
+            for (const Run& run : runs) {
+                qsizetype text = 0;
+                for (const Run::Object& object : run.objects) {
+                    if (to.at() - partAt[k] > qint64(std::numeric_limits<quint32>::max()))
+                        return QStringLiteral("The PDF is too large to be written.");
+                    placed[size_t(object.whole)] = quint32(to.at() - partAt[k]);
+                    to.write(object.whole, " 0 obj\n");
+                    to.write(QByteArrayView(run.texts).sliced(text, object.textEnd - text));
+                    to.write(object.rest);
+                    text = object.textEnd;
+                }
+            }
         }
     }
 

@@ -142,12 +142,15 @@ public:
                      + QByteArray::fromStdString(number(pageSize.height())) + "]\n"),
           m_creatorOnly(info == Info::creatorOnly)
     {
+        m_block.reserve(blockSize);
         open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
 
-    // The whole document passed, every page and the information rewritten.
-    bool finished(std::int64_t pageCount) const
+    // The whole document passed, every page and the information rewritten,
+    // and all of it written out.
+    bool finished(std::int64_t pageCount)
     {
+        flush();
         return m_ok && m_part == Part::end && m_line.isEmpty() && m_pages == pageCount
             && (!m_creatorOnly || m_infoRewritten);
     }
@@ -168,10 +171,14 @@ protected:
                 m_line.append(rest);
                 break;
             }
-            m_line.append(rest.first(end + 1));
+            if (m_line.isEmpty()) { // a whole line in this write
+                line(rest.first(end + 1));
+            } else {
+                m_line.append(rest.first(end + 1));
+                line(m_line);
+                m_line.clear();
+            }
             rest = rest.sliced(end + 1);
-            line(m_line);
-            m_line.clear();
         }
         return length;
     }
@@ -180,11 +187,26 @@ private:
     enum class Part { objects, stream, table, trailer, start, end };
 
     static constexpr QByteArrayView streamEnd = "\nendstream\n";
+    // QPdfWriter writes a few bytes at a time: they go out in blocks.
+    static constexpr qsizetype blockSize = 1 << 14;
+
+    void out(QByteArrayView bytes)
+    {
+        m_block.append(bytes);
+        if (m_block.size() >= blockSize)
+            flush();
+    }
+
+    void flush()
+    {
+        if (m_ok && m_out.write(m_block.constData(), m_block.size()) != m_block.size())
+            m_ok = false;
+        m_block.resize(0); // its room kept for the next block
+    }
 
     void pass(QByteArrayView bytes)
     {
-        if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
-            m_ok = false;
+        out(bytes);
         m_read += bytes.size();
         m_written += bytes.size();
     }
@@ -192,8 +214,7 @@ private:
     // `bytes` instead of the `read` bytes of the input.
     void replace(qsizetype read, QByteArrayView bytes)
     {
-        if (m_ok && m_out.write(bytes.data(), bytes.size()) != bytes.size())
-            m_ok = false;
+        out(bytes);
         m_read += read;
         m_written += bytes.size();
         // Only where the shift changes: a box as long as the one it
@@ -283,8 +304,7 @@ private:
                     return;
                 }
                 // Same length: the table's own offset doesn't move.
-                if (m_ok && m_out.write(entry) != entry.size())
-                    m_ok = false;
+                out(entry);
                 m_read += text.size();
                 m_written += text.size();
                 return;
@@ -314,6 +334,7 @@ private:
     };
 
     QIODevice& m_out;
+    QByteArray m_block;
     const QByteArray m_mediaBox;
     const bool m_creatorOnly;
     Part m_part = Part::objects;

@@ -213,6 +213,13 @@ qreal TextLine::naturalWidth() const
     return m_layout ? m_layout->lineAt(m_index).naturalTextWidth() * m_font.scale() : 0;
 }
 
+TextLine TextLine::atSize(qreal size) const
+{
+    TextLine copy = *this;
+    copy.m_font = m_font.withSize(size);
+    return copy;
+}
+
 qreal TextLine::penOffset(qreal flush, qreal boxWidth) const
 {
     // 0 or less is flush left, 1 or more flush right. A line wider than the

@@ -91,6 +91,9 @@ public:
     qreal penOffset(qreal flush, qreal boxWidth) const;
     const TextFont& font() const { return m_font; }
     bool isValid() const { return m_layout != nullptr; }
+    // The same line in its font at another size. Lines are laid out in a
+    // reference font and scaled, so the copy shares this one's layout.
+    TextLine atSize(qreal size) const;
 
 private:
     friend struct Fonts;

@@ -361,3 +361,66 @@ TEST(PdfJoin, AWritersSeveralPartsFollowOneAnother)
     shortOut.open(QIODevice::WriteOnly);
     EXPECT_NE(PdfJoin::join(devices, shortOut), std::nullopt);
 }
+
+// Parts of many megabytes are read and renumbered a run of objects at a
+// time, several runs at once: the runs come out in turn, a picture's
+// stream larger than a run passes whole, and an object spoilt far into a
+// part still refuses the join.
+TEST(PdfJoin, LargePartsJoinInTurnAndRefuseWhatIsSpoilt)
+{
+    const QSizeF size(144, 144);
+    // Noise hardly compresses: each picture's stream is some 190 KB.
+    const auto picturePage = [](int index, Canvas& canvas) {
+        QImage noise(400, 400, QImage::Format_RGB32);
+        quint32 seed = quint32(index) * 2654435761u + 1;
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                noise.setPixel(x, y, seed >> 8);
+            }
+        canvas.drawImage(noise, QRectF(10, 10, 100, 100));
+        drawPage(index, canvas);
+    };
+    const int pages = 40, writers = 2;
+    std::vector<QByteArray> parts;
+    for (int k = 0; k < writers; ++k) {
+        const auto bytes = PdfPages::make(size, pages / writers, [&](std::int64_t i, Canvas& canvas) {
+            picturePage(int(i) * writers + k, canvas);
+        });
+        ASSERT_TRUE(bytes);
+        ASSERT_GT(bytes->size(), 2'000'000) << "each part spans many runs";
+        parts.push_back(*bytes);
+    }
+    const auto join = [](const std::vector<QByteArray>& parts, QBuffer& out) {
+        std::vector<std::unique_ptr<QBuffer>> buffers;
+        std::vector<QIODevice*> devices;
+        for (const QByteArray& bytes : parts) {
+            buffers.push_back(std::make_unique<QBuffer>());
+            buffers.back()->setData(bytes);
+            buffers.back()->open(QIODevice::ReadOnly);
+            devices.push_back(buffers.back().get());
+        }
+        out.open(QIODevice::WriteOnly);
+        return PdfJoin::join(devices, out);
+    };
+    QBuffer out;
+    ASSERT_EQ(join(parts, out), std::nullopt);
+    const PdfFacts facts = inspect(out.data());
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    ASSERT_EQ(facts.pages, pages);
+    const auto one = PdfPages::make(size, pages, [&](std::int64_t i, Canvas& canvas) { picturePage(int(i), canvas); });
+    ASSERT_TRUE(one);
+    for (const int page : {1, 2, 21, 39, 40})
+        EXPECT_EQ(renderPage(out.data(), page, 72), renderPage(*one, page, 72)) << "page " << page;
+
+    // The last object of the second part numbered as another, at the same length.
+    std::vector<QByteArray> spoilt = parts;
+    const qsizetype at = spoilt[1].lastIndexOf(" 0 obj\n");
+    ASSERT_GT(at, spoilt[1].size() / 2);
+    char& digit = spoilt[1][at - 1];
+    digit = digit == '9' ? '8' : char(digit + 1);
+    QBuffer refusedOut;
+    const auto refused = join(spoilt, refusedOut);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->isEmpty());
+}
