@@ -496,6 +496,28 @@ std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
 
 std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out)
 {
+    // Writer k of w wrote every w-th page from page k.
+    std::vector<quint8> writerOf;
+    if (writers.size() > 256)
+        return unreadable;
+    size_t total = 0;
+    for (const auto& devices : writers)
+        for (QIODevice* device : devices) {
+            Part part;
+            part.device = device;
+            if (auto refused = read(part))
+                return refused;
+            total += part.kids.size();
+        }
+    writerOf.reserve(total);
+    for (size_t page = 0; page < total; ++page)
+        writerOf.push_back(quint8(page % std::max<size_t>(writers.size(), 1)));
+    return join(writers, writerOf, out);
+}
+
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, std::span<const quint8> writerOf,
+                            QIODevice& out)
+{
     // The parts writer by writer, each writer's in turn.
     const size_t w = writers.size();
     std::vector<Part> parts;
@@ -514,16 +536,24 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QI
     if (parts.empty())
         return unreadable;
     writersFirst.push_back(parts.size());
-    // Writer k holds every w-th page from page k.
+    // Each writer holds as many pages as the whole says it wrote.
     const size_t n = parts.size();
     size_t total = 0;
     for (const Part& part : parts)
         total += part.kids.size();
+    if (writerOf.size() != total)
+        return unreadable;
+    std::vector<size_t> written(w, 0);
+    for (const quint8 k : writerOf) {
+        if (k >= w)
+            return unreadable;
+        ++written[k];
+    }
     for (size_t k = 0; k < w; ++k) {
         size_t pages = 0;
         for (size_t p = writersFirst[k]; p < writersFirst[k + 1]; ++p)
             pages += parts[p].kids.size();
-        if (pages != (total + w - 1 - k) / w)
+        if (pages != written[k])
             return unreadable;
     }
 
@@ -635,7 +665,7 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QI
     for (size_t k = 0; k < w; ++k)
         at.push_back({writersFirst[k], 0});
     for (size_t page = 0; page < total; ++page) {
-        auto& [p, kid] = at[page % w];
+        auto& [p, kid] = at[writerOf[page]];
         while (kid == parts[p].kids.size()) {
             ++p;
             kid = 0;

@@ -11,7 +11,8 @@
 // the parts' tags may repeat. A part is read in the order of its file, a
 // block at a time; what is kept for the whole is four bytes an object (where
 // it went, for the table) and four a page (the page tree), and for the part
-// being copied four more an object.
+// being copied four more an object. Runs of a part's objects are renumbered
+// on several threads.
 #include <QIODevice>
 #include <QString>
 #include <optional>
@@ -28,5 +29,10 @@ std::optional<QString> join(std::span<QIODevice* const> parts, QIODevice& out);
 // The same where writer k of n wrote pages k, k + n, k + 2n, … in turn
 // into several parts, one after the other.
 std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out);
+
+// The same where page p of the whole was written by writer writerOf[p]:
+// each writer's pages in turn, in the order of the whole.
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, std::span<const quint8> writerOf,
+                            QIODevice& out);
 
 } // namespace VodudAde::PdfJoin

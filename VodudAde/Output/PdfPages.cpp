@@ -353,8 +353,10 @@ private:
 // Draws every page with QPdfWriter into `device`. Qt's pages are whole
 // points, their drawing placed from the top: moved by what the rounding
 // added, the drawing sits on the exact page BoxFixer writes.
+// With `more`, pages up to pageCount while it says another is coming.
 std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::int64_t pageCount,
-                                     const DrawPage& draw, const AfterPage& afterPage)
+                                     const DrawPage& draw, const AfterPage& afterPage,
+                                     const std::function<bool()>& more = {})
 {
     QPdfWriter writer(&device);
     writer.setCreator(QString::fromLatin1(creator));
@@ -369,6 +371,8 @@ std::expected<void, Error> drawPages(QIODevice& device, QSizeF pageSize, std::in
     if (!painter.begin(&writer))
         return failed(QStringLiteral("The PDF couldn’t be started."));
     for (std::int64_t i = 0; i < pageCount; ++i) {
+        if (i > 0 && more && !more())
+            break;
         if (i > 0 && !writer.newPage()) {
             painter.end();
             return failed(QStringLiteral("A new page couldn’t be started."));
@@ -466,8 +470,9 @@ std::optional<Error> refusal(QIODevice& out, QSizeF pageSize, std::int64_t pageC
 }
 
 // What QPdfWriter writes goes straight out when its boxes are exact and its
-// information stays, and through BoxFixer otherwise.
-std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, std::int64_t pageCount, Info info,
+// information stays, and through BoxFixer otherwise. `pageCount` is read
+// once the drawing ends: a writer learns its count as it draws.
+std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, const std::int64_t& pageCount, Info info,
                                         const std::function<std::expected<void, Error>(QIODevice&)>& drawInto)
 {
     if (info == Info::asWritten && isWhole(pageSize.width()) && isWhole(pageSize.height()))
@@ -482,11 +487,14 @@ std::expected<void, Error> writeThrough(QIODevice& out, QSizeF pageSize, std::in
 
 // Pages drawn by several writers into files of their own, then joined into
 // `out`. The calling thread makes each page's drawing in turn and hands it
-// to the writer of that page, which holds a few waiting; it tells the
+// to the writer with the fewest waiting, which holds a few; it tells the
 // progress as pages finish, and stops every writer when told to or when one
-// fails. Pages are handed over in batches: a writer whose queue runs dry
-// and a caller whose writer's queue is full each wait for the other, but
-// waking a thread for every page cost a quarter of the time it saved.
+// fails. Writers draw at different speeds (one shares its core, another
+// draws longer pages): handing each every n-th page held them all to the
+// slowest, idle a sixth of the time. Pages are handed over in batches: a
+// writer whose queue runs dry and a caller whose writers' queues are full
+// each wait for the other, but waking a thread for every page cost a
+// quarter of the time it saved.
 std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int64_t pageCount,
                                        const PreparePage& prepare, int writers, const AfterPage& afterPage, Info info)
 {
@@ -495,14 +503,15 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     struct Piece {
         QTemporaryFile file;
         std::unique_ptr<WriteWatch> watch;
+        std::int64_t pages = 0;
     };
     struct Part {
         std::vector<std::unique_ptr<Piece>> pieces; // the first opened ahead, the others by the writer
         std::deque<Page> waiting;
-        std::condition_variable arrived; // a page waits, or the writers stop
+        std::condition_variable arrived; // a page waits, every page is handed out, or the writers stop
         std::expected<void, Error> result;
     };
-    // The caller refills a queue once it is down to half.
+    // The caller refills the queues once one is down to half.
     constexpr size_t waitingPages = 16;
     // QPdfWriter keeps some 80 bytes for every page it has written, until
     // it ends: a writer starts a new file every so many pages, so that a
@@ -534,6 +543,9 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     std::int64_t finished = 0;
     int running = writers;
     bool stop = false;
+    bool handedOut = false;        // every page is with a writer
+    std::vector<quint8> writerOf;  // each page's writer, in turn
+    writerOf.reserve(size_t(pageCount));
     std::vector<std::thread> threads;
     const auto stopAll = [&] {
         {
@@ -548,6 +560,14 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     for (int k = 0; k < writers; ++k) {
         const auto writer = [&, k] {
             Part& part = *parts[size_t(k)];
+            std::int64_t drawn = 0; // in the file being written
+            // Whether a page waits for this writer: false once every page
+            // is handed out and none is left here, or the writers stop.
+            const auto pageWaits = [&] {
+                std::unique_lock lock(mutex);
+                part.arrived.wait(lock, [&] { return stop || handedOut || !part.waiting.empty(); });
+                return !stop && !part.waiting.empty();
+            };
             const auto nextPage = [&](std::int64_t, Canvas& canvas) {
                 Page page;
                 bool halfEmpty = false;
@@ -562,6 +582,7 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
                 }
                 if (halfEmpty)
                     room.notify_one();
+                ++drawn;
                 page(canvas);
             };
             const auto pageDone = [&](std::int64_t) {
@@ -569,18 +590,18 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
                 ++finished;
                 return !stop;
             };
-            const std::int64_t count = (pageCount - k + writers - 1) / writers;
-            for (std::int64_t from = 0; from < count && part.result; from += piecePages) {
-                if (const auto refused = from > 0 ? opened(part) : std::nullopt) {
+            for (bool first = true; part.result && pageWaits(); first = false) {
+                if (const auto refused = first ? std::nullopt : opened(part)) {
                     part.result = failed(workingFiles.arg(*refused));
                     break;
                 }
-                const std::int64_t pages = std::min(piecePages, count - from);
+                drawn = 0;
                 // Each file's boxes and information are put right as it is
                 // written, by its own thread; the join copies them as they are.
-                part.result = writeThrough(*part.pieces.back()->watch, pageSize, pages, info, [&](QIODevice& device) {
-                    return drawPages(device, pageSize, pages, nextPage, pageDone);
+                part.result = writeThrough(*part.pieces.back()->watch, pageSize, drawn, info, [&](QIODevice& device) {
+                    return drawPages(device, pageSize, piecePages, nextPage, pageDone, pageWaits);
                 });
+                part.pieces.back()->pages = drawn;
             }
             {
                 std::lock_guard lock(mutex);
@@ -614,26 +635,52 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::unique_lock lock(mutex);
             if (failure)
                 stop = true;
-            Part* const to = made ? parts[size_t(next % writers)].get() : nullptr;
-            if (!stop && to && to->waiting.size() >= waitingPages) {
-                room.wait(lock, [&] { return stop || to->waiting.size() <= waitingPages / 2; });
-            } else if (!stop && !to && running > 0) {
+            // The writer with the fewest pages waiting, the first of them
+            // from the one after the last page's.
+            const auto fewest = [&] {
+                size_t best = size_t(next % writers);
+                for (size_t k = 0; k < size_t(writers); ++k) {
+                    const size_t at = (size_t(next) + k) % size_t(writers);
+                    if (parts[at]->waiting.size() < parts[best]->waiting.size())
+                        best = at;
+                }
+                return best;
+            };
+            size_t k = made ? fewest() : 0;
+            if (!stop && made && parts[k]->waiting.size() >= waitingPages) {
+                room.wait(lock, [&] {
+                    return stop || std::ranges::any_of(parts, [](const auto& part) {
+                               return part->waiting.size() <= waitingPages / 2;
+                           });
+                });
+                k = fewest();
+            } else if (!stop && !made && running > 0) {
                 // All handed over: progress is told as the last pages finish.
                 room.wait_for(lock, std::chrono::milliseconds(20), [&] { return stop || running == 0; });
             }
+            Part* const to = made ? parts[k].get() : nullptr;
             bool handed = false;
             if (!stop && to && to->waiting.size() < waitingPages) {
                 handed = to->waiting.empty();
                 to->waiting.push_back(std::move(*made));
+                writerOf.push_back(quint8(k));
                 made.reset();
                 ++next;
             }
+            // The last page handed out: writers with none waiting end.
+            const bool last = next == pageCount && !handedOut;
+            if (last)
+                handedOut = true;
             done = finished;
             if (stop || (running == 0 && told == done))
                 break;
             lock.unlock();
-            if (handed)
+            if (last) {
+                for (const auto& part : parts)
+                    part->arrived.notify_all();
+            } else if (handed) {
                 to->arrived.notify_one();
+            }
         }
         if (!afterPage)
             told = done;
@@ -665,18 +712,27 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         if (!part->result)
             return std::unexpected(part->result.error());
 
+    // Only the files with pages, of the writers that had any.
     std::vector<std::vector<QIODevice*>> devices;
-    for (const auto& part : parts) {
-        devices.emplace_back();
-        for (const auto& piece : part->pieces) {
+    std::vector<quint8> joined(parts.size(), 0); // each writer's place among those joined
+    for (size_t k = 0; k < parts.size(); ++k) {
+        std::vector<QIODevice*> files;
+        for (const auto& piece : parts[k]->pieces) {
+            if (piece->pages == 0)
+                continue;
             // Their last bytes go out here, past the watch.
             errno = 0;
             if (!piece->file.flush() || piece->file.error() != QFileDevice::NoError)
                 return failed(workingFiles.arg(Files::writeFailure(piece->file, errno)));
-            devices.back().push_back(&piece->file);
+            files.push_back(&piece->file);
         }
+        joined[k] = quint8(devices.size());
+        if (!files.empty())
+            devices.push_back(std::move(files));
     }
-    if (const auto refused = PdfJoin::join(devices, out))
+    for (quint8& k : writerOf)
+        k = joined[k];
+    if (const auto refused = PdfJoin::join(devices, writerOf, out))
         return failed(*refused);
     return {};
 }
@@ -722,9 +778,10 @@ int writersFor(std::int64_t pageCount, Drawing drawing)
     // sheet labels from 4.8 s to 3.5 s, and on four from 2.5 s to 1.7 s;
     // more pay only past eight cores, the others preparing what they draw.
     // Writers that draw their pages themselves leave the calling thread
-    // little to do: all cores but two, which on eight cores, busy with
-    // other work, take a million envelopes from 43 s with four to 30 s
-    // with six (seven: 32 s).
+    // little to do: all cores but two, which on eight cores take a million
+    // envelopes in 21-23 s with six. Seven are a second or two faster on
+    // an idle machine, no faster beside other work, and leave the window
+    // less.
     const int byCores = drawing == Drawing::prepared ? std::clamp(cores / 4, 2, 4) : std::clamp(cores - 2, 2, 8);
     return int(std::clamp<std::int64_t>(std::min<std::int64_t>(byCores, pageCount / pagesPerWriter), 1, 8));
 }

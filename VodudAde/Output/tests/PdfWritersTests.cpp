@@ -10,6 +10,7 @@
 #include "TestSupport/PeakMemory.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,7 +20,9 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -166,6 +169,56 @@ TEST(PdfWriters, ProgressStoppingAndFailures)
     ASSERT_FALSE(unmade);
     EXPECT_EQ(unmade.error().kind, PdfPages::Failure::failed);
     EXPECT_EQ(unmade.error().message, QStringLiteral("Something unexpected stopped it: no room."));
+}
+
+// A writer slower than the others (its core shared, its pages longer) is
+// handed fewer pages instead of holding the others to its pace, and the
+// document still has every page in its place.
+TEST(PdfWriters, ASlowWriterTakesFewerPages)
+{
+    const QSizeF size(144, 72);
+    const int pages = 90;
+    std::mutex mutex;
+    std::optional<std::thread::id> slow; // the first writer to draw
+    QHash<std::thread::id, int> drawnBy;
+    const PdfPages::PreparePage prepare = [&](std::int64_t index) {
+        return [&, index](Canvas& canvas) {
+            bool isSlow = false;
+            {
+                std::lock_guard lock(mutex);
+                if (!slow)
+                    slow = std::this_thread::get_id();
+                isSlow = *slow == std::this_thread::get_id();
+                ++drawnBy[std::this_thread::get_id()];
+            }
+            if (isSlow)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            drawPage(index, canvas);
+        };
+    };
+    const auto many = written(size, pages, prepare, 3);
+    ASSERT_TRUE(many) << many.error().message.toStdString();
+    EXPECT_EQ(drawnBy.size(), 3);
+    // In turn, each writer would draw 30.
+    EXPECT_LT(drawnBy.value(*slow), pages / 3) << drawnBy.value(*slow) << " pages on the slow writer";
+    const PdfFacts facts = inspect(*many);
+    EXPECT_TRUE(facts.checked) << facts.checkOutput.toStdString();
+    ASSERT_EQ(facts.pages, pages);
+    QTemporaryDir dir;
+    QProcess text;
+    text.start("pdftotext", {"-layout", writeTemp(dir, *many), "-"});
+    text.waitForFinished(60000);
+    QStringList numbers;
+    for (const auto& m : QRegularExpression("Page (\\d+)").globalMatch(QString::fromUtf8(text.readAllStandardOutput())))
+        numbers << m.captured(1);
+    QStringList expected;
+    for (int page = 1; page <= pages; ++page)
+        expected << QString::number(page);
+    EXPECT_EQ(numbers, expected);
+    const auto one = PdfPages::make(size, pages, drawPage);
+    ASSERT_TRUE(one);
+    for (const int page : {1, 2, 45, 89, 90})
+        EXPECT_EQ(renderPage(*many, page, 144), renderPage(*one, page, 144)) << "page " << page;
 }
 
 // A disk that fills while the PDF is written: the failure names the disk's
