@@ -10,15 +10,16 @@
 #include "TestSupport/PeakMemory.h"
 
 #include <QBuffer>
-#include <QHash>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <new>
@@ -179,20 +180,26 @@ TEST(PdfWriters, ASlowWriterTakesFewerPages)
     const QSizeF size(144, 72);
     const int pages = 90;
     std::mutex mutex;
+    std::condition_variable drew;
     std::optional<std::thread::id> slow; // the first writer to draw
     QHash<std::thread::id, int> drawnBy;
+    int drawnByOthers = 0;
+    // The slow writer's first page takes until the others have drawn half
+    // the document (at most 10 s): handed every third page, they never could.
     const PdfPages::PreparePage prepare = [&](std::int64_t index) {
         return [&, index](Canvas& canvas) {
-            bool isSlow = false;
             {
-                std::lock_guard lock(mutex);
+                std::unique_lock lock(mutex);
+                const auto self = std::this_thread::get_id();
                 if (!slow)
-                    slow = std::this_thread::get_id();
-                isSlow = *slow == std::this_thread::get_id();
-                ++drawnBy[std::this_thread::get_id()];
+                    slow = self;
+                if (*slow == self && !drawnBy.contains(self))
+                    drew.wait_for(lock, std::chrono::seconds(10), [&] { return drawnByOthers >= pages / 2; });
+                ++drawnBy[self];
+                if (*slow != self)
+                    ++drawnByOthers;
             }
-            if (isSlow)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            drew.notify_all();
             drawPage(index, canvas);
         };
     };
