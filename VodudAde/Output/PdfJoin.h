@@ -1,6 +1,7 @@
 #pragma once
-// One document from several that QPdfWriter wrote: writers that drew every
-// n-th page of a long document at the same time are put back together.
+// One document from several that QPdfWriter wrote: writers that shared
+// out the pages of a long document and drew them at the same time are put
+// back together.
 //
 // QPdfWriter's output is plain: numbered objects in turn, each stream's
 // length known from where the next object starts, a cross-reference table
@@ -12,7 +13,7 @@
 // block at a time; what is kept for the whole is four bytes an object (where
 // it went, for the table) and four a page (the page tree), and for the part
 // being copied four more an object. Runs of a part's objects are renumbered
-// on several threads.
+// on several threads, and written in turn.
 #include <QIODevice>
 #include <QString>
 #include <optional>
