@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -87,18 +88,17 @@ double search(const QStringList& lines, const Measure& measure, int boldLines, Q
 
 // A block's lines, each set once in its family: fitting measures them at
 // every size it tries, and drawing scales the same layouts to the size
-// chosen: setting a line is the dearest part of an envelope. The parts of a line broken in two are measured as any text, their
-// widths kept by the font, and set again if drawn: a pasted street of
-// thousands of words is measured in many pieces, and none is kept set.
+// chosen (setting a line is the dearest part of an envelope). The parts of
+// a line broken in two are measured as any text, their widths kept by the
+// font, and set again if drawn: a pasted street of thousands of words is
+// measured in many pieces, and none is kept set.
 class Typeset {
 public:
     Typeset(const QStringList& lines, const QString& family)
         : m_regular(font(family, 12, false)), m_bold(font(family, 12, true))
     {
-        for (const QString& line : lines) {
-            m_lines[0].insert(line, std::nullopt);
-            m_lines[1].insert(line, std::nullopt);
-        }
+        for (const QString& line : lines)
+            m_lines.insert(line, {});
     }
 
     TextLine line(const QString& text, bool bold, double size)
@@ -128,17 +128,17 @@ private:
     // The block's own line set, or none for any other text.
     const TextLine* ofBlock(const QString& text, bool bold)
     {
-        auto& lines = m_lines[bold ? 1 : 0];
-        const auto it = lines.find(text);
-        if (it == lines.end())
+        const auto it = m_lines.find(text);
+        if (it == m_lines.end())
             return nullptr;
-        if (!*it)
-            *it = Fonts::line(text, bold ? m_bold : m_regular);
-        return &**it;
+        std::optional<TextLine>& set = (*it)[bold ? 1 : 0];
+        if (!set)
+            set = Fonts::line(text, bold ? m_bold : m_regular);
+        return &*set;
     }
 
     TextFont m_regular, m_bold;
-    QHash<QString, std::optional<TextLine>> m_lines[2]; // regular, bold
+    QHash<QString, std::array<std::optional<TextLine>, 2>> m_lines; // each line set regular, bold
 };
 
 void drawBlock(const QStringList& lines, const EnvelopeDesign& design, const QRectF& box, const Block& block,
