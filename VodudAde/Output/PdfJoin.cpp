@@ -484,39 +484,10 @@ private:
     bool m_ok = true;
 };
 
-} // namespace
-
-std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
-{
-    std::vector<std::vector<QIODevice*>> writers;
-    for (QIODevice* device : devices)
-        writers.push_back({device});
-    return join(writers, out);
-}
-
-std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out)
-{
-    // Writer k of w wrote every w-th page from page k.
-    std::vector<quint8> writerOf;
-    if (writers.size() > 256)
-        return unreadable;
-    size_t total = 0;
-    for (const auto& devices : writers)
-        for (QIODevice* device : devices) {
-            Part part;
-            part.device = device;
-            if (auto refused = read(part))
-                return refused;
-            total += part.kids.size();
-        }
-    writerOf.reserve(total);
-    for (size_t page = 0; page < total; ++page)
-        writerOf.push_back(quint8(page % std::max<size_t>(writers.size(), 1)));
-    return join(writers, writerOf, out);
-}
-
-std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, std::span<const quint8> writerOf,
-                            QIODevice& out)
+// Page p of the whole is writer writerOf[p]'s next, or without writerOf
+// writer p mod w's.
+std::optional<QString> joined(std::span<const std::vector<QIODevice*>> writers,
+                              std::optional<std::span<const quint8>> writerOf, QIODevice& out)
 {
     // The parts writer by writer, each writer's in turn.
     const size_t w = writers.size();
@@ -541,10 +512,19 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, st
     size_t total = 0;
     for (const Part& part : parts)
         total += part.kids.size();
-    if (writerOf.size() != total)
+    std::vector<quint8> inTurn;
+    if (!writerOf) {
+        if (w > 256)
+            return unreadable;
+        inTurn.reserve(total);
+        for (size_t page = 0; page < total; ++page)
+            inTurn.push_back(quint8(page % w));
+        writerOf = inTurn;
+    }
+    if (writerOf->size() != total)
         return unreadable;
     std::vector<size_t> written(w, 0);
-    for (const quint8 k : writerOf) {
+    for (const quint8 k : *writerOf) {
         if (k >= w)
             return unreadable;
         ++written[k];
@@ -665,7 +645,7 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, st
     for (size_t k = 0; k < w; ++k)
         at.push_back({writersFirst[k], 0});
     for (size_t page = 0; page < total; ++page) {
-        auto& [p, kid] = at[writerOf[page]];
+        auto& [p, kid] = at[(*writerOf)[page]];
         while (kid == parts[p].kids.size()) {
             ++p;
             kid = 0;
@@ -701,6 +681,27 @@ std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, st
     if (!to.finish())
         return QStringLiteral("The PDF couldn’t be written.");
     return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> join(std::span<QIODevice* const> devices, QIODevice& out)
+{
+    std::vector<std::vector<QIODevice*>> writers;
+    for (QIODevice* device : devices)
+        writers.push_back({device});
+    return join(writers, out);
+}
+
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, QIODevice& out)
+{
+    return joined(writers, std::nullopt, out);
+}
+
+std::optional<QString> join(std::span<const std::vector<QIODevice*>> writers, std::span<const quint8> writerOf,
+                            QIODevice& out)
+{
+    return joined(writers, writerOf, out);
 }
 
 } // namespace VodudAde::PdfJoin
