@@ -635,8 +635,8 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             std::unique_lock lock(mutex);
             if (failure)
                 stop = true;
-            // The writer with the fewest pages waiting, the first of them
-            // from the one after the last page's.
+            // The writer with the fewest pages waiting; on a tie, the first
+            // from writer next mod n, so that ties go round the writers.
             const auto fewest = [&] {
                 size_t best = size_t(next % writers);
                 for (size_t k = 0; k < size_t(writers); ++k) {
