@@ -37,7 +37,14 @@ using namespace VodudAde;
 
 namespace {
 
-using EnvelopesInWindow = EnvelopeViewFixture;
+// The first show opens the welcome guide 0.6 s later unless it was seen; on a
+// busy machine that sheet would take the window's focus in the middle of a
+// test.
+void welcomeSeen(ModelFolder& folder) { folder.settings->setValue("welcomeSeen", true); }
+
+struct EnvelopesInWindow : EnvelopeViewFixture {
+    EnvelopesInWindow() { welcomeSeen(folder); }
+};
 
 } // namespace
 
@@ -118,6 +125,7 @@ TEST_F(EnvelopesInWindow, EditDeleteRemovesTheWholeSelectionAsOneStep)
 TEST(PackingSlipsInWindow, TheWindowShowsTheSheetAndTheMenuFollowsTheTable)
 {
     ModelFolder folder;
+    welcomeSeen(folder);
     auto model = folder.make();
     MainWindow window(*model, BenchOperations::of(*model));
     Tabs::installSheets(window);
@@ -140,6 +148,7 @@ TEST(PackingSlipsInWindow, TheWindowShowsTheSheetAndTheMenuFollowsTheTable)
 TEST(ShippingInWindow, ArrivalAlertAndArrowKeys)
 {
     ModelFolder folder;
+    welcomeSeen(folder);
     auto model = folder.make();
     {
         MainWindow window(*model, BenchOperations::of(*model));
