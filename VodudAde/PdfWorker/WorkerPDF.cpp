@@ -142,13 +142,18 @@ std::optional<ShippingSourcePage> WorkerPDF::page(int number) const
 
 std::optional<WorkerPDF::Failure> WorkerPDF::failure() const
 {
-    std::lock_guard guard(m_lock);
-    return m_failure;
+    const int failure = m_failure.load();
+    return failure < 0 ? std::nullopt : std::optional(Failure(failure));
 }
 
 void WorkerPDF::release()
 {
-    std::lock_guard guard(m_lock);
+    std::unique_lock guard(m_lock, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        m_releaseWanted = true; // done by the request under way as it ends
+        return;
+    }
+    m_releaseWanted = false;
     m_worker->end();
 }
 
@@ -156,21 +161,24 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
                                                             QImage* picture)
 {
     std::lock_guard guard(m_lock);
-    if (m_failure)
-        return std::unexpected(*m_failure);
+    if (const auto failed = failure())
+        return std::unexpected(*failed);
     if (m_worker->processId() == 0) {
         // Released (or never started): the same bytes open as they did.
         const auto reopened = m_worker->call(Open{m_data}, m_worker->limits().openDeadline);
         if (!reopened || reopened->contains(QStringLiteral("refusal"))) {
-            m_failure = reopened ? Failure::damaged : reopened.error();
-            return std::unexpected(*m_failure);
+            const Failure failed = reopened ? Failure::damaged : reopened.error();
+            m_failure = int(failed);
+            return std::unexpected(failed);
         }
     }
     auto answer = m_worker->call(request, deadline, picture);
     // A failed page leaves the worker and its document as they were; any
     // other failure ended the worker, and the document with it.
     if (!answer && !PdfWorker::keepsDocument(answer.error()))
-        m_failure = answer.error();
+        m_failure = int(answer.error());
+    if (m_releaseWanted.exchange(false))
+        m_worker->end();
     return answer;
 }
 

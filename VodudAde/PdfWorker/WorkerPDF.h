@@ -9,6 +9,7 @@
 #include "Shipping/CropMemory.h"
 #include "Shipping/ShippingSource.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -55,7 +56,8 @@ public:
     // The worker process answering now, 0 for none (tests end it).
     pid_t processId() const { return m_worker->processId(); }
     // Ends the worker of a document not in use now (one kept for undo); the
-    // next request opens the bytes again in a fresh one.
+    // next request opens the bytes again in a fresh one. It never waits: a
+    // request under way keeps the worker until it ends.
     void release();
 
     std::expected<ShippingDetector::PageResult, Failure> analyze(int index, ShippingPreset preset);
@@ -102,8 +104,12 @@ private:
 
     QByteArray m_data;
     std::unique_ptr<PdfWorker> m_worker;
-    mutable std::mutex m_lock;
-    std::optional<Failure> m_failure;
+    // Held by a request for its whole time in the worker.
+    std::mutex m_lock;
+    // Read without the lock, so the window never waits for a request to
+    // learn whether the worker died; -1 for none.
+    std::atomic<int> m_failure = -1;
+    std::atomic<bool> m_releaseWanted = false;
     QList<ShippingSourcePage> m_pages;
     bool m_restricted = false;
     FaithfulPDF::Printing m_printing = FaithfulPDF::Printing::high;

@@ -218,6 +218,41 @@ TEST(PdfWorker, AWorkerKilledMidRequestRefusesItsDocumentAndNoOther)
     EXPECT_EQ((*scan)->items.size(), 1);
 }
 
+// The window asks whether a document's worker died, and lets go of a
+// document it keeps only for undo, while another thread's request is in the
+// worker: neither waits for that request, and the worker goes once it ends.
+TEST(PdfWorker, ADocumentInUseAnswersAndLetsGoWithoutWaiting)
+{
+    PdfWorkerLimits limits;
+    limits.pageDeadline = 5s;
+    const auto pdf = opened(LabelPdfs::make(LabelPdfs::Case::fourBySix), limits);
+    ASSERT_TRUE(pdf);
+    const pid_t first = pdf->processId();
+    ASSERT_GT(first, 0);
+    ::kill(first, SIGSTOP); // the request waits in the worker until it goes on
+    auto reading = std::async(std::launch::async, [&] { return pdf->analyze(0, ShippingPreset::automatic); });
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(reading.wait_for(0ms), std::future_status::timeout);
+
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(pdf->failure());
+    pdf->release();
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(pdf->processId(), first);
+    ::kill(first, SIGCONT);
+    const auto read = reading.get();
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(pdf->processId(), 0);
+    EXPECT_FALSE(pdf->failure());
+
+    // The next request opens the bytes again.
+    const auto again = pdf->analyze(0, ShippingPreset::automatic);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_GT(pdf->processId(), 0);
+    EXPECT_EQ(again->labels.size(), read->labels.size());
+}
+
 // Whatever ends the program that started a worker, the worker ends with it,
 // even in the middle of a drawing that would go on for minutes.
 TEST(PdfWorker, AWorkerEndsWithTheProgramThatStartedIt)
