@@ -160,11 +160,17 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
 ShippingModel::~ShippingModel()
 {
     // A running scan stops at its next page instead of holding up the exit;
-    // a save's conversion has no pages to stop at, so its worker is ended.
+    // a save's conversion has no pages to stop at, so its worker is ended,
+    // and so is the worker of a label's check under way, which may be
+    // another document's and could take a slow page's whole deadline.
     newScanNumber();
     m_checkQueue.clear();
-    if (m_converting && m_convertingProcess > 0)
-        ::kill(m_convertingProcess, SIGKILL);
+    const pid_t converting = m_converting ? m_convertingProcess : 0;
+    const pid_t checking = m_checkingDocument ? m_checkingDocument->processId() : 0;
+    for (const pid_t process : {converting, checking}) {
+        if (process > 0)
+            ::kill(process, SIGKILL);
+    }
 }
 
 // MARK: - State
@@ -227,10 +233,12 @@ void ShippingModel::setDocument(const QByteArray& pdf, const QString& fileName, 
     if (bytesChanged) {
         m_pdf = pdf;
         m_documentID = QUuid::createUuid();
-        // A document kept only for undo gives up its worker until it is back.
+        // A document kept only for undo gives up its worker until it is back,
+        // and its checks still waiting are dropped: none would be kept.
         if (m_document && m_document != source)
             m_document->release();
         m_document = std::move(source);
+        m_checkQueue.removeIf([this](const CheckRequest& request) { return request.document != m_document; });
         m_refused = false;
         m_redactionPages = redactionPages;
     }
@@ -610,6 +618,8 @@ void ShippingModel::checkBarcodes(const std::optional<QList<int>>& ids)
 {
     if (m_pdf.isEmpty())
         return;
+    // A label asked again goes to the back of the line in its new state.
+    m_checkQueue.removeIf([&](const CheckRequest& request) { return !ids || ids->contains(request.item.id); });
     bool removed = false;
     for (const ShippingItem& item : m_items) {
         if (ids && !ids->contains(item.id))
@@ -629,10 +639,12 @@ void ShippingModel::runChecks()
         return;
     m_checking = true;
     const CheckRequest request = m_checkQueue.takeFirst();
+    m_checkingDocument = request.document;
     auto* watcher = new QFutureWatcher<std::optional<ConversionCheck>>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, request] {
         watcher->deleteLater();
         m_checking = false;
+        m_checkingDocument.reset();
         const auto result = watcher->future().resultCount() > 0 ? watcher->future().result() : std::nullopt;
         // Stored only while it still describes the label as it is now.
         const auto current = std::find_if(m_items.cbegin(), m_items.cend(),

@@ -308,6 +308,7 @@ private:
     };
     QList<CheckRequest> m_checkQueue;
     bool m_checking = false;
+    std::shared_ptr<VodudAde::WorkerPDF> m_checkingDocument; // the document of the check under way
     VodudAde::PdfWorkerLimits m_workerLimits;
     std::unique_ptr<VodudAde::PdfWorker> m_spare;
     // The watched folder's quick tests share one worker of their own.

@@ -10,6 +10,7 @@
 #include "Shipping/ShippingSamples.h"
 #include "Shipping/QuarterTurns.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -222,6 +223,20 @@ TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
     options.packingSlips = true;
     shipping.setOptions(options);
     EXPECT_EQ(shipping.checks().size(), 2);
+}
+
+// A PDF opened while the labels of the one before are still being checked
+// is checked next, not after every label of that one.
+TEST_F(ShippingFixture, AnotherPDFIsCheckedBeforeTheRestOfTheOneBefore)
+{
+    constexpr int count = 40; // each check takes a good part of a second
+    shipping.load(LabelPdfs::slowPages(count), QStringLiteral("before.pdf"), wholePages(count));
+    QElapsedTimer clock;
+    clock.start();
+    loadLabel();
+    ASSERT_TRUE(checksDone());
+    EXPECT_TRUE(shipping.checks().value(0).isOK());
+    EXPECT_LT(clock.elapsed(), 10000);
 }
 
 // The document's worker ended from outside in the middle of a scan and of a

@@ -23,6 +23,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <csignal>
+
 using namespace Tagsmith;
 using namespace TagsmithTest;
 using namespace VodudAde;
@@ -287,14 +289,7 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     using namespace std::chrono_literals;
     constexpr int count = 60; // each takes a good part of a second to convert
     const QByteArray slow = LabelPdfs::slowPages(count);
-    QList<ShippingItem> items;
-    for (int page = 0; page < count; ++page) {
-        ShippingItem item;
-        item.id = page + 1;
-        item.page = page;
-        item.crop = QRectF(0, 0, 288, 432);
-        items << item;
-    }
+    const QList<ShippingItem> items = wholePages(count);
     PdfWorkerLimits limits;
     // Time enough to open the document and make the first labels on a busy
     // machine, not enough for all.
@@ -336,18 +331,28 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The labels couldn’t be converted"));
 
-    // Quitting in the middle of a conversion doesn't wait for its time.
+    // Quitting in the middle of a conversion doesn't wait for its time, nor
+    // for a check under way on the PDF open before, held up in its worker.
     shipping.setWorkerLimits({});
+    shipping.load(slow, QStringLiteral("before.pdf"), items);
+    // Once the first label is checked the next one's check is under way.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.checks().isEmpty(); }, 20000));
+    const pid_t before = shipping.document()->processId();
+    ASSERT_GT(before, 0);
+    ::kill(before, SIGSTOP);
+    QElapsedTimer opening;
+    opening.start();
     shipping.load(slow, QStringLiteral("slow.pdf"), items);
+    EXPECT_LT(opening.elapsed(), 3000); // the window didn't wait for that check
     shipping.start(ShippingModel::Action::export_);
     ASSERT_TRUE(shipping.converting());
     QTest::qWait(300);
     QElapsedTimer quitting;
     quitting.start();
     model.reset();
-    // The conversion alone would go on for 13 s and more; a check under way
-    // still ends its page.
-    EXPECT_LT(quitting.elapsed(), 10000);
+    // The conversion alone would go on for 13 s and more, the check until
+    // its 10 s deadline.
+    EXPECT_LT(quitting.elapsed(), 3000);
 }
 
 namespace {

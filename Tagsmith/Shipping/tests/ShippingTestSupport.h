@@ -62,6 +62,20 @@ struct ShippingFixture : ::testing::Test {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 120000));
     }
 
+    // One 4 × 6 label filling each of the first `count` pages.
+    static QList<VodudAde::ShippingItem> wholePages(int count)
+    {
+        QList<VodudAde::ShippingItem> items;
+        for (int page = 0; page < count; ++page) {
+            VodudAde::ShippingItem item;
+            item.id = page + 1;
+            item.page = page;
+            item.crop = QRectF(0, 0, 288, 432);
+            items << item;
+        }
+        return items;
+    }
+
     bool checksDone(int ms = 20000)
     {
         return QTest::qWaitFor([&] { return shipping.checks().size() == shipping.items().size(); }, ms);
