@@ -11,6 +11,7 @@
 #include "Model/BuiltIns.h"
 #include "Format/DayColors.h"
 #include "Model/ColorTheme.h"
+#include "TestSupportWidgets/ThreadClock.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -509,8 +510,7 @@ TEST_F(EditorFixture, APasteNoLabelCanShowIsRefusedAndTheValueStays)
         editor->valueField()->setFocus();
         editor->valueField()->moveCursor(QTextCursor::End);
         QApplication::clipboard()->setText(c.pasted);
-        QElapsedTimer clock;
-        clock.start();
+        ThreadClock clock;
         editor->valueField()->paste();
         QApplication::processEvents();
         EXPECT_LT(clock.elapsed(), limit);

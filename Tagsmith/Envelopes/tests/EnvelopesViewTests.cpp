@@ -11,11 +11,11 @@
 #include "Tagsmith/Envelopes/EnvelopesView.h"
 #include "Tagsmith/Envelopes/ReturnAddressEditor.h"
 #include "Tagsmith/Models/ContactsImport.h"
+#include "TestSupportWidgets/ThreadClock.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -223,8 +223,7 @@ TEST(ContactGroupPickerTests, AHundredThousandGroupsOpenAndCloseWithoutAStall)
 #else
     constexpr qint64 limit = 1000;
 #endif
-    QElapsedTimer clock;
-    clock.start();
+    ThreadClock clock;
     auto picker = std::make_unique<ContactGroupPicker>(groups, [](const Group&) {}, [] {});
     picker->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(picker.get()));

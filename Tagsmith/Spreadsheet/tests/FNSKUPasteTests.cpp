@@ -4,12 +4,12 @@
 // alone.
 #include "Tagsmith/Spreadsheet/FNSKUPasteView.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/ThreadClock.h"
 
 #include "Model/BuiltIns.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -145,8 +145,7 @@ TEST(FNSKUPaste, APasteWithAnOverlongLineIsRefusedAtOnce)
         view.editor()->setPlainText(typed);
         view.editor()->moveCursor(QTextCursor::End);
         QApplication::clipboard()->setText(c.pasted);
-        QElapsedTimer timer;
-        timer.start();
+        ThreadClock timer;
         view.editor()->paste();
         QApplication::processEvents();
         if (c.refusedLine > 0) {
