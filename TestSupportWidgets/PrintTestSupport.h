@@ -31,6 +31,21 @@ namespace PrintTest {
 
 inline const QString officeQueue = QStringLiteral("TagsmithPDF");
 inline const QString labelQueue = QStringLiteral("Tagsmith_Zebra_ZD420");
+// A queue set to refuse jobs, and the reason it was given.
+inline const QString closedQueue = QStringLiteral("TagsmithClosed");
+inline const QString closedReason = QStringLiteral("Paper jam in tray 2");
+
+// What a job sent to the closed queue is told: the title of the message,
+// then its detail.
+inline QString refusedTitle(const QString& job)
+{
+    return QString::fromUtf8("“") + job + QString::fromUtf8("” couldn’t be printed");
+}
+inline QString refusedDetail()
+{
+    return QString::fromUtf8("“") + closedQueue + QString::fromUtf8("” isn’t accepting jobs: ") + closedReason
+        + QStringLiteral(". Print again once it accepts jobs, or choose another printer.");
+}
 
 inline QList<VodudAde::ResolvedLabel> labels(const VodudAde::LabelTemplate& tmpl, int copies)
 {
@@ -59,10 +74,10 @@ inline QString barcodeValue(const VodudAde::ResolvedLabel& label, const VodudAde
     return {};
 }
 
-// Why the CUPS tests cannot run here; none when both queues are there.
-inline std::optional<QString> cupsUnavailable()
+// Why the CUPS tests cannot run here; none when the queues are there.
+inline std::optional<QString> cupsUnavailable(const QStringList& queues = {officeQueue, labelQueue})
 {
-    for (const QString& queue : {officeQueue, labelQueue})
+    for (const QString& queue : queues)
         if (QPrinterInfo::printerInfo(queue).isNull())
             return QStringLiteral("no CUPS server with the queue %1 is running (scripts/cups-test-env start)")
                 .arg(queue);

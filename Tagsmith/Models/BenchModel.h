@@ -57,6 +57,7 @@ class Canvas;
 namespace Tagsmith {
 
 class BenchModel;
+struct PrintEnvironment;
 
 // Everything the model reads from outside, for tests; the defaults are
 // the application's.
@@ -420,6 +421,9 @@ public:
     void recordShippingJob(const VodudAde::PrintJob& job, const std::optional<QByteArray>& pdf);
     // Waits for the history writes under way (tests).
     void waitForHistoryWrites();
+    // The print road readied for a job of this model: the printer monitor's
+    // queue preselected, and failures (a queue refusing the job) posted here.
+    PrintEnvironment& printRoad();
     // Prints a history job again: labels first … last (1-based) unless `all`.
     void reprint(const VodudAde::PrintRecord& record, qint64 first, qint64 last, bool all);
     void openJob(const VodudAde::PrintRecord& record);

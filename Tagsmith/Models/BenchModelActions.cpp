@@ -189,9 +189,7 @@ void BenchModel::printAlignmentPage()
     const PrinterCalibrations calibrations = m_calibrations;
     const QPointF nudge(m_template.print.offsetX, m_template.print.offsetY);
     const SheetLayout sheet = *layout;
-    PrintEnvironment& environment = printEnvironment();
-    environment.monitor = m_printers;
-    printUncalibratedPage(environment, QStringLiteral("Alignment Test – Avery ") + sheet.id,
+    printUncalibratedPage(printRoad(), QStringLiteral("Alignment Test – Avery ") + sheet.id,
                           PaperInfo::size(sheet.paper), [calibrations, nudge, sheet](Canvas& canvas) {
                               // The page carries the nudge and the correction of the
                               // printer it is going to, so it shows where labels will land.

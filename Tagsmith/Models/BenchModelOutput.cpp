@@ -126,13 +126,8 @@ void BenchModel::printLabels(const LabelJobData& job, QList<ResolvedLabel> label
 {
     if (labels.isEmpty())
         return;
-    PrintEnvironment& environment = printEnvironment();
-    environment.monitor = m_printers;
+    PrintEnvironment& environment = printRoad();
     QPointer<BenchModel> self(this);
-    environment.report = [self](const QString& title, const QString& detail) {
-        if (self)
-            self->post(title, detail);
-    };
     const qint64 count = labels.size();
     auto completion = [self, job, count, note](bool ok) {
         if (ok && self)
@@ -154,6 +149,18 @@ void BenchModel::printLabels(const LabelJobData& job, QList<ResolvedLabel> label
     auto view = std::make_shared<PagedPrintView>(PrintGeometry(tmpl.size, tmpl.print).paper, count, m_calibrations,
                                                  drawRollJobPage(labels, tmpl));
     runPrintJob(environment, view, tmpl.name, count > 20, false, completion);
+}
+
+PrintEnvironment& BenchModel::printRoad()
+{
+    PrintEnvironment& environment = printEnvironment();
+    environment.monitor = m_printers;
+    QPointer<BenchModel> self(this);
+    environment.report = [self](const QString& title, const QString& detail) {
+        if (self)
+            self->post(title, detail);
+    };
+    return environment;
 }
 
 // MARK: - Facts about the batch

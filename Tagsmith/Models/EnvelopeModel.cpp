@@ -796,14 +796,7 @@ void EnvelopeModel::printPages(const QString& title, qint64 count, bool progress
             const EnvelopePrinterSetup page{setup.feed, offsetX, offsetY};
             EnvelopeRenderer::drawPage(envelope, page, canvas, [&](Canvas& turned) { draw(index, turned, page); });
         });
-    PrintEnvironment& environment = printEnvironment();
-    environment.monitor = &m_bench->printers();
-    QPointer<BenchModel> bench(m_bench);
-    environment.report = [bench](const QString& failure, const QString& detail) {
-        if (bench)
-            bench->post(failure, detail);
-    };
-    runPrintJob(environment, std::move(view), title, progress, false, std::move(completion));
+    runPrintJob(m_bench->printRoad(), std::move(view), title, progress, false, std::move(completion));
 }
 
 void EnvelopeModel::savePDF(const QList<QStringList>& blocks, bool flaps, const QString& baseName)

@@ -1,6 +1,7 @@
 #include "Tagsmith/Models/Printing.h"
 
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Models/PrintQueue.h"
 
 #include "Output/LabelPages.h"
 #include "Output/PreparedLabels.h"
@@ -10,6 +11,7 @@
 #include "Shipping/ShippingSource.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QMutexLocker>
 #include <QPageLayout>
@@ -19,6 +21,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
 
@@ -313,13 +317,37 @@ ProtectedPrint::Destination destinationOf(const QPrinter& printer, bool spooling
     return destination;
 }
 
-bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress)
+namespace {
+
+QString printerDidNotTake()
 {
-    if (view.count() < 1)
-        return false;
+    return QString::fromUtf8("The printer didn’t take the job. Check that it’s still connected and turned on, then "
+                             "print again.");
+}
+
+QString fileNotWritten()
+{
+    return QString::fromUtf8("The file couldn’t be written. Check that the folder exists and can be written to, then "
+                             "print again.");
+}
+
+QString notPrintedTitle(const QString& title)
+{
+    return QString::fromUtf8("“") + title + QString::fromUtf8("” couldn’t be printed");
+}
+
+} // namespace
+
+PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress)
+{
     const ProtectedPrint::Destination destination = destinationOf(printer, true);
+    const bool toQueue = ProtectedPrint::goesToPrinter(destination);
+    const PrintOutcome failed{PrintOutcome::Kind::failed,
+                              destination.outputFileName.isEmpty() ? printerDidNotTake() : fileNotWritten()};
+    if (view.count() < 1)
+        return failed;
     QString model;
-    if (ProtectedPrint::goesToPrinter(destination))
+    if (toQueue)
         model = QPrinterInfo::printerInfo(destination.printerName).makeAndModel();
     const Calibration correction = view.calibration(destination);
     const InkMode ink = view.inkMode(destination, model);
@@ -331,11 +359,29 @@ bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress
         last = std::min<qint64>(std::max(printer.toPage(), printer.fromPage()) - 1, last);
     }
     if (last < first)
-        return false;
+        return failed;
+
+    // Qt's CUPS engine hands what it drew to the queue itself and drops the
+    // answer, so a queue that refuses the job would pass for one that
+    // printed it. It draws into a file of ours instead (no ".pdf" ending, so
+    // it stays the queue's engine with the dialog's settings), and the file
+    // goes to the queue below.
+    std::unique_ptr<QTemporaryFile> spool;
+    if (toQueue) {
+        spool = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tagsmith-job-XXXXXX")));
+        if (!spool->open())
+            return failed;
+        spool->close();
+        printer.setOutputFileName(spool->fileName());
+    }
+    const auto toQueueAgain = qScopeGuard([&] {
+        if (spool && printer.printerState() != QPrinter::Active)
+            printer.setOutputFileName(QString());
+    });
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return false;
+        return failed;
 
     std::unique_ptr<QProgressDialog> progress;
     if (showProgress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -364,7 +410,18 @@ bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress
         }
     }
     const bool ended = painter.end();
-    return ok && ended && printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+    progress.reset();
+    if (printer.printerState() == QPrinter::Aborted)
+        return {PrintOutcome::Kind::cancelled, {}};
+    if (!ok || !ended || printer.printerState() == QPrinter::Error)
+        return failed;
+    if (spool) {
+        const QueueAnswer answer =
+            submitToQueue(destination.printerName, spool->fileName(), printer.docName(), queueOptions(printer));
+        if (!answer.accepted)
+            return {PrintOutcome::Kind::failed, answer.refusal};
+    }
+    return {PrintOutcome::Kind::printed, {}};
 }
 
 namespace {
@@ -386,10 +443,11 @@ private:
 
 class PrinterOperation final : public ProtectedPrint::Operation {
 public:
-    PrinterOperation(QPrinter& printer, const PagedPrintView& view)
+    PrinterOperation(QPrinter& printer, const PagedPrintView& view, std::optional<PrintOutcome>& outcome)
         : m_printer(printer)
         , m_settings(printer)
         , m_view(view)
+        , m_outcome(outcome)
     {
         m_settings.setSpool();
     }
@@ -397,12 +455,17 @@ public:
     void setJobTitle(const QString& title) override { m_printer.setDocName(title); }
     void setShowsPrintPanel(bool) override {}
     void setShowsProgressPanel(bool shows) override { m_progress = shows; }
-    bool run() override { return printPages(m_printer, m_view, m_progress); }
+    bool run() override
+    {
+        m_outcome = printPages(m_printer, m_view, m_progress);
+        return m_outcome->printed();
+    }
 
 private:
     QPrinter& m_printer;
     PrinterJobSettings m_settings;
     const PagedPrintView& m_view;
+    std::optional<PrintOutcome>& m_outcome;
     bool m_progress = false;
 };
 
@@ -441,6 +504,7 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
         options.pageCount = view->count();
         options.printToFile = false;
         PrinterJobSettings settings(*printer);
+        std::optional<PrintOutcome> ran;
         const ProtectedPrint::Outcome outcome = ProtectedPrint::run(
             settings, title,
             [&](ProtectedPrint::JobSettings&) {
@@ -453,13 +517,18 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
                 return answered.value_or(false);
             },
             [&](ProtectedPrint::JobSettings&) -> std::unique_ptr<ProtectedPrint::Operation> {
-                return std::make_unique<PrinterOperation>(*printer, *view);
+                return std::make_unique<PrinterOperation>(*printer, *view, ran);
             });
         if (outcome == ProtectedPrint::Outcome::notAPrinter && environment.report)
             environment.report(QStringLiteral("No PDF can be saved"),
                                QString::fromUtf8("“") + title
                                    + QString::fromUtf8("” can only go to a printer, because its owner’s protection "
                                                        "doesn’t allow saving a new PDF of it."));
+        // A job that reached the queue and was turned away is said, as on
+        // every other road.
+        if (outcome == ProtectedPrint::Outcome::failed && ran && ran->kind == PrintOutcome::Kind::failed
+            && environment.report)
+            environment.report(notPrintedTitle(title), ran->failure);
         if (completion)
             completion(outcome == ProtectedPrint::Outcome::printed);
         return;
@@ -473,23 +542,18 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
     PrintCompletion* raw = done.get();
     const auto report = environment.report;
     ask(*printer, options, window, [printer, view, showProgress, raw, report, title](bool accepted) {
-        bool ok = false;
+        PrintOutcome outcome{PrintOutcome::Kind::cancelled, {}};
         if (accepted) {
             // Another printer chosen in the dialog may have brought its own
             // paper; the job keeps the label's exact page.
             applyPageSetup(*printer, view->page());
-            ok = printPages(*printer, *view, showProgress);
-            // A job the printer or the file did not take is said, not
-            // dropped silently (a cancel in the dialog says nothing).
-            if (!ok && report && printer->printerState() != QPrinter::Aborted)
-                report(QString::fromUtf8("“") + title + QString::fromUtf8("” couldn’t be printed"),
-                       printer->outputFileName().isEmpty()
-                           ? QString::fromUtf8("The printer didn’t take the job. Check that it’s still connected "
-                                               "and turned on, then print again.")
-                           : QString::fromUtf8("The file couldn’t be written. Check that the folder exists and "
-                                               "can be written to, then print again."));
+            outcome = printPages(*printer, *view, showProgress);
+            // A job the queue or the file did not take is said, not dropped
+            // silently (a cancel says nothing).
+            if (outcome.kind == PrintOutcome::Kind::failed && report)
+                report(notPrintedTitle(title), outcome.failure);
         }
-        raw->didRun(ok);
+        raw->didRun(outcome.printed());
     });
 }
 

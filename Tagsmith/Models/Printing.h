@@ -195,10 +195,21 @@ public:
 void applyPageSetup(QPrinter& printer, QSizeF page);
 // Where a printer's pages go; `spooling` is false for a preview.
 VodudAde::ProtectedPrint::Destination destinationOf(const QPrinter& printer, bool spooling);
+
+// How a job on a printer ended.
+struct PrintOutcome {
+    enum class Kind { printed, cancelled, failed };
+    Kind kind = Kind::failed;
+    // Why a failed job failed and what to do, for the detail of a message.
+    QString failure;
+    bool printed() const { return kind == Kind::printed; }
+};
+
 // Draws the view's pages (the dialog's page range, if any) on the printer,
-// with the correction and ink of its destination. False when the printer
-// could not be opened or the job failed or was cancelled.
-bool printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress);
+// with the correction and ink of its destination. A job for a print queue is
+// drawn into a file and handed to the queue, whose answer decides: printed
+// only when the queue took it.
+PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress);
 
 // Runs one job: preselects the monitor's printer, hands the monitor's ink
 // answers to the view, shows the print dialog and prints. `completion`

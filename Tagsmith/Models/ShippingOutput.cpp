@@ -280,14 +280,8 @@ void ShippingModel::printPages(std::shared_ptr<WorkerPDF> source, const QList<Sh
         page, pages.size(), m_bench->calibrations(),
         drawShippingJobPage(pages, std::move(source), items, options, sticker, blank));
 
-    PrintEnvironment& environment = printEnvironment();
-    environment.monitor = &m_bench->printers();
-    QPointer<BenchModel> bench(m_bench);
-    auto report = [bench](const QString& title, const QString& detail) {
-        if (bench)
-            bench->post(title, detail);
-    };
-    environment.report = report;
+    PrintEnvironment& environment = m_bench->printRoad();
+    const auto report = environment.report;
     runPrintJob(environment, view, title, pages.size() > quietPages, isProtected,
                 [blank, report, done = std::move(done)](bool ok) { reportBlankPages(ok, *blank, report, done); });
 }

@@ -451,7 +451,7 @@ void PackingSlipView::print()
     // The sheet closes first, so the print dialog comes up over the window.
     reject();
     if (request)
-        runPrintJob(request->view, request->title, request->showProgress, false);
+        runPrintJob(m_model.printRoad(), request->view, request->title, request->showProgress, false);
 }
 
 } // namespace Tagsmith

@@ -627,7 +627,7 @@ void PrinterSetupView::printTestPage()
                      QStringLiteral("Give this design a width and height first."));
         return;
     }
-    PrintEnvironment environment = m_environment ? *m_environment : printEnvironment();
+    PrintEnvironment environment = m_environment ? *m_environment : m_model.printRoad();
     if (!environment.monitor)
         environment.monitor = &m_model.printers();
     if (!environment.window && !m_environment)

@@ -317,3 +317,34 @@ TEST_F(CupsFixture, ALabelPrinterChosenInTheDialogBringsItsNudgeButNotItsFeed)
     // The office queue's wide feed, the label printer's nudge.
     expectEnvelopes(*printed, {EnvelopeFeed::wide, 18, 9});
 }
+
+TEST_F(CupsFixture, AQueueThatRefusesJobsIsToldAndNoEnvelopeCountsAsSent)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::closedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    choose(PrintTest::closedQueue);
+    struct Road {
+        const char* name;
+        QString title;
+        std::function<void()> print;
+    };
+    const QList<Road> roads = {
+        {"envelopes", QStringLiteral("3 Envelopes"), [&] { envelopes->request(EnvelopeModel::Action::print); }},
+        {"back flaps", QStringLiteral("3 Back Flaps"), [&] { envelopes->printBackFlaps(); }},
+        {"the alignment sheet", QStringLiteral("Envelope Alignment Sheet"), [&] { envelopes->printAlignmentSheet(); }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        model->setMessage(std::nullopt);
+        preselected.clear();
+        road.print();
+        EXPECT_EQ(preselected, QStringList{PrintTest::closedQueue});
+        const auto told = model->message();
+        EXPECT_TRUE(told) << "the refusal went unsaid";
+        if (told) {
+            EXPECT_EQ(told->title, PrintTest::refusedTitle(road.title));
+            EXPECT_EQ(told->detail, PrintTest::refusedDetail());
+        }
+        EXPECT_FALSE(envelopes->justPrinted()); // nothing to mark as sent
+    }
+}

@@ -354,3 +354,31 @@ TEST(PackingSlipPrinting, PrintsOnePagePerSlipPageThroughCups)
         }
     }
 }
+
+TEST(PackingSlipPrinting, AQueueThatRefusesJobsIsToldOnTheWindow)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::closedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    ModelFolder folder;
+    auto options = folder.options();
+    options.printerSource = &PrinterQueues::fromSystem;
+    BenchModel model(options);
+    model.printers().setChosen(PrintTest::closedQueue);
+    model.setTable(orders({1, 1}));
+    const PrintEnvironment saved = printEnvironment();
+    QStringList asked;
+    printEnvironment().window = [] { return nullptr; };
+    printEnvironment().ask = [&](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+                                 std::function<void(bool)> answer) {
+        asked << printer.printerName();
+        answer(true);
+    };
+    PackingSlipView view(model);
+    view.printButton()->click();
+    printEnvironment() = saved;
+    EXPECT_EQ(asked, QStringList{PrintTest::closedQueue});
+    ASSERT_TRUE(model.message()) << "the refusal went unsaid";
+    EXPECT_EQ(model.message()->title, PrintTest::refusedTitle(QStringLiteral("2 Packing Slips")));
+    EXPECT_EQ(model.message()->detail, PrintTest::refusedDetail());
+    model.waitForWrites();
+}

@@ -667,6 +667,37 @@ TEST_F(CupsFixture, LabelsTwoToThreeOfAJobPrintAgain)
     EXPECT_EQ(model->history()[0].title, name + QStringLiteral(".pdf"));
 }
 
+TEST_F(CupsFixture, AQueueThatRefusesJobsIsToldAndNothingIsRecorded)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::closedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    queue = PrintTest::closedQueue;
+    const struct {
+        const char* name;
+        QByteArray pdf;
+    } cases[] = {
+        {"labels", LabelPdfs::make(LabelPdfs::Case::sideBySide)},
+        {"labels whose owner allows only printing", printOnly(LabelPdfs::make(LabelPdfs::Case::letterTopHalf))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(c.pdf, name + QStringLiteral(".pdf"));
+        ASSERT_FALSE(shipping.items().isEmpty());
+        model->setMessage(std::nullopt);
+        asked = 0;
+        shipping.start(ShippingModel::Action::print);
+        EXPECT_EQ(asked, 1);
+        const auto told = model->message();
+        EXPECT_TRUE(told) << "the refusal went unsaid";
+        if (told) {
+            EXPECT_EQ(told->title, PrintTest::refusedTitle(name + QStringLiteral(".pdf")));
+            EXPECT_EQ(told->detail, PrintTest::refusedDetail());
+        }
+        model->waitForHistoryWrites();
+        EXPECT_TRUE(model->history().isEmpty());
+    }
+}
+
 TEST_F(PrintFixture, OnlyCheckedLabelsThatFailedCountAsLost)
 {
     // Two labels on the thin-module page: both checks lose the barcode,
