@@ -1,11 +1,44 @@
 // Delimited text: decoding, the plain-text test, delimiter detection,
 // splitting and the table built from the records; and the same bytes read
 // from a device a few at a time give the same table or refusal.
+#include "Core/Text.h"
 #include "Import/CSV.h"
 #include "Import/tests/TrickleDevice.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+namespace {
+
+// Text::graphemePrefix worked out over the whole text at once: whole
+// clusters, but one longer than the bound is cut there and ends the prefix.
+QString plainPrefix(const QString& text, qsizetype count)
+{
+    if (count <= 0)
+        return {};
+    const qsizetype bound = std::max<qsizetype>(count, 64);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype pos = 0;
+    for (qsizetype seen = 0; seen < count;) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next <= 0)
+            break;
+        if (next - pos > bound) {
+            qsizetype cut = pos + bound;
+            if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+                --cut;
+            return text.left(cut);
+        }
+        pos = next;
+        ++seen;
+    }
+    return text.left(pos);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto whole = CSV::table(text, QStringLiteral("fuzz.csv"));
     if (built.has_value() != whole.has_value() || (built && !(*built == *whole)))
         __builtin_trap();
+
+    // The cut of a text to its first characters, for a count from the
+    // bytes: as worked out whole, whatever window it was found in.
+    if (size > 0) {
+        const qsizetype count = 1 + qsizetype(data[0] % 97);
+        if (Text::graphemePrefix(text, count) != plainPrefix(text, count))
+            __builtin_trap();
+    }
 
     // Read in pieces, as a file is.
     TrickleDevice file(bytes, size ? 1 + data[size - 1] % 13 : 1);

@@ -339,6 +339,9 @@ TEST(CSVRead, LongCellsAreCutAndTooMuchTextIsRefused)
         {"a quoted cell with quotes", "\"" + QByteArray("a\"\"").repeated(1 << 18) + "\"", QStringLiteral("a\"").repeated(most / 2) + u'a'},
         {"letters with marks", QByteArray("e\xCC\x81").repeated(40000), QStringLiteral("e\u0301").repeated(most)},
         {"characters outside the BMP", QByteArray("\xF0\x9F\x98\x80").repeated(300000), QStringLiteral("\U0001F600").repeated(most)},
+        // One character of 262,001 units, which a table took whole.
+        {"a letter under a quarter of a million accents", "a" + QByteArray("\xCC\x81").repeated(262000),
+         u'a' + QString(most - 1, QChar(0x0301))},
     };
     for (const Case& c : cases) {
         for (const qsizetype piece : {qsizetype(4096), qsizetype(1) << 20}) {
