@@ -64,6 +64,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Read in pieces, as a file is.
     TrickleDevice file(bytes, size ? 1 + data[size - 1] % 13 : 1);
     const auto read = CSV::read(file, QStringLiteral("fuzz.csv"));
+    // The same records handed on as they are read, under no table's bound:
+    // a table that fits is made of them; one refused for size isn't refused.
+    TrickleDevice again(bytes, size ? 1 + data[0] % 7 : 1);
+    QList<QStringList> streamed;
+    const auto stream = CSV::read(again, QStringLiteral("fuzz.csv"),
+                                  CSV::RecordStream{[&] { streamed.clear(); },
+                                                    [&](const QStringList& record) { streamed.append(record); }});
+    if (read) {
+        const auto rebuilt = SpreadsheetTable::fromGrid(streamed, QStringLiteral("fuzz.csv"));
+        if (!stream || !rebuilt || rebuilt->headers != read->headers || rebuilt->rows != read->rows)
+            __builtin_trap();
+    } else if (read.error().kind == CSV::Refusal::Kind::tooLarge) {
+        if (!stream)
+            __builtin_trap();
+    } else if (stream || stream.error().kind != read.error().kind) {
+        __builtin_trap();
+    }
     const auto unreadable = CSV::unreadableText(bytes);
     if (unreadable || !plain) {
         if (read || read.error().kind != (unreadable ? CSV::Refusal::Kind::unreadable : CSV::Refusal::Kind::notText))
