@@ -56,21 +56,6 @@ QByteArray guests()
     return csv;
 }
 
-// A small workbook whose 80,000 rows all name one string of 1.5 MiB: far
-// more text than a table may hold.
-QByteArray crowdedWorkbook()
-{
-    return Testing::buildZip({
-        Testing::ZipMember("xl/workbook.xml", R"(<workbook><sheets><sheet name="Data"/></sheets></workbook>)"),
-        Testing::ZipMember("xl/sharedStrings.xml", "<sst><si><t>Address</t></si><si><t>" + QByteArray(3 << 19, 'w')
-                                                       + "</t></si></sst>"),
-        Testing::ZipMember("xl/worksheets/sheet1.xml",
-                           "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>"
-                               + QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(80000)
-                               + "</sheetData></worksheet>"),
-    });
-}
-
 } // namespace
 
 TEST_F(EditFixture, AddAddressShowsAndSelectsTheNewTypedAddress)
@@ -233,7 +218,7 @@ TEST_F(EditFixture, ImportFailuresAndEmptyImportsChangeNothing)
          BenchModel::notASpreadsheetMessage()},
         {"book.xlsx", "PK\x03\x04 not really a workbook", "“book.xlsx” couldn’t be imported", ""},
         // More text than a table may hold: told in words about addresses.
-        {"crowded.xlsx", crowdedWorkbook(), "“crowded.xlsx” couldn’t be imported",
+        {"crowded.xlsx", Testing::crowdedWorkbook("Address"), "“crowded.xlsx” couldn’t be imported",
          AddressImport::workbookRefusal(XLSX::Failure{SpreadsheetTable::textRefusal(), true})},
     };
     const int steps = stack.count();

@@ -278,16 +278,7 @@ TEST(AddressImport, RowsAsReadMatchTheTable)
 // table's.
 TEST(AddressImport, AWorkbookRefusalSpeaksOfAddresses)
 {
-    // 80,000 rows naming one string of 1.5 MiB.
-    const QByteArray book = Testing::buildZip({
-        Testing::ZipMember("xl/workbook.xml", R"(<workbook><sheets><sheet name="Data"/></sheets></workbook>)"),
-        Testing::ZipMember("xl/sharedStrings.xml", "<sst><si><t>Street</t></si><si><t>" + QByteArray(3 << 19, 'w')
-                                                       + "</t></si></sst>"),
-        Testing::ZipMember("xl/worksheets/sheet1.xml",
-                           "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>"
-                               + QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(80000)
-                               + "</sheetData></worksheet>"),
-    });
+    const QByteArray book = Testing::crowdedWorkbook("Street");
     const auto read = XLSX::table(book, 0, QStringLiteral("crowded.xlsx"));
     ASSERT_FALSE(read);
     ASSERT_EQ(XLSX::message(read.error()), SpreadsheetTable::textRefusal());
