@@ -415,6 +415,9 @@ TEST_F(UpdateService, APackageSentFastThenStalledIsWrittenOutNotHeld)
     // a little slower to show its progress: the download fails when it
     // stalls, and what came before went to its file as it arrived instead
     // of waiting in memory (it held 2.2 GB once).
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
     QThread serving;
     serving.start();
     QObject there;
