@@ -158,6 +158,30 @@ void TestHttpsServer::respond(QSslSocket* socket, const TestRequest& request)
             timer->start(response.dripMs);
             return;
         }
+        if (!head && response.burstBytes > 0) {
+            guarded->write(out);
+            // Topped up on every turn of the event loop, a few megabytes
+            // queued at a time, until the burst is sent.
+            auto* timer = new QTimer(guarded);
+            auto sent = std::make_shared<qint64>(0);
+            QObject::connect(timer, &QTimer::timeout, guarded, [guarded, response, sent, timer] {
+                if (!guarded)
+                    return;
+                static const QByteArray piece(1 << 20, 'b');
+                // Both the bytes not yet encrypted and those encrypted but not
+                // yet sent count: the server holds no more than that either.
+                while (*sent < response.burstBytes
+                       && guarded->bytesToWrite() + guarded->encryptedBytesToWrite() < (qint64(4) << 20)) {
+                    const qint64 size = std::min<qint64>(piece.size(), response.burstBytes - *sent);
+                    guarded->write(piece.constData(), size);
+                    *sent += size;
+                }
+                if (*sent >= response.burstBytes)
+                    timer->stop(); // and the connection stays open, silent
+            });
+            timer->start(0);
+            return;
+        }
         if (!head)
             out += response.body;
         guarded->write(out);

@@ -37,6 +37,9 @@ struct TestResponse {
     bool endless = false;
     // Send the body one byte at a time, this often (0: all at once).
     int dripMs = 0;
+    // After the headers, send this many bytes as fast as the connection
+    // takes them, then nothing more, leaving the connection open (0: off).
+    qint64 burstBytes = 0;
 };
 
 class TestHttpsServer : public QObject {

@@ -1,5 +1,6 @@
 #pragma once
 // Reading a data file as the application does, for the plain commands.
+#include "Addresses/AddressImport.h"
 #include "Core/Files.h"
 #include "Import/CSV.h"
 #include "Import/SpreadsheetTable.h"
@@ -36,11 +37,16 @@ inline QString emptyRefusal()
         "That sheet is empty. Labels come from a sheet with a header row (Name, Price…) and a row for each item.");
 }
 
+// What the table is for: a refusal for too much text in a workbook speaks
+// of labels or of addresses.
+enum class Use { labels, addresses };
+
 // The table as the application reads it: a workbook's first sheet when the
 // extension is xlsx or the bytes begin with a ZIP signature, else text.
 // `leftOut` tells what a sheet held beyond the table's rows and columns.
 inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& path,
-                                                              VodudAde::XLSX::LeftOut& leftOut)
+                                                              VodudAde::XLSX::LeftOut& leftOut,
+                                                              Use use = Use::labels)
 {
     using namespace VodudAde;
     const QFileInfo file(path);
@@ -62,7 +68,8 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
         device.close();
         auto read = XLSX::table(*data, 0, name, leftOut);
         if (!read)
-            return refuse(XLSX::message(read.error()));
+            return refuse(use == Use::addresses ? AddressImport::workbookRefusal(read.error())
+                                                : XLSX::message(read.error()));
         table = std::move(*read);
     } else {
         // Read a piece at a time: a text is never held whole beside its cells.
@@ -82,10 +89,12 @@ inline std::expected<VodudAde::SpreadsheetTable, QString> load(const QString& pa
     return load(path, leftOut);
 }
 
-// As load, refusing the same files, but a text file's records go to `stream`
-// as they are read and no table is held; a workbook's table is read whole
-// and handed on as its header record and rows.
-inline std::expected<void, QString> stream(const QString& path, const VodudAde::CSV::RecordStream& stream)
+// As load for an address list, refusing the same files, but a text file's
+// records go to `stream` as they are read and no table is held, nor bounded
+// as a table is; a workbook's table is read whole and handed on as its
+// header record and rows, and `leftOut` tells what its sheet held beyond.
+inline std::expected<void, QString> stream(const QString& path, const VodudAde::CSV::RecordStream& stream,
+                                           VodudAde::XLSX::LeftOut& leftOut)
 {
     using namespace VodudAde;
     const QFileInfo file(path);
@@ -110,7 +119,7 @@ inline std::expected<void, QString> stream(const QString& path, const VodudAde::
             return {};
         }
     }
-    auto table = load(path);
+    auto table = load(path, leftOut, Use::addresses);
     if (!table)
         return std::unexpected(table.error());
     stream.restart();

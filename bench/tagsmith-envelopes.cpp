@@ -26,6 +26,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QSaveFile>
 #include <QTextStream>
 #include <QThread>
@@ -167,7 +168,8 @@ std::expected<Envelopes, QString> fromData(const QString& path)
                                                send();
                                        }
                                    }};
-    const auto read = TableFile::stream(path, stream);
+    XLSX::LeftOut leftOut;
+    const auto read = TableFile::stream(path, stream, leftOut);
     send();
     while (!tidying.empty())
         collect();
@@ -177,6 +179,9 @@ std::expected<Envelopes, QString> fromData(const QString& path)
         return std::unexpected(QStringLiteral(
             "“%1” doesn’t look like an address list: it needs a street column and a city, ZIP or city-line column.")
                                    .arg(QFileInfo(path).fileName()));
+    // Told as tagsmith-export tells it: the rows a sheet held past the table's.
+    if (const auto note = leftOut.message(QLocale::system()))
+        QTextStream(stderr) << "tagsmith-envelopes: " << *note << Qt::endl;
     return envelopes;
 }
 

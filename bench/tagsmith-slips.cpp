@@ -18,6 +18,7 @@
 #include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QTextStream>
 
 using namespace VodudAde;
@@ -90,9 +91,12 @@ int main(int argc, char** argv)
         logo = *read;
     }
 
-    auto table = TableFile::load(parser.value(dataOption));
+    XLSX::LeftOut leftOut;
+    auto table = TableFile::load(parser.value(dataOption), leftOut);
     if (!table)
         return fail(table.error());
+    if (const auto note = leftOut.message(QLocale::system()))
+        QTextStream(stderr) << "tagsmith-slips: " << *note << Qt::endl;
     const QList<PackingSlip> slips = PackingSlips::make(AddressColumns::adding(*table));
     if (slips.isEmpty())
         return fail(QStringLiteral("This spreadsheet has no orders. Import an eBay orders report or an Etsy order "

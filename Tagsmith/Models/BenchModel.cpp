@@ -9,6 +9,7 @@
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
 #include "Core/Text.h"
+#include "Addresses/AddressImport.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
 #include "Images/LabelImages.h"
 #include "Import/CSV.h"
@@ -25,6 +26,7 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QJsonArray>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <QUndoStack>
@@ -837,6 +839,11 @@ void BenchModel::registerStep(const QString& name, std::function<void()> undo, s
 // MARK: - Opening and importing
 
 namespace {
+QString quotedName(const QString& name)
+{
+    return QStringLiteral("“") + name + QStringLiteral("”");
+}
+
 QString couldNotImport(const QString& name)
 {
     return QStringLiteral("“") + name + QStringLiteral("” couldn’t be imported");
@@ -866,40 +873,68 @@ void BenchModel::open(const QString& path)
               });
 }
 
-std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(const QString& path)
+namespace {
+
+// Reads a spreadsheet file; with `stream`, for an address list, as
+// readAddressList says.
+std::expected<BenchModel::ImportedFile, QString> readFile(const QString& path, const CSV::RecordStream* stream)
 {
+    using ImportedFile = BenchModel::ImportedFile;
     const QFileInfo info(path);
     const QString name = info.fileName();
     const QString tooLarge = QStringLiteral("The file is larger than 512 MB. Import a smaller spreadsheet.");
     QFile file;
     if (auto opened = Files::open(file, path); !opened)
         return std::unexpected(opened.error().message);
-    if (file.size() > maxImportBytes)
+    if (file.size() > BenchModel::maxImportBytes)
         return std::unexpected(tooLarge);
     static const QByteArray signature("PK\x03\x04", 4);
     if (info.suffix().toLower() == u"xlsx" || file.peek(4) == signature) {
-        auto read = Files::readAll(file, path, maxImportBytes);
+        auto read = Files::readAll(file, path, BenchModel::maxImportBytes);
         if (!read)
             return std::unexpected(read.error().kind == Files::ReadFailure::Kind::tooLarge ? tooLarge
                                                                                            : read.error().message);
         const QByteArray data = std::move(*read);
         file.close();
-        auto table = XLSX::table(data, 0, name);
+        XLSX::LeftOut leftOut;
+        auto table = XLSX::table(data, 0, name, leftOut);
         if (!table)
-            return std::unexpected(XLSX::message(table.error()));
+            return std::unexpected(stream ? AddressImport::workbookRefusal(table.error())
+                                          : XLSX::message(table.error()));
         auto sheets = XLSX::sheetNames(data);
         if (!sheets)
             return std::unexpected(XLSX::message(sheets.error()));
-        return ImportedFile{*table, data, *sheets};
+        return ImportedFile{*table, data, *sheets, leftOut.message(QLocale()).value_or(QString())};
     }
     // Text is read a piece at a time, never held whole beside its cells.
+    if (stream) {
+        if (auto read = CSV::read(file, name, *stream); !read) {
+            if (read.error().kind == CSV::Refusal::Kind::notText)
+                return std::unexpected(BenchModel::notASpreadsheetMessage());
+            return std::unexpected(read.error().message);
+        }
+        return ImportedFile{SpreadsheetTable({}, {}, name), std::nullopt, {}};
+    }
     auto table = CSV::read(file, name);
     if (!table) {
         if (table.error().kind == CSV::Refusal::Kind::notText)
-            return std::unexpected(notASpreadsheetMessage());
+            return std::unexpected(BenchModel::notASpreadsheetMessage());
         return std::unexpected(table.error().message);
     }
     return ImportedFile{std::move(*table), std::nullopt, {}};
+}
+
+} // namespace
+
+std::expected<BenchModel::ImportedFile, QString> BenchModel::readSpreadsheet(const QString& path)
+{
+    return readFile(path, nullptr);
+}
+
+std::expected<BenchModel::ImportedFile, QString> BenchModel::readAddressList(const QString& path,
+                                                                           const CSV::RecordStream& stream)
+{
+    return readFile(path, &stream);
 }
 
 void BenchModel::startRead(std::function<std::expected<ImportedFile, QString>()> read,
@@ -937,6 +972,9 @@ void BenchModel::applyImport(const ImportedFile& file)
     setSheetIndex(0);
     applyTable(file.table);
     setTab(Tab::data);
+    // A sheet cut to the table's rows and columns says so, as every import does.
+    if (!file.leftOut.isEmpty())
+        postNote(QStringLiteral("Imported from ") + quotedName(file.table.sourceName), file.leftOut);
 }
 
 void BenchModel::applyTable(const SpreadsheetTable& imported)
@@ -958,10 +996,11 @@ void BenchModel::chooseWorkbookSheet(int index)
     const QByteArray workbook = *m_workbook;
     startRead(
         [workbook, index, source]() -> std::expected<ImportedFile, QString> {
-            auto table = XLSX::table(workbook, index, source);
+            XLSX::LeftOut leftOut;
+            auto table = XLSX::table(workbook, index, source, leftOut);
             if (!table)
                 return std::unexpected(XLSX::message(table.error()));
-            return ImportedFile{*table, std::nullopt, {}};
+            return ImportedFile{*table, std::nullopt, {}, leftOut.message(QLocale()).value_or(QString())};
         },
         [this, index](std::expected<ImportedFile, QString> result) {
             if (!result) {
@@ -971,6 +1010,8 @@ void BenchModel::chooseWorkbookSheet(int index)
             registerUndo(UndoAction::chooseWorkbookSheet);
             applyTable(result->table);
             setSheetIndex(index);
+            if (!result->leftOut.isEmpty())
+                postNote(QStringLiteral("Imported from ") + quotedName(result->table.sourceName), result->leftOut);
         });
 }
 

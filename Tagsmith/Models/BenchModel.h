@@ -15,6 +15,7 @@
 #include "Batch/Markdown.h"
 #include "Batch/ResolvedLabel.h"
 #include "Tagsmith/Models/FeatureModels.h"
+#include "Import/CSV.h"
 #include "Import/SpreadsheetTable.h"
 #include "Model/ColorTheme.h"
 #include "Model/FieldKind.h"
@@ -113,6 +114,9 @@ public:
         VodudAde::SpreadsheetTable table; // a workbook's first sheet
         std::optional<QByteArray> workbook; // the whole workbook; none for text
         QStringList sheets;                 // workbook sheet names; empty for text
+        // What the sheet held past the table's rows and columns, in
+        // XLSX::LeftOut's sentence; empty when nothing was left out.
+        QString leftOut = {};
     };
     // The sentence of a file that is neither a workbook nor text.
     static QString notASpreadsheetMessage();
@@ -345,6 +349,12 @@ public:
     // Reads a spreadsheet file; safe off the GUI thread. Fails with the
     // sentence to show.
     static std::expected<ImportedFile, QString> readSpreadsheet(const QString& path);
+    // As readSpreadsheet, for an address list: a text file's records go to
+    // `stream` as they are read, and no table is held (nor bounded as a
+    // table is; the file's table is then empty); a workbook's table is read
+    // whole, and its refusal for too much text speaks of addresses.
+    static std::expected<ImportedFile, QString> readAddressList(const QString& path,
+                                                               const VodudAde::CSV::RecordStream& stream);
     void applyImport(const ImportedFile& file);
     void applyTable(const VodudAde::SpreadsheetTable& table);
     void chooseWorkbookSheet(int index);

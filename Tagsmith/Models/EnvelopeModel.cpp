@@ -604,14 +604,32 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
     struct Read {
         QList<PostalAddress> addresses;
         bool cut = false;
+        QString leftOut;
     };
     ++m_reads;
     auto task = QtConcurrent::task(Background::guarded([path]() -> std::expected<Read, QString> {
-        auto file = BenchModel::readSpreadsheet(path);
+        // A text file's rows become addresses as they are read: only the
+        // addresses kept are held, and no bound of a label table applies.
+        Read read;
+        AddressImport::Rows rows(QFileInfo(path).fileName());
+        qsizetype found = 0;
+        const CSV::RecordStream stream{[&] {
+                                           rows.restart();
+                                           read.addresses.clear();
+                                           found = 0;
+                                       },
+                                       [&](const QStringList& record) {
+                                           if (auto address = rows.take(record); address && ++found <= maxImported)
+                                               read.addresses.append(address->capped());
+                                       }};
+        auto file = BenchModel::readAddressList(path, stream);
         if (!file)
             return std::unexpected(file.error());
-        Read read;
-        read.addresses = capped(AddressImport::addresses(file->table), &read.cut);
+        if (file->workbook)
+            read.addresses = capped(AddressImport::addresses(file->table), &read.cut);
+        else
+            read.cut = found > maxImported;
+        read.leftOut = file->leftOut;
         return read;
     }))
         .withPriority(userInitiated)
@@ -622,7 +640,7 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
             m_bench->post(quoted(name) + QStringLiteral(" couldn’t be imported"), result.error());
             return;
         }
-        merge(result->addresses, quoted(name), result->cut);
+        merge(result->addresses, quoted(name), result->cut, {QString(), result->leftOut});
     });
 }
 

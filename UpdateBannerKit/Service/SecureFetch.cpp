@@ -118,8 +118,18 @@ QNetworkReply* secureFetch(QNetworkAccessManager& manager, const QUrl& url, cons
                 fail(FetchResult::Failure::tooLarge);
         }
     });
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, state, options, fail] {
+    // Without a bound the network thread reads the socket as fast as it is
+    // sent and queues every piece for this thread: a package sent fast and
+    // then stalled sat in memory, gigabytes of it, until the time-out. With
+    // one, no more is read than this until the bytes held are taken, and
+    // each piece goes to its file as it arrives.
+    reply->setReadBufferSize(readBufferBytes);
+    const auto take = [reply, state, options, fail] {
+        if (state->result.failure != FetchResult::Failure::none)
+            return;
         const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
         state->result.received += chunk.size();
         if (state->result.received > options.maxBytes) {
             fail(FetchResult::Failure::tooLarge);
@@ -133,8 +143,10 @@ QNetworkReply* secureFetch(QNetworkAccessManager& manager, const QUrl& url, cons
         }
         if (options.progress)
             options.progress(state->result.received);
-    });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, finish] {
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, state, finish, take] {
+        take(); // whatever arrived since the last readyRead
         if (state->result.failure == FetchResult::Failure::none) {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (!status.isValid()) {

@@ -2,7 +2,8 @@
 // One bounded HTTPS request: https only, redirects only to https on the
 // same host, no cache and no cookies, a size cap enforced as the bytes
 // arrive (and against an announced length), a time-out without progress
-// and one for the whole transfer. The body goes to memory or to a file.
+// and one for the whole transfer. The body goes to memory or to a file,
+// as it arrives: at most readBufferBytes of it wait to be taken.
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -16,6 +17,10 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 namespace UpdateBannerKit {
+
+// The most bytes of a reply held in memory before they are taken: the
+// network is read no faster than they are written out.
+inline constexpr qint64 readBufferBytes = 256 * 1024;
 
 struct FetchOptions {
     QByteArray method = "GET";

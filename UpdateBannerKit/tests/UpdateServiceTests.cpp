@@ -1,6 +1,7 @@
 #include "Printing.h"
 #include "Core/Files.h"
 #include "TestSupport/DiskFull.h"
+#include "TestSupport/PeakMemory.h"
 #include "TestSupportNetwork/TestHttpsServer.h"
 #include "UpdateBannerKit/Service/FeedProbe.h"
 #include "UpdateBannerKit/Service/Signature.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,6 +20,8 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 using namespace UpdateBannerKit;
@@ -64,7 +68,12 @@ public:
     }
     void downloadStarted(Cancellation) override { calls << "download"; }
     void downloadSizeKnown(quint64) override {}
-    void downloadProgressed(quint64) override {}
+    void downloadProgressed(quint64) override
+    {
+        if (progressing)
+            progressing();
+    }
+    std::function<void()> progressing; // called as the download goes on
     void extractionStarted() override
     {
         calls << "verify";
@@ -397,6 +406,75 @@ TEST_F(UpdateService, APackageHasADeadlineAndRoomOnDiskOrIsNotFetched)
     ASSERT_GT(free, 0);
     expectRefusedForRoom(setup(), free + (qint64(10) << 30));
     EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(UpdateService, APackageSentFastThenStalledIsWrittenOutNotHeld)
+{
+    // A package announced at 1 GiB whose first 384 MiB come as fast as a
+    // server on another thread can send them, and then nothing, to a window
+    // a little slower to show its progress: the download fails when it
+    // stalls, and what came before went to its file as it arrived instead
+    // of waiting in memory (it held 2.2 GB once).
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "The sanitizer's allocator keeps freed blocks resident.";
+#endif
+    QThread serving;
+    serving.start();
+    QObject there;
+    there.moveToThread(&serving);
+    std::unique_ptr<TestHttpsServer> fast;
+    const auto onServingThread = [&](const std::function<void()>& work) {
+        QMetaObject::invokeMethod(&there, work, Qt::BlockingQueuedConnection);
+    };
+    onServingThread([&] { fast = std::make_unique<TestHttpsServer>(); });
+    const auto stop = qScopeGuard([&] {
+        onServingThread([&] { fast.reset(); });
+        serving.quit();
+        serving.wait();
+    });
+    ASSERT_TRUE(fast->isReady()) << fast->error().toStdString();
+
+    const qint64 length = qint64(1) << 30;
+    QJsonObject offer = release("2.0.1", "2.0.1", package);
+    QJsonObject described = offer["package"].toObject();
+    described["length"] = double(length);
+    described["url"] = fast->url("/app-2.0.1.tar.gz").toString();
+    offer["package"] = described;
+    serveFeed({offer});
+    TestResponse burst;
+    burst.announcedLength = length;
+    burst.burstBytes = qint64(384) << 20;
+    onServingThread([&] { fast->responses["/app-2.0.1.tar.gz"] = burst; });
+
+    UpdaterSetup s = setup();
+    s.timeoutMs = 1500;
+    QSslConfiguration ssl = server.clientConfiguration();
+    ssl.setCaCertificates(ssl.caCertificates() + fast->clientConfiguration().caCertificates());
+    s.ssl = ssl;
+    driver.answer = UpdateReply::install;
+    driver.progressing = [] { QThread::usleep(300); };
+    SoftwareUpdater updater(s, driver);
+    ASSERT_TRUE(updater.start());
+    VodudAde::TestSupport::PeakMemory peak;
+    if (!peak.start())
+        GTEST_SKIP() << "the peak of resident memory can't be reset here";
+    QSignalSpy idle(&updater, &SoftwareUpdater::idle);
+    updater.checkForUpdates();
+    qint64 received = 0;
+    QElapsedTimer clock;
+    clock.start();
+    while (idle.isEmpty() && clock.elapsed() < 120000) {
+        QTest::qWait(20);
+        received = std::max(received, QFileInfo(dir.filePath("cache/download.part")).size());
+    }
+    ASSERT_FALSE(idle.isEmpty()) << "the download never ended";
+    EXPECT_EQ(driver.calls.last(), QStringLiteral("failed"));
+    EXPECT_EQ(driver.error, QStringLiteral("The update couldn\u2019t be downloaded."));
+    // Most of the burst reached the file before the stall ended it.
+    EXPECT_GT(received, qint64(256) << 20);
+    EXPECT_LT(peak.grownKiB(), 96 * 1024) << "of " << (burst.burstBytes >> 10) << " KiB sent";
+    EXPECT_TRUE(QDir(dir.filePath("cache")).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(dir.filePath("Downloads")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(UpdateService, ADownloadTheDiskCutsShortFailsAsADownload)

@@ -5,7 +5,9 @@
 #include "Core/Text.h"
 #include "Import/HeaderKey.h"
 
+#include <QLocale>
 #include <QSet>
+#include <variant>
 
 namespace VodudAde::AddressImport {
 
@@ -179,6 +181,18 @@ std::optional<PostalAddress> Rows::take(const QStringList& record)
     if (!hasAddresses(*m_columns))
         return std::nullopt;
     return address(record, *m_columns, m_source);
+}
+
+QString workbookRefusal(const XLSX::Error& error)
+{
+    const auto* failure = std::get_if<XLSX::Failure>(&error);
+    if (!failure || !failure->tooMuchText)
+        return XLSX::message(error);
+    const QLocale locale;
+    return QStringLiteral("The sheet holds too much text: its cells hold more than %1 characters in all, far more "
+                          "than an address list needs. Import a smaller sheet, with fewer rows or shorter cells, "
+                          "or save it as CSV, whose rows are read one at a time.")
+        .arg(locale.toString(qint64(SpreadsheetTable::maxCharacters)));
 }
 
 std::array<QString, 3> labelRow(const PostalAddress& address, bool capitals)

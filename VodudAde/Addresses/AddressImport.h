@@ -5,6 +5,7 @@
 // Nothing here tidies or removes duplicates.
 #include "Addresses/PostalAddress.h"
 #include "Import/SpreadsheetTable.h"
+#include "Import/XLSX.h"
 
 #include <QList>
 #include <QString>
@@ -50,6 +51,11 @@ private:
     std::optional<QStringList> m_headers;
     std::unique_ptr<Columns> m_columns;
 };
+
+// Why a workbook gave no address list: the reader's message, except that a
+// sheet holding more text than a table may (SpreadsheetTable::maxCharacters)
+// is told in words about addresses, where the table's own speak of labels.
+QString workbookRefusal(const XLSX::Error& error);
 
 // Name, Street and City cells of an address's printed block.
 std::array<QString, 3> labelRow(const PostalAddress& address, bool capitals);

@@ -120,11 +120,17 @@ QString graphemePrefix(const QString& text, qsizetype count)
     // No text has more graphemes than UTF-16 units.
     if (count >= text.size())
         return text;
+    // A cluster is kept whole up to this many units: `count`, and never less
+    // than a cluster of stream-safe text takes (UAX #15: a base and at most
+    // 30 combining marks, two units each at most), so that a short prefix
+    // never breaks an emoji sequence or an accented letter.
+    const qsizetype clusterBound = std::max<qsizetype>(count, 64);
     // A grapheme rarely takes more than a few units: look at a window eight
     // a grapheme first and widen it only when that held fewer, so a short
     // prefix of a text of megabytes costs what one of a short text does. A
     // boundary at the window's end may split a grapheme the rest continues,
-    // so it counts only at the text's end.
+    // so it counts only at the text's end; but a cluster already longer than
+    // the bound there is cut wherever it ends.
     for (qsizetype window = std::min(text.size(), 8 * count + 8);; window = std::min(text.size(), 4 * window)) {
         const QStringView head = QStringView(text).first(window);
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, head.data(), head.size());
@@ -134,6 +140,16 @@ QString graphemePrefix(const QString& text, qsizetype count)
             const qsizetype next = finder.toNextBoundary();
             if (next <= 0)
                 break;
+            if (next - pos > clusterBound) {
+                // One cluster alone (a letter under thousands of accents)
+                // passes the bound: laying it out would take seconds, so it
+                // is cut inside, never between the halves of a pair, and
+                // ends the prefix.
+                qsizetype cut = pos + clusterBound;
+                if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+                    --cut;
+                return text.left(cut);
+            }
             pos = next;
             ++seen;
         }

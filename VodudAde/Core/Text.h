@@ -80,7 +80,10 @@ QString nfc(const QString& text);
 // Number of grapheme clusters (user-perceived characters).
 qsizetype graphemeCount(const QString& text);
 
-// The first `count` grapheme clusters.
+// The first `count` grapheme clusters. A cluster that alone holds more
+// UTF-16 units than `count` (and than 64, which no accented letter or emoji
+// sequence of real text needs) is cut inside after that many units, never
+// splitting a surrogate pair, and ends the prefix.
 QString graphemePrefix(const QString& text, qsizetype count);
 
 // The 1-based number of the first line of `text` (split as `lines` does)

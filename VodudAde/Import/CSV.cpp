@@ -556,9 +556,9 @@ private:
 // megabytes instead of most of a gigabyte.
 constexpr std::int64_t keptUnknown = SpreadsheetTable::maxCells / 20;
 
-// With `stream`, each record that isn't blank goes to it as it is read, until
-// the table is known to be too large, and none is kept: one reading, refused
-// as a table would be.
+// With `stream`, each record that isn't blank goes to it as it is read and
+// none is kept: one reading, under no bound of a table's size or text, which
+// are there for what a table holds (the stream's taker bounds what it keeps).
 std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QString& sourceName, bool checkText,
                                                    const RecordStream* stream = nullptr)
 {
@@ -596,9 +596,10 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
     };
     std::optional<Reading> reading;
     const auto take = [&](QStringList& record) {
-        if (stream && !SpreadsheetTable::isBlank(record) && !reading->records.refusal())
+        if (!stream)
+            reading->records.take(record);
+        else if (!SpreadsheetTable::isBlank(record))
             stream->take(record);
-        reading->records.take(record);
     };
     // Held to keptUnknown at first; read again whole when it outgrew that and fits.
     for (const std::int64_t keep : {keptUnknown, SpreadsheetTable::maxCells}) {
@@ -606,7 +607,7 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
         const Decoded decoded = decodeText(
             device, start, encoding,
             [&] {
-                // A stream keeps nothing: only the counts go on.
+                // A stream keeps nothing.
                 reading.emplace(Reading{Splitter(*delimiter, true), TableRecords(stream ? 0 : keep), {}});
                 if (stream)
                     stream->restart();
@@ -632,7 +633,9 @@ std::expected<SpreadsheetTable, Refusal> readTable(QIODevice& device, const QStr
         if (checking && !reading->check.passes())
             return std::unexpected(Refusal{Refusal::Kind::notText, {}});
         reading->split.finish(take);
-        if (stream || !reading->records.cut())
+        if (stream)
+            return SpreadsheetTable();
+        if (!reading->records.cut())
             break;
     }
     auto table = std::move(reading->records).table(sourceName);

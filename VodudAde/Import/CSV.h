@@ -41,12 +41,13 @@ struct RecordStream {
     // encoding): the records given before are void.
     std::function<void()> restart;
     // Each record that isn't blank, the header record first, its cells cut
-    // as read cuts them. Records stop once the table is known to be too
-    // large.
+    // as read cuts them.
     std::function<void(const QStringList& record)> take;
 };
 // As read, but the records go to `stream` as they are read and no table is
-// held; fails as read would (a refusal for size comes once all is read).
+// held; fails as read would, except that a table's bounds (maxCells,
+// maxCharacters) don't apply: they bound what a table holds, and this holds
+// nothing. What the stream keeps is its taker's to bound.
 std::expected<void, Refusal> read(QIODevice& device, const QString& sourceName, const RecordStream& stream);
 
 // As read, without looksLikeText; fails with the message of an unreadable

@@ -45,7 +45,10 @@ struct SpreadsheetTable {
     // as they are read, so one huge cell never costs more than this.
     static constexpr qsizetype maxCellCharacters = 32'767;
     // A cell's text cut after maxCellCharacters characters; the text itself
-    // when it is shorter.
+    // when it is shorter. The cut keeps whole grapheme clusters, except one
+    // that alone holds more than maxCellCharacters UTF-16 units (a letter
+    // under a quarter of a million accents): that one is cut inside, at the
+    // bound, as Text::graphemePrefix does, so no cell costs seconds to show.
     static QString cappedCell(QString text);
     // The most text, in UTF-16 units, all the cells of a table may hold
     // together. A batch makes at most 20,000 labels, one row each at most,

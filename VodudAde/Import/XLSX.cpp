@@ -371,7 +371,7 @@ std::expected<SparseSheet, Error> sheetCells(const QByteArray& xml, const Workbo
     if (auto parsed = parseXml(xml, onStart, onEnd, cellTextBytes); !parsed)
         return std::unexpected(parsed.error());
     if (sheet.tooMuchText)
-        return std::unexpected(Failure{SpreadsheetTable::textRefusal()});
+        return std::unexpected(Failure{SpreadsheetTable::textRefusal(), true});
     return sheet;
 }
 
@@ -736,7 +736,7 @@ std::expected<Workbook, Error> open(const QByteArray& data, std::uint64_t* budge
             return std::unexpected(parsed.error());
         // Strings the sheets can't keep anyway are not held at all.
         if (tooMuchText)
-            return std::unexpected(Failure{SpreadsheetTable::textRefusal()});
+            return std::unexpected(Failure{SpreadsheetTable::textRefusal(), true});
     }
 
     auto styles = member(QStringLiteral("xl/styles.xml"));

@@ -19,6 +19,10 @@ namespace VodudAde::XLSX {
 
 struct Failure {
     QString message;
+    // The cells hold more text than a table may: the message is
+    // SpreadsheetTable::textRefusal()'s, which a reader for other than
+    // labels words its own way.
+    bool tooMuchText = false;
 };
 
 // A workbook read fails with its own failure, or with the archive's failure

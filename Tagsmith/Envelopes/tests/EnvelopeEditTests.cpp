@@ -3,10 +3,15 @@
 // Spreadsheet tab ending in one merge with its summary.
 #include "EnvelopeSupport.h"
 
+#include "Addresses/AddressImport.h"
 #include "Addresses/AddressTidy.h"
 #include "Import/SpreadsheetTable.h"
+#include "Import/XLSX.h"
+#include "Import/tests/ZipBuilder.h"
 
 #include <QFile>
+#include <QLocale>
+#include <functional>
 
 using namespace EnvelopeTest;
 using namespace Tagsmith;
@@ -212,6 +217,9 @@ TEST_F(EditFixture, ImportFailuresAndEmptyImportsChangeNothing)
         {"photo.csv", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "“photo.csv” couldn’t be imported",
          BenchModel::notASpreadsheetMessage()},
         {"book.xlsx", "PK\x03\x04 not really a workbook", "“book.xlsx” couldn’t be imported", ""},
+        // More text than a table may hold: told in words about addresses.
+        {"crowded.xlsx", Testing::crowdedWorkbook("Address"), "“crowded.xlsx” couldn’t be imported",
+         AddressImport::workbookRefusal(XLSX::Failure{SpreadsheetTable::textRefusal(), true})},
     };
     const int steps = stack.count();
     for (const Case& c : cases) {
@@ -224,6 +232,7 @@ TEST_F(EditFixture, ImportFailuresAndEmptyImportsChangeNothing)
             EXPECT_EQ(model->message()->detail, c.detail);
         }
         EXPECT_FALSE(model->message()->detail.isEmpty());
+        EXPECT_FALSE(model->message()->detail.contains(QStringLiteral("labels"))) << c.name.toStdString();
     }
     model->setMessage(std::nullopt);
     importAndWait(folder.path("missing.csv"));
@@ -232,18 +241,88 @@ TEST_F(EditFixture, ImportFailuresAndEmptyImportsChangeNothing)
     EXPECT_EQ(stack.count(), steps);
 }
 
-TEST_F(EditFixture, AWideTableIsRefusedBeforeItsRowsArePadded)
+TEST_F(EditFixture, AWideTextIsReadARowAtATimeWithoutPadding)
 {
-    // 3,000 rows that one 4,000-cell record would widen to 12,000,000 cells.
+    // 3,000 rows that one 4,000-cell record would widen to 12,000,000 cells
+    // in a table: read a row at a time, none is padded, and nothing refuses.
     QByteArray csv = "Name,Address,City\n";
     csv += "Zed" + QByteArray(3999, ',') + "x\n";
     for (int i = 0; i < 3000; ++i)
-        csv += "Ann,1 Main St,Springfield\n";
+        csv += "Ann " + QByteArray::number(i) + ",1 Main St,Springfield\n";
     importAndWait(writeFile("wide.csv", csv));
     ASSERT_TRUE(model->message());
-    EXPECT_EQ(model->message()->title, QStringLiteral("“wide.csv” couldn’t be imported"));
-    EXPECT_TRUE(model->message()->detail.startsWith(QStringLiteral("The table is too large")))
-        << model->message()->detail.toStdString();
+    EXPECT_EQ(model->message()->title, QStringLiteral("Imported from “wide.csv”"));
+    EXPECT_EQ(envelopes->book().addresses.size(), 3001);
+}
+
+// Every way a file's addresses reach the card list says what was left out,
+// in the words the commands use, around each bound: a workbook's 100,000
+// rows (the sheet's rows past them), the 10,000 addresses an import takes,
+// and a text holding more than a label table may, which is read a row at a
+// time and never refused in a label table's words.
+TEST_F(EditFixture, AnImportSaysWhatWasLeftOutAroundEachBound)
+{
+    // A workbook of `sheetRows` rows, the header's included; each address
+    // is named by its row, so none is already on the list.
+    const auto workbook = [](qsizetype sheetRows) {
+        const auto shared = [](int index) {
+            return "<c t=\"s\"><v>" + QByteArray::number(index) + "</v></c>";
+        };
+        QByteArray rows = "<row>" + shared(0) + shared(1) + shared(2) + shared(3) + shared(4) + "</row>";
+        rows.reserve(sheetRows * 96);
+        for (qsizetype r = 2; r <= sheetRows; ++r)
+            rows += "<row><c><v>" + QByteArray::number(r) + "</v></c>" + shared(5) + shared(6) + shared(7) + shared(8)
+                  + "</row>";
+        return Testing::buildZip({
+            Testing::ZipMember("xl/workbook.xml", R"(<workbook><sheets><sheet name="Guests"/></sheets></workbook>)"),
+            Testing::ZipMember("xl/sharedStrings.xml",
+                               "<sst><si><t>Name</t></si><si><t>Address</t></si><si><t>City</t></si><si><t>State</t>"
+                               "</si><si><t>ZIP</t></si><si><t>1 Main St</t></si><si><t>Portland</t></si><si><t>OR"
+                               "</t></si><si><t>97201</t></si></sst>"),
+            Testing::ZipMember("xl/worksheets/sheet1.xml",
+                               "<worksheet><sheetData>" + rows + "</sheetData></worksheet>", 0),
+        });
+    };
+    // A text of `rows` addresses, each with a note of `note` characters.
+    const auto text = [](qsizetype rows, qsizetype noteSize = 100) {
+        const QByteArray note(noteSize, 'w');
+        QByteArray csv = "Name,Address,City,State,ZIP,Note\n";
+        csv.reserve(rows * (note.size() + 40));
+        for (qsizetype r = 2; r <= rows + 1; ++r)
+            csv += QByteArray::number(r) + ",1 Main St,Portland,OR,97201," + note + "\n";
+        return csv;
+    };
+    const auto rowsLeftOut = [](std::int64_t rows) {
+        return u' ' + *XLSX::LeftOut{rows, 0}.message(QLocale());
+    };
+    const QString tenThousand = QStringLiteral("10000 added. Only the first 10000 were read.");
+    struct Case {
+        const char* name;
+        std::function<QByteArray()> make;
+        QString detail;
+        qsizetype kept = 10'000;
+    };
+    const Case cases[] = {
+        {"under.xlsx", [&] { return workbook(99'999); }, tenThousand},
+        {"at.xlsx", [&] { return workbook(100'000); }, tenThousand},
+        {"over.xlsx", [&] { return workbook(100'001); }, tenThousand + rowsLeftOut(1)},
+        {"far.xlsx", [&] { return workbook(150'000); }, tenThousand + rowsLeftOut(50'000)},
+        {"under.csv", [&] { return text(9'999); }, QStringLiteral("9999 added."), 9'999},
+        {"at.csv", [&] { return text(10'000); }, QStringLiteral("10000 added.")},
+        {"over.csv", [&] { return text(10'001); }, tenThousand},
+        // More text than a label table may hold, and more rows than a workbook's.
+        {"far.csv", [&] { return text(SpreadsheetTable::maxCharacters / 10'000 + 1, 10'000); }, tenThousand},
+    };
+    for (const Case& c : cases) {
+        setAddresses({});
+        importAndWait(writeFile(QString::fromLatin1(c.name), c.make()));
+        ASSERT_TRUE(model->message()) << c.name;
+        EXPECT_EQ(model->message()->title, QStringLiteral("Imported from “%1”").arg(QLatin1String(c.name))) << c.name;
+        EXPECT_EQ(model->message()->detail, c.detail) << c.name;
+        EXPECT_FALSE(model->message()->detail.contains(QStringLiteral("labels"))) << c.name;
+        EXPECT_EQ(envelopes->book().addresses.size(), c.kept) << c.name;
+        QFile::remove(folder.path(QString::fromLatin1(c.name)));
+    }
 }
 
 TEST_F(EditFixture, AnImportTakesAtMostTenThousandAddressesWithFieldsCut)

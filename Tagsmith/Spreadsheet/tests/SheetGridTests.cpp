@@ -5,11 +5,11 @@
 #include "SpreadsheetTestSupport.h"
 
 #include "Model/LabelField.h"
+#include "TestSupportWidgets/ThreadClock.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -305,6 +305,9 @@ TEST_F(GridFixture, ACellOfMegabytesPaintsAsFastAndAsItsStart)
     const QList<Case> cases{
         {"one line", QString(5 * 1024 * 1024, u'n')},
         {"line breaks shown as spaces", QStringLiteral("ab\r\n").repeated(1024 * 1024)},
+        // One character of 262,001 units, all of which a layout took
+        // seconds to place: shown cut inside, as its start.
+        {"one letter under a quarter of a million accents", u'a' + QString(262000, QChar(0x0301))},
     };
     model->chooseTemplate(builtIn(QStringLiteral("Price Tag")));
     for (const Case& c : cases) {
@@ -324,8 +327,7 @@ TEST_F(GridFixture, ACellOfMegabytesPaintsAsFastAndAsItsStart)
         grid->resize(700, 200);
         grid->show();
         grid->setFocus();
-        QElapsedTimer timer;
-        timer.start();
+        const TagsmithTest::ThreadClock timer;
         const QImage whole = grid->grab().toImage();
         QTest::keyClick(grid.get(), Qt::Key_Down);
         grid->viewport()->repaint();

@@ -3,6 +3,7 @@
 #include "Addresses/AddressTidy.h"
 #include "Import/CSV.h"
 #include "Import/XLSX.h"
+#include "Import/tests/ZipBuilder.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -270,4 +271,22 @@ TEST(AddressImport, RowsAsReadMatchTheTable)
             EXPECT_EQ(taken[i], expected[i]) << c.what << " row " << i;
         }
     }
+}
+
+// A workbook that gives no address list is refused in the reader's words,
+// except that too much text is told as an address list's, not a label
+// table's.
+TEST(AddressImport, AWorkbookRefusalSpeaksOfAddresses)
+{
+    const QByteArray book = Testing::crowdedWorkbook("Street");
+    const auto read = XLSX::table(book, 0, QStringLiteral("crowded.xlsx"));
+    ASSERT_FALSE(read);
+    ASSERT_EQ(XLSX::message(read.error()), SpreadsheetTable::textRefusal());
+    const XLSX::Error crowded = read.error();
+    const XLSX::Error other = XLSX::Failure{QStringLiteral("The workbook has no sheet 2.")};
+    const XLSX::Error archive = ZipReader::Failure{QStringLiteral("Part of the workbook is damaged.")};
+    EXPECT_TRUE(AddressImport::workbookRefusal(crowded).startsWith(QStringLiteral("The sheet holds too much text: ")));
+    EXPECT_FALSE(AddressImport::workbookRefusal(crowded).contains(QStringLiteral("label")));
+    EXPECT_EQ(AddressImport::workbookRefusal(other), XLSX::message(other));
+    EXPECT_EQ(AddressImport::workbookRefusal(archive), XLSX::message(archive));
 }

@@ -86,10 +86,58 @@ TEST(Text, Graphemes)
     const QString accented = QStringLiteral("a") + marks + QStringLiteral("\r\nb");
     EXPECT_EQ(Text::graphemePrefix(accented, 1), QStringLiteral("a") + marks);
     EXPECT_EQ(Text::graphemePrefix(accented, 2), accented.first(25)); // "\r\n" is one
-    const QString heavy = QStringLiteral("e") + QString(500, QChar(0x0301)) + QStringLiteral("x");
-    EXPECT_EQ(Text::graphemePrefix(heavy, 1), heavy.first(501));
     EXPECT_EQ(Text::graphemePrefix(QString(5 << 20, u'w'), 30), QString(30, u'w'));
     EXPECT_EQ(Text::nfc(QString::fromUtf8("e\u0301")), QString::fromUtf8("\u00e9"));
+}
+
+// The prefix keeps whole clusters, unless one cluster alone holds more
+// units than the prefix may hold characters (and than 64): that one is cut
+// inside and ends the prefix, so a letter under a quarter of a million
+// accents never reaches a layout whole.
+TEST(Text, APrefixCutsInsideOnlyAClusterThatAlonePassesTheBound)
+{
+    const QString family = QString::fromUtf8("\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466"); // 11 units
+    const QString flag = QString::fromUtf8("\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F");
+    const auto accents = [](qsizetype n) { return QString(n, QChar(0x0301)); };
+    const auto astralMarks = [](qsizetype n) { // U+1D167, a combining mark outside the BMP
+        QString marks;
+        for (qsizetype i = 0; i < n; ++i)
+            marks += QString::fromUtf8("\U0001D167");
+        return marks;
+    };
+    const qsizetype bound = 32'767;
+    struct Case {
+        QString text;
+        qsizetype count;
+        QString expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {QString(bound + 5, u'a'), bound, QString(bound, u'a'), "plain text: count characters"},
+        {QString(bound - 1, u'a') + family + family, bound, QString(bound - 1, u'a') + family,
+         "an emoji sequence at the boundary is kept whole"},
+        {QString(bound - 1, u'a') + flag + u'b', bound, QString(bound - 1, u'a') + flag,
+         "a tag-sequence flag at the boundary is kept whole"},
+        {QString(bound - 1, u'a') + QStringLiteral("\r\nb"), bound, QString(bound - 1, u'a') + QStringLiteral("\r\n"),
+         "CR LF is one character, never split"},
+        {u'a' + accents(262'000), bound, u'a' + accents(bound - 1),
+         "a cluster that alone passes the bound is cut at it"},
+        {QStringLiteral("xy") + u'a' + accents(262'000) + u'z', bound, QStringLiteral("xya") + accents(bound - 1),
+         "the cut cluster ends the prefix; the clusters before it stay"},
+        {u'a' + accents(bound - 1) + u'z', bound, u'a' + accents(bound - 1) + u'z',
+         "a cluster just within the bound is kept whole"},
+        {u'a' + accents(bound) + u'z', bound, u'a' + accents(bound - 1), "one unit past the bound is cut"},
+        {u'a' + astralMarks(40'000), 1000, u'a' + astralMarks(499), "a cut never splits a surrogate pair"},
+        {u'e' + accents(500) + u'x', 1, u'e' + accents(63), "a short prefix cuts at 64 units, not at its count"},
+        {u'e' + accents(60) + u'x', 1, u'e' + accents(60), "an accented letter of real text stays whole"},
+        {family + u'x', 1, family, "a prefix of one keeps an emoji sequence whole"},
+        {family + family, 2, family + family, "the whole text when it holds no more"},
+    };
+    for (const Case& c : cases) {
+        const QString prefix = Text::graphemePrefix(c.text, c.count);
+        EXPECT_EQ(prefix.size(), c.expected.size()) << c.why;
+        EXPECT_EQ(prefix, c.expected) << c.why;
+    }
 }
 
 TEST(Json, IntegersAreWholeAndWithin64Bits)

@@ -4,6 +4,7 @@
 #include "TrickleDevice.h"
 
 #include <QJsonDocument>
+#include <functional>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -339,6 +340,9 @@ TEST(CSVRead, LongCellsAreCutAndTooMuchTextIsRefused)
         {"a quoted cell with quotes", "\"" + QByteArray("a\"\"").repeated(1 << 18) + "\"", QStringLiteral("a\"").repeated(most / 2) + u'a'},
         {"letters with marks", QByteArray("e\xCC\x81").repeated(40000), QStringLiteral("e\u0301").repeated(most)},
         {"characters outside the BMP", QByteArray("\xF0\x9F\x98\x80").repeated(300000), QStringLiteral("\U0001F600").repeated(most)},
+        // One character of 262,001 units, which a table took whole.
+        {"a letter under a quarter of a million accents", "a" + QByteArray("\xCC\x81").repeated(262000),
+         u'a' + QString(most - 1, QChar(0x0301))},
     };
     for (const Case& c : cases) {
         for (const qsizetype piece : {qsizetype(4096), qsizetype(1) << 20}) {
@@ -367,4 +371,65 @@ TEST(CSVRead, LongCellsAreCutAndTooMuchTextIsRefused)
     const auto fitting = CSV::read(fits, "fits.csv");
     ASSERT_TRUE(fitting);
     EXPECT_EQ(fitting->rows.size(), 3000);
+}
+
+// A stream holds no table, so a table's bounds don't hold it back (a
+// million addresses were refused with the words of a label table): every
+// record of a text just under, at, just over and far over the most text and
+// the most cells a table may hold goes to it, where a table read is refused
+// past each bound.
+TEST(CSVRead, AStreamTakesEveryRecordPastATablesBounds)
+{
+    constexpr std::int64_t characters = SpreadsheetTable::maxCharacters;
+    constexpr std::int64_t cells = SpreadsheetTable::maxCells;
+    // Cells holding `total` characters in all: the header's 8, then rows
+    // of 32,000 (the last one shorter).
+    const auto text = [](std::int64_t total) {
+        QByteArray out = "Name,Note\n";
+        const QByteArray row = "M," + QByteArray(31999, 'w') + "\n";
+        std::int64_t left = total - 8;
+        out.reserve(qsizetype(left + left / 16000 + 64));
+        for (; left >= 32000; left -= 32000)
+            out += row;
+        if (left > 0)
+            out += "M," + QByteArray(qsizetype(left - 1), 'w') + "\n";
+        return out;
+    };
+    // `rows` rows of ten cells under a header of ten.
+    const auto grid = [](std::int64_t rows) {
+        return "a,b,c,d,e,f,g,h,i,j\n" + QByteArray("x,,,,,,,,,\n").repeated(qsizetype(rows));
+    };
+    struct Case {
+        const char* why;
+        std::function<QByteArray()> make;
+        std::int64_t records; // the header's included
+        bool tableFits;
+    };
+    const Case cases[] = {
+        {"text just under", [&] { return text(characters - 1); }, (characters - 8 + 31999) / 32000 + 1, true},
+        {"text at the bound", [&] { return text(characters); }, (characters - 8 + 31999) / 32000 + 1, true},
+        {"text just over", [&] { return text(characters + 1); }, (characters - 7 + 31999) / 32000 + 1, false},
+        {"text far over", [&] { return text(characters / 2 * 3); }, (characters / 2 * 3 - 8 + 31999) / 32000 + 1,
+         false},
+        {"cells just under", [&] { return grid(cells / 10 - 1); }, cells / 10, true},
+        {"cells at the bound", [&] { return grid(cells / 10); }, cells / 10 + 1, true},
+        {"cells just over", [&] { return grid(cells / 10 + 1); }, cells / 10 + 2, false},
+        {"cells far over", [&] { return grid(cells / 10 * 3 / 2); }, cells / 10 * 3 / 2 + 1, false},
+    };
+    for (const Case& c : cases) {
+        const QByteArray bytes = c.make();
+        std::int64_t taken = 0;
+        TrickleDevice streamed(bytes, 1 << 20);
+        const auto read = CSV::read(streamed, "many.csv",
+                                    CSV::RecordStream{[&] { taken = 0; }, [&](const QStringList&) { ++taken; }});
+        ASSERT_TRUE(read) << c.why << ": " << read.error().message.toStdString();
+        EXPECT_EQ(taken, c.records) << c.why;
+        if (!c.tableFits) {
+            // The table read of the same bytes is refused: the bound is real.
+            TrickleDevice whole(bytes, 1 << 20);
+            const auto table = CSV::read(whole, "many.csv");
+            ASSERT_FALSE(table) << c.why;
+            EXPECT_EQ(table.error().kind, CSV::Refusal::Kind::tooLarge) << c.why;
+        }
+    }
 }

@@ -563,6 +563,11 @@ TEST(XLSXSheet, TooMuchTextIsRefusedAndLongCellsAreCut)
          QString(most, QChar(0xE9))},
         {"letters with marks", R"(<c t="str"><v>)" + QByteArray("e\xCC\x81").repeated(40000) + "</v></c>", {},
          QStringLiteral("e\u0301").repeated(most)},
+        {"a letter under a quarter of a million accents",
+         R"(<c t="str"><v>a)" + QByteArray("\xCC\x81").repeated(262000) + "</v></c>", {},
+         u'a' + QString(most - 1, QChar(0x0301))},
+        {"a shared letter under a quarter of a million accents", R"(<c t="s"><v>0</v></c>)",
+         "<si><t>a" + QByteArray("\xCC\x81").repeated(262000) + "</t></si>", u'a' + QString(most - 1, QChar(0x0301))},
     };
     for (const Long& c : cases) {
         Book book;

@@ -143,4 +143,18 @@ inline QByteArray buildZip(const QList<ZipMember>& members, const ZipOptions& op
     return out;
 }
 
+// A small workbook whose 80,000 rows under the header `title` all name one
+// string of 1.5 MiB: far more text than a table may hold.
+inline QByteArray crowdedWorkbook(const QByteArray& title = "Name")
+{
+    return buildZip({
+        ZipMember("xl/workbook.xml", R"(<workbook><sheets><sheet name="Data"/></sheets></workbook>)"),
+        ZipMember("xl/sharedStrings.xml",
+                  "<sst><si><t>" + title + "</t></si><si><t>" + QByteArray(3 << 19, 'w') + "</t></si></sst>"),
+        ZipMember("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row><c t=\"s\"><v>0</v></c></row>"
+                                                  + QByteArray("<row><c t=\"s\"><v>1</v></c></row>").repeated(80000)
+                                                  + "</sheetData></worksheet>"),
+    });
+}
+
 } // namespace VodudAde::Testing
