@@ -181,11 +181,10 @@ protected:
         }
         // Before Tab moves the focus on, the window's controls are chained
         // in reading order: panels rebuilt or shown since the last Tab take
-        // their place.
+        // their place. Ctrl+Tab moves it on out of a text that takes Tab.
         if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::AltModifier))
                 putInReadingOrder(static_cast<QWidget*>(watched)->window());
         }
         return false;

@@ -210,6 +210,14 @@ bool isPartOfAControl(const QWidget* widget, const QWidget* window)
     return false;
 }
 
+// The keys that go on from `widget`: Ctrl with Tab out of a text whose Tab
+// types a tab (the FNSKU list's columns).
+Qt::KeyboardModifiers movingOn(const QWidget* widget)
+{
+    const auto* text = qobject_cast<const QPlainTextEdit*>(widget);
+    return text && !text->tabChangesFocus() && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier;
+}
+
 // Walks `window` with Tab from the control that has focus until it comes
 // round again, checking at each stop that the ring shows around the whole
 // control, then checks that every control that shows was reached once and
@@ -222,7 +230,7 @@ QList<QWidget*> walkWithTab(QWidget* window)
         return {};
     QList<QWidget*> walked{first};
     for (int press = 0; press < 400; ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, movingOn(QApplication::focusWidget()));
         QWidget* owner = Kit::focusOwner(QApplication::focusWidget());
         if (!owner || owner == first)
             break;
@@ -262,7 +270,8 @@ QList<QWidget*> walkWithTab(QWidget* window)
     // Shift+Tab walks the same way back.
     QList<QWidget*> back{first};
     for (qsizetype press = 1; press < walked.size(); ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        movingOn(QApplication::focusWidget()) | Qt::ShiftModifier);
         back.prepend(Kit::focusOwner(QApplication::focusWidget()));
     }
     back.prepend(back.takeLast());
