@@ -12,14 +12,15 @@
 #include "Model/SizePreset.h"
 #include "Output/SheetLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QScrollBar>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace Tagsmith::Design {
 
@@ -228,18 +229,35 @@ void InspectorView::syncEditor()
         m_editor->refresh();
         return;
     }
-    if (m_editor) {
-        // The old editor may be the one whose control made this change.
-        m_editor->hide();
-        m_editor->deleteLater();
-        m_editor = nullptr;
-    }
-    if (!field)
-        return;
-    m_editor = new FieldEditor(m_model, field->id, m_content);
-    letMenusNarrow(m_editor);
+    // A control of the old editor that has the focus (the menu that chose
+    // another kind of value, a field of the line before) hands it to the
+    // same control of the new one: hidden while focused, it would pass it
+    // on to the printer section, where the next Space opens its setup.
+    std::optional<Kit::FocusPlace> place = m_editor ? Kit::FocusPlace::of(m_editor) : std::nullopt;
+    // A line removed and its neighbour selected arrive as two changes: the
+    // place waits on the line list in between.
+    if (!place && m_handedOver && m_fields->isAncestorOf(QApplication::focusWidget()))
+        place = m_handedOver;
+    m_handedOver.reset();
+    FieldEditor* old = std::exchange(m_editor, nullptr);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
+    if (field) {
+        m_editor = new FieldEditor(m_model, field->id, m_content);
+        letMenusNarrow(m_editor);
+        column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
+        m_editor->show();
+        if (place)
+            place->give(m_editor);
+    } else if (place) {
+        if (const QList<QWidget*> stops = Kit::readingOrder(m_fields); !stops.isEmpty())
+            stops.first()->setFocus(Qt::OtherFocusReason);
+        m_handedOver = place;
+    }
+    if (old) {
+        // The old editor may be the one whose control made this change.
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 } // namespace Tagsmith::Design

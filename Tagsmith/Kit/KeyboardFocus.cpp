@@ -1,10 +1,12 @@
 #include "Tagsmith/Kit/KeyboardFocus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -110,6 +112,24 @@ void collect(QWidget* widget, QList<QWidget*>& stops)
                      [](const Child& a, const Child& b) { return a.place < b.place; });
     for (const Child& child : children)
         collect(child.widget, stops);
+}
+
+// What a user knows a control by, among the controls of `panel`: its kind,
+// and the name it is read out by, its own text or the title of its row.
+QString controlName(QWidget* control, QWidget* panel)
+{
+    QString name = control->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && name.isEmpty())
+        name = button->text();
+    if (name.isEmpty())
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->buddy() == control) {
+                name = label->text();
+                break;
+            }
+    if (name.isEmpty())
+        name = control->objectName();
+    return QString::fromLatin1(control->metaObject()->className()) + u'\n' + name;
 }
 
 // MARK: - The ring
@@ -233,6 +253,45 @@ QWidget* focusOwner(QWidget* focused)
 QWidget* focusRing()
 {
     return follower() ? follower()->ring() : nullptr;
+}
+
+std::optional<FocusPlace> FocusPlace::of(QWidget* panel)
+{
+    QWidget* focused = QApplication::focusWidget();
+    // While a choice is made in the list a drop-down opens, the list has the
+    // focus: the drop-down under it is the control.
+    while (panel && focused && focused->window() != panel->window() && focused->window()->parentWidget())
+        focused = focused->window()->parentWidget();
+    if (!panel || !focused || !panel->isAncestorOf(focused))
+        return std::nullopt;
+    QWidget* control = focusOwner(focused);
+    if (control != panel && !panel->isAncestorOf(control))
+        control = focused;
+    const QList<QWidget*> stops = readingOrder(panel);
+    FocusPlace place;
+    place.m_name = controlName(control, panel);
+    place.m_index = std::max<qsizetype>(0, stops.indexOf(control));
+    for (qsizetype i = 0; i < place.m_index; ++i)
+        if (controlName(stops[i], panel) == place.m_name)
+            ++place.m_same;
+    return place;
+}
+
+bool FocusPlace::give(QWidget* panel) const
+{
+    QList<QWidget*> stops = readingOrder(panel);
+    stops.removeIf([](const QWidget* stop) { return !stop->isEnabled(); });
+    if (stops.isEmpty())
+        return false;
+    QWidget* target = stops[std::min(m_index, stops.size() - 1)];
+    qsizetype same = 0;
+    for (QWidget* stop : std::as_const(stops))
+        if (controlName(stop, panel) == m_name && same++ == m_same) {
+            target = stop;
+            break;
+        }
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void followKeyboardFocus()

@@ -1,6 +1,7 @@
 // The side panel and its parts: the output buttons, the preview, the
 // design form, the address editor and the printer form.
 #include "EnvelopeViewTestSupport.h"
+#include "TestSupportWidgets/KeyboardChanges.h"
 
 #include "Tagsmith/Envelopes/AddressEditor.h"
 #include "Tagsmith/Envelopes/AddressFields.h"
@@ -9,6 +10,7 @@
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 
@@ -16,6 +18,7 @@
 #include "Envelopes/EnvelopeRenderer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Tagsmith;
@@ -286,6 +290,34 @@ TEST_F(PanelFixture, CustomSizeRowAndTypedInches)
     EXPECT_TRUE(form().customRow()->isHidden());
     EXPECT_EQ(envelopes->design().customSize.height, 504);
     EXPECT_EQ(form().widthField()->accessibleName(), "Custom width in inches");
+}
+
+// Every drop-down and toggle of the side panel changed from the keyboard
+// keeps the focus, whatever rows it shows or hides.
+TEST_F(PanelFixture, AChoiceMadeByKeyboardKeepsTheFocus)
+{
+    names({"Ann Lee", "Bo Diaz"});
+    envelopes->setSelection({envelopes->book().addresses.first().id});
+    panel->resize(360, 900);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    QStringList shown;
+    for (QWidget* control : choiceControls(panel.get()))
+        shown << shownName(control);
+    shown.removeDuplicates();
+    ASSERT_GE(shown.size(), 5);
+    // Each drop-down twice: forward, then again from where it came to.
+    for (const QString& name : shown + shown) {
+        QWidget* control = choiceNamed(panel.get(), name);
+        if (!control)
+            continue;
+        changeByKeyboard(control);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(focused) << name.toStdString();
+        EXPECT_TRUE(panel->isAncestorOf(focused) && focused->isVisible()) << name.toStdString();
+        EXPECT_EQ(shownName(Kit::focusOwner(focused)).toStdString(), name.toStdString());
+    }
 }
 
 TEST_F(PanelFixture, FontMenuHasSystemAndUnselectableHeaders)
