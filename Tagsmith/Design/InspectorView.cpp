@@ -11,6 +11,7 @@
 #include "Model/LabelBorder.h"
 #include "Model/SizePreset.h"
 #include "Output/SheetLayout.h"
+#include "Render/LabelLayout.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -28,6 +29,17 @@ using namespace VodudAde;
 using Property = BenchModel::Property;
 
 // MARK: - Label section
+
+namespace {
+
+// The empty edge the label is drawn with: none for a negative one, and at
+// most a quarter of its shorter side.
+double marginUsed(const LabelTemplate& tmpl)
+{
+    return LabelLayout::content(tmpl).left();
+}
+
+} // namespace
 
 LabelSection::LabelSection(BenchModel& model, QWidget* parent)
     : Kit::Section(QStringLiteral("Label"), parent), m_model(model), m_lastSize(model.template_().size)
@@ -74,7 +86,14 @@ LabelSection::LabelSection(BenchModel& model, QWidget* parent)
     m_margin = new Kit::LengthField(QStringLiteral("Empty edge"), 2, this);
     m_margin->setToolTip(QStringLiteral("The blank space kept around the edge of the label (the margin)"));
     form->addRow(QStringLiteral("Empty edge"), m_margin);
-    m_margin->committed = [this](double points) { m_model.editTemplate([&](LabelTemplate& t) { t.margin = points; }); };
+    // An edge wider than the label keeps is kept as the edge it makes, so
+    // the field shows what prints, whatever the label's size becomes later.
+    m_margin->committed = [this](double points) {
+        m_model.editTemplate([&](LabelTemplate& t) {
+            t.margin = points;
+            t.margin = marginUsed(t);
+        });
+    };
 
     m_border = new QComboBox(this);
     for (LabelBorder border : allCases<LabelBorder>())
@@ -146,7 +165,7 @@ void LabelSection::refresh()
     }
     m_width->setValue(tmpl.size.width, tmpl.size.unit);
     m_height->setValue(tmpl.size.height, tmpl.size.unit);
-    m_margin->setValue(tmpl.margin, tmpl.size.unit);
+    m_margin->setValue(marginUsed(tmpl), tmpl.size.unit);
     {
         const QSignalBlocker block(m_units);
         m_units->setCurrentIndex(tmpl.size.unit == LengthUnit::millimeters ? 1 : 0);
