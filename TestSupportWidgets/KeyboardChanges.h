@@ -2,12 +2,16 @@
 // A panel's choices worked from the keyboard, as a user who doesn't reach
 // for the mouse works them: each drop-down and toggle given the focus and
 // changed with a key, and then the name of the control that has the focus.
+#include "Tagsmith/Kit/KeyboardFocus.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QTest>
 #include <QWidget>
+#include <functional>
+#include <gtest/gtest.h>
 
 namespace TagsmithTest {
 
@@ -65,6 +69,34 @@ inline void changeByKeyboard(QWidget* control)
         QTest::keyClick(control, Qt::Key_Space);
     }
     QApplication::processEvents();
+}
+
+// Works every drop-down and toggle under `panel` from the keyboard with
+// `change`, `rounds` times over, and checks after each that the focus
+// stayed on it, or on the control of that name that took its place when
+// part of the panel was built again. Returns the names of the controls.
+inline QStringList expectChoicesKeepTheFocus(QWidget* panel, int rounds = 1,
+                                             const std::function<void(QWidget*)>& change = changeByKeyboard)
+{
+    QStringList names;
+    for (QWidget* control : choiceControls(panel))
+        names << shownName(control);
+    names.removeDuplicates();
+    for (int round = 0; round < rounds; ++round)
+        for (const QString& name : std::as_const(names)) {
+            QWidget* control = choiceNamed(panel, name);
+            if (!control)
+                continue; // gone with an earlier change
+            change(control);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_TRUE(focused) << name.toStdString() << " left the focus nowhere";
+            if (!focused)
+                continue;
+            QWidget* owner = Tagsmith::Kit::focusOwner(focused);
+            EXPECT_TRUE(panel->isAncestorOf(owner) && owner->isVisible()) << name.toStdString();
+            EXPECT_EQ(shownName(owner).toStdString(), name.toStdString());
+        }
+    return names;
 }
 
 } // namespace TagsmithTest

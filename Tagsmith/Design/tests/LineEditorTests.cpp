@@ -731,27 +731,16 @@ TEST_F(EditorFixture, AChoiceMadeByKeyboardKeepsTheFocus)
         inspector.show();
         inspector.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
-        QStringList names;
-        for (QWidget* control : choiceControls(&inspector))
-            names << shownName(control);
-        names.removeDuplicates();
-        ASSERT_GE(names.size(), 8);
-        for (const QString& name : names) {
-            QWidget* control = choiceNamed(&inspector, name);
-            if (!control)
-                continue; // gone with an earlier change
-            // A chosen swatch or segment chosen again changes nothing; a
-            // drop-down or a tick box always does.
+        // A chosen swatch or segment chosen again changes nothing; a
+        // drop-down or a tick box always does.
+        const QStringList names = expectChoicesKeepTheFocus(&inspector, 1, [&](QWidget* control) {
             const bool changes = qobject_cast<QComboBox*>(control) || qobject_cast<QCheckBox*>(control);
+            const std::string name = shownName(control).toStdString();
             const auto before = model->snapshot();
             changeByKeyboard(control);
-            EXPECT_TRUE(!changes || !(model->snapshot() == before)) << name.toStdString() << " changed nothing";
-            QWidget* focused = QApplication::focusWidget();
-            ASSERT_TRUE(focused) << name.toStdString();
-            QWidget* owner = Kit::focusOwner(focused);
-            EXPECT_TRUE(inspector.isAncestorOf(owner) && owner->isVisible()) << name.toStdString();
-            EXPECT_EQ(shownName(owner).toStdString(), name.toStdString());
-        }
+            EXPECT_TRUE(!changes || !(model->snapshot() == before)) << name << " changed nothing";
+        });
+        EXPECT_GE(names.size(), 8);
     }
 }
 

@@ -351,22 +351,8 @@ TEST_F(PanelFixture, AChoiceMadeByKeyboardKeepsTheFocus)
     panel->show();
     panel->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
-    QStringList shown;
-    for (QWidget* control : choiceControls(panel.get()))
-        shown << shownName(control);
-    shown.removeDuplicates();
-    ASSERT_GE(shown.size(), 5);
     // Each drop-down twice: forward, then again from where it came to.
-    for (const QString& name : shown + shown) {
-        QWidget* control = choiceNamed(panel.get(), name);
-        if (!control)
-            continue;
-        changeByKeyboard(control);
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_TRUE(focused) << name.toStdString();
-        EXPECT_TRUE(panel->isAncestorOf(focused) && focused->isVisible()) << name.toStdString();
-        EXPECT_EQ(shownName(Kit::focusOwner(focused)).toStdString(), name.toStdString());
-    }
+    EXPECT_GE(expectChoicesKeepTheFocus(panel.get(), 2).size(), 5);
 }
 
 TEST_F(PanelFixture, FontMenuHasSystemAndUnselectableHeaders)

@@ -1,7 +1,8 @@
 // Every tab of the real window under the wheel and the keyboard: a control
 // the user hasn't clicked or tabbed into is left alone by the wheel while
 // its panel scrolls; Tab and Shift+Tab reach every control once, the tab
-// strip and the toolbar included, and the focused one wears the ring.
+// strip and the toolbar included, and the focused one wears the ring; a
+// choice made by keyboard keeps the focus.
 #include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
@@ -10,6 +11,7 @@
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/KeyboardChanges.h"
 #include "TestSupportWidgets/Wheel.h"
 
 #include "Addresses/PostalAddress.h"
@@ -330,5 +332,23 @@ TEST_F(WindowOfEveryTab, TabReachesEveryControlOfEverySheet)
         walkWithTab(sheet);
         (model.get()->*entry.show)(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(entry.sheet); }, 5000));
+    }
+}
+
+// Every drop-down and toggle of every tab changed from the keyboard keeps
+// the focus, also one whose change builds part of its panel again: the
+// next key works the same control, never the printer section's setup.
+TEST_F(WindowOfEveryTab, AChoiceMadeByKeyboardKeepsTheFocus)
+{
+    // Lines that take what is typed: the next choice of value, a serial
+    // number, builds the line's editor again.
+    model->editTemplate([](VodudAde::LabelTemplate& t) {
+        for (VodudAde::LabelField& field : t.fields)
+            field.source = VodudAde::FieldSource::typed();
+    });
+    for (const Tab tab : BenchModel::allTabs()) {
+        SCOPED_TRACE(BenchModel::rawValue(tab).toStdString());
+        show(tab);
+        expectChoicesKeepTheFocus(window->content()->currentTabView());
     }
 }
