@@ -61,6 +61,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     // Tab parts the columns of a typed line, as it does in a copied
     // spreadsheet row; Ctrl+Tab goes on to the buttons.
     m_editor->setTabChangesFocus(false);
+    m_editor->setToolTip(QStringLiteral("Tab goes between a line’s columns; Ctrl+Tab goes on to the buttons."));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // A tab stop every twelve characters: the columns typed after the codes
     // (ten characters) line up, and stand apart as columns, not words.
