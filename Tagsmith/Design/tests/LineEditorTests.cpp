@@ -822,3 +822,24 @@ TEST_F(EditorFixture, AKindOfValueChosenFromTheOpenListKeepsTheFocus)
         EXPECT_EQ(Kit::focusOwner(QApplication::focusWidget()), inspector.fieldEditor()->sourcePicker()->menu());
     }
 }
+
+// A removed line takes the list's last row with it; when that row has the
+// focus, the row before it takes it, and the Add button after the last.
+TEST_F(EditorFixture, TheLineListKeepsTheFocusWhenItsLastRowGoes)
+{
+    design({line(FieldKind::text, "A"), line(FieldKind::text, "B"), line(FieldKind::text, "C")});
+    InspectorView inspector(*model);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    FieldListSection* list = inspector.fieldList();
+    for (qsizetype left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        list->rows().last()->setFocus(Qt::TabFocusReason);
+        model->removeField(); // the first line, selected
+        QApplication::processEvents();
+        ASSERT_EQ(list->rows().size(), left);
+        QWidget* expected = left > 0 ? static_cast<QWidget*>(list->rows().last()) : list->addButton();
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
+}
