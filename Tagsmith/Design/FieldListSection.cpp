@@ -181,8 +181,14 @@ void FieldListSection::refresh()
 {
     const QList<LabelField>& fields = m_model.template_().fields;
     // Rows are kept and rewritten in place; only their number changes.
-    while (m_rows.size() > fields.size())
-        delete m_rows.takeLast();
+    while (m_rows.size() > fields.size()) {
+        FieldRow* row = m_rows.takeLast();
+        // A row that goes with the focus hands it to the one before it, so
+        // the keyboard is not left with nowhere to type.
+        if (row->hasFocus())
+            (m_rows.isEmpty() ? static_cast<QWidget*>(m_add) : m_rows.last())->setFocus(Qt::OtherFocusReason);
+        delete row;
+    }
     while (m_rows.size() < fields.size()) {
         auto* row = new FieldRow(m_list);
         m_list->layout()->addWidget(row);

@@ -11,15 +11,17 @@
 #include "Model/LabelBorder.h"
 #include "Model/SizePreset.h"
 #include "Output/SheetLayout.h"
+#include "Render/LabelLayout.h"
 
+#include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QScrollBar>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace Tagsmith::Design {
 
@@ -27,6 +29,17 @@ using namespace VodudAde;
 using Property = BenchModel::Property;
 
 // MARK: - Label section
+
+namespace {
+
+// The empty edge the label is drawn with: none for a negative one, and at
+// most a quarter of its shorter side.
+double marginUsed(const LabelTemplate& tmpl)
+{
+    return LabelLayout::content(tmpl).left();
+}
+
+} // namespace
 
 LabelSection::LabelSection(BenchModel& model, QWidget* parent)
     : Kit::Section(QStringLiteral("Label"), parent), m_model(model), m_lastSize(model.template_().size)
@@ -73,7 +86,14 @@ LabelSection::LabelSection(BenchModel& model, QWidget* parent)
     m_margin = new Kit::LengthField(QStringLiteral("Empty edge"), 2, this);
     m_margin->setToolTip(QStringLiteral("The blank space kept around the edge of the label (the margin)"));
     form->addRow(QStringLiteral("Empty edge"), m_margin);
-    m_margin->committed = [this](double points) { m_model.editTemplate([&](LabelTemplate& t) { t.margin = points; }); };
+    // An edge wider than the label keeps is kept as the edge it makes, so
+    // the field shows what prints, whatever the label's size becomes later.
+    m_margin->committed = [this](double points) {
+        m_model.editTemplate([&](LabelTemplate& t) {
+            t.margin = points;
+            t.margin = marginUsed(t);
+        });
+    };
 
     m_border = new QComboBox(this);
     for (LabelBorder border : allCases<LabelBorder>())
@@ -145,7 +165,7 @@ void LabelSection::refresh()
     }
     m_width->setValue(tmpl.size.width, tmpl.size.unit);
     m_height->setValue(tmpl.size.height, tmpl.size.unit);
-    m_margin->setValue(tmpl.margin, tmpl.size.unit);
+    m_margin->setValue(marginUsed(tmpl), tmpl.size.unit);
     {
         const QSignalBlocker block(m_units);
         m_units->setCurrentIndex(tmpl.size.unit == LengthUnit::millimeters ? 1 : 0);
@@ -228,18 +248,35 @@ void InspectorView::syncEditor()
         m_editor->refresh();
         return;
     }
-    if (m_editor) {
-        // The old editor may be the one whose control made this change.
-        m_editor->hide();
-        m_editor->deleteLater();
-        m_editor = nullptr;
-    }
-    if (!field)
-        return;
-    m_editor = new FieldEditor(m_model, field->id, m_content);
-    letMenusNarrow(m_editor);
+    // A control of the old editor that has the focus (the menu that chose
+    // another kind of value, a field of the line before) hands it to the
+    // same control of the new one: hidden while focused, it would pass it
+    // on to the printer section, where the next Space opens its setup.
+    std::optional<Kit::FocusPlace> place = m_editor ? Kit::FocusPlace::of(m_editor) : std::nullopt;
+    // A line removed and its neighbour selected arrive as two changes: the
+    // place waits on the line list in between.
+    if (!place && m_handedOver && m_fields->isAncestorOf(QApplication::focusWidget()))
+        place = m_handedOver;
+    m_handedOver.reset();
+    FieldEditor* old = std::exchange(m_editor, nullptr);
     auto* column = static_cast<QVBoxLayout*>(m_content->layout());
-    column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
+    if (field) {
+        m_editor = new FieldEditor(m_model, field->id, m_content);
+        letMenusNarrow(m_editor);
+        column->insertWidget(column->indexOf(m_fields) + 1, m_editor);
+        m_editor->show();
+        if (place)
+            place->give(m_editor);
+    } else if (place) {
+        if (const QList<QWidget*> stops = Kit::readingOrder(m_fields); !stops.isEmpty())
+            stops.first()->setFocus(Qt::OtherFocusReason);
+        m_handedOver = place;
+    }
+    if (old) {
+        // The old editor may be the one whose control made this change.
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 } // namespace Tagsmith::Design

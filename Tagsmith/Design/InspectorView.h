@@ -4,6 +4,7 @@
 // printer), and its "Label" section.
 #include "Tagsmith/Kit/AccessibleItems.h"
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/LengthField.h"
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
@@ -80,6 +81,9 @@ private:
     SheetSection* m_sheet = nullptr;
     FieldListSection* m_fields = nullptr;
     FieldEditor* m_editor = nullptr;
+    // The place of the focus in an editor removed with its line, for the
+    // editor of the line selected next.
+    std::optional<Kit::FocusPlace> m_handedOver;
     PrinterSection* m_printer = nullptr;
 };
 

@@ -256,18 +256,33 @@ void EnvelopeDesignForm::fillFonts()
         m_font->addItem(family, family);
 }
 
+LabelSize EnvelopeDesignForm::sidesUsed(const LabelSize& custom)
+{
+    const LabelSize made = EnvelopeSize::custom(custom).size;
+    // A side that is no number counts as none, as the envelope counts it.
+    const double width = std::isnan(custom.width) ? 0 : custom.width;
+    const double height = std::isnan(custom.height) ? 0 : custom.height;
+    if (height > width)
+        return {made.height, made.width, custom.unit};
+    return made;
+}
+
 void EnvelopeDesignForm::takeSide(QLineEdit* field, bool width)
 {
     const EnvelopeDesign& stored = m_envelopes.book().design;
-    const std::optional<double> points = typedPoints(field->text());
-    if (!points) {
-        field->setText(inchesText(width ? stored.customSize.width : stored.customSize.height));
-        return;
+    if (const std::optional<double> points = typedPoints(field->text())) {
+        EnvelopeDesign design = stored;
+        (width ? design.customSize.width : design.customSize.height) = *points;
+        // The envelope is made within its limits: the size kept is the one
+        // made, so the fields show it and a later edit starts from it.
+        design.customSize = sidesUsed(design.customSize);
+        if (!(design == stored))
+            m_envelopes.setDesign(design);
     }
-    EnvelopeDesign design = stored;
-    (width ? design.customSize.width : design.customSize.height) = *points;
-    if (!(design == stored))
-        m_envelopes.setDesign(design);
+    // The text typed gives way to the side as it is made (or as it was, for
+    // text that is no number), in the field being left too.
+    const LabelSize shown = sidesUsed(m_envelopes.book().design.customSize);
+    Kit::setText(field, inchesText(width ? shown.width : shown.height));
 }
 
 void EnvelopeDesignForm::refresh()
@@ -280,10 +295,11 @@ void EnvelopeDesignForm::refresh()
     m_size->setToolTip(design.envelope().use);
     m_custom->setVisible(design.sizeID == EnvelopeSize::customID);
     // A field being typed in keeps what is typed until it is taken over.
+    const LabelSize shown = sidesUsed(design.customSize);
     if (!m_width->hasFocus())
-        Kit::setText(m_width, inchesText(design.customSize.width));
+        Kit::setText(m_width, inchesText(shown.width));
     if (!m_height->hasFocus())
-        Kit::setText(m_height, inchesText(design.customSize.height));
+        Kit::setText(m_height, inchesText(shown.height));
 
     fillFonts();
     {

@@ -4,6 +4,8 @@
 // its colour, where the return address prints, and a summary of the return
 // address with the way into its editor. Every change goes straight into
 // the card list's design.
+#include "Model/LabelSize.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +35,9 @@ public:
     static QString inchesText(double points, const QLocale& locale = QLocale());
     // The typed inches in points; none when the text is no number.
     static std::optional<double> typedPoints(const QString& text, const QLocale& locale = QLocale());
+    // The custom size as the envelope is made (each side within its limits),
+    // each side where it was typed: a size typed tall stays tall here.
+    static VodudAde::LabelSize sidesUsed(const VodudAde::LabelSize& custom);
 
     void refresh();
 

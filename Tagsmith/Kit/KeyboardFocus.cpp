@@ -1,10 +1,12 @@
 #include "Tagsmith/Kit/KeyboardFocus.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QSplitter>
@@ -112,6 +114,24 @@ void collect(QWidget* widget, QList<QWidget*>& stops)
         collect(child.widget, stops);
 }
 
+// What a user knows a control by, among the controls of `panel`: its kind,
+// and the name it is read out by, its own text or the title of its row.
+QString controlName(QWidget* control, QWidget* panel)
+{
+    QString name = control->accessibleName();
+    if (auto* button = qobject_cast<QAbstractButton*>(control); button && name.isEmpty())
+        name = button->text();
+    if (name.isEmpty())
+        for (QLabel* label : panel->findChildren<QLabel*>())
+            if (label->buddy() == control) {
+                name = label->text();
+                break;
+            }
+    if (name.isEmpty())
+        name = control->objectName();
+    return QString::fromLatin1(control->metaObject()->className()) + u'\n' + name;
+}
+
 // MARK: - The ring
 
 // Drawn over the focused control, inside its edge so that no neighbour and
@@ -181,11 +201,10 @@ protected:
         }
         // Before Tab moves the focus on, the window's controls are chained
         // in reading order: panels rebuilt or shown since the last Tab take
-        // their place.
+        // their place. Ctrl+Tab moves it on out of a text that takes Tab.
         if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
             const auto* key = static_cast<QKeyEvent*>(event);
-            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::AltModifier))
                 putInReadingOrder(static_cast<QWidget*>(watched)->window());
         }
         return false;
@@ -234,6 +253,45 @@ QWidget* focusOwner(QWidget* focused)
 QWidget* focusRing()
 {
     return follower() ? follower()->ring() : nullptr;
+}
+
+std::optional<FocusPlace> FocusPlace::of(QWidget* panel)
+{
+    QWidget* focused = QApplication::focusWidget();
+    // While a choice is made in the list a drop-down opens, the list has the
+    // focus: the drop-down under it is the control.
+    while (panel && focused && focused->window() != panel->window() && focused->window()->parentWidget())
+        focused = focused->window()->parentWidget();
+    if (!panel || !focused || !panel->isAncestorOf(focused))
+        return std::nullopt;
+    QWidget* control = focusOwner(focused);
+    if (control != panel && !panel->isAncestorOf(control))
+        control = focused;
+    const QList<QWidget*> stops = readingOrder(panel);
+    FocusPlace place;
+    place.m_name = controlName(control, panel);
+    place.m_index = std::max<qsizetype>(0, stops.indexOf(control));
+    for (qsizetype i = 0; i < place.m_index; ++i)
+        if (controlName(stops[i], panel) == place.m_name)
+            ++place.m_same;
+    return place;
+}
+
+bool FocusPlace::give(QWidget* panel) const
+{
+    QList<QWidget*> stops = readingOrder(panel);
+    stops.removeIf([](const QWidget* stop) { return !stop->isEnabled(); });
+    if (stops.isEmpty())
+        return false;
+    QWidget* target = stops[std::min(m_index, stops.size() - 1)];
+    qsizetype same = 0;
+    for (QWidget* stop : std::as_const(stops))
+        if (controlName(stop, panel) == m_name && same++ == m_same) {
+            target = stop;
+            break;
+        }
+    target->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 void followKeyboardFocus()

@@ -6,6 +6,8 @@
 // the ones the style marks faintly or not at all (flat buttons, lists, the
 // canvases and grids).
 #include <QList>
+#include <QString>
+#include <optional>
 
 class QWidget;
 
@@ -27,5 +29,24 @@ void putInReadingOrder(QWidget* window);
 QWidget* focusOwner(QWidget* focused);
 // The ring's widget while it shows, else none (tests look at it).
 QWidget* focusRing();
+
+// The place of the focused control in a panel that is about to be built
+// again (a line's editor for another kind of value, or for the next line):
+// hidden while it has the focus, the old panel would hand the focus on to
+// whatever control follows it, and the next key would work that one.
+class FocusPlace {
+public:
+    // Where the focus is under `panel`; none when it is elsewhere.
+    static std::optional<FocusPlace> of(QWidget* panel);
+    // Gives the focus to the control of the shown `panel` in this place:
+    // the one of the same kind and name, else the one as far along the
+    // reading order, else the panel's last. False when it has no control.
+    bool give(QWidget* panel) const;
+
+private:
+    QString m_name;       // the control's kind and name
+    qsizetype m_same = 0; // how many controls of that name come before it
+    qsizetype m_index = 0; // where it stands in the reading order
+};
 
 } // namespace Tagsmith::Kit

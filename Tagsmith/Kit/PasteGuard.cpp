@@ -1,5 +1,6 @@
 #include "Tagsmith/Kit/PasteGuard.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMimeData>
 
@@ -14,6 +15,18 @@ void GuardedTextEdit::insertFromMimeData(const QMimeData* source)
             return;
         }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+void GuardedTextEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+    if (tab && !tabChangesFocus() && (event->modifiers() & Qt::ControlModifier)) {
+        const bool back = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        // The editor's own answer is "no": Tab is its text.
+        QWidget::focusNextPrevChild(!back);
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 QString pasteRefusal(std::optional<qsizetype> line, qsizetype limit, const QString& reason)

@@ -20,6 +20,9 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    // Where Tab types a tab, Ctrl+Tab and Ctrl+Shift+Tab go on to the next
+    // control and back, so the keyboard can still leave the text.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 // "Nothing was pasted: line 3 of the copied text is longer than 10,000

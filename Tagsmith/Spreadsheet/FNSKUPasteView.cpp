@@ -6,6 +6,7 @@
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -57,10 +58,14 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     };
     m_editor = editor;
     m_editor->setAccessibleName(QStringLiteral("FNSKUs"));
-    // Tab goes on to the buttons; tabs in a pasted list still part its
-    // columns, and a typed line parts them with a comma.
-    m_editor->setTabChangesFocus(true);
+    // Tab parts the columns of a typed line, as it does in a copied
+    // spreadsheet row; Ctrl+Tab goes on to the buttons.
+    m_editor->setTabChangesFocus(false);
+    m_editor->setToolTip(QStringLiteral("Tab goes between a line’s columns; Ctrl+Tab goes on to the buttons."));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // A tab stop every twelve characters: the columns typed after the codes
+    // (ten characters) line up, and stand apart as columns, not words.
+    m_editor->setTabStopDistance(QFontMetricsF(m_editor->font()).horizontalAdvance(u' ') * 12);
     m_editor->setMinimumHeight(200);
     // One code a line: wrapping would lay out a pasted line of megabytes
     // whole on every change, and shows nothing a list needs.

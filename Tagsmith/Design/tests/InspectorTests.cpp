@@ -1,5 +1,6 @@
 // The inspector's label and paper sections and the template sidebar, on a
 // real model.
+#include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/InspectorView.h"
 #include "Tagsmith/Design/SheetSection.h"
 #include "Tagsmith/Design/SidebarView.h"
@@ -11,14 +12,18 @@
 #include "Model/BuiltIns.h"
 #include "Model/SizePreset.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -67,7 +72,7 @@ TEST_F(InspectorFixture, TypedLengthsReachTheTemplateWithoutUndoAndNonNumbersCha
     EXPECT_DOUBLE_EQ(model->template_().size.width, 216);
     EXPECT_EQ(section.width()->edit()->text(), "3");
     commit(section.margin(), "-0.5");
-    EXPECT_DOUBLE_EQ(model->template_().margin, -36) << "the edge takes any number";
+    EXPECT_DOUBLE_EQ(model->template_().margin, 0) << "the edge kept is the one drawn";
     commit(section.height(), "1e308");
     EXPECT_DOUBLE_EQ(model->template_().size.height, 90) << "not finite: nothing written";
     EXPECT_EQ(stack.count(), 0);
@@ -359,4 +364,74 @@ TEST_F(InspectorFixture, InspectorFitsItsColumnWithTheScrollBarShowing)
             expectColumnShowsEveryText(inspector);
         }
     printing.waitForWrites();
+}
+
+// A number typed outside what the label can use shows, once the field is
+// left, the value the label is made with: the roll limits for its size, a
+// quarter of its shorter side for the empty edge, the serial number's range,
+// the steppers' ranges.
+TEST_F(InspectorFixture, ATypedNumberShowsTheValueUsedOnceLeft)
+{
+    LabelTemplate tmpl = builtIn("Price Tag");
+    tmpl.size = {162, 90, LengthUnit::inches}; // 2.25 × 1.25 in
+    tmpl.margin = 9;
+    LabelField serial = LabelField::create(FieldKind::serial);
+    tmpl.fields = {LabelField::create(FieldKind::text), serial};
+    model->setTemplate(tmpl);
+    model->setSelectedField(tmpl.fields[0].id);
+    InspectorView inspector(*model);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    LabelSection* label = inspector.labelSection();
+    const auto editor = [&] { return inspector.fieldEditor(); };
+    struct Case {
+        const char* what;
+        std::optional<QUuid> line; // the line to select first
+        std::function<QWidget*()> field;
+        QString typed, shown;
+        std::function<double()> stored;
+        double used;
+    };
+    const QList<Case> cases{
+        {"an edge wider than a quarter", {}, [&] { return label->margin()->edit(); }, "2", "0.31",
+         [&] { return model->template_().margin; }, 22.5},
+        {"an edge below none", {}, [&] { return label->margin()->edit(); }, "-1", "0",
+         [&] { return model->template_().margin; }, 0},
+        {"an edge within", {}, [&] { return label->margin()->edit(); }, "0.25", "0.25",
+         [&] { return model->template_().margin; }, 18},
+        {"wider than a roll", {}, [&] { return label->width()->edit(); }, "100", "8.5",
+         [&] { return model->template_().size.width; }, 612},
+        {"lower than a roll", {}, [&] { return label->height()->edit(); }, "0.1", "0.5",
+         [&] { return model->template_().size.height; }, 36},
+        {"more lines than offered", {}, [&] { return editor()->lines(); }, "9", "1",
+         [&] { return double(model->template_().fields[0].maxLines); }, 1},
+        {"a serial start below 0", serial.id, [&] { return editor()->serial()->start(); }, "-5", "0",
+         [&] { return double(model->template_().serial.start); }, 0},
+        {"a serial start past the last", serial.id, [&] { return editor()->serial()->start(); }, "12345678901234",
+         "999999999999", [&] { return double(model->template_().serial.start); }, 999999999999.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.line)
+            model->setSelectedField(*c.line);
+        QWidget* field = c.field();
+        field->setFocus(Qt::TabFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+        else
+            static_cast<QAbstractSpinBox*>(field)->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_FALSE(field->hasFocus());
+        QWidget* now = c.field();
+        const QString text = qobject_cast<QLineEdit*>(now) ? static_cast<QLineEdit*>(now)->text()
+                                                          : static_cast<QAbstractSpinBox*>(now)->text();
+        EXPECT_EQ(text.toStdString(), c.shown.toStdString());
+        EXPECT_DOUBLE_EQ(c.stored(), c.used);
+    }
+    // The label made lower since, the edge it keeps is narrower: the field
+    // shows that one.
+    EXPECT_EQ(label->margin()->edit()->text(), Kit::LengthField::format(9, LengthUnit::inches, 2));
 }

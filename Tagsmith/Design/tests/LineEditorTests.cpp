@@ -4,15 +4,18 @@
 #include "Tagsmith/Design/FieldEditor.h"
 #include "Tagsmith/Design/FieldListSection.h"
 #include "Tagsmith/Design/InspectorView.h"
+#include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Parts/tests/LineFixture.h"
 
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/KeyboardChanges.h"
 
 #include "Model/BuiltIns.h"
 #include "Format/DayColors.h"
 #include "Model/ColorTheme.h"
 #include "TestSupportWidgets/ThreadClock.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -701,4 +705,141 @@ TEST_F(EditorFixture, InspectorShowsTheEditorOnlyForALine)
     EXPECT_FALSE(inspector.fieldEditor()) << "an id no line has";
     model->setSelectedField(std::nullopt);
     EXPECT_FALSE(inspector.fieldEditor());
+}
+
+// Every drop-down and toggle of the inspector changed from the keyboard
+// keeps the focus, also those that build the line's editor again (the kind
+// of value, the barcode's type, the band, the day's colour): the next key
+// works the same control, not the printer section under the editor.
+TEST_F(EditorFixture, AChoiceMadeByKeyboardKeepsTheFocus)
+{
+    LabelField code39 = line(FieldKind::barcode, "Code");
+    code39.symbology = Symbology::code39;
+    LabelField upc = line(FieldKind::barcode, "UPC");
+    upc.symbology = Symbology::upcA;
+    upc.source = FieldSource::column("SKU");
+    LabelField banded = line(FieldKind::text, "Banded");
+    banded = FieldColorControls::withBand(banded, true);
+    const QList<LabelField> lines{line(FieldKind::text, "Title"), line(FieldKind::price, "Price"), code39, upc,
+                                  line(FieldKind::date, "Made"), line(FieldKind::serial, "No"),
+                                  line(FieldKind::image), banded};
+    for (const LabelField& shown : lines) {
+        SCOPED_TRACE(title(shown.kind).toStdString() + " " + shown.name.toStdString());
+        design({shown, line(FieldKind::text, "Other")});
+        InspectorView inspector(*model);
+        inspector.resize(360, 900);
+        inspector.show();
+        inspector.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+        // A chosen swatch or segment chosen again changes nothing; a
+        // drop-down or a tick box always does.
+        const QStringList names = expectChoicesKeepTheFocus(&inspector, 1, [&](QWidget* control) {
+            const bool changes = qobject_cast<QComboBox*>(control) || qobject_cast<QCheckBox*>(control);
+            const std::string name = shownName(control).toStdString();
+            const auto before = model->snapshot();
+            changeByKeyboard(control);
+            EXPECT_TRUE(!changes || !(model->snapshot() == before)) << name << " changed nothing";
+        });
+        EXPECT_GE(names.size(), 8);
+    }
+}
+
+// The line's editor built for another line (the next one, the neighbour of
+// one removed, one brought back by Undo) gives the focus to its control in
+// the same place; with no line left the focus goes to the list of lines.
+TEST_F(EditorFixture, TheFocusStaysInTheEditorOfTheNextLine)
+{
+    const LabelField a = line(FieldKind::text, "A");
+    const LabelField b = line(FieldKind::barcode, "B");
+    const LabelField c = line(FieldKind::price, "C");
+    design({a, b, c});
+    InspectorView inspector(*model);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    const auto name = [&]() -> QWidget* { return inspector.fieldEditor()->nameField(); };
+    const auto source = [&]() -> QWidget* { return inspector.fieldEditor()->sourcePicker()->menu(); };
+    struct Step {
+        const char* what;
+        std::function<QWidget*()> focused; // the control focused before
+        std::function<void()> act;
+        QUuid editing;
+        std::function<QWidget*()> expected;
+    };
+    const QList<Step> steps{
+        {"next line", name, [&] { model->selectAdjacentField(1); }, b.id, name},
+        {"previous line", source, [&] { model->selectAdjacentField(-1); }, a.id, source},
+        {"line removed", source, [&] { model->removeField(); }, b.id, source},
+        {"removal undone", name, [&] { stack.undo(); }, a.id, name},
+        {"last line removed", source,
+         [&] {
+             model->setSelectedField(c.id);
+             source()->setFocus();
+             model->removeField();
+             model->removeField();
+             model->removeField();
+         },
+         {}, [&] { return Kit::readingOrder(inspector.fieldList()).value(0); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.focused()->setFocus();
+        ASSERT_EQ(Kit::focusOwner(QApplication::focusWidget()), step.focused());
+        step.act();
+        QApplication::processEvents();
+        ASSERT_EQ(inspector.fieldEditor() ? inspector.fieldEditor()->builtShape().id : QUuid(), step.editing);
+        QWidget* owner = Kit::focusOwner(QApplication::focusWidget());
+        EXPECT_EQ(owner, step.expected()) << (owner ? shownName(owner).toStdString() : "nothing");
+    }
+}
+
+// The kind of value chosen from the open list (Alt+Down, an arrow, Return)
+// leaves the focus on the menu as well.
+TEST_F(EditorFixture, AKindOfValueChosenFromTheOpenListKeepsTheFocus)
+{
+    const LabelField title = line(FieldKind::text, "Title");
+    design({title});
+    InspectorView inspector(*model);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    const std::pair<Qt::Key, FieldSource::Case> choices[] = {{Qt::Key_Down, FieldSource::Case::serial},
+                                                             {Qt::Key_Up, FieldSource::Case::typed}};
+    for (const auto& [key, source] : choices) {
+        QPointer<QComboBox> menu = inspector.fieldEditor()->sourcePicker()->menu();
+        menu->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(menu, Qt::Key_Down, Qt::AltModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->view()->isVisible(); }, 2000));
+        QTest::keyClick(menu->view(), key);
+        QTest::keyClick(menu->view(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu || !menu->view()->isVisible(); }, 2000));
+        // The test platform makes the open list a window of its own, which
+        // takes the activation with it; a desktop gives it back at once.
+        inspector.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+        QApplication::processEvents();
+        EXPECT_EQ(stored(title.id).source.which(), source);
+        EXPECT_EQ(Kit::focusOwner(QApplication::focusWidget()), inspector.fieldEditor()->sourcePicker()->menu());
+    }
+}
+
+// A removed line takes the list's last row with it; when that row has the
+// focus, the row before it takes it, and the Add button after the last.
+TEST_F(EditorFixture, TheLineListKeepsTheFocusWhenItsLastRowGoes)
+{
+    design({line(FieldKind::text, "A"), line(FieldKind::text, "B"), line(FieldKind::text, "C")});
+    InspectorView inspector(*model);
+    inspector.show();
+    inspector.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&inspector));
+    FieldListSection* list = inspector.fieldList();
+    for (qsizetype left = 2; left >= 0; --left) {
+        SCOPED_TRACE(left);
+        list->rows().last()->setFocus(Qt::TabFocusReason);
+        model->removeField(); // the first line, selected
+        QApplication::processEvents();
+        ASSERT_EQ(list->rows().size(), left);
+        QWidget* expected = left > 0 ? static_cast<QWidget*>(list->rows().last()) : list->addButton();
+        EXPECT_EQ(QApplication::focusWidget(), expected);
+    }
 }

@@ -1,6 +1,7 @@
 // The side panel and its parts: the output buttons, the preview, the
 // design form, the address editor and the printer form.
 #include "EnvelopeViewTestSupport.h"
+#include "TestSupportWidgets/KeyboardChanges.h"
 
 #include "Tagsmith/Envelopes/AddressEditor.h"
 #include "Tagsmith/Envelopes/AddressFields.h"
@@ -9,6 +10,7 @@
 #include "Tagsmith/Envelopes/EnvelopePrinterForm.h"
 #include "Tagsmith/Envelopes/EnvelopeSidePanel.h"
 #include "Tagsmith/Kit/AccessibleItems.h"
+#include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/Style.h"
 
@@ -16,6 +18,7 @@
 #include "Envelopes/EnvelopeRenderer.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -23,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QToolButton>
 
 using namespace Tagsmith;
@@ -286,6 +290,69 @@ TEST_F(PanelFixture, CustomSizeRowAndTypedInches)
     EXPECT_TRUE(form().customRow()->isHidden());
     EXPECT_EQ(envelopes->design().customSize.height, 504);
     EXPECT_EQ(form().widthField()->accessibleName(), "Custom width in inches");
+}
+
+// A side typed outside what an envelope can be shows, once the field is
+// left, the side the envelope is made with, and the design keeps that size:
+// a later edit starts from what the fields show. A size typed tall stays
+// tall in the fields.
+TEST_F(PanelFixture, ATypedSideShowsTheSideUsedOnceLeft)
+{
+    design([](EnvelopeDesign& d) {
+        d.sizeID = EnvelopeSize::customID;
+        d.customSize = LabelSize::inches(7, 5);
+    });
+    panel->resize(360, 900);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    struct Case {
+        const char* what;
+        bool intoWidth; // else into the height
+        QString typed;
+        QString width, height; // shown once left
+    };
+    const QList<Case> cases{
+        {"a long side past 15 in", true, "100", "15", "5"},
+        {"a short side past 12 in", false, "13", "15", "12"},
+        {"within the limits", true, "9", "9", "12"},
+        {"a side under 3 in", false, "1", "9", "3"},
+        {"below none", true, "-4", "3", "3"},
+        {"typed tall", false, "20", "3", "15"},
+        {"a short side past 12 in, tall", true, "14", "12", "15"},
+        {"no number", true, "wide", "12", "15"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QLineEdit* field = c.intoWidth ? form().widthField() : form().heightField();
+        field->setFocus(Qt::TabFocusReason);
+        field->selectAll();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Tab);
+        QApplication::processEvents();
+        ASSERT_FALSE(field->hasFocus());
+        EXPECT_EQ(form().widthField()->text().toStdString(), c.width.toStdString());
+        EXPECT_EQ(form().heightField()->text().toStdString(), c.height.toStdString());
+        const LabelSize kept = envelopes->design().customSize;
+        EXPECT_EQ(EnvelopeDesignForm::inchesText(kept.width).toStdString(), c.width.toStdString());
+        EXPECT_EQ(EnvelopeDesignForm::inchesText(kept.height).toStdString(), c.height.toStdString());
+        const QSizeF made = envelopes->envelopeSize().qSize();
+        EXPECT_EQ(made, QSizeF(std::max(kept.width, kept.height), std::min(kept.width, kept.height)));
+    }
+}
+
+// Every drop-down and toggle of the side panel changed from the keyboard
+// keeps the focus, whatever rows it shows or hides.
+TEST_F(PanelFixture, AChoiceMadeByKeyboardKeepsTheFocus)
+{
+    names({"Ann Lee", "Bo Diaz"});
+    envelopes->setSelection({envelopes->book().addresses.first().id});
+    panel->resize(360, 900);
+    panel->show();
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+    // Each drop-down twice: forward, then again from where it came to.
+    EXPECT_GE(expectChoicesKeepTheFocus(panel.get(), 2).size(), 5);
 }
 
 TEST_F(PanelFixture, FontMenuHasSystemAndUnselectableHeaders)

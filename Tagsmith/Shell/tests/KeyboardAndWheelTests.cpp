@@ -1,7 +1,8 @@
 // Every tab of the real window under the wheel and the keyboard: a control
 // the user hasn't clicked or tabbed into is left alone by the wheel while
 // its panel scrolls; Tab and Shift+Tab reach every control once, the tab
-// strip and the toolbar included, and the focused one wears the ring.
+// strip and the toolbar included, and the focused one wears the ring; a
+// choice made by keyboard keeps the focus.
 #include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
@@ -10,6 +11,7 @@
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/TagsmithApp.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/KeyboardChanges.h"
 #include "TestSupportWidgets/Wheel.h"
 
 #include "Addresses/PostalAddress.h"
@@ -210,6 +212,14 @@ bool isPartOfAControl(const QWidget* widget, const QWidget* window)
     return false;
 }
 
+// The keys that go on from `widget`: Ctrl with Tab out of a text whose Tab
+// types a tab (the FNSKU list's columns).
+Qt::KeyboardModifiers movingOn(const QWidget* widget)
+{
+    const auto* text = qobject_cast<const QPlainTextEdit*>(widget);
+    return text && !text->tabChangesFocus() && !text->isReadOnly() ? Qt::ControlModifier : Qt::NoModifier;
+}
+
 // Walks `window` with Tab from the control that has focus until it comes
 // round again, checking at each stop that the ring shows around the whole
 // control, then checks that every control that shows was reached once and
@@ -222,7 +232,7 @@ QList<QWidget*> walkWithTab(QWidget* window)
         return {};
     QList<QWidget*> walked{first};
     for (int press = 0; press < 400; ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, movingOn(QApplication::focusWidget()));
         QWidget* owner = Kit::focusOwner(QApplication::focusWidget());
         if (!owner || owner == first)
             break;
@@ -262,7 +272,8 @@ QList<QWidget*> walkWithTab(QWidget* window)
     // Shift+Tab walks the same way back.
     QList<QWidget*> back{first};
     for (qsizetype press = 1; press < walked.size(); ++press) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab,
+                        movingOn(QApplication::focusWidget()) | Qt::ShiftModifier);
         back.prepend(Kit::focusOwner(QApplication::focusWidget()));
     }
     back.prepend(back.takeLast());
@@ -321,5 +332,23 @@ TEST_F(WindowOfEveryTab, TabReachesEveryControlOfEverySheet)
         walkWithTab(sheet);
         (model.get()->*entry.show)(false);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(entry.sheet); }, 5000));
+    }
+}
+
+// Every drop-down and toggle of every tab changed from the keyboard keeps
+// the focus, also one whose change builds part of its panel again: the
+// next key works the same control, never the printer section's setup.
+TEST_F(WindowOfEveryTab, AChoiceMadeByKeyboardKeepsTheFocus)
+{
+    // Lines that take what is typed: the next choice of value, a serial
+    // number, builds the line's editor again.
+    model->editTemplate([](VodudAde::LabelTemplate& t) {
+        for (VodudAde::LabelField& field : t.fields)
+            field.source = VodudAde::FieldSource::typed();
+    });
+    for (const Tab tab : BenchModel::allTabs()) {
+        SCOPED_TRACE(BenchModel::rawValue(tab).toStdString());
+        show(tab);
+        expectChoicesKeepTheFocus(window->content()->currentTabView());
     }
 }

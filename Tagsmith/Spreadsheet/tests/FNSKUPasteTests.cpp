@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -163,4 +164,62 @@ TEST(FNSKUPaste, APasteWithAnOverlongLineIsRefusedAtOnce)
               QStringLiteral("Nothing was pasted: line 2 of the copied text is longer than %1 characters, and an "
                              "FNSKU list has one code a line.")
                   .arg(QLocale().toString(10000)));
+}
+
+// Lines typed with a tab between their columns, as the sheet explains:
+// Tab puts the tab in the list and the typing goes on there (it used to go
+// on to Cancel, whose Space closed the sheet and lost the lines); Ctrl+Tab
+// and Ctrl+Shift+Tab go on to the buttons and back, as in any text box.
+TEST(FNSKUPaste, TabPartsTypedColumnsAndCtrlTabMovesOn)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    FNSKUPasteView view(*model);
+    view.show();
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.editor()->setFocus();
+    const QStringList lines{"X001ABCDEF\tMug mug\tNew\t2", "x002abcdef\t Cup\t\t3", "X003ABCDEF", "not\ta code"};
+    // Each key to whatever has the focus, as the keyboard sends it.
+    const auto focused = [&]() -> QWidget* { return QApplication::focusWidget() ? QApplication::focusWidget() : &view; };
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(focused(), Qt::Key_Return);
+        for (const QChar c : lines[i]) {
+            if (c == u'\t')
+                QTest::keyClick(focused(), Qt::Key_Tab);
+            else
+                QTest::keyClicks(focused(), QString(c));
+        }
+    }
+    ASSERT_TRUE(view.isVisible()) << "still open";
+    EXPECT_EQ(QApplication::focusWidget(), view.editor());
+    EXPECT_EQ(view.editor()->toPlainText(), lines.join(u'\n'));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.count()->text() == "3 FNSKUs"; }, 5000));
+    const QList<QStringList> rows{
+        {"X001ABCDEF", "Mug mug", "New", "2"}, {"X002ABCDEF", "Cup", "New", "3"}, {"X003ABCDEF", "", "New", ""}};
+    EXPECT_EQ(view.parsed().table.rows, rows);
+    EXPECT_EQ(view.problemText()->text(), "Line 4: “not” isn’t an FNSKU (10 letters and digits).");
+    // The typed columns line up, and stand apart from the codes by more
+    // than a blank would.
+    const auto columnAt = [&](int block) {
+        QTextCursor cursor(view.editor()->document()->findBlockByNumber(block));
+        cursor.setPosition(cursor.block().position() + 11);
+        return view.editor()->cursorRect(cursor).left() - view.editor()->cursorRect(QTextCursor(cursor.block())).left();
+    };
+    const QFontMetricsF metrics(view.editor()->font());
+    EXPECT_EQ(columnAt(0), columnAt(1));
+    EXPECT_GE(columnAt(0), metrics.horizontalAdvance("X001ABCDEF  "));
+
+    QTest::keyClick(view.editor(), Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), view.cancelButton());
+    QTest::keyClick(view.cancelButton(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), view.makeButton());
+    QTest::keyClick(view.makeButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(view.cancelButton(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), view.editor()) << "Shift+Tab comes back";
+    QTest::keyClick(view.editor(), Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), view.editor()) << "Ctrl+Shift+Tab goes back out";
+    EXPECT_EQ(view.editor()->toPlainText(), lines.join(u'\n')) << "no tab typed on the way";
+    EXPECT_TRUE(view.isVisible());
 }
