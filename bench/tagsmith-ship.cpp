@@ -61,6 +61,9 @@ std::optional<LabelSize> sizeFrom(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Ended by a signal (a terminal closed, a `timeout`, a service stopped),
+    // it leaves no worker's folder behind.
+    PdfWorker::removeFoldersOnSignals();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Allocator::tuneForPageStreams();
     QGuiApplication app(argc, argv);
