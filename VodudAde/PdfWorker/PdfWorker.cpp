@@ -164,19 +164,23 @@ Io sendAll(int socket, const QByteArray& bytes, Clock::time_point end)
 
 } // namespace
 
-void PdfWorker::removeFoldersOnSignals()
+void PdfWorker::catchEndingSignals(void (*handler)(int))
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction current {};
-        // A signal ignored (nohup) or handled by the program stays so.
         if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
             continue;
         struct sigaction action {};
-        action.sa_handler = removeFoldersAndEnd;
+        action.sa_handler = handler;
         sigemptyset(&action.sa_mask);
         action.sa_flags = SA_RESETHAND;
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void PdfWorker::removeFoldersOnSignals()
+{
+    catchEndingSignals(removeFoldersAndEnd);
 }
 
 QString PdfWorker::defaultProgram()

@@ -75,6 +75,10 @@ public:
     // of the workers running, then end the program as they would have. A
     // signal the program ignores or handles is left so.
     static void removeFoldersOnSignals();
+    // Sets `handler` for SIGINT, SIGTERM and SIGHUP, each reset to the
+    // default as it is caught, so that the handler ends by raising it again;
+    // a signal ignored (nohup) or handled already is left so.
+    static void catchEndingSignals(void (*handler)(int));
 
     explicit PdfWorker(QString program = defaultProgram(), Limits limits = {});
     ~PdfWorker();

@@ -20,6 +20,7 @@
 // sooner is answered at once, and a worker ended sooner (a window closed
 // right away, a test) never spends the processor on it.
 #include "Core/Allocator.h"
+#include "PdfWorker/PdfWorker.h"
 #include "PdfWorker/PdfWorkerServer.h"
 #include "PdfWorker/Sandbox.h"
 
@@ -156,16 +157,7 @@ void removeRuntimeOnSignals()
     if (!runtime || std::strlen(runtime) >= sizeof runtimeFolder)
         return;
     std::strcpy(runtimeFolder, runtime);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction current {};
-        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
-            continue;
-        struct sigaction action {};
-        action.sa_handler = removeRuntimeAndEnd;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
-        ::sigaction(signal, &action, nullptr);
-    }
+    PdfWorker::catchEndingSignals(removeRuntimeAndEnd);
 }
 
 void cap(int resource, rlim_t soft, rlim_t hard)
