@@ -181,6 +181,8 @@ void print(const QJsonObject& object)
 
 int main(int argc, char** argv)
 {
+    // Ended by a signal, it leaves no worker's folder behind.
+    PdfWorker::removeFoldersOnSignals();
     // Fonts and rasters need a GUI application, never a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

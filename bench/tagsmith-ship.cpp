@@ -10,7 +10,8 @@
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
 // stops, warnings are counted and accepted) and writes the converted PDF.
 // Reading a slow document stops at its time, and so does the conversion;
-// what each left out is named.
+// a page that takes past its own deadline is left out, not the file; what
+// each left out is named.
 // Prints one line: labels, pages, lost, warnings and seconds; then what the
 // scan left behind and what the checks leave in doubt, if anything.
 #include "CommandArguments.h"
@@ -24,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHash>
 #include <QTextStream>
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +63,9 @@ std::optional<LabelSize> sizeFrom(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // Ended by a signal (a terminal closed, a `timeout`, a service stopped),
+    // it leaves no worker's folder behind.
+    PdfWorker::removeFoldersOnSignals();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Allocator::tuneForPageStreams();
     QGuiApplication app(argc, argv);
@@ -153,44 +158,60 @@ int main(int argc, char** argv)
                    : fail(ShippingJob::noLabelTitle(name) + u'\n' +
                           (scan ? ShippingJob::noLabelNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft)
                                 : ShippingJob::noLabelNote({}, 0, 0)));
-    QList<ShippingItem> items;
-    QList<std::optional<ConversionCheck>> checks;
-    QList<bool> lostLabels;
-    QList<int> unchecked; // 1-based
+    // Each label's check, in the order found.
+    struct Checked {
+        std::optional<ConversionCheck> check;
+        bool lost = false;
+        bool unchecked = false;
+    };
+    QHash<int, Checked> checked; // by the item's id
     for (const ShippingItem& item : scan->items) {
-        items << item;
+        Checked& label = checked[item.id];
         if (WorkerPDF::Clock::now() >= end) {
-            unchecked << int(items.size());
-            checks << std::nullopt;
-            lostLabels << false;
+            label.unchecked = true;
             continue;
         }
         const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
         // A label whose page failed alone counts as lost, as one whose
-        // drawing failed in the engine does.
-        if (!check && check.error() != PdfWorker::Failure::page)
+        // drawing failed in the engine does; one whose page took too long is
+        // left out below.
+        if (!check && check.error() != PdfWorker::Failure::page && !pdf.isSlow(item.page))
             return refused(check.error());
-        checks << (check ? std::optional(*check) : std::nullopt);
-        lostLabels << !(check && check->isOK());
+        label.check = check ? std::optional(*check) : std::nullopt;
+        label.lost = !(check && check->isOK());
     }
-    const auto findings = pdf.findings(ShippingJob::findingPages(items, options, pdf.numberOfPages()));
-    if (!findings)
-        return refused(findings.error());
-    if (const auto refusal = ShippingJob::refusal(*findings))
+    // A label whose page takes too long to read is left out, not the file,
+    // and named with those the conversion's time leaves out.
+    const auto job = pdf.jobFindings(scan->items, options);
+    if (!job)
+        return refused(job.error());
+    QList<ShippingItem> items = job->kept;
+    const QList<ShippingItem> slowLabels = job->slow;
+    if (items.isEmpty())
+        return fail(WorkerPDF::lateLabelsMessage(slowLabels, true));
+    if (const auto refusal = ShippingJob::refusal(job->findings))
         return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
     const auto converted = pdf.convert(items, options, std::nullopt, pdf.budgetEnd());
     if (!converted)
         return refused(converted.error());
-    const QList<ShippingItem> late = items.mid(converted->labels);
+    const QList<ShippingItem> late = slowLabels + items.mid(converted->labels);
     if (converted->late && converted->labels == 0)
         return fail(WorkerPDF::lateLabelsMessage(late, true));
     if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
     items = items.mid(0, converted->labels);
-    checks = checks.mid(0, converted->labels);
-    const int lost = int(std::count(lostLabels.cbegin(), lostLabels.cbegin() + converted->labels, true));
+    QList<std::optional<ConversionCheck>> checks;
+    QList<int> unchecked; // 1-based
+    int lost = 0;
+    for (const ShippingItem& item : items) {
+        const Checked& label = checked[item.id];
+        checks << label.check;
+        lost += label.lost ? 1 : 0;
+        if (label.unchecked)
+            unchecked << int(checks.size());
+    }
     const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
-    const QStringList warnings = ShippingJob::warnings(*findings, !converted->textLost.isEmpty()) + checkWarnings;
+    const QStringList warnings = ShippingJob::warnings(job->findings, !converted->textLost.isEmpty()) + checkWarnings;
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
     const qsizetype pages = ShippingJob::pages(items, options, false).size();
@@ -202,13 +223,11 @@ int main(int argc, char** argv)
         const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
-    while (!unchecked.isEmpty() && unchecked.last() > items.size())
-        unchecked.removeLast();
     if (!unchecked.isEmpty())
         std::printf(unchecked.size() == 1 ? "Label %s wasn’t checked in time.\n"
                                           : "Labels %s weren’t checked in time.\n",
                     qPrintable(PDFFindings::list(unchecked)));
-    if (converted->late) {
+    if (!late.isEmpty()) {
         const ShippingSource::Message message = WorkerPDF::lateLabelsMessage(late, false);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }

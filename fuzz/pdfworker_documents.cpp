@@ -24,6 +24,9 @@ PdfWorkerLimits limits()
     PdfWorkerLimits limits;
     limits.openDeadline = limits.pageDeadline = 5s;
     limits.jobDeadline = 10s;
+    // A page past its deadline no longer ends the reading: the scan goes on
+    // with the next page for the document's time.
+    limits.documentBudget = 10s;
     return limits;
 }
 

@@ -165,7 +165,7 @@ ShippingModel::~ShippingModel()
     // another document's and could take a slow page's whole deadline.
     newScanNumber();
     m_checkQueue.clear();
-    const pid_t converting = m_converting ? m_convertingProcess : 0;
+    const pid_t converting = m_converting && m_convertingDocument ? m_convertingDocument->processId() : 0;
     const pid_t checking = m_checkingDocument ? m_checkingDocument->processId() : 0;
     for (const pid_t process : {converting, checking}) {
         if (process > 0)

@@ -168,14 +168,16 @@ public:
     void setPendingLost(const std::optional<Pending>& pending);
     // Prints or saves these labels, after the source's pre-flight.
     void output(Action action, const QList<VodudAde::ShippingItem>& items);
-    // True when output of these labels may go on: nothing in the source
-    // refuses it, and the user confirmed any warning. `textLost`: the
-    // converted PDF being saved loses text. `checkWarnings` are what the
-    // labels' barcode checks leave in doubt, asked about with the source's
-    // warnings.
-    bool preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
-                   const VodudAde::ShippingOptions& options, Action action,
-                   bool textLost, const QStringList& checkWarnings = {});
+    // The labels of these that may be printed, none when the print stops:
+    // a label on a page that takes too long to read is left out, not the
+    // job, and named in the question; nothing in the source refuses the
+    // rest, and the user confirmed any warning. `checks` are the labels'
+    // barcode checks in the same order (none: not checked); what they leave
+    // in doubt is asked about with the source's warnings.
+    std::optional<QList<VodudAde::ShippingItem>>
+    preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
+              const VodudAde::ShippingOptions& options, Action action,
+              const QList<std::optional<VodudAde::ConversionCheck>>& checks = {});
     // The same with the source's findings already read.
     bool preflight(const VodudAde::PDFFindings& findings, Action action, bool textLost,
                    const QStringList& checkWarnings);
@@ -237,7 +239,8 @@ private:
     void setConverting(bool converting);
     // Save PDF: the source's findings and the conversion are read off the
     // GUI thread within the document's time; the question and the save
-    // panel follow here.
+    // panel follow here. Labels on pages known to take too long to read are
+    // left out before, and named with those the time leaves out.
     void convertAndSave(const std::shared_ptr<VodudAde::WorkerPDF>& document,
                         const QList<VodudAde::ShippingItem>& items, const VodudAde::ShippingOptions& options,
                         const std::optional<VodudAde::LabelTemplate>& sticker, const QString& fileName,
@@ -282,7 +285,9 @@ private:
     bool m_scanning = false;
     bool m_opening = false;
     bool m_converting = false;
-    pid_t m_convertingProcess = 0; // the worker a save's conversion runs in
+    // The document a save's conversion runs in: its worker, asked when the
+    // model goes (a slow page may have had it started again).
+    std::shared_ptr<VodudAde::WorkerPDF> m_convertingDocument;
     VodudAde::ShippingOptions m_options;
     QHash<int, VodudAde::ConversionCheck> m_checks;
     VodudAde::CropMemory m_memory;

@@ -104,12 +104,14 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
         return;
     }
 
-    if (!preflight(*document, items, options, action, false, ShippingJob::checkWarnings(checks)))
+    const auto printable = preflight(*document, items, options, action, checks);
+    if (!printable)
         return;
     QPointer<ShippingModel> self(this);
-    printPages(document, items, options, sticker, fileName, [self, items, pdf, fileName, options, sticker](bool ok) {
-        recordPrint(ok, self, items, pdf, fileName, options, sticker);
-    });
+    printPages(document, *printable, options, sticker, fileName,
+               [self, items = *printable, pdf, fileName, options, sticker](bool ok) {
+                   recordPrint(ok, self, items, pdf, fileName, options, sticker);
+               });
 }
 
 void ShippingModel::setConverting(bool converting)
@@ -120,25 +122,57 @@ void ShippingModel::setConverting(bool converting)
     emit convertingChanged();
 }
 
-void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, const QList<ShippingItem>& items,
+namespace {
+
+// The checks of the labels kept, a subsequence of `items` in its order.
+QList<std::optional<ConversionCheck>> checksOf(const QList<ShippingItem>& kept, const QList<ShippingItem>& items,
+                                               const QList<std::optional<ConversionCheck>>& checks)
+{
+    QList<std::optional<ConversionCheck>> out;
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < items.size() && k < kept.size(); ++i) {
+        if (items[i] == kept[k]) {
+            out << checks.value(i);
+            ++k;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, const QList<ShippingItem>& asked,
                                    const ShippingOptions& options, const std::optional<LabelTemplate>& sticker,
-                                   const QString& fileName, const QList<std::optional<ConversionCheck>>& checks)
+                                   const QString& fileName, const QList<std::optional<ConversionCheck>>& askedChecks)
 {
     struct Read {
         std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted; // none: the work failed
         std::optional<std::expected<PDFFindings, PdfWorker::Failure>> findings;
     };
+    // A label on a page that already took too long to read (scanned,
+    // checked or shown) is left out, not the job, and named with those the
+    // time leaves out.
+    const WorkerPDF::Split split = document->leavingOutSlow(asked, options);
+    if (split.kept.isEmpty()) {
+        const auto message = WorkerPDF::lateLabelsMessage(split.slow, true);
+        m_bench->post(message.title, message.detail);
+        return;
+    }
+    const QList<ShippingItem> items = split.kept;
+    const QList<ShippingItem> slow = split.slow;
+    const QList<std::optional<ConversionCheck>> checks = checksOf(items, asked, askedChecks);
     setConverting(true);
-    m_convertingProcess = document->processId();
+    m_convertingDocument = document;
     // The document's whole time starts with the request: a conversion past
     // it keeps the labels made by then instead of failing after minutes.
     // The source's findings are read after it, for the labels it kept.
     const WorkerPDF::Clock::time_point end = document->budgetEnd();
     auto* watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this,
-            [this, watcher, document, items, options, fileName, checks] {
+            [this, watcher, document, items, slow, options, fileName, checks] {
                 watcher->deleteLater();
                 setConverting(false);
+                m_convertingDocument.reset();
                 const Read read = watcher->future().resultCount() > 0 ? watcher->future().result() : Read{};
                 if (!read.converted) {
                     m_bench->post(cantBeSaved, QStringLiteral("The labels couldn’t be drawn."));
@@ -149,7 +183,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                     return;
                 }
                 const WorkerPDF::Converted& converted = **read.converted;
-                const QList<ShippingItem> late = items.mid(converted.labels);
+                const QList<ShippingItem> late = slow + items.mid(converted.labels);
                 if (converted.late && converted.labels == 0) {
                     const auto message = WorkerPDF::lateLabelsMessage(late, true);
                     m_bench->post(message.title, message.detail);
@@ -173,7 +207,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                 }
                 const QList<ShippingItem> kept = items.mid(0, converted.labels);
                 QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels));
-                if (converted.late)
+                if (!late.isEmpty())
                     warnings.prepend(WorkerPDF::lateLabelsMessage(late, false).detail);
                 // Text that can't be searched matters only in a PDF kept as a file.
                 if (!preflight(findings, Action::export_, !converted.textLost.isEmpty(), warnings))
@@ -210,16 +244,29 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
         })));
 }
 
-bool ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items, const ShippingOptions& options,
-                              Action action, bool textLost, const QStringList& checkWarnings)
+std::optional<QList<ShippingItem>> ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items,
+                                                            const ShippingOptions& options, Action action,
+                                                            const QList<std::optional<ConversionCheck>>& checks)
 {
-    const auto found = source.findings(ShippingJob::findingPages(items, options, source.numberOfPages()));
-    if (!found) {
-        const auto message = WorkerPDF::message(found.error(), m_fileName);
+    const auto job = source.jobFindings(items, options);
+    if (!job) {
+        const auto message = WorkerPDF::message(job.error(), m_fileName);
         m_bench->post(message.title, message.detail);
-        return false;
+        return std::nullopt;
     }
-    return preflight(*found, action, textLost, checkWarnings);
+    // Labels on pages that take too long to read are left out and named, as
+    // those a conversion's time leaves out.
+    if (job->kept.isEmpty()) {
+        const auto message = WorkerPDF::lateLabelsMessage(job->slow, true);
+        m_bench->post(message.title, message.detail);
+        return std::nullopt;
+    }
+    QStringList warnings = ShippingJob::checkWarnings(checksOf(job->kept, items, checks));
+    if (!job->slow.isEmpty())
+        warnings.prepend(WorkerPDF::lateLabelsMessage(job->slow, false).detail);
+    if (!preflight(job->findings, action, false, warnings))
+        return std::nullopt;
+    return job->kept;
 }
 
 bool ShippingModel::preflight(const PDFFindings& findings, Action action, bool textLost,
@@ -360,8 +407,10 @@ void ShippingModel::printAgain(const QByteArray& pdf, const ShippingJobData& job
     if (items.isEmpty())
         return;
     // Findings belong to the PDF, not to the record: asked again.
-    if (!preflight(**source, items, job.options, Action::print, false))
+    const auto printable = preflight(**source, items, job.options, Action::print);
+    if (!printable)
         return;
+    items = *printable;
     QPointer<ShippingModel> self(this);
     printPages(*source, items, job.options, job.sticker, job.fileName, [self, items, pdf, job](bool ok) {
         recordPrint(ok, self, items, pdf, job.fileName, job.options, job.sticker);

@@ -117,8 +117,9 @@ Collected FaithfulPDF::collect(int index)
                 continue;
             }
         }
+        std::optional<FormFields::FieldVerdict> field;
         if (*subtype == "Widget" && FormFields::inheritedName(annotation, "FT") == "Tx") {
-            const FormFields::FieldVerdict field = FormFields::fieldVerdict(annotation, page, appearance, needs);
+            field = FormFields::fieldVerdict(annotation, page, appearance, needs);
             if (field == FormFields::FieldVerdict::secret) {
                 c.secret = c.secret || verdict == PrintVerdict::prints;
                 continue;
@@ -142,11 +143,19 @@ Collected FaithfulPDF::collect(int index)
         }
         if (Marks::drawnFromValue(annotation, *subtype, appearance, needs)) {
             // Viewers print what they make from the value; so do we, for
-            // values we can set (else the field is left out).
-            if (Marks::valueCanBeDrawn(annotation))
+            // values we can set. A value we can't set prints through the
+            // field's stored look when that look shows it; else the field is
+            // left out, and when its look hides words of the page, leaving
+            // it out uncovers them.
+            if (Marks::valueCanBeDrawn(annotation)) {
                 keep(Mark{Mark::Kind::field, annotation, *rect, std::nullopt, *subtype});
-            else
+            } else if (field == FormFields::FieldVerdict::matches && !appearance.isNull()) {
+                keep(Mark{Mark::Kind::stream, annotation, *rect, std::nullopt, *subtype});
+            } else {
                 ++c.leftOut;
+                if (!appearance.isNull() && !Marks::neverCovers(*subtype) && !wordRects(index, false, *rect).isEmpty())
+                    c.uncovers = true;
+            }
             continue;
         }
         if (!appearance.isNull()) {

@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+
+#include <atomic>
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -13,6 +17,7 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 extern char** environ;
 
@@ -46,6 +51,53 @@ std::vector<std::string> keptEnvironment(const QString& runtimeFolder)
     kept.emplace_back("QT_QPA_PLATFORM=offscreen");
     kept.emplace_back("XDG_RUNTIME_DIR=" + QFile::encodeName(runtimeFolder).toStdString());
     return kept;
+}
+
+// The private runtime folders of the workers this process runs, for a
+// signal's handler to remove: fixed slots of plain bytes, claimed and
+// published through lock-free atomics, so that the handler reads them
+// without a lock or an allocation.
+constexpr int folderSlots = 64;
+struct FolderSlot {
+    std::atomic<int> state{0}; // 0 free, 1 being written, 2 published
+    char path[PATH_MAX];
+};
+FolderSlot folders[folderSlots];
+static_assert(std::atomic<int>::is_always_lock_free);
+
+int publishFolder(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    if (path.isEmpty() || path.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < folderSlots; ++i) {
+        int free = 0;
+        if (folders[i].state.compare_exchange_strong(free, 1)) {
+            std::memcpy(folders[i].path, path.constData(), std::size_t(path.size()));
+            folders[i].path[path.size()] = 0;
+            folders[i].state.store(2);
+            return i;
+        }
+    }
+    return -1;
+}
+
+void withdrawFolder(int slot)
+{
+    if (slot >= 0 && slot < folderSlots)
+        folders[slot].state.store(0);
+}
+
+// Only what is safe in a signal handler: rmdir, raise.
+void removeFoldersAndEnd(int signal)
+{
+    for (FolderSlot& slot : folders) {
+        if (slot.state.load() == 2)
+            ::rmdir(slot.path);
+    }
+    // The handler was reset on entry: the signal now ends the process as it
+    // would have without one.
+    ::raise(signal);
 }
 
 int remainingMs(Clock::time_point end)
@@ -112,6 +164,25 @@ Io sendAll(int socket, const QByteArray& bytes, Clock::time_point end)
 
 } // namespace
 
+void PdfWorker::catchEndingSignals(void (*handler)(int))
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+void PdfWorker::removeFoldersOnSignals()
+{
+    catchEndingSignals(removeFoldersAndEnd);
+}
+
 QString PdfWorker::defaultProgram()
 {
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("tagsmith-pdf-worker"));
@@ -151,6 +222,10 @@ bool PdfWorker::launch(bool warmUp)
         std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("tagsmith-pdf-XXXXXX")));
     if (!runtime->isValid())
         return false;
+    // Known at once to a handler of the signals that end a command, so that
+    // one ended now leaves nothing behind.
+    const int slot = publishFolder(runtime->path());
+    auto withdraw = qScopeGuard([slot] { withdrawFolder(slot); });
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return false;
@@ -202,6 +277,8 @@ bool PdfWorker::launch(bool warmUp)
     m_pid = pid;
     m_socket = ends[0];
     m_runtime = std::move(runtime);
+    withdraw.dismiss();
+    m_runtimeSlot = slot;
     return true;
 }
 
@@ -227,6 +304,7 @@ PdfWorker::Failure PdfWorker::stop(bool killed)
     }
     m_pid = 0;
     m_runtime.reset();
+    withdrawFolder(std::exchange(m_runtimeSlot, -1));
     if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         return Failure::tooSlow;
     // Only something outside sends SIGKILL to a worker this side hasn't

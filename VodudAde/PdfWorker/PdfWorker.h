@@ -70,6 +70,15 @@ public:
 
     // "tagsmith-pdf-worker" beside the running program.
     static QString defaultProgram();
+    // For a command: SIGINT, SIGTERM and SIGHUP (a terminal closed, a
+    // `timeout`, a service stopped) first remove the private runtime folders
+    // of the workers running, then end the program as they would have. A
+    // signal the program ignores or handles is left so.
+    static void removeFoldersOnSignals();
+    // Sets `handler` for SIGINT, SIGTERM and SIGHUP, each reset to the
+    // default as it is caught, so that the handler ends by raising it again;
+    // a signal ignored (nohup) or handled already is left so.
+    static void catchEndingSignals(void (*handler)(int));
 
     explicit PdfWorker(QString program = defaultProgram(), Limits limits = {});
     ~PdfWorker();
@@ -103,6 +112,7 @@ private:
     std::atomic<pid_t> m_pid = 0;
     int m_socket = -1;
     std::unique_ptr<QTemporaryDir> m_runtime;
+    int m_runtimeSlot = -1; // where a signal's handler finds its path
 };
 
 } // namespace VodudAde

@@ -4,6 +4,7 @@
 #include "Shipping/ShippingJob.h"
 
 #include <QCborArray>
+#include <QHash>
 
 #include <algorithm>
 #include <limits>
@@ -17,6 +18,19 @@ using namespace PdfProtocol;
 template <class T> std::expected<T, PdfWorker::Failure> damaged()
 {
     return std::unexpected(PdfWorker::Failure::damaged);
+}
+
+// The one page a request reads or draws; none for the document's requests.
+std::optional<int> pageOf(const Request& request)
+{
+    return std::visit(
+        [](const auto& r) -> std::optional<int> {
+            if constexpr (requires { r.page; })
+                return r.page;
+            else
+                return std::nullopt;
+        },
+        request);
 }
 
 } // namespace
@@ -157,12 +171,40 @@ void WorkerPDF::release()
     m_worker->end();
 }
 
+QList<int> WorkerPDF::slowPages() const
+{
+    std::lock_guard guard(m_slowLock);
+    QList<int> pages(m_slowPages.cbegin(), m_slowPages.cend());
+    std::sort(pages.begin(), pages.end());
+    return pages;
+}
+
+bool WorkerPDF::isSlow(int index) const
+{
+    std::lock_guard guard(m_slowLock);
+    return m_slowPages.contains(index);
+}
+
+WorkerPDF::Split WorkerPDF::leavingOutSlow(const QList<ShippingItem>& items, const ShippingOptions& options) const
+{
+    Split split;
+    for (const ShippingItem& item : items) {
+        const bool slow = isSlow(item.page) || (options.packingSlips && item.slip && isSlow(item.slip->page));
+        (slow ? split.slow : split.kept) << item;
+    }
+    return split;
+}
+
 std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& request, std::chrono::milliseconds deadline,
                                                             QImage* picture)
 {
     std::lock_guard guard(m_lock);
     if (const auto failed = failure())
         return std::unexpected(*failed);
+    // A page that went past its deadline would only do so again.
+    const std::optional<int> page = pageOf(request);
+    if (page && isSlow(*page))
+        return std::unexpected(Failure::tooSlow);
     if (m_worker->processId() == 0) {
         // Released (or never started): the same bytes open as they did.
         const auto reopened = m_worker->call(Open{m_data}, m_worker->limits().openDeadline);
@@ -173,10 +215,16 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
         }
     }
     auto answer = m_worker->call(request, deadline, picture);
-    // A failed page leaves the worker and its document as they were; any
-    // other failure ended the worker, and the document with it.
-    if (!answer && !PdfWorker::keepsDocument(answer.error()))
+    // A failed page leaves the worker and its document as they were. A page
+    // past its deadline ended the worker, but only that page is left out:
+    // the next request opens the bytes again. Any other failure ended the
+    // worker, and the document with it.
+    if (!answer && page && answer.error() == Failure::tooSlow) {
+        std::lock_guard slowGuard(m_slowLock);
+        m_slowPages.insert(*page);
+    } else if (!answer && !PdfWorker::keepsDocument(answer.error())) {
         m_failure = int(answer.error());
+    }
     if (m_releaseWanted.exchange(false))
         m_worker->end();
     return answer;
@@ -210,6 +258,12 @@ WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingD
         }
         auto result = analyze(i, preset);
         // A page whose reading failed has no labels; the others still count.
+        // One that took too long is named with those the time left unread.
+        if (!result && isSlow(i)) {
+            slow << i;
+            pages << ShippingDetector::PageResult{};
+            continue;
+        }
         if (!result && !PdfWorker::keepsDocument(result.error()))
             return std::unexpected(result.error());
         tooComplex = tooComplex || (!result && result.error() == Failure::tooComplex);
@@ -237,6 +291,30 @@ std::expected<PDFFindings, WorkerPDF::Failure> WorkerPDF::findings(const QList<i
         all.add(*found, index + 1);
     }
     return all;
+}
+
+std::expected<WorkerPDF::JobFindings, WorkerPDF::Failure> WorkerPDF::jobFindings(const QList<ShippingItem>& items,
+                                                                                const ShippingOptions& options)
+{
+    QHash<int, PageFindings> read;
+    for (int index : ShippingJob::findingPages(items, options, numberOfPages())) {
+        const auto answer = call(Findings{index}, m_worker->limits().pageDeadline);
+        if (!answer && isSlow(index))
+            continue; // left out below, with the labels that use it
+        if (!answer)
+            return std::unexpected(answer.error());
+        const auto found = pageFindingsFrom(answer->value(QStringLiteral("findings")));
+        if (!found)
+            return damaged<JobFindings>();
+        read.insert(index, *found);
+    }
+    JobFindings job;
+    Split split = leavingOutSlow(items, options);
+    job.kept = std::move(split.kept);
+    job.slow = std::move(split.slow);
+    for (int index : ShippingJob::findingPages(job.kept, options, numberOfPages()))
+        job.findings.add(read.value(index), index + 1);
+    return job;
 }
 
 std::expected<ConversionCheck, WorkerPDF::Failure> WorkerPDF::check(int index, const QRectF& crop, QuarterTurn turn,

@@ -9,6 +9,8 @@
 #include "Shipping/CropMemory.h"
 #include "Shipping/ShippingSource.h"
 
+#include <QSet>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -51,8 +53,23 @@ public:
     // its source is none, since the document lives in the worker.
     std::optional<ShippingSourcePage> page(int number) const;
 
-    // The failure that ended the worker, if one did.
+    // The failure that ended the worker and refused the document, if one did.
+    // A request of one page past its deadline doesn't: see slowPages.
     std::optional<Failure> failure() const;
+    // Pages (0-based, ascending) that a request of one page (its labels, its
+    // findings, a check, a picture) took past its deadline. The worker was
+    // ended on it, but the document is not refused: the next request opens
+    // the bytes again in a fresh worker, and a request of a slow page fails
+    // as too slow at once from then on, so the page is left out, not the file.
+    QList<int> slowPages() const;
+    bool isSlow(int index) const;
+    // The items (in their order) that use a slow page, as their label's page
+    // or, when packing slips are on, their slip's page; and the others.
+    struct Split {
+        QList<ShippingItem> kept;
+        QList<ShippingItem> slow;
+    };
+    Split leavingOutSlow(const QList<ShippingItem>& items, const ShippingOptions& options) const;
     // The worker process answering now, 0 for none (tests end it).
     pid_t processId() const { return m_worker->processId(); }
     // Ends the worker of a document not in use now (one kept for undo); the
@@ -65,11 +82,26 @@ public:
     Clock::time_point budgetEnd() const { return Clock::now() + m_worker->limits().documentBudget; }
     // The scan of the first pages; none when `stop` said stop. Past `end`
     // (by default the document's budget from now) no further page is
-    // read: those left are the scan's slow pages.
+    // read: those left are the scan's slow pages, and so is a page whose
+    // reading passed its deadline (the scan goes on with the next).
     std::expected<std::optional<ShippingDetector::ShippingScan>, Failure>
     scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {},
          std::optional<Clock::time_point> end = std::nullopt);
+    // The findings of every page given; any failure, a slow page's too, is
+    // the answer.
     std::expected<PDFFindings, Failure> findings(const QList<int>& indices);
+    // What a job of these items may print: the findings of the pages it uses
+    // (ShippingJob::findingPages), read page by page. A label on a page that
+    // takes too long (now or before) is left out with its slip, not the job:
+    // `kept` are the items left, `slow` those left out (in their order), and
+    // the findings are those of the pages the kept items use. Any other
+    // failure is the answer.
+    struct JobFindings {
+        PDFFindings findings;
+        QList<ShippingItem> kept;
+        QList<ShippingItem> slow;
+    };
+    std::expected<JobFindings, Failure> jobFindings(const QList<ShippingItem>& items, const ShippingOptions& options);
     std::expected<ConversionCheck, Failure> check(int index, const QRectF& crop, QuarterTurn turn, const QSizeF& size,
                                                   std::int64_t dpi);
     // None when the picture would be too large or the page can't be drawn.
@@ -110,6 +142,8 @@ private:
     // learn whether the worker died; -1 for none.
     std::atomic<int> m_failure = -1;
     std::atomic<bool> m_releaseWanted = false;
+    mutable std::mutex m_slowLock;
+    QSet<int> m_slowPages;
     QList<ShippingSourcePage> m_pages;
     bool m_restricted = false;
     FaithfulPDF::Printing m_printing = FaithfulPDF::Printing::high;

@@ -493,6 +493,94 @@ TEST_F(PrintFixture, LabelsPrintAtTheLabelSizeAndAreRecorded)
     EXPECT_EQ(model->history().size(), 2);
 }
 
+// A page that takes past its deadline is left out and named, not the file,
+// wherever it lies: the scan finds the other labels and names the page as
+// the document's time names the pages it leaves unread, and they print and
+// save. A job whose label lies on such a page prints and
+// saves its other labels, with that one named as left out.
+TEST_F(PrintFixture, ASlowPageIsLeftOutNotTheFile)
+{
+    using namespace std::chrono_literals;
+    PdfWorkerLimits limits;
+    limits.pageDeadline = 4s; // a label page reads well within it; the stalled one never ends
+    shipping.setWorkerLimits(limits);
+    constexpr int labels = 3;
+    QTemporaryDir out;
+    const struct {
+        const char* order;
+        QList<int> stalled;
+        QString named;
+    } orders[] = {
+        {"first", {0}, QStringLiteral("page 1 wasn’t looked at")},
+        {"in the middle", {1}, QStringLiteral("page 2 wasn’t looked at")},
+        {"last", {labels}, QStringLiteral("page 4 wasn’t looked at")},
+        {"several", {0, labels + 1}, QStringLiteral("pages 1, 5 weren’t looked at")},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.order);
+        const QByteArray data = LabelPdfs::withStalledPages(labels, order.stalled);
+        shipping.load(data, QStringLiteral("slow.pdf"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 60000));
+        EXPECT_EQ(shipping.items().size(), labels);
+        ASSERT_TRUE(model->message());
+        EXPECT_EQ(model->message()->title, QStringLiteral("Not every page was read"));
+        EXPECT_TRUE(model->message()->detail.contains(order.named)) << model->message()->detail.toStdString();
+        ASSERT_TRUE(shipping.document());
+        EXPECT_FALSE(shipping.document()->failure());
+        ASSERT_TRUE(checksDone(60000));
+
+        model->setMessage(std::nullopt);
+        questions.clear();
+        shipping.start(ShippingModel::Action::print);
+        EXPECT_EQ(pages().size(), labels);
+        EXPECT_FALSE(model->message()) << model->message()->title.toStdString();
+        EXPECT_TRUE(questions.isEmpty());
+
+        saveAnswer = out.filePath(QStringLiteral("slow-%1.pdf").arg(order.stalled.size() * 10 + order.stalled[0]));
+        savePanels.clear();
+        save();
+        EXPECT_FALSE(model->message());
+        ASSERT_EQ(savePanels.size(), 1);
+        QPDF saved;
+        const QByteArray bytes = readFile(*saveAnswer);
+        saved.processMemoryFile("saved", bytes.constData(), std::size_t(bytes.size()));
+        EXPECT_EQ(QPDFPageDocumentHelper(saved).getAllPages().size(), std::size_t(labels));
+    }
+
+    // A job printed again whose second label lies on the stalled page: its
+    // check finds the page too slow; print and save leave it out and say so.
+    const QByteArray data = LabelPdfs::withStalledPages(labels, {1});
+    shipping.load(data, QStringLiteral("again.pdf"), wholePages(labels + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.document() && shipping.document()->isSlow(1); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.checks().size() == labels; }, 60000));
+    const QString leftOut = QStringLiteral("Converting this PDF took too long, so the label on page 2 is left out. "
+                                           "Open that page as a PDF of its own.");
+    model->setMessage(std::nullopt);
+    questions.clear();
+    shipping.start(ShippingModel::Action::print);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].title, QStringLiteral("Before you print"));
+    EXPECT_TRUE(questions[0].text.startsWith(leftOut)) << questions[0].text.toStdString();
+    EXPECT_EQ(pages().size(), labels);
+    EXPECT_FALSE(model->message());
+    model->waitForHistoryWrites();
+    ASSERT_FALSE(model->history().isEmpty());
+    EXPECT_EQ(model->history()[0].count, labels) << "the record holds the labels printed";
+
+    questions.clear();
+    savePanels.clear();
+    saveAnswer = out.filePath(QStringLiteral("again.pdf"));
+    save();
+    EXPECT_FALSE(model->message());
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions[0].text.startsWith(leftOut)) << questions[0].text.toStdString();
+    ASSERT_EQ(savePanels.size(), 1);
+    QPDF saved;
+    const QByteArray bytes = readFile(*saveAnswer);
+    saved.processMemoryFile("saved", bytes.constData(), std::size_t(bytes.size()));
+    EXPECT_EQ(QPDFPageDocumentHelper(saved).getAllPages().size(), std::size_t(labels));
+}
+
 TEST_F(PrintFixture, AJobPrintsAgainFromItsCopy)
 {
     loadLabel(LabelPdfs::Case::fourBySix);

@@ -223,6 +223,35 @@ TEST(PageDrawing, FieldsAreDrawnFromTheirValues)
     EXPECT_FALSE(second.hasKey("/AP"));
 }
 
+// A value not in printable ASCII can't be set into a made look; a stored
+// look that shows it prints instead of nothing.
+TEST(PageDrawing, AStoredLookShowsAValueThatCantBeSet)
+{
+    PdfBuilder b;
+    b.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>"); // 3
+    b.add("<</Type/Annot/Subtype/Widget/FT/Tx/F 4/T(name)/V(Jos\351 N\372\361ez)/DA(/Helv 14 Tf 0 g)"
+          "/Rect[20 150 220 180]/AP<</N 5 0 R>>>>"); // 4
+    b.addStream("/Tx BMC BT /Helv 14 Tf 2 8 Td (Jos\351 N\372\361ez) Tj ET EMC",
+                "/Type/XObject/Subtype/Form/BBox[0 0 200 30]/Resources<</Font<</Helv 3 0 R>>>>"); // 5
+    b.catalogExtra = "/AcroForm<</Fields[4 0 R]/NeedAppearances true/DA(/Helv 14 Tf 0 g)"
+                     "/DR<</Font<</Helv 3 0 R>>>>>>";
+    b.addPage("", {}, "/Annots[4 0 R]", "[0 0 300 200]");
+    auto opened = FaithfulPDF::open(b.build());
+    ASSERT_TRUE(opened);
+    FaithfulPDF& pdf = **opened;
+    const QImage image = rasterOf(pdf, 0, 72, QRectF(0, 0, 300, 200));
+    int dark = 0;
+    for (int x = 20; x < 220; ++x)
+        for (int y = 150; y < 180; ++y)
+            dark += qGray(image.pixel(x, 200 - 1 - y)) < 128 ? 1 : 0;
+    EXPECT_GT(dark, 40);
+    EXPECT_EQ(pdf.findings(0).leftOut, 0);
+    const QByteArray written = drawnIntoNewPdf(pdf, 0, QSizeF(300, 200));
+    ASSERT_FALSE(written.isEmpty());
+    const QByteArray text = runTool("pdftotext", {"%1", "-"}, written);
+    EXPECT_TRUE(text.contains(QStringLiteral("José Núñez").toUtf8())) << text.toStdString();
+}
+
 TEST(PageDrawing, RotatedAndOffsetPagesDrawInPageSpace)
 {
     // The crop box sits off the origin; /Rotate is the caller's business.

@@ -176,6 +176,54 @@ TEST(Findings, WhatCoversWords)
     }
 }
 
+// A filled field whose value can't be set here (not printable ASCII), in a
+// form that asks viewers to make its look: its stored look prints when it
+// shows the value; otherwise the field is left out, and when that look hides
+// words of the page, leaving it out loses them.
+TEST(Findings, AValueWeCantSetPrintsThroughAStoredLookThatShowsIt)
+{
+    const QByteArray needs =
+        "/AcroForm<</Fields[5 0 R]/NeedAppearances true/DA(/Helv 12 Tf 0 g)/DR<</Font<</Helv 3 0 R>>>>>>";
+    const QByteArray name = "(Jos\351 N\372\361ez)"; // José Núñez
+    const QByteArray showsName = "1 g 0 0 150 30 re f 0 g BT /Helv 12 Tf 4 10 Td " + name + " Tj ET";
+    const QByteArray white = "1 g 0 0 150 30 re f";
+    const QByteArray showsOther = "1 g 0 0 150 30 re f 0 g BT /Helv 12 Tf 4 10 Td (Old name) Tj ET";
+    const QByteArray field = "/Type/Annot/Subtype/Widget/FT/Tx/F 4/T(name)/V" + name;
+    const QByteArray choice = "/Type/Annot/Subtype/Widget/FT/Ch/Ff 131072/F 4/T(city)/V(M\374nchen)";
+    const QByteArray foot = "[300 10 450 40]";
+    const QByteArray words = "[18 95 168 125]";
+    struct Case {
+        QByteArray annotation;
+        QByteArray look;
+        QByteArray rect;
+        qsizetype marks;
+        int leftOut;
+        bool losesContent;
+        const char* why;
+    } cases[] = {
+        {field, showsName, foot, 1, 0, false, "its stored look shows the value"},
+        {field, showsName, words, 1, 0, false, "the same over the page's words"},
+        {field, white, foot, 0, 1, false, "a look without the value, over no words"},
+        {field, white, words, 0, 1, true, "a look without the value hides words"},
+        {field, showsOther, words, 0, 1, true, "a look of another text hides words"},
+        {choice, white, words, 0, 1, true, "a choice field's look hides words"},
+        {choice, white, foot, 0, 1, false, "a choice field's look over no words"},
+    };
+    for (const Case& c : cases) {
+        auto pdf = pageWithLook(c.annotation, c.look, c.rect, needs);
+        ASSERT_TRUE(pdf) << c.why;
+        const PageFindings found = pdf->findings(0);
+        EXPECT_EQ(found.leftOut, c.leftOut) << c.why;
+        EXPECT_EQ(found.losesContent, c.losesContent) << c.why;
+        std::lock_guard lock(pdf->lock());
+        const Collected& survey = pdf->collected(0);
+        ASSERT_EQ(survey.list.size(), c.marks) << c.why;
+        if (c.marks > 0) {
+            EXPECT_EQ(survey.list[0].kind, Mark::Kind::stream) << c.why << ": the stored look, not one made anew";
+        }
+    }
+}
+
 TEST(Findings, ManyAnnotationsStayBounded)
 {
     QList<QByteArray> many;

@@ -10,7 +10,9 @@
 // It lives no longer than the program it answers: one whose starter is
 // already gone (--parent no longer its parent) ends at once, and once the
 // other end of its socket closes (the starter ended, whatever the signal)
-// it ends even in the middle of a drawing.
+// it ends even in the middle of a drawing. SIGINT, SIGTERM or SIGHUP sent to
+// its starter's process group end it too, and its private runtime folder
+// goes first.
 //
 // With --warm-up (a worker started ahead of need) it runs a made-up label
 // through a scan and a check once it has waited half a second for a
@@ -18,12 +20,15 @@
 // sooner is answered at once, and a worker ended sooner (a window closed
 // right away, a test) never spends the processor on it.
 #include "Core/Allocator.h"
+#include "PdfWorker/PdfWorker.h"
 #include "PdfWorker/PdfWorkerServer.h"
 #include "PdfWorker/Sandbox.h"
 
 #include <QGuiApplication>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +134,32 @@ void endWithTheConnection(int socket)
     }).detach();
 }
 
+// The private runtime folder, for the handler below.
+char runtimeFolder[PATH_MAX];
+
+// Only what is safe in a signal handler: rmdir, raise.
+void removeRuntimeAndEnd(int signal)
+{
+    if (runtimeFolder[0] != 0)
+        ::rmdir(runtimeFolder);
+    // The handler was reset on entry: the signal now ends the worker as it
+    // would have without one.
+    ::raise(signal);
+}
+
+// A signal sent to the starter's whole process group (a terminal closed, a
+// `timeout`, a service stopped) reaches the worker too, and ends it before
+// its starter could remove the folder: the worker removes it first. A
+// signal the starter left ignored (nohup) stays ignored.
+void removeRuntimeOnSignals()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || std::strlen(runtime) >= sizeof runtimeFolder)
+        return;
+    std::strcpy(runtimeFolder, runtime);
+    PdfWorker::catchEndingSignals(removeRuntimeAndEnd);
+}
+
 void cap(int resource, rlim_t soft, rlim_t hard)
 {
     const rlimit limit{soft, hard};
@@ -139,6 +170,7 @@ void cap(int resource, rlim_t soft, rlim_t hard)
 
 int main(int argc, char** argv)
 {
+    removeRuntimeOnSignals();
     const long long memory = argument(argc, argv, "--memory-bytes", 2LL << 30);
     const long long cpu = argument(argc, argv, "--cpu-seconds", 600);
     if (!sanitized)

@@ -1,5 +1,7 @@
 #include "HostilePdfs.h"
 
+#include "TestSupport/Shipping/LabelPdfs.h"
+
 #include <QString>
 
 namespace VodudAde::HostilePdfs {
@@ -106,21 +108,10 @@ QByteArray zeroDash()
 
 QByteArray hugeJpx()
 {
-    // A JPEG 2000 code stream whose size marker claims 100,000 × 100,000
-    // samples of four components, and then ends.
-    QByteArray code("\xFF\x4F\xFF\x51\x00\x32\x00\x00", 8);
-    for (quint32 value : {100'000u, 100'000u, 0u, 0u, 100'000u, 100'000u, 0u, 0u}) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            code += char((value >> shift) & 0xFF);
-    }
-    code += QByteArray("\x00\x04", 2);
-    for (int c = 0; c < 4; ++c)
-        code += QByteArray("\x07\x01\x01", 3);
-    code += QByteArray("\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93", 14) + repeated("\x42", 2048);
     return onePage("q 612 0 0 792 0 0 cm /Im Do Q", "/XObject << /Im 4 0 R >>",
                    {stream("/Type /XObject /Subtype /Image /Width 100000 /Height 100000 /BitsPerComponent 8 "
                            "/ColorSpace /DeviceCMYK /Filter /JPXDecode",
-                           code)});
+                           LabelPdfs::endlessJpx())});
 }
 
 QByteArray manyLines()

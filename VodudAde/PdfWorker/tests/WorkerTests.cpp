@@ -361,6 +361,86 @@ TEST(PdfWorker, ADocumentIsReadWithinItsTime)
                                                       "of their own.")}));
 }
 
+// A page that takes past its deadline is left out and named, not the file:
+// wherever it lies, the labels of the other pages are found, checked and
+// converted, and the page is named as those the document's time leaves
+// unread. A label on it is left out of a job.
+TEST(PdfWorker, ASlowPageIsLeftOutNotTheFile)
+{
+    PdfWorkerLimits limits;
+    // A label page reads in well under this on a busy machine; the stalled
+    // page never finishes.
+    limits.pageDeadline = 4s;
+    constexpr int labels = 4;
+    const struct {
+        const char* order;
+        QList<int> stalled; // 0-based positions in the file
+    } orders[] = {
+        {"first", {0}},
+        {"in the middle", {2}},
+        {"last", {labels}},
+        {"several", {0, 3, labels + 2}},
+    };
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.order);
+        const QByteArray data = LabelPdfs::withStalledPages(labels, order.stalled);
+        const auto pdf = opened(data, limits);
+        ASSERT_TRUE(pdf);
+        ASSERT_EQ(pdf->numberOfPages(), labels + order.stalled.size());
+        const auto scan = pdf->scan(ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan.has_value()) << "refused: " << int(scan.error());
+        ASSERT_TRUE(*scan);
+        EXPECT_FALSE(pdf->failure());
+        EXPECT_EQ((*scan)->slowPages, order.stalled);
+        EXPECT_EQ(pdf->slowPages(), order.stalled);
+        QList<ShippingItem> items = (*scan)->items;
+        ASSERT_EQ(items.size(), labels);
+        for (const ShippingItem& item : items) {
+            EXPECT_FALSE(order.stalled.contains(item.page)) << item.page;
+            const auto check = pdf->check(item.page, item.crop, item.turn, QSizeF(288, 432), 203);
+            ASSERT_TRUE(check.has_value()) << item.page;
+            EXPECT_TRUE(check->isOK()) << item.page;
+        }
+
+        // A label on the stalled page (a job printed again, say) is left
+        // out of the job at once, the others kept.
+        ShippingItem onSlowPage = items.first();
+        onSlowPage.id = 100;
+        onSlowPage.page = order.stalled.first();
+        QList<ShippingItem> job = items;
+        job.insert(1, onSlowPage);
+        QElapsedTimer clock;
+        clock.start();
+        const auto found = pdf->jobFindings(job, {});
+        EXPECT_LT(clock.elapsed(), 3000) << "a slow page isn't asked again";
+        ASSERT_TRUE(found.has_value()) << int(found.error());
+        EXPECT_EQ(found->kept, items);
+        EXPECT_EQ(found->slow, QList<ShippingItem>{onSlowPage});
+        EXPECT_FALSE(found->findings.refused());
+        const auto picture = pdf->picture({PdfProtocol::Picture::Kind::page, order.stalled.first(), {}, {}, {}, 72, true});
+        ASSERT_FALSE(picture.has_value());
+        EXPECT_EQ(picture.error(), PdfWorker::Failure::tooSlow);
+        EXPECT_EQ(pdf->leavingOutSlow(job, {}).kept, items);
+
+        const auto converted = pdf->convert(found->kept, {}, std::nullopt, pdf->budgetEnd());
+        ASSERT_TRUE(converted.has_value()) << int(converted.error());
+        EXPECT_FALSE(converted->late);
+        EXPECT_EQ(converted->labels, labels);
+        ASSERT_TRUE(converted->pdf);
+        QPDF made;
+        made.processMemoryFile("converted", converted->pdf->constData(), std::size_t(converted->pdf->size()));
+        EXPECT_EQ(QPDFPageDocumentHelper(made).getAllPages().size(), std::size_t(labels));
+        EXPECT_FALSE(pdf->failure());
+    }
+
+    // Named as the document's time names the pages it leaves unread.
+    EXPECT_EQ(WorkerPDF::slowPagesMessage({0}),
+              (ShippingSource::Message{QStringLiteral("Not every page was read"),
+                                       QStringLiteral("Reading this PDF took too long, so page 1 wasn’t looked at, "
+                                                      "and a label there is left out. Open that page as a PDF of its "
+                                                      "own.")}));
+}
+
 // A conversion given a time ends with it: the labels made by then come back
 // with how many they are, and running out before the first leaves the
 // document open, not refused as too slow.

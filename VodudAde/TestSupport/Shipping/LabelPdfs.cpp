@@ -73,6 +73,17 @@ void topHalf(Canvas& canvas, QSizeF page)
     drawSlip(canvas, QRectF(54, 60, page.width() - 108, 300), 1);
 }
 
+// The document as qpdf writes it, with fixed ids.
+QByteArray written(QPDF& pdf)
+{
+    QPDFWriter writer(pdf);
+    writer.setOutputMemory();
+    writer.setStaticID(true);
+    writer.write();
+    auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
 } // namespace
 
 QByteArray make(Case which)
@@ -148,6 +159,62 @@ QByteArray slowPages(int count)
     });
 }
 
+QByteArray endlessJpx()
+{
+    QByteArray code("\xFF\x4F\xFF\x51\x00\x32\x00\x00", 8);
+    for (quint32 value : {100'000u, 100'000u, 0u, 0u, 100'000u, 100'000u, 0u, 0u}) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            code += char((value >> shift) & 0xFF);
+    }
+    code += QByteArray("\x00\x04", 2);
+    for (int c = 0; c < 4; ++c)
+        code += QByteArray("\x07\x01\x01", 3);
+    code += QByteArray("\xFF\x90\x00\x0A\x00\x00\x00\x00\x00\x00\x00\x01\xFF\x93", 14) + QByteArray(2048, '\x42');
+    return code;
+}
+
+QByteArray withStalledPages(int labels, const QList<int>& stalled)
+{
+    const QByteArray good = manyPages(labels);
+    QPDF from;
+    from.setSuppressWarnings(true);
+    from.processMemoryFile("labels", good.constData(), size_t(good.size()));
+    const std::vector<QPDFPageObjectHelper> labelPages = QPDFPageDocumentHelper(from).getAllPages();
+    QPDF out;
+    out.emptyPDF();
+    QPDFPageDocumentHelper pages(out);
+    const QByteArray jpx = endlessJpx();
+    std::size_t next = 0;
+    for (int position = 0; position < labels + int(stalled.size()); ++position) {
+        if (!stalled.contains(position)) {
+            if (next < labelPages.size())
+                pages.addPage(QPDFPageObjectHelper(out.copyForeignObject(labelPages[next++].getObjectHandle())),
+                              false);
+            continue;
+        }
+        QPDFObjectHandle image = QPDFObjectHandle::newStream(&out, jpx.toStdString());
+        QPDFObjectHandle entries = image.getDict();
+        entries.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+        entries.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+        entries.replaceKey("/Width", QPDFObjectHandle::newInteger(100'000));
+        entries.replaceKey("/Height", QPDFObjectHandle::newInteger(100'000));
+        entries.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        entries.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceCMYK"));
+        entries.replaceKey("/Filter", QPDFObjectHandle::newName("/JPXDecode"));
+        QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+        xobjects.replaceKey("/Im", image);
+        QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+        resources.replaceKey("/XObject", xobjects);
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, 288, 432}));
+        page.replaceKey("/Resources", resources);
+        page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, "q 288 0 0 432 0 0 cm /Im Do Q"));
+        pages.addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    }
+    return written(out);
+}
+
 QByteArray rotated(const QByteArray& data, int degrees)
 {
     return edited(data, [degrees](QPDF&, QPDFObjectHandle page) {
@@ -162,12 +229,7 @@ QByteArray edited(const QByteArray& data, const std::function<void(QPDF&, QPDFOb
     pdf.processMemoryFile("edited", data.constData(), size_t(data.size()));
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages())
         edit(pdf, page.getObjectHandle());
-    QPDFWriter writer(pdf);
-    writer.setOutputMemory();
-    writer.setStaticID(true);
-    writer.write();
-    auto buffer = writer.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+    return written(pdf);
 }
 
 } // namespace VodudAde::LabelPdfs

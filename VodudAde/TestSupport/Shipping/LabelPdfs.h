@@ -4,6 +4,7 @@
 // own label renderer and barcode encoders, with dashed cut lines, packing
 // slips and page rotations.
 #include <QByteArray>
+#include <QList>
 #include <QSizeF>
 
 #include <qpdf/QPDF.hh>
@@ -35,6 +36,13 @@ QByteArray manyPages(int count);
 // The same, each page under tens of thousands of short strokes that make it
 // slow to read and to convert (a good part of a second a page).
 QByteArray slowPages(int count);
+// A JPEG 2000 code stream whose size marker claims 100,000 × 100,000 samples
+// of four components, and then ends: no reader finishes drawing it.
+QByteArray endlessJpx();
+// `labels` 4 × 6 label pages (as manyPages, numbered from 1 in their order)
+// with a page that never finishes drawing (an image of endlessJpx over the
+// whole page) at each position of `stalled` (0-based, in the whole file).
+QByteArray withStalledPages(int labels, const QList<int>& stalled);
 // The same document with every page given a /Rotate.
 QByteArray rotated(const QByteArray& pdf, int degrees);
 // The document with each page changed by `edit`, written again by qpdf.
