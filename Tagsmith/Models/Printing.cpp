@@ -4,6 +4,7 @@
 #include "Tagsmith/Models/PrintQueue.h"
 
 #include "Output/LabelPages.h"
+#include "Output/PDFFindings.h"
 #include "Output/PreparedLabels.h"
 #include "Render/PrintGeometry.h"
 #include "Shipping/ShippingJob.h"
@@ -22,6 +23,7 @@
 #include <QPrinterInfo>
 #include <QProgressDialog>
 #include <QScopeGuard>
+#include <QStringList>
 #include <QTemporaryFile>
 #include <algorithm>
 #include <cmath>
@@ -147,6 +149,26 @@ PagedPrintView::DrawPage drawSheetJobPage(QList<ResolvedLabel> labels, QList<QLi
     };
 }
 
+namespace {
+
+BlankPages::Why whyBlank(WorkerPDF::Failure failure)
+{
+    using Failure = WorkerPDF::Failure;
+    switch (failure) {
+    case Failure::tooSlow: return BlankPages::Why::tooSlow;
+    case Failure::tooComplex:
+    case Failure::tooLarge:
+    case Failure::stopped: return BlankPages::Why::memory;
+    case Failure::damaged:
+    case Failure::page:
+    case Failure::unavailable:
+    case Failure::notDrawn: break;
+    }
+    return BlankPages::Why::unreadable;
+}
+
+} // namespace
+
 PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::shared_ptr<WorkerPDF> source,
                                              QList<ShippingItem> items, ShippingOptions options,
                                              std::optional<LabelTemplate> sticker, std::shared_ptr<BlankPages> blank)
@@ -171,16 +193,16 @@ PagedPrintView::DrawPage drawShippingJobPage(QList<ShippingPage> pages, std::sha
         if (!ShippingRenderer::placePrinterPicture(picture.value_or(std::nullopt), options.size, options.print, canvas,
                                                    calibration)
             && blank)
-            blank->append(int(index) + 1);
+            blank->append(int(index) + 1, picture ? BlankPages::Why::memory : whyBlank(picture.error()));
     };
 }
 
 // ---- Blank pages ----
 
-void BlankPages::append(int page)
+void BlankPages::append(int page, Why why)
 {
     QMutexLocker locker(&m_lock);
-    m_list.append(page);
+    m_list.append({page, why});
 }
 
 QList<int> BlankPages::pages() const
@@ -188,18 +210,27 @@ QList<int> BlankPages::pages() const
     QList<int> pages;
     {
         QMutexLocker locker(&m_lock);
-        pages = m_list;
+        for (const auto& [page, why] : m_list)
+            pages.append(page);
     }
     std::sort(pages.begin(), pages.end());
     pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
     return pages;
 }
 
-} // namespace Tagsmith
-
-#include "Output/PDFFindings.h"
-
-namespace Tagsmith {
+QList<int> BlankPages::pages(Why why) const
+{
+    QList<int> pages;
+    {
+        QMutexLocker locker(&m_lock);
+        for (const auto& [page, pageWhy] : m_list)
+            if (pageWhy == why)
+                pages.append(page);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    return pages;
+}
 
 void reportBlankPages(bool success, const BlankPages& blank,
                       const std::function<void(const QString&, const QString&)>& report,
@@ -207,11 +238,29 @@ void reportBlankPages(bool success, const BlankPages& blank,
 {
     const QList<int> pages = blank.pages();
     if (!pages.isEmpty() && report) {
-        report(QStringLiteral("Some labels printed blank"),
-               (pages.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages ")) + PDFFindings::list(pages)
-                   + QString::fromUtf8(" couldn’t be drawn: this computer ran short of memory for the low-quality "
-                                       "pictures the label’s owner allows. Print those labels again, a few at a "
-                                       "time."));
+        // Each page is told once, under the first reason it failed for.
+        QList<int> told;
+        QStringList sentences;
+        const auto say = [&](BlankPages::Why why, const QString& because) {
+            QList<int> these;
+            for (int page : blank.pages(why))
+                if (!told.contains(page))
+                    these.append(page);
+            if (these.isEmpty())
+                return;
+            told += these;
+            sentences << (these.size() == 1 ? QStringLiteral("Page ") : QStringLiteral("Pages "))
+                    + PDFFindings::list(these) + QString::fromUtf8(" couldn’t be drawn: ") + because;
+        };
+        say(BlankPages::Why::tooSlow,
+            QString::fromUtf8("its label takes too long to draw. Print again: a label that takes too long is then "
+                              "left out and named."));
+        say(BlankPages::Why::unreadable,
+            QString::fromUtf8("the PDF’s drawing failed there. Download the label again and print the new file."));
+        say(BlankPages::Why::memory,
+            QString::fromUtf8("this computer ran short of memory for the low-quality pictures the label’s owner "
+                              "allows. Print those labels again, a few at a time."));
+        report(QStringLiteral("Some labels printed blank"), sentences.join(u' '));
     }
     if (completion)
         completion(success && pages.isEmpty());

@@ -119,17 +119,24 @@ PagedPrintView::DrawPage drawShippingJobPage(QList<VodudAde::ShippingPage> pages
                                              std::optional<VodudAde::LabelTemplate> sticker,
                                              std::shared_ptr<BlankPages> blank);
 
-// The 1-based numbers of pages of one job that could not be drawn. Pages may
-// be drawn more than once; the list may hold repeats.
+// The 1-based numbers of pages of one job that could not be drawn, each with
+// why, as far as it is known. Pages may be drawn more than once; the list may
+// hold repeats.
 class BlankPages {
 public:
-    void append(int page);
+    enum class Why {
+        memory,   // the picture was too large or too complex to make here
+        tooSlow,  // the page took past its deadline to draw
+        unreadable, // the PDF's drawing failed on it
+    };
+    void append(int page, Why why = Why::memory);
     // Unique and ascending; the stored list is kept.
     QList<int> pages() const;
+    QList<int> pages(Why why) const;
 
 private:
     mutable QMutex m_lock;
-    QList<int> m_list;
+    QList<std::pair<int, Why>> m_list;
 };
 
 // Put in front of a job's own completion: reports the pages that printed

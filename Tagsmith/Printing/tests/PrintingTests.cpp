@@ -275,35 +275,56 @@ TEST(PrintPipeline, RollAndSheetJobsPrintEveryLabelThatReadsBack)
     EXPECT_EQ(document->numPages(), 2);
 }
 
-TEST(PrintPipeline, BlankShippingPagesAreReportedOnceInOrder)
+TEST(PrintPipeline, BlankShippingPagesAreReportedOnceInOrderWithWhy)
 {
+    using Why = BlankPages::Why;
+    const QString memory = QString::fromUtf8(
+        "this computer ran short of memory for the low-quality pictures the label’s owner allows. Print those labels "
+        "again, a few at a time.");
+    const QString slow = QString::fromUtf8(
+        "its label takes too long to draw. Print again: a label that takes too long is then left out and named.");
+    const QString unreadable =
+        QString::fromUtf8("the PDF’s drawing failed there. Download the label again and print the new file.");
     const struct {
-        QList<int> failed;
+        QList<std::pair<int, Why>> failed;
         bool success;
-        std::optional<QString> detailStart;
+        std::optional<QString> detail;
         bool passed;
     } cases[] = {
-        {{4, 2, 4}, true, QString("Pages 2, 4 couldn’t be drawn"), false},
-        {{3}, true, QString("Page 3 couldn’t be drawn"), false},
-        {{1, 2, 3, 7}, true, QString("Pages 1–3, 7 couldn’t be drawn"), false},
+        {{{4, Why::memory}, {2, Why::memory}, {4, Why::memory}},
+         true,
+         QString::fromUtf8("Pages 2, 4 couldn’t be drawn: ") + memory,
+         false},
+        {{{3, Why::memory}}, true, QString::fromUtf8("Page 3 couldn’t be drawn: ") + memory, false},
+        {{{1, Why::memory}, {2, Why::memory}, {3, Why::memory}, {7, Why::memory}},
+         true,
+         QString::fromUtf8("Pages 1–3, 7 couldn’t be drawn: ") + memory,
+         false},
+        // A page past its deadline is not blamed on memory, and each page is
+        // told once, under the first reason that fits.
+        {{{5, Why::tooSlow}}, true, QString::fromUtf8("Page 5 couldn’t be drawn: ") + slow, false},
+        {{{2, Why::memory}, {5, Why::tooSlow}, {6, Why::unreadable}, {5, Why::memory}},
+         true,
+         QString::fromUtf8("Page 5 couldn’t be drawn: ") + slow + QString::fromUtf8(" Page 6 couldn’t be drawn: ")
+             + unreadable + QString::fromUtf8(" Page 2 couldn’t be drawn: ") + memory,
+         false},
         {{}, true, std::nullopt, true},
         {{}, false, std::nullopt, false},
     };
     for (const auto& c : cases) {
         BlankPages blank;
-        for (int page : c.failed)
-            blank.append(page);
+        for (const auto& [page, why] : c.failed)
+            blank.append(page, why);
         QList<std::pair<QString, QString>> reports;
         std::optional<bool> passed;
         reportBlankPages(
             c.success, blank, [&](const QString& t, const QString& d) { reports.append({t, d}); },
             [&](bool ok) { passed = ok; });
         EXPECT_EQ(passed, c.passed);
-        if (c.detailStart) {
+        if (c.detail) {
             ASSERT_EQ(reports.size(), 1);
             EXPECT_EQ(reports[0].first, "Some labels printed blank");
-            EXPECT_TRUE(reports[0].second.startsWith(*c.detailStart)) << reports[0].second.toStdString();
-            EXPECT_TRUE(reports[0].second.endsWith("Print those labels again, a few at a time."));
+            EXPECT_EQ(reports[0].second, *c.detail);
         } else {
             EXPECT_TRUE(reports.isEmpty());
         }
