@@ -301,7 +301,8 @@ TEST(PdfWriters, WritersStoppedByAnothersFailureTellItsReason)
             }
             ASSERT_FALSE(result) << room << " bytes of room";
             EXPECT_EQ(result.error().kind, PdfPages::Failure::failed) << room << " bytes of room, run " << run;
-            EXPECT_EQ(result.error().message, workingFiles) << room << " bytes of room, run " << run;
+            EXPECT_EQ(result.error().message.toStdString(), workingFiles.toStdString())
+                << room << " bytes of room, run " << run;
         }
     }
 }
