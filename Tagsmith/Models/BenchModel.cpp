@@ -241,12 +241,21 @@ BenchModel::BenchModel(Options options, QObject* parent)
         if (note)
             unread.append(std::move(*note));
     };
-    if (m_settings->status() == QSettings::FormatError)
-        add(setAsideNote(QStringLiteral("Your settings couldn’t be read"),
-                         QStringLiteral("“%1” isn’t a settings file Tagsmith can read.")
-                             .arg(QFileInfo(m_settings->fileName()).fileName()),
-                         Files::setAside(m_settings->fileName()),
-                         QStringLiteral("It was"), QStringLiteral(", and your settings start afresh beside it.")));
+    if (m_settings->status() == QSettings::FormatError) {
+        // Settings are written by Qt at the next change, whatever happens
+        // here: a file that can't be moved is said to be at risk.
+        const QString file = m_settings->fileName();
+        const QString reason =
+            QStringLiteral("“%1” isn’t a settings file Tagsmith can read.").arg(QFileInfo(file).fileName());
+        auto aside = Files::setAside(file);
+        if (!aside)
+            add(Message::make(QStringLiteral("Your settings couldn’t be read"),
+                              Text::sentences(reason, QStringLiteral("It couldn’t be moved aside to keep it: copy it "
+                                                                     "elsewhere before you change a setting."))));
+        else
+            add(setAsideNote(QStringLiteral("Your settings couldn’t be read"), reason, aside, QStringLiteral("It was"),
+                             QStringLiteral(", and your settings start afresh beside it.")));
+    }
 
     // 6-8. Saved templates, the working state, the calibrations.
     TemplateLibrary::Loaded library = m_library.loadAll();
@@ -763,7 +772,7 @@ std::optional<BenchModel::Message> BenchModel::restoreSession()
         // and may name pictures that must outlive this start.
         m_sessionUnread = true;
         const auto aside = Files::setAside(m_sessionPath);
-        m_sessionToMoveAside = !aside;
+        m_sessionToMoveAside->store(!aside);
         return setAsideNote(QStringLiteral("The label you were working on couldn’t be restored"),
                             data ? QStringLiteral("“%1” isn’t a working state Tagsmith can read.")
                                        .arg(QFileInfo(m_sessionPath).fileName())
@@ -810,7 +819,7 @@ void BenchModel::saveFired()
 void BenchModel::queueWrite(const Session& session)
 {
     const QString path = m_sessionPath;
-    const bool moveAside = std::exchange(m_sessionToMoveAside, false);
+    const std::shared_ptr<std::atomic_bool> moveAside = m_sessionToMoveAside;
     // One worker thread: each write runs after the one queued before it. The
     // model waits for the worker before it goes, so the answer has somewhere
     // to go.
@@ -818,13 +827,18 @@ void BenchModel::queueWrite(const Session& session)
         const std::optional<QByteArray> data = session.encode();
         if (!data)
             return;
-        // A file that couldn't be read is never written over: when it still
-        // can't be moved aside, nothing is written.
+        // A file that couldn't be read is never written over: until it is
+        // moved aside nothing is written, and each write tries again. Only
+        // the writer clears the flag, so a file written after the move is
+        // never taken for the unread one.
         std::expected<void, QString> written;
-        if (const auto aside = moveAside ? Files::setAside(path) : std::expected<std::optional<QString>, QString>();
-            !aside)
-            written = std::unexpected(aside.error());
-        else
+        if (moveAside->load()) {
+            if (const auto aside = Files::setAside(path); aside)
+                moveAside->store(false);
+            else
+                written = std::unexpected(aside.error());
+        }
+        if (written)
             written = Files::writeAtomically(path, *data, Session::maxBytes);
         // A failed write keeps the old file; the user hears of it once.
         if (!written)

@@ -535,7 +535,8 @@ private:
     qint64 m_lastRebuildMs = -1;
     QTimer m_saveTimer;
     QThreadPool m_saveWorker;          // one thread: writes run in order
-    bool m_sessionToMoveAside = false; // an unreadable file waits to be moved aside
+    // An unreadable file waits to be moved aside: set here, cleared by the writer.
+    std::shared_ptr<std::atomic_bool> m_sessionToMoveAside = std::make_shared<std::atomic_bool>(false);
     bool m_sessionUnread = false;      // one was there at start, and may name pictures
     quint64 m_readGeneration = 0;
     QFuture<void> m_pictureCleanup;

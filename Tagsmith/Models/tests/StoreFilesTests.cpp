@@ -481,3 +481,37 @@ TEST(StoreFiles, ATemplateTooLargeIsToldWithoutWrongAdvice)
     EXPECT_TRUE(model->savedTemplates().isEmpty());
     EXPECT_TRUE(QDir(folder.path("Templates")).entryList(QDir::Files).isEmpty());
 }
+
+// A working state that can't be read nor moved aside (every name beside it
+// taken) is never written over; each save tries again, and once a name is
+// free it is moved and the work is saved in its place.
+TEST(StoreFiles, AWorkingStateThatCannotBeMovedIsNeverWrittenOver)
+{
+    ModelFolder folder;
+    folder.write("session.json", "{not json");
+    for (int n = 1; n <= Files::maxAsideCopies; ++n)
+        folder.write(QStringLiteral("session.json.bad") + (n == 1 ? QString() : u' ' + QString::number(n)), "x");
+    auto model = folder.make();
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The label you were working on couldn’t be restored"));
+    EXPECT_TRUE(model->message()->detail.contains(Files::notSetAside(folder.sessionPath())))
+        << model->message()->detail.toStdString();
+    for (int copies : {2, 3}) {
+        model->setCopies(copies);
+        model->flushPendingSave();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(folder.read("session.json"), "{not json") << copies;
+    }
+    QFile::remove(folder.path("session.json.bad 7"));
+    model->setCopies(4);
+    model->flushPendingSave();
+    EXPECT_EQ(folder.read("session.json.bad 7"), "{not json");
+    const auto written = BenchModel::Session::decode(folder.read("session.json"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->copies, 4);
+    // Written in place from then on: the new file is never taken for the old.
+    model->setCopies(5);
+    model->flushPendingSave();
+    EXPECT_EQ(BenchModel::Session::decode(folder.read("session.json"))->copies, 5);
+    EXPECT_EQ(folder.read("session.json.bad 7"), "{not json");
+}
