@@ -247,9 +247,15 @@ int main(int argc, char** argv)
         const auto drawn = pdf.vectors();
         if (!drawn)
             return refused({std::nullopt, drawn.error()}, path);
-        if (!*drawn || !Files::writeAtomically(parser.value(drawOption), **drawn)) {
+        // Why it wasn't written, in the system's words ("No space left on
+        // device") when the disk said no.
+        const auto written = *drawn ? Files::writeAtomically(parser.value(drawOption), **drawn)
+                                    : std::expected<void, QString>(std::unexpect);
+        if (!written) {
             print(out);
-            std::fprintf(stderr, "“%s” couldn’t be written.\n", qPrintable(parser.value(drawOption)));
+            const QString why = written.error().isEmpty() ? QString() : QStringLiteral(": ") + written.error();
+            std::fprintf(stderr, "“%s” couldn’t be written%s%s\n", qPrintable(parser.value(drawOption)),
+                         qPrintable(why), why.endsWith(u'.') ? "" : ".");
             return 1;
         }
     }

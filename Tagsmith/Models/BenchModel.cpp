@@ -8,6 +8,7 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
+#include "Core/StoredRead.h"
 #include "Core/Text.h"
 #include "Addresses/AddressImport.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
@@ -234,19 +235,66 @@ BenchModel::BenchModel(Options options, QObject* parent)
     // 5. The picture store on "Images".
     LabelImages::shared().setFolder(QDir(m_supportFolder).filePath(QStringLiteral("Images")));
 
+    // Files of the stores that are there but can't be read: each is set
+    // aside at once, so that no save takes its place, and all are told in
+    // one message once the model is made.
+    QList<Message> unread;
+    const auto add = [&unread](std::optional<Message> note) {
+        if (note)
+            unread.append(std::move(*note));
+    };
+    if (m_settings->status() == QSettings::FormatError) {
+        // Settings are written by Qt at the next change, whatever happens
+        // here: a file that can't be moved is said to be at risk.
+        const QString file = m_settings->fileName();
+        const QString reason =
+            QStringLiteral("“%1” isn’t a settings file Tagsmith can read.").arg(QFileInfo(file).fileName());
+        auto aside = Files::setAside(file);
+        if (!aside)
+            add(Message::make(QStringLiteral("Your settings couldn’t be read"),
+                              Text::sentences(reason, QStringLiteral("It couldn’t be moved aside to keep it: copy it "
+                                                                     "elsewhere before you change a setting."))));
+        else
+            add(setAsideNote(QStringLiteral("Your settings couldn’t be read"), reason, aside, QStringLiteral("It was"),
+                             QStringLiteral(", and your settings start afresh beside it.")));
+    }
+
     // 6-8. Saved templates, the working state, the calibrations.
     TemplateLibrary::Loaded library = m_library.loadAll();
     m_savedTemplates = std::move(library.templates);
-    restoreSession();
-    m_calibrations = PrinterCalibrations::load(m_calibrationsPath);
+    if (!library.unread.isEmpty()) {
+        const bool one = library.unread.size() == 1;
+        const QString folder = QDir::toNativeSeparators(m_library.folder());
+        add(Message::make(one ? QStringLiteral("A saved template couldn’t be read")
+                              : QStringLiteral("%1 saved templates couldn’t be read").arg(library.unread.size()),
+                          library.unread.join(u' ')
+                              + (one ? QStringLiteral(" It isn’t in the list of templates, and stays as it is in the "
+                                                      "folder “%1”.")
+                                     : QStringLiteral(" They aren’t in the list of templates, and stay as they are "
+                                                      "in the folder “%1”."))
+                                    .arg(folder)));
+    }
+    add(restoreSession());
+    const StoredRead<PrinterCalibrations> calibrations = PrinterCalibrations::read(m_calibrationsPath);
+    m_calibrations = calibrations.value;
+    if (calibrations.unreadable())
+        add(setAsideNote(QStringLiteral("The printer calibrations couldn’t be read"), calibrations.reason,
+                         Files::setAside(m_calibrationsPath), QStringLiteral("They were"),
+                         QStringLiteral(", and labels print uncorrected until a printer is set up again.")));
 
-    // 9. Pictures no design uses any more go, in the background.
-    startPictureCleanup(library.complete);
+    // 9. Pictures no design uses any more go, in the background; not while
+    // a history index that couldn't be read may stand for jobs of its own.
+    const PrintHistory::Listing listed = m_printHistory.list();
+    startPictureCleanup(library.complete && listed.unread.isEmpty());
 
     // 10-12.
     m_selectedField = m_template.fields.isEmpty() ? std::nullopt : std::optional<QUuid>(m_template.fields.first().id);
     m_size = Batch::size(makeBatchInput());
-    m_history = m_printHistory.load();
+    m_history = listed.records;
+    if (!listed.unread.isEmpty())
+        add(setAsideNote(QStringLiteral("The print history couldn’t be read"), listed.unread,
+                         m_printHistory.setAsideIndex(), QStringLiteral("It was"),
+                         QStringLiteral(", and the jobs you print from now on are listed in a new history.")));
 
     // 13. The feature models, each with its back reference.
     m_shipping = m_options.makeShipping ? m_options.makeShipping(*this, m_supportFolder)
@@ -256,6 +304,26 @@ BenchModel::BenchModel(Options options, QObject* parent)
 
     // 14. The labels of the start-up state, before any window shows.
     rebuildNow();
+
+    if (unread.size() == 1) {
+        setMessage(unread.first());
+    } else if (unread.size() > 1) {
+        QStringList details;
+        for (const Message& note : std::as_const(unread))
+            details.append(Text::sentences(note.title, note.detail));
+        post(QStringLiteral("Some of your saved work couldn’t be read"), details.join(QStringLiteral("\n\n")));
+    }
+}
+
+std::optional<BenchModel::Message> BenchModel::setAsideNote(const QString& title, const QString& reason,
+                                                            const std::expected<std::optional<QString>, QString>& aside,
+                                                            const QString& lead, const QString& after)
+{
+    if (!aside)
+        return Message::make(title, Text::sentences(reason, aside.error()));
+    if (!*aside)
+        return std::nullopt; // read after all, or gone meanwhile: nothing was set aside
+    return Message::make(title, Text::sentences(reason, Files::keptAs(lead, **aside) + after));
 }
 
 bool BenchModel::eventFilter(QObject* watched, QEvent* event)
@@ -302,11 +370,11 @@ BenchModel& BenchModel::shared()
     return *model;
 }
 
-void BenchModel::startPictureCleanup(bool templatesRead)
+void BenchModel::startPictureCleanup(bool everythingRead)
 {
     // A design that could not be read may still name pictures: without all
     // of them, no picture can be called unused this time.
-    if (!templatesRead || m_sessionToMoveAside)
+    if (!everythingRead || m_sessionUnread)
         return;
     const QDateTime started = QDateTime::currentDateTimeUtc();
     QSet<QString> keep;
@@ -324,11 +392,10 @@ void BenchModel::startPictureCleanup(bool templatesRead)
     // are read in the background with the rest of the clean-up.
     const PrintHistory history = m_printHistory;
     m_pictureCleanup = QtConcurrent::task(Background::guardedOr([history, keep, started]() mutable {
-                           const PrintHistory::Listing listing = history.list();
-                           if (!listing.complete)
-                               return;
-                           for (const PrintRecord& record : listing.records) {
-                               const auto job = history.readJob(record.id);
+                           // Every job file, listed or not: the jobs of an index set
+                           // aside, or of a failed add, are still the user's.
+                           for (const QUuid& id : history.storedJobs()) {
+                               const auto job = history.readJob(id);
                                if (!job && !job.error().missing)
                                    return;
                                if (!job)
@@ -696,16 +763,24 @@ std::optional<BenchModel::Session> BenchModel::Session::decode(const QByteArray&
     return session;
 }
 
-void BenchModel::restoreSession()
+std::optional<BenchModel::Message> BenchModel::restoreSession()
 {
-    if (!QFileInfo::exists(m_sessionPath))
-        return;
     const auto data = Files::read(m_sessionPath, Session::maxBytes);
+    if (!data && data.error().missing())
+        return std::nullopt;
     const std::optional<Session> session = data ? Session::decode(*data) : std::nullopt;
     if (!session) {
-        // Keep the user's file: it is moved aside before the next save.
-        m_sessionToMoveAside = true;
-        return;
+        // Keep the user's file: it is moved aside before anything is saved,
+        // and may name pictures that must outlive this start.
+        m_sessionUnread = true;
+        const auto aside = Files::setAside(m_sessionPath);
+        m_sessionToMoveAside->store(!aside);
+        return setAsideNote(QStringLiteral("The label you were working on couldn’t be restored"),
+                            data ? QStringLiteral("“%1” isn’t a working state Tagsmith can read.")
+                                       .arg(QFileInfo(m_sessionPath).fileName())
+                                 : data.error().message,
+                            aside, QStringLiteral("It was"),
+                            QStringLiteral(", and the label open now is kept in its place."));
     }
     constexpr std::int64_t intMax = std::numeric_limits<int>::max();
     setTemplate(session->template_);
@@ -716,6 +791,7 @@ void BenchModel::restoreSession()
     setSheetStart(int(std::clamp<std::int64_t>(session->sheetStart.value_or(1), 1, intMax)));
     setMarkdown(session->markdown);
     setMarkdownRows(session->markdownRows);
+    return std::nullopt;
 }
 
 void BenchModel::scheduleSave()
@@ -745,7 +821,7 @@ void BenchModel::saveFired()
 void BenchModel::queueWrite(const Session& session)
 {
     const QString path = m_sessionPath;
-    const bool moveAside = std::exchange(m_sessionToMoveAside, false);
+    const std::shared_ptr<std::atomic_bool> moveAside = m_sessionToMoveAside;
     // One worker thread: each write runs after the one queued before it. The
     // model waits for the worker before it goes, so the answer has somewhere
     // to go.
@@ -753,10 +829,21 @@ void BenchModel::queueWrite(const Session& session)
         const std::optional<QByteArray> data = session.encode();
         if (!data)
             return;
-        if (moveAside)
-            Files::moveAside(path);
+        // A file that couldn't be read is never written over: until it is
+        // moved aside nothing is written, and each write tries again. Only
+        // the writer clears the flag, so a file written after the move is
+        // never taken for the unread one.
+        std::expected<void, QString> written;
+        if (moveAside->load()) {
+            if (const auto aside = Files::setAside(path); aside)
+                moveAside->store(false);
+            else
+                written = std::unexpected(aside.error());
+        }
+        if (written)
+            written = Files::writeAtomically(path, *data, Session::maxBytes);
         // A failed write keeps the old file; the user hears of it once.
-        if (const auto written = Files::writeAtomically(path, *data, Session::maxBytes); !written)
+        if (!written)
             QMetaObject::invokeMethod(this, [this, why = written.error()] { sessionNotSaved(why); },
                                       Qt::QueuedConnection);
     }));

@@ -473,8 +473,15 @@ private:
     void setSize(const VodudAde::BatchSize& value);
     void documentChanged();
     void inputsChanged();
-    void restoreSession();
-    void startPictureCleanup(bool templatesRead);
+    // Restores the working state; what to tell of a file there that
+    // couldn't be read, set aside at once.
+    std::optional<Message> restoreSession();
+    // A store's file found at start and not read, for `reason`: what the
+    // start's message says of it once it was set aside (or couldn't be).
+    static std::optional<Message> setAsideNote(const QString& title, const QString& reason,
+                                               const std::expected<std::optional<QString>, QString>& aside,
+                                               const QString& lead, const QString& after);
+    void startPictureCleanup(bool everythingRead);
     void rebuildFired();
     void saveFired();
     void queueWrite(const Session& session);
@@ -542,7 +549,9 @@ private:
     qint64 m_lastRebuildMs = -1;
     QTimer m_saveTimer;
     QThreadPool m_saveWorker;          // one thread: writes run in order
-    bool m_sessionToMoveAside = false; // an unreadable file waits to be moved aside
+    // An unreadable file waits to be moved aside: set here, cleared by the writer.
+    std::shared_ptr<std::atomic_bool> m_sessionToMoveAside = std::make_shared<std::atomic_bool>(false);
+    bool m_sessionUnread = false;      // one was there at start, and may name pictures
     quint64 m_readGeneration = 0;
     QFuture<void> m_pictureCleanup;
 

@@ -5,6 +5,7 @@
 #include "Tagsmith/Models/Printing.h"
 
 #include "Batch/FieldMapping.h"
+#include "Core/Files.h"
 #include "Core/Text.h"
 #include "Images/LabelImages.h"
 #include "Model/BuiltIns.h"
@@ -95,9 +96,13 @@ void BenchModel::updateBaseTemplate()
 void BenchModel::saveTemplate(const LabelTemplate& tmpl)
 {
     if (const auto saved = m_library.save(tmpl); !saved) {
+        // Room on the disk is no help to a template too large to read back.
         post(QStringLiteral("The template couldn’t be saved"),
-             Text::sentences(saved.error().message,
-                             QStringLiteral("Check this computer has free space, then try Save as Template again.")));
+             saved.error().tooLarge
+                 ? saved.error().message
+                 : Text::sentences(saved.error().message,
+                                   QStringLiteral("Check this computer has free space, then try Save as Template "
+                                                  "again.")));
         return;
     }
     setSavedTemplates(m_library.load());
@@ -150,8 +155,10 @@ void BenchModel::restoreDeletedTemplate(const LabelTemplate& tmpl, bool wasBase)
 {
     if (const auto saved = m_library.save(tmpl); !saved) {
         post(QStringLiteral("The template couldn’t be brought back"),
-             Text::sentences(saved.error().message,
-                             QStringLiteral("Check this computer has free space, then try Edit > Undo again.")));
+             saved.error().tooLarge
+                 ? saved.error().message
+                 : Text::sentences(saved.error().message,
+                                   QStringLiteral("Check this computer has free space, then try Edit > Undo again.")));
         return;
     }
     setSavedTemplates(m_library.load());
@@ -222,7 +229,10 @@ void BenchModel::savePrinterSetup(const QString& printer, const Calibration& cal
     setCalibrations(calibrations);
     if (const auto saved = m_calibrations.save(m_calibrationsPath); !saved)
         post(QStringLiteral("The printer setup couldn’t be saved"),
-             Text::sentences(saved.error(), QStringLiteral("Check this computer has free space, then save it again.")));
+             Files::isTooLargeToStore(saved.error())
+                 ? saved.error()
+                 : Text::sentences(saved.error(),
+                                   QStringLiteral("Check this computer has free space, then save it again.")));
 }
 
 // MARK: - Lines

@@ -403,15 +403,11 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
         QString error;
         QString keptAs;
         if (moveAside->load()) {
-            if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
-                moveAside->store(false);
-            } else if (const auto aside = Files::moveAsideTo(path)) {
-                keptAs = *aside;
+            if (const auto aside = Files::setAside(path)) {
+                keptAs = aside->value_or(QString());
                 moveAside->store(false);
             } else {
-                error = QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep it, so "
-                                       "nothing was written over it.")
-                            .arg(QFileInfo(path).fileName());
+                error = aside.error();
             }
         }
         if (error.isEmpty())
@@ -423,13 +419,10 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
 
 void EnvelopeModel::writeFinished(const QString& error, const QString& keptAs)
 {
-    if (!keptAs.isEmpty()) {
-        const QFileInfo aside(keptAs);
+    if (!keptAs.isEmpty())
         m_bench->post(QStringLiteral("The card list couldn’t be read"),
-                      QStringLiteral("It was kept as “%1” in the folder “%2”, and a new card list is saved in its "
-                                     "place.")
-                          .arg(aside.fileName(), QDir::toNativeSeparators(aside.path())));
-    }
+                      Files::keptAs(QStringLiteral("It was"), keptAs)
+                          + QStringLiteral(", and a new card list is saved in its place."));
     if (!error.isEmpty())
         m_bench->post(QStringLiteral("The card list couldn’t be saved"), BenchModel::freeSpaceDetail(error));
 }
@@ -898,21 +891,15 @@ bool EnvelopeModel::writePrinters()
 {
     const QString failed = QStringLiteral("The envelope settings couldn’t be saved");
     if (m_printersToMoveAside) {
-        if (QFileInfo::exists(m_printersPath) || QFileInfo(m_printersPath).isSymLink()) {
-            const auto aside = Files::moveAsideTo(m_printersPath);
-            if (!aside) {
-                m_bench->post(failed, BenchModel::freeSpaceDetail(
-                                          QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to "
-                                                         "keep it, so nothing was written over it.")
-                                              .arg(QFileInfo(m_printersPath).fileName())));
-                return false;
-            }
-            const QFileInfo kept(*aside);
-            m_bench->post(QStringLiteral("The envelope printer settings couldn’t be read"),
-                          QStringLiteral("They were kept as “%1” in the folder “%2”, and the new settings are saved "
-                                         "in their place.")
-                              .arg(kept.fileName(), QDir::toNativeSeparators(kept.path())));
+        const auto aside = Files::setAside(m_printersPath);
+        if (!aside) {
+            m_bench->post(failed, BenchModel::freeSpaceDetail(aside.error()));
+            return false;
         }
+        if (*aside)
+            m_bench->post(QStringLiteral("The envelope printer settings couldn’t be read"),
+                          Files::keptAs(QStringLiteral("They were"), **aside)
+                              + QStringLiteral(", and the new settings are saved in their place."));
         m_printersToMoveAside = false;
     }
     if (const auto saved = m_printers.save(m_printersPath); !saved) {

@@ -129,9 +129,9 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     m_spare->start();
     m_checkPool.setMaxThreadCount(1);
     m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
-    const CropMemory::Loaded memory = CropMemory::read(m_memoryPath);
-    m_memory = memory.memory;
-    m_memoryToMoveAside = memory.unreadable;
+    const StoredRead<CropMemory> memory = CropMemory::read(m_memoryPath);
+    m_memory = memory.value;
+    m_memoryToMoveAside = memory.unreadable();
     const QByteArray stored = m_bench->settings().value(QLatin1String(optionsKey)).toByteArray();
     if (!stored.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(stored);
@@ -590,22 +590,15 @@ void ShippingModel::rememberCrop(int index)
 void ShippingModel::saveMemory()
 {
     if (m_memoryToMoveAside) {
-        const QFileInfo file(m_memoryPath);
-        if (file.exists() || file.isSymLink()) {
-            const auto aside = Files::moveAsideTo(m_memoryPath);
-            if (!aside) {
-                m_bench->post(QStringLiteral("The crop couldn’t be remembered"),
-                              QStringLiteral("“%1” couldn’t be read, and it couldn’t be moved aside to keep it, so "
-                                             "nothing was written over it.")
-                                  .arg(file.fileName()));
-                return;
-            }
-            const QFileInfo kept(*aside);
-            m_bench->post(QStringLiteral("The remembered crops couldn’t be read"),
-                          QStringLiteral("They were kept as “%1” in the folder “%2”, and the crops you correct are "
-                                         "remembered in their place.")
-                              .arg(kept.fileName(), QDir::toNativeSeparators(kept.path())));
+        const auto aside = Files::setAside(m_memoryPath);
+        if (!aside) {
+            m_bench->post(QStringLiteral("The crop couldn’t be remembered"), aside.error());
+            return;
         }
+        if (*aside)
+            m_bench->post(QStringLiteral("The remembered crops couldn’t be read"),
+                          Files::keptAs(QStringLiteral("They were"), **aside)
+                              + QStringLiteral(", and the crops you correct are remembered in their place."));
         m_memoryToMoveAside = false;
     }
     if (auto saved = m_memory.save(m_memoryPath); !saved)

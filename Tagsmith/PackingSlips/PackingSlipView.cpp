@@ -320,9 +320,39 @@ void PackingSlipView::setDesign(const PackingSlipDesign& design)
     if (design == m_design)
         return;
     m_design = design;
-    // Only texts and switches: encoding cannot fail.
-    m_model.settings().setValue(QLatin1String(designKey), m_design.encode());
+    // Only texts and switches: encoding cannot fail. A stored design that
+    // couldn't be read is kept under a name of its own first, never written
+    // over; when it can't be, the change lasts until the sheet closes.
+    if (keepUnreadDesign())
+        m_model.settings().setValue(QLatin1String(designKey), m_design.encode());
     refresh();
+}
+
+bool PackingSlipView::keepUnreadDesign()
+{
+    QSettings& settings = m_model.settings();
+    const QString key = QLatin1String(designKey);
+    const QVariant stored = settings.value(key);
+    if (!stored.isValid()
+        || PackingSlipDesign::decode(stored.typeId() == QMetaType::QByteArray ? stored.toByteArray()
+                                                                               : stored.toString().toUtf8()))
+        return true;
+    // As a file set aside: "….bad", then "….bad 2" and on, never an earlier one.
+    for (int n = 1; n <= Files::maxAsideCopies; ++n) {
+        const QString aside = key + QStringLiteral(".bad") + (n == 1 ? QString() : u' ' + QString::number(n));
+        if (settings.contains(aside))
+            continue;
+        settings.setValue(aside, stored);
+        m_model.post(QStringLiteral("The packing-slip design couldn’t be read"),
+                     QStringLiteral("It was kept in your settings as “%1”, and the design you make now is saved in "
+                                    "its place.")
+                         .arg(aside));
+        return true;
+    }
+    m_model.post(QStringLiteral("The packing-slip design couldn’t be saved"),
+                 QStringLiteral("The design saved before couldn’t be read, and there was no name left to keep it "
+                                "under, so nothing was written over it."));
+    return false;
 }
 
 void PackingSlipView::showSlip(qsizetype index)

@@ -111,6 +111,9 @@ protected:
 private:
     void buildForm(QWidget* form);
     void setDesign(const VodudAde::PackingSlipDesign& design);
+    // Before the first write over a stored design that couldn't be read:
+    // keeps it under another key and says so. False when it couldn't be.
+    bool keepUnreadDesign();
     void refresh();
     void fitNoteHeight();
 

@@ -76,30 +76,59 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return std::unexpected(file.errorString());
-    if (file.write(data) != data.size()) {
-        const QString why = file.errorString();
+    if (auto written = writeAll(file, data); !written) {
         file.cancelWriting();
-        return std::unexpected(why);
+        // Ends the write: commit() now removes the working file and fails.
+        file.commit();
+        return written;
     }
     return commit(file);
 }
 
+std::expected<void, QString> writeAll(QFileDevice& file, const QByteArray& data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        errno = 0;
+        const qint64 written = file.write(data.constData() + done, data.size() - done);
+        const int reason = errno;
+        if (written < 0)
+            return std::unexpected(writeFailure(file, reason));
+        if (written == 0) // nothing taken and nothing said: the system's word, if any, is all there is
+            return std::unexpected(writeFailure(file, reason != 0 ? reason : EIO));
+        // A write the disk cut short says nothing; the system gives its
+        // reason when the rest is tried (or after it, as the errno left here).
+        done += written;
+        if (done < data.size() && reason != 0)
+            return std::unexpected(systemReason(reason));
+    }
+    return {};
+}
+
 namespace {
 
-const QString tooLargeEnd = QStringLiteral(" Tagsmith reads back, so it wasn’t saved and the file there is kept.");
+// Every refusal for size says this, whatever it names.
+const QString tooLargeMark = QStringLiteral(" Tagsmith reads back, so it wasn’t saved");
 
 } // namespace
 
 QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes)
 {
-    return QStringLiteral("“%1” would be %2, more than the %3").arg(QFileInfo(path).fileName(), sizeText(bytes, true),
-                                                                     sizeText(maxBytes))
-           + tooLargeEnd;
+    return tooLargeToStore(path, u'“' + QFileInfo(path).fileName() + u'”', bytes, maxBytes);
+}
+
+QString tooLargeToStore(const QString& path, const QString& subject, qint64 bytes, qint64 maxBytes)
+{
+    // The file there is kept only when there is one.
+    const QFileInfo there(path);
+    const bool kept = there.exists() || there.isSymLink();
+    return QStringLiteral("%1 would be %2, more than the %3").arg(subject, sizeText(bytes, true), sizeText(maxBytes))
+           + tooLargeMark + (kept ? QStringLiteral(" and the file there is kept.") : QStringLiteral("."));
 }
 
 bool isTooLargeToStore(const QString& reason)
 {
-    return reason.endsWith(tooLargeEnd);
+    return reason.contains(tooLargeMark);
 }
 
 QString systemReason(int code)

@@ -24,10 +24,19 @@ namespace VodudAde::Files {
 // no save leaves a file the next start would set aside as unreadable.
 std::expected<void, QString> writeAtomically(const QString& path, const QByteArray& data,
                                              qint64 maxBytes = std::numeric_limits<qint64>::max());
-// Why a store's file of `bytes` wasn't written over its reader's `maxBytes`.
+// Why a store's file of `bytes` wasn't written over its reader's `maxBytes`;
+// it says the file there is kept only when one is there.
 QString tooLargeToStore(const QString& path, qint64 bytes, qint64 maxBytes);
+// As tooLargeToStore, naming what wasn't saved as the user knows it
+// ("The template “Price tag”") instead of by its file's name.
+QString tooLargeToStore(const QString& path, const QString& subject, qint64 bytes, qint64 maxBytes);
 // The reason is that refusal: free space is no help there.
 bool isTooLargeToStore(const QString& reason);
+
+// Writes all of `data` to `file`, or fails with the system's reason ("No
+// space left on device"): a write the disk cut short part way is told by
+// its reason, never as Qt's "Unknown error".
+std::expected<void, QString> writeAll(QFileDevice& file, const QByteArray& data);
 
 // Ends an atomic write begun with QSaveFile, as its commit() does, but first
 // writes out what the file still holds in its buffer: commit() alone takes

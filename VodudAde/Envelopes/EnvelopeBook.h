@@ -5,7 +5,7 @@
 #include "Addresses/PostalAddress.h"
 #include "Envelopes/CardList.h"
 #include "Envelopes/EnvelopeDesign.h"
-#include "Envelopes/StoredRead.h"
+#include "Core/StoredRead.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 // moves its printing, stored by printer name in the envelopes' own
 // "printers.json"; and the geometry that turns an envelope drawing onto
 // the page that goes to the printer.
-#include "Envelopes/StoredRead.h"
+#include "Core/StoredRead.h"
 #include "Model/Enumeration.h"
 #include "Model/LengthUnit.h"
 

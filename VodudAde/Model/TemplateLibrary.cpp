@@ -3,6 +3,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/Text.h"
 
 #include <QCollator>
 #include <QDir>
@@ -27,8 +28,10 @@ struct Entry {
 };
 
 // The template files of the folder that decode, in file-name order;
-// `complete` is cleared when one could not be read or decoded.
-QList<Entry> readFolder(const QString& folder, bool* complete = nullptr)
+// `complete` is cleared when one could not be read or decoded, and why a
+// file was refused before it could be decoded (too large, not readable) is
+// added to `unread`.
+QList<Entry> readFolder(const QString& folder, bool* complete = nullptr, QStringList* unread = nullptr)
 {
     QList<Entry> entries;
     const QDir dir(folder);
@@ -39,11 +42,17 @@ QList<Entry> readFolder(const QString& folder, bool* complete = nullptr)
         if (QFileInfo(name).suffix() != QLatin1String("json") || name.startsWith(QLatin1String("._")))
             continue;
         const auto bytes = Files::read(dir.filePath(name), maxTemplateBytes);
+        if (!bytes && bytes.error().missing())
+            continue; // gone since the folder was listed
         auto tmpl = bytes ? TemplateJson::decode(*bytes)
                           : std::expected<LabelTemplate, TemplateJson::Error>(std::unexpect);
         if (!tmpl) {
             if (complete)
                 *complete = false;
+            // A file that doesn't decode may be a newer version's, and is
+            // passed over without a word; one never read is the user's loss.
+            if (!bytes && unread)
+                unread->append(bytes.error().message);
             continue;
         }
         entries.append(Entry{name, std::move(*tmpl)});
@@ -73,7 +82,7 @@ QList<LabelTemplate> TemplateLibrary::load() const
 TemplateLibrary::Loaded TemplateLibrary::loadAll() const
 {
     Loaded loaded;
-    const QList<Entry> entries = readFolder(m_folder, &loaded.complete);
+    const QList<Entry> entries = readFolder(m_folder, &loaded.complete, &loaded.unread);
 
     // Keep one template per id: the file named by the id, else the first.
     QHash<QUuid, qsizetype> chosen;
@@ -118,9 +127,19 @@ std::expected<void, TemplateLibrary::Error> TemplateLibrary::save(const LabelTem
         bytes = TemplateJson::encode(tmpl, false);
     if (!bytes)
         return std::unexpected(Error{bytes.error().message});
-    const auto written = Files::writeAtomically(path(tmpl.id), *bytes, maxTemplateBytes);
+    const QString file = path(tmpl.id);
+    // Named as the user knows it, not by its file's id.
+    if (bytes->size() > maxTemplateBytes)
+        return std::unexpected(Error{Files::tooLargeToStore(file,
+                                                            QStringLiteral("The template “%1”")
+                                                                .arg(Text::graphemeCount(tmpl.name) > 60
+                                                                         ? Text::graphemePrefix(tmpl.name, 60) + u'…'
+                                                                         : tmpl.name),
+                                                            bytes->size(), maxTemplateBytes),
+                                     true});
+    const auto written = Files::writeAtomically(file, *bytes, maxTemplateBytes);
     if (!written)
-        return std::unexpected(Error{written.error()});
+        return std::unexpected(Error{written.error(), Files::isTooLargeToStore(written.error())});
     return {};
 }
 

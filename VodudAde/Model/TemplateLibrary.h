@@ -4,6 +4,7 @@
 #include "Model/LabelTemplate.h"
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QUuid>
 #include <expected>
@@ -14,6 +15,9 @@ class TemplateLibrary {
 public:
     struct Error {
         QString message;
+        // The template is larger than load reads back: more room on the
+        // disk is no help.
+        bool tooLarge = false;
     };
 
     // The folder need not exist.
@@ -34,6 +38,9 @@ public:
     struct Loaded {
         QList<LabelTemplate> templates;
         bool complete = true;
+        // Why each ".json" file there was not read at all (larger than a
+        // template can be, not readable), a sentence naming the file.
+        QStringList unread;
     };
     Loaded loadAll() const;
 

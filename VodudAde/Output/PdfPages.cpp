@@ -64,7 +64,12 @@ bool isWhole(double points)
 // writes fail at once, so nothing is written after the gap.
 class WriteWatch final : public QIODevice {
 public:
-    explicit WriteWatch(QIODevice& device) : m_device(device) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    // `failing` is told of the first failed write, on the writing thread.
+    explicit WriteWatch(QIODevice& device, std::function<void(const WriteWatch&)> failing = {})
+        : m_device(device), m_failing(std::move(failing))
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
 
     // Whether a write failed: QPdfWriter goes on as if it hadn't.
     bool failed() const { return m_failed; }
@@ -84,6 +89,8 @@ protected:
         if (m_device.write(data, length) != length) {
             m_failed = true;
             m_reason = errno;
+            if (m_failing)
+                m_failing(*this);
             return -1;
         }
         return length;
@@ -91,6 +98,7 @@ protected:
 
 private:
     QIODevice& m_device;
+    std::function<void(const WriteWatch&)> m_failing;
     bool m_failed = false;
     int m_reason = 0;
 };
@@ -520,16 +528,41 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     constexpr std::int64_t piecePages = 10'000;
     const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
                                      .arg(QDir::toNativeSeparators(QDir::tempPath()));
+    std::mutex mutex;
+    std::condition_variable room; // for the caller: a queue half empty, a writer done or stopped
+    bool stop = false;
+    // What stopped the writers first, as it is to be told: a writer stopped
+    // by another's failure ends cancelled, and only says so.
+    std::optional<Error> first;
+    std::vector<std::unique_ptr<Part>> parts;
+    // Under the lock: the first failure stops every writer.
+    const auto stopFor = [&](const Error& error) {
+        if (!first)
+            first = error;
+        stop = true;
+    };
+    // A working file the disk refused stops the writers at once, in the
+    // system's words: QPdfWriter would go on drawing into nothing.
+    const auto refused = [&](const WriteWatch& watch) {
+        const auto reason = watch.failure();
+        {
+            std::lock_guard lock(mutex);
+            stopFor(Error{Failure::failed, reason ? workingFiles.arg(*reason)
+                                                  : QStringLiteral("The PDF couldn’t be written.")});
+        }
+        for (const auto& part : parts)
+            part->arrived.notify_all();
+        room.notify_one();
+    };
     // A writer's next file; none when it can't be made, with the reason.
-    const auto opened = [](Part& part) -> std::optional<QString> {
+    const auto opened = [&](Part& part) -> std::optional<QString> {
         auto piece = std::make_unique<Piece>();
         if (!piece->file.open())
             return piece->file.errorString();
-        piece->watch = std::make_unique<WriteWatch>(piece->file);
+        piece->watch = std::make_unique<WriteWatch>(piece->file, refused);
         part.pieces.push_back(std::move(piece));
         return std::nullopt;
     };
-    std::vector<std::unique_ptr<Part>> parts;
     for (int k = 0; k < writers; ++k) {
         parts.push_back(std::make_unique<Part>());
         if (opened(*parts.back())) // no room for working files: one writer needs none
@@ -538,11 +571,8 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
                                  [&](std::int64_t i, Canvas& canvas) { prepare(i)(canvas); }, afterPage);
             });
     }
-    std::mutex mutex;
-    std::condition_variable room; // for the caller: a queue half empty, a writer done or stopped
     std::int64_t finished = 0;
     int running = writers;
-    bool stop = false;
     bool handedOut = false;        // every page is with a writer
     std::vector<quint8> writerOf;  // each page's writer, in turn
     writerOf.reserve(size_t(pageCount));
@@ -605,8 +635,13 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
             }
             {
                 std::lock_guard lock(mutex);
-                if (!part.result)
+                // A writer that ends cancelled was stopped by another; one
+                // whose working file failed was told as it failed.
+                if (!part.result) {
+                    if (part.result.error().kind == Failure::failed)
+                        stopFor(part.result.error());
                     stop = true;
+                }
                 --running;
             }
             room.notify_one();
@@ -634,7 +669,7 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
         {
             std::unique_lock lock(mutex);
             if (failure)
-                stop = true;
+                stopFor(*failure);
             // The writer with the fewest pages waiting; on a tie, the first
             // from writer next mod n, so that ties go round the writers.
             const auto fewest = [&] {
@@ -694,6 +729,10 @@ std::expected<void, Error> drawInParts(QIODevice& out, QSizeF pageSize, std::int
     stopAll();
     // What the writers kept goes back before the join needs its own.
     Allocator::giveBack();
+    // What stopped the writers first is told, whatever the others, stopped
+    // by it, made of their own ends.
+    if (first)
+        return std::unexpected(*first);
     // Working files the disk had no room for fail the document, whatever
     // their writers made of it.
     if (!failure || failure->kind != Failure::cancelled) {

@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoredRead.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,8 +39,10 @@ struct Index {
     // were: written back with the index, so that their jobs stay listed for
     // whatever can read them and their files aren't left behind unlisted.
     QJsonArray undecoded;
-    bool damaged = false;  // the file exists but is no list at all
-    bool complete = true;  // every record of an existing file was read
+    // Why a file that is there wasn't read at all (too large, not a file,
+    // not readable, no list): empty when it was read or is missing.
+    QString unread;
+    bool complete = true; // every record of an existing file was read
 
     // Forgets the undecoded entries that name `id`: the job of that id is
     // being replaced or deleted.
@@ -56,14 +59,16 @@ struct Index {
 Index readIndex(const QString& path)
 {
     Index index;
-    const auto data = Files::read(path, maxIndexBytes);
+    QString reason;
+    const auto data = Files::readStoredBytes(path, maxIndexBytes, reason);
     if (!data) {
-        index.complete = !QFileInfo::exists(path);
+        index.unread = reason;
+        index.complete = data.error() == StoredState::missing;
         return index;
     }
     const auto parsed = Json::parse(*data);
     if (!parsed || !parsed->isArray()) {
-        index.damaged = true;
+        index.unread = QStringLiteral("“%1” isn’t a list of print jobs.").arg(QFileInfo(path).fileName());
         index.complete = false;
         return index;
     }
@@ -90,9 +95,12 @@ std::expected<void, QString> writeIndex(const QString& path, const Index& before
     const auto bytes = Json::write(array, false);
     if (!bytes)
         return std::unexpected(QStringLiteral("The print history holds a number that isn’t finite."));
-    // An index that could not be read at all is kept beside the new one.
-    if (before.damaged)
-        Files::moveAside(path);
+    // An index that could not be read at all is kept beside the new one,
+    // never written over: its records name jobs whose files are still here.
+    // Something other than a file there is never replaced: the write fails.
+    if (!before.unread.isEmpty() && Files::replaceable(path))
+        if (auto aside = Files::setAside(path); !aside)
+            return std::unexpected(aside.error());
     return Files::writeAtomically(path, *bytes, maxIndexBytes);
 }
 
@@ -127,7 +135,29 @@ QList<PrintRecord> PrintHistory::load() const
 PrintHistory::Listing PrintHistory::list() const
 {
     Index index = readIndex(indexPath());
-    return Listing{std::move(index.records), index.complete};
+    return Listing{std::move(index.records), index.complete, index.unread};
+}
+
+std::expected<std::optional<QString>, QString> PrintHistory::setAsideIndex() const
+{
+    const auto lock = lockFor(m_folder);
+    QMutexLocker locker(lock.get());
+    if (readIndex(indexPath()).unread.isEmpty())
+        return std::nullopt;
+    return Files::setAside(indexPath());
+}
+
+QList<QUuid> PrintHistory::storedJobs() const
+{
+    QList<QUuid> ids;
+    const QDir jobs(QDir(m_folder).filePath(QStringLiteral("Jobs")));
+    for (const QString& name : jobs.entryList({QStringLiteral("*.json")}, QDir::Files | QDir::Hidden, QDir::Name)) {
+        const QString stem = name.chopped(5);
+        const auto id = Json::toUuid(QJsonValue(stem));
+        if (id && jobPath(*id) == jobs.filePath(name))
+            ids.append(*id);
+    }
+    return ids;
 }
 
 std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job, const std::optional<QByteArray>& pdf,

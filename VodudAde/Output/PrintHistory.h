@@ -29,15 +29,28 @@ public:
 
     // The listed jobs, newest first; never fails. A record that cannot be
     // read is left out alone, and kept as it is in the file whenever the
-    // index is written again; an unreadable index reads as empty.
+    // index is written again; an unreadable index reads as empty, and is
+    // set aside before a new one is written in its place (never written
+    // over: when it can't be set aside, the write fails, as it does over a
+    // folder, which setAsideIndex moves).
     QList<PrintRecord> load() const;
     // As load(), and whether the whole index was read: false when the file
     // exists but could not be read, or a record in it could not.
     struct Listing {
         QList<PrintRecord> records;
         bool complete = true;
+        // Why an index that is there wasn't read at all (too large, not a
+        // file, not readable, no list); empty when it was read or is missing.
+        QString unread;
     };
     Listing list() const;
+    // Sets an index that can't be read aside ("index.json.bad"), so that
+    // the history starts again beside it: the name it is kept under, none
+    // when the index reads (or is missing) now, or why it stays where it is.
+    std::expected<std::optional<QString>, QString> setAsideIndex() const;
+    // The ids of every job file in "Jobs", listed or not (a job of an index
+    // set aside, or one left by a failed add).
+    QList<QUuid> storedJobs() const;
 
     // Stores the job (and its source PDF), lists it by date and trims the
     // list to `limit` (negative as 0). Returns the trimmed records, whose

@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoredRead.h"
 #include "Output/PrinterNames.h"
 
 #include <QDir>
@@ -86,15 +87,25 @@ QByteArray PrinterCalibrations::encoded() const
     return Json::write(QJsonObject{{"byPrinter", printers}}, true, maxFileBytes).value_or(QByteArray());
 }
 
+StoredRead<PrinterCalibrations> PrinterCalibrations::read(const QString& path)
+{
+    return Files::readStored<PrinterCalibrations>(
+        path, maxFileBytes,
+        [&](const QByteArray& data) -> std::expected<PrinterCalibrations, QString> {
+            if (auto store = decode(data))
+                return std::move(*store);
+            return std::unexpected(
+                QStringLiteral("“%1” isn’t a table of printer calibrations.").arg(QFileInfo(path).fileName()));
+        },
+        [] { return PrinterCalibrations{}; });
+}
+
 PrinterCalibrations PrinterCalibrations::load(const QString& path)
 {
-    const auto data = Files::read(path, maxFileBytes);
-    if (!data)
-        return {};
-    if (auto store = decode(*data))
-        return std::move(*store);
-    Files::moveAside(path);
-    return {};
+    StoredRead<PrinterCalibrations> stored = read(path);
+    if (stored.unreadable())
+        (void)Files::setAside(path);
+    return std::move(stored.value);
 }
 
 std::expected<void, QString> PrinterCalibrations::save(const QString& path) const
@@ -105,12 +116,12 @@ std::expected<void, QString> PrinterCalibrations::save(const QString& path) cons
     const QByteArray data = encoded();
     if (data.isEmpty())
         return std::unexpected(QStringLiteral("The printer calibrations couldn’t be encoded."));
-    // A file that exists but is no store of ours is kept aside, not buried.
-    if (QFile::exists(path)) {
-        const auto old = Files::read(path, maxFileBytes);
-        if (old && !decode(*old))
-            Files::moveAside(path);
-    }
+    // A file there that can't be read, for whatever reason, is kept aside,
+    // never buried; one that can't be moved is not written over, nor is a
+    // folder or anything else that isn't a file (the write refuses it).
+    if (read(path).unreadable() && Files::replaceable(path))
+        if (auto aside = Files::setAside(path); !aside)
+            return std::unexpected(aside.error());
     return Files::writeAtomically(path, data, maxFileBytes);
 }
 

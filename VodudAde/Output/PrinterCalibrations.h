@@ -1,5 +1,6 @@
 #pragma once
 // The store of printer calibrations, kept in "printers.json".
+#include "Core/StoredRead.h"
 #include "Output/Calibration.h"
 
 #include <QMap>
@@ -18,12 +19,18 @@ struct PrinterCalibrations {
     // spelling of the same printer; `none` removes the printer's entry.
     void setCalibration(const QString& printer, const Calibration& calibration);
 
-    // Never fails: a missing or undecodable file gives an empty store. An
-    // entry that cannot be read is dropped alone, and scales are kept
-    // within 0.8 … 1.2. A file that is not a store at all is moved aside
-    // to "printers.json.bad" so that the next save does not bury it.
+    // The store in the file, and whether it was missing, read, or there
+    // and not read (past its cap, not a file, not readable, not a store),
+    // with the reason. An entry that cannot be read is dropped alone, and
+    // scales are kept within 0.8 … 1.2. Never touches the file.
+    static StoredRead<PrinterCalibrations> read(const QString& path);
+    // Never fails: a missing file or one that is not read gives an empty
+    // store, and a file that is there but not read is moved aside to
+    // "printers.json.bad" so that the next save does not bury it.
     static PrinterCalibrations load(const QString& path);
-    // Pretty-printed with sorted keys, written atomically.
+    // Pretty-printed with sorted keys, written atomically. A file there that
+    // can't be read is first moved aside; when it can't be, nothing is
+    // written (nor over a folder, which is no file).
     std::expected<void, QString> save(const QString& path) const;
 
     QByteArray encoded() const;

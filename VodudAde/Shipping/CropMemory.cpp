@@ -81,19 +81,20 @@ std::optional<CropMemory> CropMemory::decoded(const QByteArray& data)
 
 CropMemory CropMemory::load(const QString& path)
 {
-    return read(path).memory;
+    return read(path).value;
 }
 
-CropMemory::Loaded CropMemory::read(const QString& path)
+StoredRead<CropMemory> CropMemory::read(const QString& path)
 {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return {};
-    const auto data = Files::read(path, maxFileBytes);
-    auto memory = data ? decoded(*data) : std::nullopt;
-    if (!memory)
-        return {CropMemory{}, true};
-    return {*memory, false};
+    return Files::readStored<CropMemory>(
+        path, maxFileBytes,
+        [&](const QByteArray& data) -> std::expected<CropMemory, QString> {
+            if (auto memory = decoded(data))
+                return std::move(*memory);
+            return std::unexpected(
+                QStringLiteral("“%1” isn’t a table of remembered crops.").arg(QFileInfo(path).fileName()));
+        },
+        [] { return CropMemory{}; });
 }
 
 std::expected<void, QString> CropMemory::save(const QString& path) const
@@ -101,6 +102,11 @@ std::expected<void, QString> CropMemory::save(const QString& path) const
     const QByteArray data = encoded();
     if (data.isEmpty())
         return std::unexpected(QStringLiteral("The remembered crops couldn’t be written."));
+    // A file there that can't be read is kept aside, never written over (a
+    // folder there is no file: the write refuses it).
+    if (read(path).unreadable() && Files::replaceable(path))
+        if (auto aside = Files::setAside(path); !aside)
+            return std::unexpected(aside.error());
     return Files::writeAtomically(path, data, maxFileBytes);
 }
 

@@ -2,6 +2,7 @@
 // The crops and turns the user corrected, remembered per site layout so the
 // next scan of a PDF with the same layout applies them at once. Kept as
 // "layouts.json" in the support folder; at most 100 layouts, oldest out first.
+#include "Core/StoredRead.h"
 #include "Output/ShippingItem.h"
 
 #include <QMap>
@@ -37,20 +38,16 @@ struct CropMemory {
 
     // A missing, unreadable or malformed file gives an empty memory.
     static CropMemory load(const QString& path);
-    // As load, and whether a file was there that couldn't be read: it must
-    // be moved aside before a new memory is written in its place.
-    struct Loaded;
-    static Loaded read(const QString& path);
-    // Writes compact JSON atomically, creating the folder first.
+    // As load, and whether a file was there that couldn't be read (with
+    // the reason): it is moved aside before a new memory takes its place.
+    static StoredRead<CropMemory> read(const QString& path);
+    // Writes compact JSON atomically, creating the folder first. A file
+    // there that can't be read is first moved aside; when it can't be,
+    // nothing is written.
     std::expected<void, QString> save(const QString& path) const;
 
     QByteArray encoded() const;
     static std::optional<CropMemory> decoded(const QByteArray& data);
-};
-
-struct CropMemory::Loaded {
-    CropMemory memory;
-    bool unreadable = false;
 };
 
 } // namespace VodudAde

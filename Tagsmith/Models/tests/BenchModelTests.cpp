@@ -116,7 +116,7 @@ TEST(BenchModelStartUp, LoadsTemplatesCalibrationsAndHistoryAndRestoresAfterTemp
 TEST(BenchModelStartUp, PictureCleanUpKeepsEveryPictureStillNamed)
 {
     ModelFolder folder;
-    const QStringList kept = {"design.png", "saved.png", "job.png", "logo.png"};
+    const QStringList kept = {"design.png", "saved.png", "job.png", "unlisted.png", "logo.png"};
     for (const QString& name : kept + QStringList{"unused.png"})
         folder.write("Images/" + name, "png");
     folder.write("Images/notes.txt", "not a picture");
@@ -144,6 +144,13 @@ TEST(BenchModelStartUp, PictureCleanUpKeepsEveryPictureStillNamed)
     data.printDate = QDateTime::currentDateTime();
     job.labels = data;
     ASSERT_TRUE(PrintHistory(folder.path("History")).add(job, std::nullopt, PrintHistory::limit));
+    // A job no longer listed (its index set aside as unreadable, or a failed
+    // add) is still the user's, and so are the pictures it names.
+    PrintJob unlisted = job;
+    unlisted.record.id = QUuid::createUuid();
+    unlisted.labels->template_.fields.append(pictureLine("unlisted.png"));
+    ASSERT_TRUE(PrintHistory(folder.path("History")).add(unlisted, std::nullopt, PrintHistory::limit));
+    ASSERT_TRUE(PrintHistory(folder.path("History")).unlist(unlisted.record.id));
 
     folder.settings->setValue("packingSlipDesign", QByteArray(R"({"shopName":"Shop","logo":"logo.png"})"));
     // The clean-up spares what was made or touched within two seconds of

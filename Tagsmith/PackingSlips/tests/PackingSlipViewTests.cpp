@@ -6,6 +6,7 @@
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
+#include "Core/Files.h"
 #include "Images/LabelImages.h"
 #include "PackingSlips/PackingSlipRenderer.h"
 #include "PackingSlips/PackingSlips.h"
@@ -173,6 +174,41 @@ TEST_F(SheetFixture, DesignIsStoredAfterEachChangeOnly)
     folder.settings->setValue("packingSlipDesign", QByteArray(R"({"paper":"legal","shopName":"X"})"));
     EXPECT_EQ(sheet()->design(), PackingSlipDesign()) << "an unreadable design gives the default, silently";
     EXPECT_FALSE(model->message().has_value());
+}
+
+// A stored design that can't be read (a newer version's, or damaged) is
+// kept under a name of its own before the first change is written, and
+// said once; with every such name taken, nothing is written over it.
+TEST_F(SheetFixture, AnUnreadableDesignIsKeptBeforeItIsWrittenOver)
+{
+    const QByteArray unread = R"({"paper":"legal","shopName":"X"})";
+    for (const bool namesTaken : {false, true}) {
+        folder.settings->clear();
+        folder.settings->setValue("packingSlipDesign", unread);
+        if (namesTaken)
+            for (int n = 1; n <= Files::maxAsideCopies; ++n)
+                folder.settings->setValue(QStringLiteral("packingSlipDesign.bad") +
+                                              (n == 1 ? QString() : u' ' + QString::number(n)),
+                                          "taken");
+        model->setMessage(std::nullopt);
+        auto view = sheet();
+        view->shopField()->setText("Maple");
+        emit view->shopField()->textEdited("Maple");
+        ASSERT_TRUE(model->message()) << namesTaken;
+        if (namesTaken) {
+            EXPECT_EQ(model->message()->title, QStringLiteral("The packing-slip design couldn’t be saved"));
+            EXPECT_EQ(folder.settings->value("packingSlipDesign").toByteArray(), unread);
+            continue;
+        }
+        EXPECT_EQ(model->message()->title, QStringLiteral("The packing-slip design couldn’t be read"));
+        EXPECT_EQ(folder.settings->value("packingSlipDesign.bad").toByteArray(), unread);
+        EXPECT_EQ(PackingSlipDesign::decode(folder.settings->value("packingSlipDesign").toByteArray())->shopName,
+                  "Maple");
+        model->setMessage(std::nullopt);
+        view->noteField()->setPlainText("Thanks!");
+        EXPECT_FALSE(model->message()) << "said once";
+        EXPECT_FALSE(folder.settings->contains("packingSlipDesign.bad 2"));
+    }
 }
 
 TEST_F(SheetFixture, LogoChosenRemovedAndKeptAcrossLaunches)

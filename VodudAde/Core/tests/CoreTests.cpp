@@ -214,6 +214,7 @@ TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
     struct Case {
         const char* why;
         Write write;
+        rlim_t room = 1000;
     };
     const auto streamed = [&](int kilobytes) -> Write {
         return [&, kilobytes](const QString& path) -> std::expected<void, QString> {
@@ -225,9 +226,18 @@ TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
             return Files::commit(file);
         };
     };
+    const auto whole = [&](int kilobytes) -> Write {
+        return [&, kilobytes](const QString& path) { return Files::writeAtomically(path, kilobyte.repeated(kilobytes)); };
+    };
     const Case cases[] = {
-        {"the whole file at once",
-         [&](const QString& path) { return Files::writeAtomically(path, kilobyte.repeated(4)); }},
+        {"the whole file at once", whole(4)},
+        // Past the file's buffer the bytes go to the disk at once: a write
+        // it cuts short part way carries no reason of its own ("Unknown
+        // error"), and the system's is the one to tell.
+        {"the whole file, cut short part way", whole(100)},
+        {"the whole file, cut short near its end", whole(100), rlim_t(99 * 1024 + 10)},
+        {"the whole file, no room from the start", whole(100), 0},
+        {"a small file, no room from the start", whole(1), 0},
         // Streamed writes, as a PDF export makes: all still in the file's
         // buffer at the end, or flushed on the way and failing there.
         {"a stream the buffer holds", streamed(8)},
@@ -239,7 +249,7 @@ TEST(Files, AWriteTheDiskCutsShortLeavesTheOldFile)
         ASSERT_TRUE(Files::writeAtomically(path, "old"));
         std::expected<void, QString> written;
         {
-            const TestSupport::DiskFullAt full(1000);
+            const TestSupport::DiskFullAt full(c.room);
             ASSERT_TRUE(full.set());
             written = c.write(path);
         }
@@ -270,6 +280,14 @@ TEST(Files, AStoreNeverWritesWhatItsReaderRefuses)
     EXPECT_EQ(refused.error(), QStringLiteral("“card-list.json” would be 5 KB, more than the 4 KB Tagsmith reads "
                                               "back, so it wasn’t saved and the file there is kept."));
     EXPECT_EQ(Files::read(path, 4096), QByteArray(4096, 'a'));
+    // With no file there, none is said to be kept.
+    const QString fresh = dir.filePath("new.json");
+    const auto refusedNew = Files::writeAtomically(fresh, QByteArray(4097, 'b'), 4096);
+    ASSERT_FALSE(refusedNew);
+    EXPECT_EQ(refusedNew.error(),
+              QStringLiteral("“new.json” would be 5 KB, more than the 4 KB Tagsmith reads back, so it wasn’t saved."));
+    EXPECT_TRUE(Files::isTooLargeToStore(refusedNew.error()));
+    EXPECT_FALSE(QFileInfo::exists(fresh));
 
     // A document the user owns is indented while that fits its reader, and
     // compact past it: the same document, read back by the same reader.

@@ -273,6 +273,40 @@ TEST(PdfWriters, AFullDiskIsToldInTheSystemsWords)
     }
 }
 
+// Every writer's working file fills the disk at about the same time: the
+// first to fail stops the others, whose ends (stopped, as if cancelled)
+// must not be what is told. Several writers and several rooms, as a long
+// list of envelopes with its working files on a small disk.
+TEST(PdfWriters, WritersStoppedByAnothersFailureTellItsReason)
+{
+    const QSizeF size(144, 72);
+    const std::int64_t pages = 1200;
+    const int writers = 6;
+    const auto whole = written(size, pages, preparing(), writers);
+    ASSERT_TRUE(whole);
+    const QString workingFiles = QStringLiteral("The PDF’s working files in “%1” couldn’t be written: %2")
+                                     .arg(QDir::toNativeSeparators(QDir::tempPath()), Files::systemReason(EFBIG));
+    // Each part is a sixth of the whole: rooms from a tenth of a part to nearly all of it.
+    const qint64 part = whole->size() / writers;
+    for (const qint64 room : {part / 10, part / 4, part / 2, part * 3 / 4, part * 9 / 10}) {
+        for (int run = 0; run < 3; ++run) {
+            QTemporaryDir dir;
+            QFile out(dir.filePath("envelopes.pdf"));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+            std::expected<void, PdfPages::Error> result;
+            {
+                const TestSupport::DiskFullAt full{rlim_t(room)};
+                ASSERT_TRUE(full.set());
+                result = PdfPages::write(out, size, pages, preparing(), writers, {}, PdfPages::Info::creatorOnly);
+            }
+            ASSERT_FALSE(result) << room << " bytes of room";
+            EXPECT_EQ(result.error().kind, PdfPages::Failure::failed) << room << " bytes of room, run " << run;
+            EXPECT_EQ(result.error().message.toStdString(), workingFiles.toStdString())
+                << room << " bytes of room, run " << run;
+        }
+    }
+}
+
 // A long document's writers and their join keep a few bytes a page (where
 // each object went, for the table), never a record of every object: the
 // peak of writing 50,000 pages is close to that of writing 5,000. The join

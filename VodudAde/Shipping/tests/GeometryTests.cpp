@@ -197,12 +197,12 @@ TEST(CropMemory, SavesAndLoadsAndReadsDamageAsEmpty)
         file.write(text);
         file.close();
         EXPECT_TRUE(CropMemory::load(path).entries.isEmpty()) << text;
-        EXPECT_TRUE(CropMemory::read(path).unreadable) << text;
+        EXPECT_TRUE(CropMemory::read(path).unreadable()) << text;
     }
     EXPECT_TRUE(CropMemory::load(dir.filePath(QStringLiteral("none.json"))).entries.isEmpty());
-    EXPECT_FALSE(CropMemory::read(dir.filePath(QStringLiteral("none.json"))).unreadable) << "missing is not damage";
+    EXPECT_FALSE(CropMemory::read(dir.filePath(QStringLiteral("none.json"))).unreadable()) << "missing is not damage";
     ASSERT_TRUE(memory.save(path));
-    EXPECT_FALSE(CropMemory::read(path).unreadable);
+    EXPECT_FALSE(CropMemory::read(path).unreadable());
 
     // A folder that can't be made: a file stands where it should be.
     QFile blocker(dir.filePath(QStringLiteral("blocker")));

@@ -1,0 +1,517 @@
+// The stores' files as the application finds them: one it could not read,
+// for whatever reason, is never written over, the user is told of it once,
+// and a write the disk cuts short is told in the system's words.
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+
+#include "Core/Files.h"
+#include "Core/Json.h"
+#include "Core/SettingsFile.h"
+#include "Envelopes/EnvelopeBook.h"
+#include "Envelopes/EnvelopePrinters.h"
+#include "Model/BuiltIns.h"
+#include "Model/TemplateJson.h"
+#include "Model/TemplateLibrary.h"
+#include "Output/PrintHistory.h"
+#include "Output/PrinterCalibrations.h"
+#include "Shipping/CropMemory.h"
+#include "Tagsmith/Models/EnvelopeModel.h"
+#include "TestSupport/DiskFull.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <cerrno>
+#include <functional>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using namespace VodudAde;
+
+namespace {
+
+// How a store's file can't be read.
+enum class Refusal { badBytes, pastCap, loop, folder };
+
+const char* name(Refusal refusal)
+{
+    switch (refusal) {
+    case Refusal::badBytes: return "bad bytes";
+    case Refusal::pastCap: return "past its read cap";
+    case Refusal::loop: return "a link that loops";
+    case Refusal::folder: return "a folder";
+    }
+    return "";
+}
+
+// Puts a file of that kind at `path` (sparse when past the cap: its size
+// alone refuses it). Gives what is to be found again wherever it is kept.
+struct Planted {
+    QByteArray head;   // the bytes it begins with, for a file
+    qint64 size = -1;  // its size, for a file
+    bool link = false; // a symbolic link
+    bool folder = false;
+};
+
+Planted plant(const QString& path, Refusal refusal, qint64 cap)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    Planted planted;
+    switch (refusal) {
+    case Refusal::badBytes:
+    case Refusal::pastCap: {
+        planted.head = refusal == Refusal::badBytes ? QByteArray("{not json at all") : QByteArray("{\"kept\": ");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(planted.head);
+        if (refusal == Refusal::pastCap) {
+            EXPECT_TRUE(file.resize(cap + 1));
+        }
+        planted.size = file.size();
+        break;
+    }
+    case Refusal::loop:
+        // A link to itself: opening it fails, whoever asks.
+        EXPECT_EQ(::symlink(QFile::encodeName(QFileInfo(path).fileName()).constData(),
+                            QFile::encodeName(path).constData()),
+                  0);
+        planted.link = true;
+        break;
+    case Refusal::folder:
+        EXPECT_TRUE(QDir().mkpath(path));
+        planted.head = "inside";
+        {
+            QFile inside(QDir(path).filePath("note.txt"));
+            EXPECT_TRUE(inside.open(QIODevice::WriteOnly));
+            inside.write(planted.head);
+        }
+        planted.folder = true;
+        break;
+    }
+    return planted;
+}
+
+// Whether what was planted is at `path`, as it was.
+bool stillThere(const QString& path, const Planted& planted)
+{
+    const QFileInfo info(path);
+    if (planted.link)
+        return info.isSymLink();
+    if (planted.folder) {
+        QFile inside(QDir(path).filePath("note.txt"));
+        return info.isDir() && inside.open(QIODevice::ReadOnly) && inside.readAll() == planted.head;
+    }
+    QFile file(path);
+    return !info.isSymLink() && info.isFile() && info.size() == planted.size && file.open(QIODevice::ReadOnly)
+           && file.read(planted.head.size()) == planted.head;
+}
+
+PrintJob someJob(const QString& title)
+{
+    PrintJob job;
+    job.record.id = QUuid::createUuid();
+    job.record.date = QDateTime::currentDateTimeUtc();
+    job.record.kind = PrintRecord::Kind::labels;
+    job.record.title = title;
+    job.record.count = 1;
+    LabelJobData data;
+    data.template_ = BuiltIns::templates().first();
+    data.printDate = QDateTime::currentDateTime();
+    job.labels = data;
+    return job;
+}
+
+// Every message the model shows, from its start on.
+struct Told {
+    QList<BenchModel::Message> messages;
+    void watch(BenchModel& model)
+    {
+        if (model.message())
+            messages.append(*model.message());
+        QObject::connect(&model, &BenchModel::changed, &model, [this, &model](BenchModel::Property property) {
+            if (property == BenchModel::Property::message && model.message())
+                messages.append(*model.message());
+        });
+    }
+    qsizetype count(const QString& title) const
+    {
+        return std::ranges::count_if(messages, [&](const BenchModel::Message& m) { return m.title == title; });
+    }
+    QString all() const
+    {
+        QStringList out;
+        for (const BenchModel::Message& m : messages)
+            out << m.title + QStringLiteral(": ") + m.detail;
+        return out.join(QStringLiteral(" | "));
+    }
+};
+
+} // namespace
+
+// Each store's file, unreadable in each way, at start: it is kept (aside, or
+// where it is for a template, which nothing writes over), the user is told
+// once, and the store goes on writing beside it.
+TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
+{
+    struct Store {
+        const char* what;
+        QString file;
+        qint64 cap;
+        QString told;                       // the message's title
+        std::function<void(BenchModel&)> write; // what makes the store write, twice over
+        bool setAside = true;               // false: kept where it is
+        std::function<bool(const QString&)> written; // the new file the write left
+    };
+    const auto decodes = [](auto decode) {
+        return [decode](const QString& path) {
+            const auto data = Files::read(path);
+            return data && decode(*data);
+        };
+    };
+    const Store stores[] = {
+        {"the print history's index", "History/index.json", qint64(64) << 20,
+         QStringLiteral("The print history couldn’t be read"),
+         [](BenchModel& model) {
+             model.recordShippingJob(someJob(QStringLiteral("Shelf tags")), std::nullopt);
+             model.waitForHistoryWrites();
+         },
+         true, [](const QString& path) { return PrintHistory(QFileInfo(path).path()).load().size() >= 1; }},
+        {"the printer calibrations", "printers.json", qint64(16) << 20,
+         QStringLiteral("The printer calibrations couldn’t be read"),
+         [](BenchModel& model) { model.savePrinterSetup(QStringLiteral("Office"), {1, 2, 1.01, 1}); }, true,
+         decodes([](const QByteArray& data) { return PrinterCalibrations::decode(data).has_value(); })},
+        {"the working state", "session.json", BenchModel::Session::maxBytes,
+         QStringLiteral("The label you were working on couldn’t be restored"),
+         [](BenchModel& model) {
+             model.setCopies(model.copies() + 1);
+             model.flushPendingSave();
+         },
+         true, decodes([](const QByteArray& data) { return BenchModel::Session::decode(data).has_value(); })},
+        {"the card list", "Envelopes/card-list.json", qint64(64) << 20, QStringLiteral("The card list couldn’t be read"),
+         [](BenchModel& model) {
+             auto& envelopes = dynamic_cast<EnvelopeModel&>(model.envelopes());
+             envelopes.addAddress();
+             model.flushPendingSave();
+         },
+         true, decodes([](const QByteArray& data) { return EnvelopeBook::decode(data).has_value(); })},
+        {"the envelope printers", "Envelopes/printers.json", qint64(64) << 20,
+         QStringLiteral("The envelope printer settings couldn’t be read"),
+         [](BenchModel& model) {
+             auto& envelopes = dynamic_cast<EnvelopeModel&>(model.envelopes());
+             envelopes.setPrinterSetup(envelopes.currentSetup().feed == EnvelopeFeed::wide ? EnvelopeFeed::turnedLeft
+                                                                                          : EnvelopeFeed::wide,
+                                       1, 1);
+         },
+         true, decodes([](const QByteArray& data) { return EnvelopePrinters::decode(data).has_value(); })},
+        {"a saved template", "Templates/" + Json::uuidText(QUuid::createUuid()) + ".json", qint64(32) << 20,
+         QStringLiteral("A saved template couldn’t be read"),
+         [](BenchModel& model) { model.saveAsTemplate(QStringLiteral("Another")); }, false, {}},
+    };
+    for (const Store& store : stores) {
+        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+            // A template that doesn't decode may be a newer version's: passed
+            // over without a word, as ever, and kept all the same.
+            // Nor is a folder among the templates one of them.
+            const bool said = store.setAside || refusal == Refusal::pastCap || refusal == Refusal::loop;
+            const std::string why = std::string(store.what) + ", " + name(refusal);
+            ModelFolder folder;
+            const QString path = folder.path(store.file);
+            const Planted planted = plant(path, refusal, store.cap);
+            auto model = folder.make();
+            Told told;
+            told.watch(*model);
+            const auto settle = [&] {
+                model->flushPendingSave();
+                QCoreApplication::sendPostedEvents();
+                QCoreApplication::processEvents();
+            };
+            settle(); // the card list is written back once, after its wait
+            store.write(*model);
+            settle();
+            store.write(*model);
+            settle();
+
+            const QString kept = store.setAside ? path + QStringLiteral(".bad") : path;
+            EXPECT_TRUE(stillThere(kept, planted)) << why << ": the file the store couldn't read is lost";
+            EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".bad 2"))) << why << ": kept aside twice";
+            if (store.written) {
+                EXPECT_TRUE(store.written(path)) << why << ": the store wrote nothing in its place";
+            }
+            EXPECT_EQ(told.count(store.told), said ? 1 : 0) << why << ": " << told.all().toStdString();
+            if (said && store.setAside) {
+                EXPECT_TRUE(told.all().contains(QStringLiteral("“%1.bad”").arg(QFileInfo(path).fileName())))
+                    << why << ": " << told.all().toStdString();
+            }
+        }
+    }
+}
+
+// Several stores that can't be read at start are told in one message, so
+// that none takes another's place before it is seen.
+TEST(StoreFiles, SeveralUnreadFilesAtStartAreToldTogether)
+{
+    ModelFolder folder;
+    folder.write("History/index.json", "{not a list");
+    folder.write("printers.json", "[]");
+    folder.write("session.json", "{}");
+    auto model = folder.make();
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Some of your saved work couldn’t be read"));
+    for (const QString& file : {QStringLiteral("index.json.bad"), QStringLiteral("printers.json.bad"),
+                                QStringLiteral("session.json.bad")})
+        EXPECT_TRUE(model->message()->detail.contains(u'“' + file + u'”')) << model->message()->detail.toStdString();
+    EXPECT_EQ(folder.read("History/index.json.bad"), "{not a list");
+    EXPECT_EQ(folder.read("printers.json.bad"), "[]");
+    EXPECT_EQ(folder.read("session.json.bad"), "{}");
+}
+
+// A settings file Tagsmith can't read is kept aside before any setting is
+// written over it, and said.
+TEST(StoreFiles, ASettingsFileThatCannotBeReadIsKeptAside)
+{
+    ModelFolder folder;
+    const QString path = folder.path("Tagsmith.settings");
+    folder.write("Tagsmith.settings", "not the settings layout");
+    auto options = folder.options();
+    options.settings = std::make_shared<QSettings>(path, SettingsFile::format());
+    auto model = std::make_unique<BenchModel>(options);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Your settings couldn’t be read"));
+    EXPECT_EQ(folder.read("Tagsmith.settings.bad"), "not the settings layout");
+    model->settings().setValue("printer", "Office");
+    model->settings().sync();
+    EXPECT_EQ(QSettings(path, SettingsFile::format()).value("printer").toString(), QStringLiteral("Office"));
+    EXPECT_EQ(folder.read("Tagsmith.settings.bad"), "not the settings layout");
+}
+
+// The stores themselves never write over a file they couldn't read, even
+// when no one set it aside first; one that can't be moved is not written
+// over at all.
+TEST(StoreFiles, StoresNeverWriteOverAFileTheyCouldNotRead)
+{
+    struct Store {
+        const char* what;
+        QString file;
+        qint64 cap;
+        std::function<std::expected<void, QString>(const QString& folder)> write;
+    };
+    const Store stores[] = {
+        {"the print history's index", "History/index.json", qint64(64) << 20,
+         [](const QString& folder) -> std::expected<void, QString> {
+             const auto added = PrintHistory(QDir(folder).filePath("History")).add(someJob("Job"), std::nullopt, 200);
+             if (!added)
+                 return std::unexpected(added.error());
+             return {};
+         }},
+        {"the printer calibrations", "printers.json", qint64(16) << 20,
+         [](const QString& folder) {
+             PrinterCalibrations store;
+             store.setCalibration("Office", {1, 2, 1, 1});
+             return store.save(QDir(folder).filePath("printers.json"));
+         }},
+        {"the remembered crops", "layouts.json", qint64(4) << 20,
+         [](const QString& folder) {
+             CropMemory memory;
+             memory.remember("site", QRectF(0, 0, 0.5, 0.5), QuarterTurn::none, 1);
+             return memory.save(QDir(folder).filePath("layouts.json"));
+         }},
+    };
+    for (const Store& store : stores) {
+        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+            const std::string why = std::string(store.what) + ", " + name(refusal);
+            QTemporaryDir dir;
+            const QString path = QDir(dir.path()).filePath(store.file);
+            const Planted planted = plant(path, refusal, store.cap);
+            const auto written = store.write(dir.path());
+            if (refusal == Refusal::folder) {
+                // A folder is no file: never replaced, and not moved by a
+                // store (the window moves one found at start, and says so).
+                EXPECT_FALSE(written) << why;
+                EXPECT_TRUE(stillThere(path, planted)) << why;
+                continue;
+            }
+            EXPECT_TRUE(written) << why << ": " << (written ? QString() : written.error()).toStdString();
+            EXPECT_TRUE(stillThere(path + QStringLiteral(".bad"), planted)) << why;
+
+            // Every name beside it taken: nothing is written, and it says why.
+            QTemporaryDir full;
+            const QString other = QDir(full.path()).filePath(store.file);
+            const Planted again = plant(other, refusal, store.cap);
+            for (int n = 1; n <= Files::maxAsideCopies; ++n)
+                QDir().mkpath(other + QStringLiteral(".bad") + (n == 1 ? QString() : u' ' + QString::number(n)));
+            const auto refused = store.write(full.path());
+            ASSERT_FALSE(refused) << why;
+            EXPECT_EQ(refused.error(), Files::notSetAside(other)) << why;
+            EXPECT_TRUE(stillThere(other, again)) << why;
+        }
+    }
+}
+
+// A disk that fills part way through a save is told in the system's words,
+// for every store and save that writes through the one atomic writer, the
+// file small enough to wait in its buffer or too large to.
+TEST(StoreFiles, ADiskThatFillsIsToldInTheSystemsWords)
+{
+    const QString reason = Files::systemReason(EFBIG);
+    // A design whose file is about `kilobytes` long.
+    const auto design = [](int kilobytes) {
+        LabelTemplate tmpl = BuiltIns::templates().first();
+        tmpl.id = QUuid::createUuid();
+        tmpl.name = QString(kilobytes * 1024, u'n');
+        return tmpl;
+    };
+    struct Save {
+        const char* what;
+        std::function<std::expected<void, QString>(const QString& folder, int kilobytes)> save;
+    };
+    const Save saves[] = {
+        {"a template",
+         [&](const QString& folder, int kilobytes) -> std::expected<void, QString> {
+             if (auto saved = TemplateLibrary(folder).save(design(kilobytes)); !saved)
+                 return std::unexpected(saved.error().message);
+             return {};
+         }},
+        {"the print history",
+         [&](const QString& folder, int kilobytes) -> std::expected<void, QString> {
+             PrintJob job = someJob(QString(kilobytes * 1024, u't'));
+             if (auto added = PrintHistory(folder).add(job, std::nullopt, 200); !added)
+                 return std::unexpected(added.error());
+             return {};
+         }},
+        {"the printer calibrations",
+         [](const QString& folder, int kilobytes) {
+             PrinterCalibrations store;
+             store.setCalibration(QString(kilobytes * 1024, u'p'), {1, 2, 1, 1});
+             return store.save(QDir(folder).filePath("printers.json"));
+         }},
+        {"the card list",
+         [](const QString& folder, int kilobytes) {
+             EnvelopeBook book;
+             PostalAddress address;
+             address.name = QString(kilobytes * 1024, u'a');
+             book.addresses.append(address);
+             return book.save(QDir(folder).filePath("card-list.json"));
+         }},
+        {"the envelope printers",
+         [](const QString& folder, int kilobytes) {
+             EnvelopePrinters printers;
+             printers.set(QString(kilobytes * 1024, u'e'), {EnvelopeFeed::turnedLeft, 1, 1});
+             return printers.save(QDir(folder).filePath("printers.json"));
+         }},
+        {"the remembered crops",
+         [](const QString& folder, int kilobytes) {
+             CropMemory memory;
+             memory.remember(QString(kilobytes * 1024, u'c'), QRectF(0, 0, 0.5, 0.5), QuarterTurn::none, 1);
+             return memory.save(QDir(folder).filePath("layouts.json"));
+         }},
+        {"a saved PDF", [](const QString& folder, int kilobytes) {
+             return Files::writeAtomically(QDir(folder).filePath("labels.pdf"), QByteArray(kilobytes * 1024, 'p'));
+         }},
+    };
+    // Where the disk fills: in the buffer's last bytes, part way through a
+    // write past the buffer, and before the first byte.
+    const struct {
+        const char* where;
+        int kilobytes;
+        rlim_t room;
+    } sizes[] = {{"at the end", 8, 1000}, {"part way", 100, 20 * 1024}, {"at the start", 100, 0}};
+    for (const Save& save : saves) {
+        for (const auto& size : sizes) {
+            QTemporaryDir dir;
+            std::expected<void, QString> saved;
+            {
+                const TestSupport::DiskFullAt full(size.room);
+                ASSERT_TRUE(full.set());
+                saved = save.save(dir.path(), size.kilobytes);
+            }
+            ASSERT_FALSE(saved) << save.what << ", " << size.where;
+            EXPECT_TRUE(saved.error().contains(reason))
+                << save.what << ", " << size.where << ": " << saved.error().toStdString();
+            EXPECT_FALSE(saved.error().contains(QStringLiteral("Unknown error"))) << save.what << ", " << size.where;
+        }
+    }
+}
+
+// The working state that the disk cut short: the window says why.
+TEST(StoreFiles, AWorkingStateTheDiskCutShortIsToldWithItsReason)
+{
+    ModelFolder folder;
+    auto model = folder.make(std::chrono::milliseconds(60000));
+    // A table large enough to pass the file's buffer.
+    QList<QStringList> rows;
+    for (int i = 0; i < 2000; ++i)
+        rows.append({QStringLiteral("Item %1").arg(i), QStringLiteral("1.50")});
+    model->setTable(SpreadsheetTable({"Name", "Price"}, rows, "items.csv"));
+    {
+        const TestSupport::DiskFullAt full(20 * 1024);
+        ASSERT_TRUE(full.set());
+        model->flushPendingSave();
+    }
+    QCoreApplication::sendPostedEvents(model.get());
+    QTest::qWait(10);
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("Your work couldn’t be kept for next time"));
+    EXPECT_TRUE(model->message()->detail.contains(Files::systemReason(EFBIG) + QStringLiteral(". Check this computer has free space.")))
+        << model->message()->detail.toStdString();
+}
+
+// Save as Template refused for its size: no advice to free space, and no
+// word of a file there that isn't; the same when it is brought back.
+TEST(StoreFiles, ATemplateTooLargeIsToldWithoutWrongAdvice)
+{
+    ModelFolder folder;
+    auto model = folder.make();
+    model->setMessage(std::nullopt);
+    // A line of 33 million characters makes a file load would refuse.
+    LabelTemplate design = model->template_();
+    ASSERT_FALSE(design.fields.isEmpty());
+    design.fields.first().text = QString(33 << 20, u'T');
+    model->setTemplate(design);
+    model->saveAsTemplate(QStringLiteral("Huge"));
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The template couldn’t be saved"));
+    const QString detail = model->message()->detail;
+    EXPECT_FALSE(detail.contains(QStringLiteral("free space"))) << detail.left(200).toStdString();
+    EXPECT_FALSE(detail.contains(QStringLiteral("file there is kept"))) << detail.right(200).toStdString();
+    EXPECT_TRUE(detail.startsWith(QStringLiteral("The template “Huge” would be ")));
+    EXPECT_TRUE(detail.endsWith(QStringLiteral("more than the 32 MB Tagsmith reads back, so it wasn’t saved.")))
+        << detail.right(200).toStdString();
+    EXPECT_TRUE(model->savedTemplates().isEmpty());
+    EXPECT_TRUE(QDir(folder.path("Templates")).entryList(QDir::Files).isEmpty());
+}
+
+// A working state that can't be read nor moved aside (every name beside it
+// taken) is never written over; each save tries again, and once a name is
+// free it is moved and the work is saved in its place.
+TEST(StoreFiles, AWorkingStateThatCannotBeMovedIsNeverWrittenOver)
+{
+    ModelFolder folder;
+    folder.write("session.json", "{not json");
+    for (int n = 1; n <= Files::maxAsideCopies; ++n)
+        folder.write(QStringLiteral("session.json.bad") + (n == 1 ? QString() : u' ' + QString::number(n)), "x");
+    auto model = folder.make();
+    ASSERT_TRUE(model->message());
+    EXPECT_EQ(model->message()->title, QStringLiteral("The label you were working on couldn’t be restored"));
+    EXPECT_TRUE(model->message()->detail.contains(Files::notSetAside(folder.sessionPath())))
+        << model->message()->detail.toStdString();
+    for (int copies : {2, 3}) {
+        model->setCopies(copies);
+        model->flushPendingSave();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(folder.read("session.json"), "{not json") << copies;
+    }
+    QFile::remove(folder.path("session.json.bad 7"));
+    model->setCopies(4);
+    model->flushPendingSave();
+    EXPECT_EQ(folder.read("session.json.bad 7"), "{not json");
+    const auto written = BenchModel::Session::decode(folder.read("session.json"));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->copies, 4);
+    // Written in place from then on: the new file is never taken for the old.
+    model->setCopies(5);
+    model->flushPendingSave();
+    EXPECT_EQ(BenchModel::Session::decode(folder.read("session.json"))->copies, 5);
+    EXPECT_EQ(folder.read("session.json.bad 7"), "{not json");
+}
