@@ -347,6 +347,13 @@ WorkerPDF::convert(const QList<ShippingItem>& items, const ShippingOptions& opti
     std::chrono::milliseconds deadline = m_worker->limits().jobDeadline;
     if (end) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now());
+        // A time already spent makes nothing: sent on as a moment, the worker
+        // could look at its clock within it and make a label anyway.
+        if (left.count() <= 0) {
+            Converted none;
+            none.late = true;
+            return none;
+        }
         request.milliseconds = std::clamp<qint64>(left.count(), 1, std::numeric_limits<qint32>::max());
         // The worker looks at the time between labels: the one under way
         // then may take up to a page's time, and the writing after it.
