@@ -368,6 +368,21 @@ TEST(ConversionCheck, ALabelLeftInDoubtIsSaidSo)
             page.replaceKey("/MediaBox", QPDFObjectHandle::parse(box));
         });
     };
+    // A label amid a page 200 in square, 20 pt marks in the page's corners.
+    const QByteArray marked = pdfOf(QSizeF(14400, 14400), 1, [](int, Canvas& canvas) {
+        ShippingSamples::drawLabel(canvas, QRectF(QPointF(7056, 6984), ShippingSamples::labelSize), QuarterTurn::none,
+                                   1);
+        canvas.setFill(Qt::black);
+        for (const QPointF corner : {QPointF(0, 0), QPointF(0, 14380), QPointF(14380, 14380), QPointF(14380, 0)})
+            canvas.fillRect(QRectF(corner, QSizeF(20, 20)));
+    });
+    // A 4 × 6 label printed pale, but for its dark QR code.
+    const QByteArray pale = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas& canvas) {
+        ShippingSamples::drawLabel(canvas, QRectF(QPointF(0, 0), ShippingSamples::labelSize), QuarterTurn::none, 1);
+        canvas.setFill(QColor(255, 255, 255, 200));
+        canvas.fillRect(QRectF(QPointF(0, 0), ShippingSamples::labelSize));
+        LabelPdfs::drawQR(canvas, QStringLiteral("TEST0000000001"), QPointF(220, 250), 2.5);
+    });
     const QByteArray words = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas& canvas) {
         canvas.setFill(Qt::black);
         canvas.fillRect(QRectF(30, 200, 228, 40));
@@ -385,6 +400,8 @@ TEST(ConversionCheck, ALabelLeftInDoubtIsSaidSo)
         {label, ShippingPreset::automatic, QString(), "a label that reads"},
         {boxed("[0 0 14400 432]"), ShippingPreset::wholePage, speck, "a page 200 in wide, taken whole"},
         {boxed("[0 0 14400 14400]"), ShippingPreset::automatic, speck, "a page 200 in square"},
+        {marked, ShippingPreset::automatic, speck, "a page 200 in square with marks in its corners"},
+        {pale, ShippingPreset::automatic, QString(), "a pale label with a dark QR code"},
         {words, ShippingPreset::automatic, unread, "a label without a barcode"},
     };
     for (const Case& c : cases) {

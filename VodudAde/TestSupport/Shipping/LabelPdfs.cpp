@@ -46,6 +46,16 @@ void drawCode128(Canvas& canvas, const QString& value, QPointF at, double module
     canvas.restore();
 }
 
+void topHalf(Canvas& canvas, QSizeF page)
+{
+    const double half = page.height() / 2;
+    drawLabel(canvas, QRectF(54, half + 18, 240, 360), QuarterTurn::none, 1);
+    drawCutLine(canvas, QPointF(18, half), QPointF(page.width() - 18, half));
+    drawSlip(canvas, QRectF(54, 60, page.width() - 108, 300), 1);
+}
+
+} // namespace
+
 void drawQR(Canvas& canvas, const QString& value, QPointF at, double module)
 {
     const auto code = Barcode::make(Symbology::qr, value, false, false, false);
@@ -64,16 +74,6 @@ void drawQR(Canvas& canvas, const QString& value, QPointF at, double module)
     canvas.fillRects(cells);
     canvas.restore();
 }
-
-void topHalf(Canvas& canvas, QSizeF page)
-{
-    const double half = page.height() / 2;
-    drawLabel(canvas, QRectF(54, half + 18, 240, 360), QuarterTurn::none, 1);
-    drawCutLine(canvas, QPointF(18, half), QPointF(page.width() - 18, half));
-    drawSlip(canvas, QRectF(54, 60, page.width() - 108, 300), 1);
-}
-
-} // namespace
 
 QByteArray make(Case which)
 {

@@ -4,11 +4,17 @@
 // own label renderer and barcode encoders, with dashed cut lines, packing
 // slips and page rotations.
 #include <QByteArray>
+#include <QPointF>
+#include <QString>
 #include <QSizeF>
 
 #include <qpdf/QPDF.hh>
 
 #include <functional>
+
+namespace VodudAde {
+class Canvas;
+}
 
 namespace VodudAde::LabelPdfs {
 
@@ -30,6 +36,8 @@ enum class Case {
 };
 
 QByteArray make(Case which);
+// A QR code of `value`, its lower left corner at `at`, each module `module` pt.
+void drawQR(Canvas& canvas, const QString& value, QPointF at, double module);
 // `count` 4 × 6 label pages, numbered from 1.
 QByteArray manyPages(int count);
 // The same, each page under tens of thousands of short strokes that make it
