@@ -174,6 +174,11 @@ int checkEveryLabelConvertedOrNamed(const Sheet& sheet, const QByteArray& data,
         }
         if (trackings.size() == 1) {
             alone.unite(trackings);
+            // The whole label, not the part around its barcode.
+            const QRectF placed = sheet.rect(trackings.begin()->mid(4).toInt() - 1); // "TEST" and the number
+            EXPECT_TRUE(scan.items[i].crop.adjusted(-4, -4, 4, 4).contains(placed))
+                << sheet.why << ": label " << i + 1 << " at " << text(scan.items[i].crop) << " for "
+                << text(placed);
             continue;
         }
         if (trackings.isEmpty()) {
@@ -371,11 +376,10 @@ TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
                              "their own."));
 
     // Labels the scan found, slips included, leave nothing behind.
-    for (const Layout layout : {Layout::topHalf, Layout::twoUp, Layout::fourBySix}) {
+    for (const Layout layout : ShippingSamples::allLayouts) {
         const auto scan = ShippingDetector::scan(samplePdf(layout), ShippingPreset::automatic, {});
         ASSERT_TRUE(scan);
-        EXPECT_TRUE(scan->strayBarcodePages.isEmpty());
-        EXPECT_EQ(scan->pagesLeft, 0);
+        EXPECT_FALSE(ShippingJob::missedNote(*scan)) << ShippingSamples::rawValue(layout).toStdString();
     }
 }
 
