@@ -758,7 +758,8 @@ TEST(ShippingSamples, Dump)
         {2, 3, 0.44, true, "sheet-6-sideways-44", 100, false},   {3, 4, 0.40, false, "sheet-12-upright-40", 26, false},
         {2, 2, 0.44, true, "sheet-4-sideways-44", 60, false},    {4, 2, 0.44, false, "sheet-8-upright-44", 26, false},
         {4, 5, 0.30, false, "sheet-20-upright-30", 20, false},   {4, 5, 0.30, false, "sheet-20-unreadable", 20, false, 20},
-        {2, 1, 0.44, false, "sheet-2-touching", 0, false},
+        {2, 1, 0.44, false, "sheet-2-touching", 0, false},       {3, 5, 0.28, false, "sheet-15-upright-28", 20, false},
+        {3, 7, 0.28, true, "sheet-21-sideways-28", 20, true},
     };
     for (const Sheet& sheet : sheets)
         write(QString::fromLatin1(sheet.why), sheet.pdf());
