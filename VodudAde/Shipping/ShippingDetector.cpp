@@ -302,11 +302,12 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
 // them for as long as a part still holds more than one: labels set closer
 // than the gap that joins blocks of ink make one block. A label is known by
 // its main barcode, or by an area that looks like a label where nothing reads
-// (`unread`). The area holds several when it has two or more of either, or
-// one of each that cut apart are the same size, as labels on a sheet are.
-// One label's parts, held together by its frame or by a barcode right across
-// it, rarely have a band between them, and then seldom with such a part on
-// each side.
+// (`unread`). One label's parts, held together by its frame or by a barcode
+// right across it, rarely have a band between them, and then seldom with a
+// main barcode on each side; but a frameless label's words above its barcode
+// may look like a label where nothing reads. So with fewer than two main
+// barcodes the parts must all be the same size, as labels on a sheet are,
+// within a twentieth.
 QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRectF& area, const QList<QRectF>& mains,
                           const QList<QRectF>& unread)
 {
@@ -320,10 +321,13 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
     const QList<QRectF> parts = cutWhile(map, mask, area, [&](const Sides& sides) {
         return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
     });
-    if (marks.size() == 2 && countInside(mains, area) == 1 && parts.size() == 2) {
-        const auto a = map.tighten(mask, parts[0]), b = map.tighten(mask, parts[1]);
-        const auto near = [](double x, double y) { return std::abs(x - y) <= 0.2 * std::max(x, y); };
-        if (!a || !b || !near(a->width(), b->width()) || !near(a->height(), b->height()))
+    if (countInside(mains, area) >= 2)
+        return parts;
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 0.05 * std::max(x, y); };
+    const auto first = map.tighten(mask, parts.first());
+    for (const QRectF& part : parts) {
+        const auto inked = map.tighten(mask, part);
+        if (!first || !inked || !near(first->width(), inked->width()) || !near(first->height(), inked->height()))
             return {area};
     }
     return parts;

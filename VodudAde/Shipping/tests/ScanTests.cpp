@@ -69,6 +69,8 @@ struct Sheet {
     // white (upright labels only), so that it still looks like a barcode
     // but doesn't read.
     int struck = 0;
+    // Labels drawn without their frame.
+    bool frameless = false;
 
     int count() const { return columns * rows; }
     QSizeF label() const
@@ -115,12 +117,20 @@ struct Sheet {
             for (int n = 0; n < count(); ++n) {
                 const QRectF r = rect(n);
                 ShippingSamples::drawLabel(canvas, r, sideways ? QuarterTurn::right : QuarterTurn::none, n + 1);
-                if (n < count() - struck)
-                    continue;
                 canvas.save();
                 canvas.setFill(Qt::white);
-                for (double at : {0.3, 0.5, 0.7})
-                    canvas.fillRect(QRectF(r.left() + at * r.width() - 1, r.top() + 4, 2, r.height() * 0.45));
+                if (frameless) {
+                    const double edge = 4 * scale;
+                    for (const QRectF& band : {QRectF(r.left(), r.top(), r.width(), edge),
+                                               QRectF(r.left(), r.bottom() - edge, r.width(), edge),
+                                               QRectF(r.left(), r.top(), edge, r.height()),
+                                               QRectF(r.right() - edge, r.top(), edge, r.height())})
+                        canvas.fillRect(band);
+                }
+                if (n >= count() - struck) {
+                    for (double at : {0.3, 0.5, 0.7})
+                        canvas.fillRect(QRectF(r.left() + at * r.width() - 1, r.top() + 4, 2, r.height() * 0.45));
+                }
                 canvas.restore();
             }
             if (!cuts)
@@ -174,9 +184,11 @@ int checkEveryLabelConvertedOrNamed(const Sheet& sheet, const QByteArray& data,
         }
         if (trackings.size() == 1) {
             alone.unite(trackings);
-            // The whole label, not the part around its barcode.
+            // The whole label, not the part around its barcode; without its
+            // frame, the label's blank margin may be left out.
             const QRectF placed = sheet.rect(trackings.begin()->mid(4).toInt() - 1); // "TEST" and the number
-            EXPECT_TRUE(scan.items[i].crop.adjusted(-4, -4, 4, 4).contains(placed))
+            const double within = sheet.frameless ? 4 + 14 * sheet.scale : 4;
+            EXPECT_TRUE(scan.items[i].crop.adjusted(-within, -within, within, within).contains(placed))
                 << sheet.why << ": label " << i + 1 << " at " << text(scan.items[i].crop) << " for "
                 << text(placed);
             continue;
@@ -464,6 +476,27 @@ TEST(ShippingDetector, EveryLabelOnASheetIsConvertedOrNamed)
         EXPECT_EQ(scan->items.size(), sheet.count()) << sheet.why;
         for (const ShippingItem& item : scan->items)
             EXPECT_EQ(item.turn, sheet.sideways ? QuarterTurn::right : QuarterTurn::none) << sheet.why;
+    }
+}
+
+TEST(ShippingDetector, ALabelWithoutAFrameIsConvertedWhole)
+{
+    // Without a frame, a label's words stand apart from its barcode, and may
+    // look like a label where nothing reads: the label is still one, alone
+    // on its page or on a sheet.
+    Sheet sheets[] = {
+        {1, 1, 0.6, false, "a label at 60 %", 20},   {1, 1, 0.6, true, "a label at 60 % sideways", 20},
+        {1, 1, 0.5, false, "a label at 50 %", 20},   {2, 2, 0.44, false, "4 labels at 44 %", 26, false},
+        {2, 3, 0.44, true, "6 sideways at 44 %", 40},
+    };
+    for (Sheet& sheet : sheets) {
+        sheet.frameless = true;
+        const QByteArray data = sheet.pdf();
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << sheet.why;
+        EXPECT_EQ(scan->items.size(), sheet.count()) << sheet.why;
+        EXPECT_EQ(checkEveryLabelConvertedOrNamed(sheet, data, *scan), sheet.count()) << sheet.why;
+        EXPECT_FALSE(ShippingJob::missedNote(*scan)) << sheet.why;
     }
 }
 
