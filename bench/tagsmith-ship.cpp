@@ -156,8 +156,7 @@ int main(int argc, char** argv)
         return !slow.isEmpty() && scan
                    ? fail(WorkerPDF::slowPagesMessage(slow))
                    : fail(ShippingJob::noLabelTitle(name) + u'\n' +
-                          (scan ? ShippingJob::noLabelNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft)
-                                : ShippingJob::noLabelNote({}, 0, 0)));
+                          ShippingJob::noLabelNote(scan.value_or(ShippingDetector::ShippingScan{})));
     // Each label's check, in the order found.
     struct Checked {
         std::optional<ConversionCheck> check;
@@ -217,7 +216,7 @@ int main(int argc, char** argv)
     const qsizetype pages = ShippingJob::pages(items, options, false).size();
     std::printf("labels %lld pages %lld lost %d warnings %lld seconds %.3f\n", (long long)items.size(),
                 (long long)pages, lost, (long long)warnings.size(), clock.elapsed() / 1000.0);
-    if (const auto missed = ShippingJob::missedNote(scan->strayBarcodePages, scan->pageCount, scan->pagesLeft))
+    if (const auto missed = ShippingJob::missedNote(*scan))
         std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
     if (!slow.isEmpty()) {
         const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);

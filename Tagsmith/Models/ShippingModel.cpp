@@ -492,14 +492,13 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
         m_checks.clear();
         emit checksChanged();
     }
-    const QList<int> strays = scan ? scan->strayBarcodePages : QList<int>();
-    const int scanned = scan ? scan->pageCount : 0, pagesLeft = scan ? scan->pagesLeft : 0;
+    const ShippingDetector::ShippingScan found = scan.value_or(ShippingDetector::ShippingScan{});
     // Pages left unread for time are named instead: they may hold the label.
     if (m_items.isEmpty() && m_redactionPages.isEmpty() && !(scan && !scan->slowPages.isEmpty()))
-        m_bench->post(ShippingJob::noLabelTitle(m_fileName), ShippingJob::noLabelNote(strays, scanned, pagesLeft));
+        m_bench->post(ShippingJob::noLabelTitle(m_fileName), ShippingJob::noLabelNote(found));
     reportRedactions();
     if (!m_items.isEmpty())
-        if (const auto missed = ShippingJob::missedNote(strays, scanned, pagesLeft))
+        if (const auto missed = ShippingJob::missedNote(found))
             m_bench->post(ShippingJob::missedTitle, *missed);
     if (scan && !scan->slowPages.isEmpty()) {
         const auto slow = WorkerPDF::slowPagesMessage(scan->slowPages);

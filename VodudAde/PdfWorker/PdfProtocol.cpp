@@ -426,17 +426,21 @@ QCborValue encode(const ShippingDetector::PageResult& result)
 {
     QCborArray labels;
     for (const ShippingDetector::Found& found : result.labels)
-        labels.append(QCborArray{encode(found.crop), int(found.turn), encode(found.barcodes)});
+        labels.append(QCborArray{encode(found.crop), int(found.turn), encode(found.barcodes), found.labels});
     QCborArray others;
     for (const QRectF& other : result.others)
         others.append(encode(other));
     QCborArray barcodes;
     for (const QRectF& barcode : result.barcodes)
         barcodes.append(encode(barcode));
+    QCborArray unread;
+    for (const QRectF& area : result.unread)
+        unread.append(encode(area));
     return QCborMap{{QStringLiteral("size"), encode(result.size)},
                     {QStringLiteral("labels"), labels},
                     {QStringLiteral("others"), others},
-                    {QStringLiteral("barcodes"), barcodes}};
+                    {QStringLiteral("barcodes"), barcodes},
+                    {QStringLiteral("unread"), unread}};
 }
 
 std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& value)
@@ -446,19 +450,22 @@ std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& val
     const auto size = sizeFrom(map.value(QStringLiteral("size")));
     const auto others = rectsFrom(map.value(QStringLiteral("others")));
     const auto barcodes = rectsFrom(map.value(QStringLiteral("barcodes")));
-    if (!size || !others || !barcodes || !map.value(QStringLiteral("labels")).isArray())
+    const auto unread = rectsFrom(map.value(QStringLiteral("unread")));
+    if (!size || !others || !barcodes || !unread || !map.value(QStringLiteral("labels")).isArray())
         return std::nullopt;
     result.size = *size;
     result.others = *others;
     result.barcodes = *barcodes;
+    result.unread = *unread;
     for (const QCborValue& item : map.value(QStringLiteral("labels")).toArray()) {
         const QCborArray found = item.toArray();
         const auto crop = rectFrom(found.at(0));
         const auto turn = turnFrom(found.at(1));
         const auto barcodes = textsFrom(found.at(2));
-        if (!crop || !turn || !barcodes)
+        const auto labels = integer(found.at(3), 1, INT_MAX);
+        if (!crop || !turn || !barcodes || !labels)
             return std::nullopt;
-        result.labels << ShippingDetector::Found{*crop, *turn, *barcodes};
+        result.labels << ShippingDetector::Found{*crop, *turn, *barcodes, int(*labels)};
     }
     return result;
 }

@@ -14,6 +14,9 @@ namespace VodudAde {
 namespace {
 
 constexpr double glanceDPI = 150;
+// Anything darker than the paper counts as printed when the drawing is
+// measured: a label printed pale is still the label.
+constexpr int paleInkBelow = 248;
 
 // Whether a coarse look at the crop shows something a barcode could be; a
 // crop too large to look at is searched.
@@ -23,34 +26,60 @@ bool glanceShowsSymbols(const ShippingSourcePage& page, const QRectF& crop)
     return !glance || BarcodeReader::mayHoldSymbols(*glance, glanceDPI);
 }
 
-// Whether the ink of a converted label spans less than a quarter of it both
-// ways: a crop far larger than its label (a page hundreds of inches wide,
-// scaled whole) leaves a speck that neither a printer nor a scanner can use.
-bool shrunkToASpeck(const QImage& label)
+// Whether the label's own drawing spans less than a quarter of the label
+// both ways: a crop far larger than its label (a page hundreds of inches
+// wide, scaled whole) leaves a speck that neither a printer nor a scanner can
+// use. The drawing is the largest block of what is printed, pale ink
+// included, with gaps of up to a fifth of an inch closed: marks far from it
+// (a page's corner marks, shrunk with the rest) don't make a speck larger,
+// and a pale label around a dark code is the label, not the code.
+bool shrunkToASpeck(const QImage& label, double dpi)
 {
     const QImage grey = label.format() == QImage::Format_Grayscale8 ? label
                                                                     : label.convertToFormat(QImage::Format_Grayscale8);
-    int left = grey.width(), right = -1, top = grey.height(), bottom = -1;
+    if (grey.isNull() || !(dpi > 0))
+        return false;
+    // Looked at in cells of a fiftieth of an inch, as pages are: a cell is
+    // printed when any of its pixels is.
+    constexpr double cellsPerInch = 50;
+    const int cell = std::max(1, int(std::lround(dpi / cellsPerInch)));
+    InkMap map;
+    map.width = (grey.width() + cell - 1) / cell;
+    map.height = (grey.height() + cell - 1) / cell;
+    map.unit = 72.0 * cell / dpi;
+    map.pageSize = QSizeF(map.width * map.unit, map.height * map.unit);
+    map.ink.assign(std::size_t(map.width) * map.height, 0);
+    bool printed = false;
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* row = grey.constScanLine(y);
+        std::uint8_t* out = map.ink.data() + std::size_t(y / cell) * map.width;
         for (int x = 0; x < grey.width(); ++x) {
-            if (row[x] < InkMap::inkBelow) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
+            if (row[x] < paleInkBelow) {
+                out[x / cell] = 1;
+                printed = true;
             }
         }
     }
-    if (right < 0)
+    if (!printed)
         return false;
-    return 4 * (right - left + 1) < grey.width() && 4 * (bottom - top + 1) < grey.height();
+    const InkMap::Grid nothingMasked(map.ink.size(), 0);
+    const QList<InkRegion> blocks = map.regions(nothingMasked, 7.2);
+    // Ink in bits too small to count as blocks is a speck whatever it spans.
+    if (blocks.isEmpty())
+        return true;
+    const InkRegion* drawing = &blocks.first();
+    for (const InkRegion& block : blocks) {
+        if (block.pixels > drawing->pixels)
+            drawing = &block;
+    }
+    const double w = double(grey.width()) * 72 / dpi, h = double(grey.height()) * 72 / dpi;
+    return 4 * drawing->rect.width() < w && 4 * drawing->rect.height() < h;
 }
 
 // The label's payloads against the crop's, read into `check.after`.
-ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label)
+ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label, double dpi)
 {
-    check.shrunk = label && shrunkToASpeck(*label);
+    check.shrunk = label && shrunkToASpeck(*label, dpi);
     // A label whose barcodes all read at a glance has lost none: the thorough
     // search, which would only look for more, is left out.
     if (label) {
@@ -75,8 +104,9 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     // whether they run.
     if (page.source && page.source->holdsNoSymbols(page.index))
         return check;
-    const auto draw = [page, crop, turn, size, dpi] {
-        return ShippingRenderer::labelImage(page, crop, turn, size, ShippingRenderer::printResolution(dpi), false);
+    const int printDPI = ShippingRenderer::printResolution(dpi);
+    const auto draw = [page, crop, turn, size, printDPI] {
+        return ShippingRenderer::labelImage(page, crop, turn, size, printDPI, false);
     };
     // A crop read ahead needs only the label drawn and read; the drawing
     // starts before the read is waited for.
@@ -87,17 +117,17 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
         if (read.made) {
             if (!read.payloads) {
                 const auto label = drawn.get();
-                check.shrunk = label && shrunkToASpeck(*label);
+                check.shrunk = label && shrunkToASpeck(*label, printDPI);
                 return check;
             }
             check.before = *read.payloads;
-            return readLabel(std::move(check), drawn.get());
+            return readLabel(std::move(check), drawn.get(), printDPI);
         }
     }
     if (!glanceShowsSymbols(page, crop)) {
         // Nothing to read on the PDF: the label is still looked at for size.
         const auto label = drawn.valid() ? drawn.get() : draw();
-        check.shrunk = label && shrunkToASpeck(*label);
+        check.shrunk = label && shrunkToASpeck(*label, printDPI);
         return check;
     }
     const auto source = ShippingRenderer::cropImage(page, crop, sourceDPI);
@@ -106,7 +136,7 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     if (!drawn.valid())
         drawn = alongside(draw);
     check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);
-    return readLabel(std::move(check), drawn.get());
+    return readLabel(std::move(check), drawn.get(), printDPI);
 }
 
 void ConversionCheck::readAhead(const ShippingSourcePage& page, const QRectF& crop)

@@ -114,6 +114,16 @@ QList<CutLine> InkMap::cutLinesAlong(const Grid& grid, int rowLength, int rows, 
         const int median = lengths[lengths.size() / 2];
         if (median > longestDash || lengths.back() > 3 * median + 2)
             continue;
+        // A dashed line is spaced as evenly as it is dashed. A line of small
+        // print across a sheet of labels shrunk to fit breaks into dashes
+        // too, but its words, and the labels, stand further apart than its
+        // letters.
+        lengths.clear();
+        for (std::size_t k = 1; k < runs.size(); ++k)
+            lengths.push_back(runs[k].start - (runs[k - 1].start + runs[k - 1].length));
+        std::sort(lengths.begin(), lengths.end());
+        if (lengths.back() > 3 * lengths[lengths.size() / 2] + 2)
+            continue;
         if (!lines.isEmpty() && r == lines.last().position + lines.last().thickness) {
             CutLine& line = lines.last();
             line.thickness += 1;

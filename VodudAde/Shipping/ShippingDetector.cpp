@@ -8,9 +8,11 @@
 #include "Render/Canvas.h"
 
 #include <QPainter>
+#include <QSet>
 #include <QScopeGuard>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -193,39 +195,221 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
     return false;
 }
 
-// Barcodes printed small, as on a sheet of labels at less than half their
-// size, don't read at the page's resolution, though the check reads them at
-// its own. Areas of ink that could be labels and hold no barcode read yet are
-// read again at the check's resolution where a glance at the page's picture
-// shows something a barcode could be; what reads there joins the page's list.
+// The long side of a 4 × 6 in label, in points.
+constexpr double labelLength = 432;
 
-void readCloser(const ShippingSourcePage& page, const std::optional<QImage>& picture, double dpi,
-                const QList<QRectF>& areas, QList<PageBarcode>& barcodes)
+// A label printed at a quarter of 4 × 6 in is still one: an inch and more
+// across, not far from an inch and a quarter along.
+bool largeEnoughForALabel(const QRectF& rect)
 {
-    if (!picture)
-        return;
-    const QSizeF size = ShippingRenderer::size(page);
-    const QRect pixels = picture->rect();
-    for (const QRectF& area : areas) {
-        if (!barcodesInside(barcodes, area).isEmpty())
-            continue;
-        const double k = dpi / 72;
-        const QRect glance = QRectF(area.left() * k, (size.height() - area.bottom()) * k, area.width() * k,
-                                    area.height() * k)
-                                 .toAlignedRect() &
-                             pixels;
-        if (glance.isEmpty() || !BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
-            continue;
-        const auto close = ShippingRenderer::cropImage(page, area, ConversionCheck::sourceDPI);
-        if (!close)
-            continue;
-        for (const FoundBarcode& barcode : BarcodeReader::read(*close)) {
-            const QRectF& b = barcode.box;
-            barcodes << PageBarcode{QRectF(area.left() + b.x() * area.width(), area.top() + b.y() * area.height(),
-                                           b.width() * area.width(), b.height() * area.height()),
-                                    barcode};
+    const double shorter = std::min(std::abs(rect.width()), std::abs(rect.height()));
+    const double longer = std::max(std::abs(rect.width()), std::abs(rect.height()));
+    return shorter >= 72 && longer >= 86;
+}
+
+int countInside(const QList<QRectF>& rects, const QRectF& area)
+{
+    return int(std::count_if(rects.begin(), rects.end(),
+                             [&](const QRectF& r) { return containsCentre(area, r.center()); }));
+}
+
+using Sides = std::pair<QRectF, QRectF>;
+
+// The widest band of blank paper right across an area, either way, at least
+// 9 pt wide and with ink on both sides, whose two sides (cut in the band's
+// middle) `accept` takes.
+std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
+                               const std::function<bool(const Sides&)>& accept)
+{
+    const InkMap::PixelBounds b = map.pixelBounds(area);
+    if (b.x1 < b.x0 || b.y1 < b.y0)
+        return std::nullopt;
+    const int columns = b.x1 - b.x0 + 1, rows = b.y1 - b.y0 + 1;
+    std::vector<int> inColumn(columns, 0), inRow(rows, 0);
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y) * map.width + x;
+            if (map.ink[i] && !mask[i]) {
+                ++inColumn[x - b.x0];
+                ++inRow[y - b.y0];
+            }
         }
     }
+    // Wider than the widest space between the bars of a barcode.
+    const int narrowest = map.pixels(9);
+    std::optional<Sides> best;
+    int widest = 0;
+    const auto bands = [&](const std::vector<int>& profile, const std::function<Sides(double)>& split) {
+        const int n = int(profile.size());
+        int i = 0;
+        while (i < n && profile[i] == 0)
+            ++i;
+        while (i < n) {
+            if (profile[i] != 0) {
+                ++i;
+                continue;
+            }
+            int end = i;
+            while (end < n && profile[end] == 0)
+                ++end;
+            if (end < n && end - i >= narrowest && end - i > widest) {
+                const Sides sides = split((i + end) / 2.0);
+                if (accept(sides)) {
+                    widest = end - i;
+                    best = sides;
+                }
+            }
+            i = end;
+        }
+    };
+    const QRectF r = area.normalized();
+    bands(inColumn, [&](double middle) {
+        const double x = std::clamp((b.x0 + middle) * map.unit, r.left(), r.right());
+        return Sides(QRectF(QPointF(r.left(), r.top()), QPointF(x, r.bottom())),
+                     QRectF(QPointF(x, r.top()), QPointF(r.right(), r.bottom())));
+    });
+    bands(inRow, [&](double middle) {
+        const double y = std::clamp(map.pageSize.height() - (b.y0 + middle) * map.unit, r.top(), r.bottom());
+        return Sides(QRectF(QPointF(r.left(), y), QPointF(r.right(), r.bottom())),
+                     QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), y)));
+    });
+    return best;
+}
+
+// An area cut along blank bands for as long as `accept` takes the two sides.
+QList<QRectF> cutWhile(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
+                       const std::function<bool(const Sides&)>& accept)
+{
+    const auto cut = widestCut(map, mask, area, accept);
+    if (!cut)
+        return {area};
+    return cutWhile(map, mask, cut->first, accept) + cutWhile(map, mask, cut->second, accept);
+}
+
+// Labels set closer than the gap that joins blocks of ink make one block: the
+// parts of an area, cut along blank bands, that could each be a label.
+QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const QRectF& area)
+{
+    const auto labelSized = [&](const QRectF& side) {
+        const auto inked = map.tighten(mask, side);
+        return inked && largeEnoughForALabel(*inked);
+    };
+    return cutWhile(map, mask, area,
+                    [&](const Sides& sides) { return labelSized(sides.first) && labelSized(sides.second); });
+}
+
+// An area that holds several labels, cut apart along the blank bands between
+// them for as long as a part still holds more than one: labels set closer
+// than the gap that joins blocks of ink make one block. A label is known by
+// its main barcode, or by an area that looks like a label where nothing reads
+// (`unread`). One label's parts, held together by its frame or by a barcode
+// right across it, rarely have a band between them, and then seldom with a
+// main barcode on each side; but a frameless label's words above its barcode
+// may look like a label where nothing reads. So with fewer than two main
+// barcodes the parts must all be the same size, as labels on a sheet are,
+// within a twentieth.
+QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRectF& area, const QList<QRectF>& mains,
+                          const QList<QRectF>& unread)
+{
+    QList<QRectF> marks;
+    for (const QRectF& r : mains + unread) {
+        if (containsCentre(area, r.center()))
+            marks << r;
+    }
+    if (marks.size() < 2)
+        return {area};
+    const QList<QRectF> parts = cutWhile(map, mask, area, [&](const Sides& sides) {
+        return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
+    });
+    if (countInside(mains, area) >= 2)
+        return parts;
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 0.05 * std::max(x, y); };
+    const auto first = map.tighten(mask, parts.first());
+    for (const QRectF& part : parts) {
+        const auto inked = map.tighten(mask, part);
+        if (!first || !inked || !near(first->width(), inked->width()) || !near(first->height(), inked->height()))
+            return {area};
+    }
+    return parts;
+}
+
+// Barcodes printed small, as on a sheet of labels at less than half their
+// size, don't read at the page's resolution, though the check reads them at
+// its own. The parts of the page's areas that could be labels and hold no
+// barcode read yet are read again closer where a glance at the page's picture
+// shows something a barcode could be; what reads there joins the page's list.
+// A small part is read as close as a whole label is at the check's
+// resolution, up to twice that. The parts where even that reads nothing are
+// returned.
+QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QImage>& picture, double dpi,
+                         const InkMap& map, const InkMap::Grid& mask, const QList<QRectF>& areas,
+                         QList<PageBarcode>& barcodes)
+{
+    QList<QRectF> unread;
+    if (!picture)
+        return unread;
+    const QSizeF size = ShippingRenderer::size(page);
+    const QRect pixels = picture->rect();
+    const QRectF whole(QPointF(0, 0), size);
+    for (const QRectF& area : areas) {
+        for (const QRectF& part : possibleLabels(map, mask, area)) {
+            const QRectF close = grown(part, 3, whole);
+            if (!barcodesInside(barcodes, close).isEmpty())
+                continue;
+            const double k = dpi / 72;
+            const QRect glance = QRectF(close.left() * k, (size.height() - close.bottom()) * k, close.width() * k,
+                                        close.height() * k)
+                                     .toAlignedRect() &
+                                 pixels;
+            if (glance.isEmpty() || !BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+                continue;
+            const double longer = std::max(close.width(), close.height());
+            const double closeDPI = std::clamp(ConversionCheck::sourceDPI * labelLength / longer,
+                                               ConversionCheck::sourceDPI, 2 * ConversionCheck::sourceDPI);
+            const auto image = ShippingRenderer::cropImage(page, close, closeDPI);
+            const QList<FoundBarcode> read = image ? BarcodeReader::read(*image) : QList<FoundBarcode>();
+            for (const FoundBarcode& barcode : read) {
+                const QRectF& b = barcode.box;
+                barcodes << PageBarcode{QRectF(close.left() + b.x() * close.width(),
+                                               close.top() + b.y() * close.height(), b.width() * close.width(),
+                                               b.height() * close.height()),
+                                        barcode};
+            }
+            if (read.isEmpty())
+                unread << close;
+        }
+    }
+    return unread;
+}
+
+// The barcodes in an area that each stand for a label of their own, as on a
+// sheet of labels: linear ones of distinct payloads that look like the area's
+// longest, of its symbology, with as many characters and bars at least 0.8 as
+// long. A label's second barcode (a postal code beside the tracking number)
+// differs in one of these.
+QList<QRectF> mainBarcodes(const QList<PageBarcode>& barcodes, const QRectF& area)
+{
+    const PageBarcode* longest = nullptr;
+    const auto length = [](const QRectF& r) { return std::max(std::abs(r.width()), std::abs(r.height())); };
+    for (const PageBarcode& found : barcodes) {
+        if (found.barcode.isLinear && containsCentre(area, found.rect.center()) &&
+            (!longest || length(found.rect) > length(longest->rect)))
+            longest = &found;
+    }
+    QList<QRectF> mains;
+    if (!longest)
+        return mains;
+    QSet<QString> payloads;
+    for (const PageBarcode& found : barcodes) {
+        const FoundBarcode& b = found.barcode;
+        if (b.isLinear && containsCentre(area, found.rect.center()) && b.symbology == longest->barcode.symbology &&
+            b.payload.size() == longest->barcode.payload.size() &&
+            length(found.rect) >= 0.8 * length(longest->rect) && !payloads.contains(b.payload)) {
+            payloads.insert(b.payload);
+            mains << found.rect;
+        }
+    }
+    return mains;
 }
 
 } // namespace
@@ -267,7 +451,7 @@ QRectF regionCrop(const InkRegion& region, const QRectF& whole)
 
 bool largeEnoughForALabel(const InkRegion& region)
 {
-    return region.rect.width() >= 86 && region.rect.height() >= 86;
+    return largeEnoughForALabel(region.rect);
 }
 
 // A preset's label: its region tightened to its ink, grown a little.
@@ -360,9 +544,9 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
             QList<QRectF> areas;
             for (const InkRegion& region : regions) {
                 if (largeEnoughForALabel(region))
-                    areas << regionCrop(region, whole);
+                    areas << region.rect;
             }
-            readCloser(page, picture, dpi, areas, barcodes);
+            result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
         }
     }
     for (const PageBarcode& found : barcodes)
@@ -382,10 +566,18 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
         for (const InkRegion& region : regions) {
             const QRectF g = regionCrop(region, whole);
             const QStringList inside = barcodesInside(barcodes, g);
-            if (!inside.isEmpty() && largeEnoughForALabel(region))
-                result.labels << Found{g, turn(barcodes, std::nullopt, g, reread), inside};
-            else if (region.rect.width() >= 108 && region.rect.height() >= 108)
+            if (!inside.isEmpty() && largeEnoughForALabel(region)) {
+                for (const QRectF& part : labelsApart(*map, mask, region.rect, mainBarcodes(barcodes, g),
+                                                      result.unread)) {
+                    const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
+                    const QStringList payloads = barcodesInside(barcodes, crop);
+                    if (!payloads.isEmpty())
+                        result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,
+                                               std::max(1, countInside(mainBarcodes(barcodes, crop), crop))};
+                }
+            } else if (region.rect.width() >= 108 && region.rect.height() >= 108) {
                 result.others << g;
+            }
         }
         orderLabels(result.labels);
         orderByArea(result.others);
@@ -454,8 +646,9 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
         PageResult& page = pages[i];
         const QRectF whole(QPointF(0, 0), page.size);
         const qsizetype firstItem = result.items.size();
-        // Whatever happens to the page, a barcode read on it must end up in
-        // a label or a slip, or the user hears of it.
+        // Whatever happens to the page, a barcode read on it, or an area that
+        // looks like a label though nothing reads there, must end up in a
+        // label or a slip, or the user hears of it.
         const auto strays = qScopeGuard([&] {
             QList<QRectF> kept;
             for (qsizetype k = firstItem; k < result.items.size(); ++k)
@@ -463,12 +656,15 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
             for (const ShippingItem& item : result.items)
                 if (item.slip && item.slip->page == i)
                     kept << item.slip->crop;
-            for (const QRectF& barcode : page.barcodes) {
-                if (std::none_of(kept.begin(), kept.end(),
-                                 [&](const QRectF& r) { return containsCentre(r, barcode.center()); })) {
-                    result.strayBarcodePages << i + 1;
-                    break;
-                }
+            const auto isKept = [&](const QRectF& area) {
+                return std::any_of(kept.begin(), kept.end(),
+                                   [&](const QRectF& r) { return containsCentre(r, area.center()); });
+            };
+            if (!std::all_of(page.barcodes.begin(), page.barcodes.end(), isKept))
+                result.strayBarcodePages << i + 1;
+            for (const QRectF& area : page.unread) {
+                if (!isKept(area))
+                    result.unreadAreas << PageArea{i + 1, area};
             }
         });
         QList<Found> used;
@@ -476,7 +672,10 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
             used = page.labels;
             // Without a layout chosen, the largest inked area stands in for a
             // label; with one, what lies outside its place never does.
-            if (used.isEmpty() && !page.others.isEmpty() && preset == ShippingPreset::automatic) {
+            // A block that holds several areas that look like labels is no
+            // one label: they are named instead.
+            if (used.isEmpty() && !page.others.isEmpty() && preset == ShippingPreset::automatic &&
+                countInside(page.unread, page.others.first()) < 2) {
                 const QRectF area = page.others.takeFirst();
                 used << Found{area, shapeTurn(area), {}};
             }
@@ -513,6 +712,8 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
             }
             if (count == 1 && !page.others.isEmpty())
                 item.slip = ShippingSlip{i, page.others.first(), shapeTurn(page.others.first())};
+            if (label.labels > 1)
+                result.crowdedLabels << Crowded{item.id, label.labels};
             result.items << item;
         }
     }

@@ -23,6 +23,22 @@ namespace ShippingDetector {
 
 inline constexpr int maxPages = 200;
 
+// An area of a page, the page counted from 1.
+struct PageArea {
+    int page = 1;
+    QRectF rect;
+
+    bool operator==(const PageArea& other) const { return page == other.page && sameRect(rect, other.rect); }
+};
+
+// A label found whose crop holds the main barcodes of several labels.
+struct Crowded {
+    int item = 0;   // the item's id
+    int labels = 2; // how many labels
+
+    bool operator==(const Crowded&) const = default;
+};
+
 // The result of scanning a whole PDF.
 struct ShippingScan {
     QList<ShippingItem> items; // page order, ids 0, 1, 2, …
@@ -34,6 +50,12 @@ struct ShippingScan {
     // found: a label the detector missed.
     QList<int> strayBarcodePages;
     QList<int> slowPages; // 0-based pages left unread when the document's time ran out
+    // Areas that look like labels (large enough for one, with ink a barcode
+    // could be) that no label or slip found takes, as no barcode reads there.
+    QList<PageArea> unreadAreas;
+    // Labels whose crop holds the main barcodes of several labels that
+    // couldn't be cut apart.
+    QList<Crowded> crowdedLabels;
 };
 
 // One label found on a page.
@@ -41,10 +63,14 @@ struct Found {
     QRectF crop;
     QuarterTurn turn = QuarterTurn::none;
     QStringList barcodes;
+    // How many labels' main barcodes the crop holds: more than one only for
+    // labels that stand too close to be cut apart.
+    int labels = 1;
 
     bool operator==(const Found& other) const
     {
-        return sameRect(crop, other.crop) && turn == other.turn && barcodes == other.barcodes;
+        return sameRect(crop, other.crop) && turn == other.turn && barcodes == other.barcodes &&
+               labels == other.labels;
     }
 };
 
@@ -54,6 +80,9 @@ struct PageResult {
     QList<Found> labels; // rows from the top, left to right within a row
     QList<QRectF> others; // inked areas that are not labels, largest first
     QList<QRectF> barcodes; // every barcode read on the page
+    // Areas large enough for a label that show ink a barcode could be, though
+    // none reads there.
+    QList<QRectF> unread;
 };
 
 // A barcode read on a page, with its rectangle in page points.

@@ -129,13 +129,80 @@ QString redactionNote(const QList<int>& pages)
                "printed or saved. Apply them in the app that made them, save the PDF and open it again.");
 }
 
-std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft)
+namespace {
+
+// Three quarters of a 4 × 6 in label's long side: an area shorter than this
+// that looks like a label is a label printed small.
+constexpr double smallLabel = 324;
+
+// The areas that look like labels and weren't converted; `noneConverted`
+// when the scan found no label at all.
+std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas, bool noneConverted)
+{
+    if (areas.isEmpty())
+        return std::nullopt;
+    QList<int> pages;
+    bool small = true;
+    for (const ShippingDetector::PageArea& area : areas) {
+        pages << area.page;
+        small = small && std::max(area.rect.width(), area.rect.height()) < smallLabel;
+    }
+    const qsizetype n = areas.size();
+    const QString prefix = pagePrefix(pages) + QStringLiteral(": ");
+    if (small) {
+        const QString found = n == 1 ? QStringLiteral("a label was found, but it is printed too small for its "
+                                                      "barcode to read")
+                                     : QStringLiteral("%1 labels were found, but they are printed too small for their "
+                                                      "barcodes to read")
+                                           .arg(n);
+        const QString notConverted =
+            n == 1 ? QStringLiteral("a label wasn’t converted: it is printed too small for its barcode to read")
+                   : QStringLiteral("%1 more labels weren’t converted: they are printed too small for their barcodes "
+                                    "to read")
+                         .arg(n);
+        return prefix + (noneConverted ? found : notConverted) +
+               QStringLiteral(". Download the labels again at full size, one to a page.");
+    }
+    const QString what = n == 1 ? QStringLiteral("an area that looks like a label wasn’t converted: no barcode on it "
+                                                 "reads")
+                                : QStringLiteral("%1 areas that look like labels weren’t converted: no barcode on them "
+                                                 "reads")
+                                      .arg(n);
+    return prefix + what + QStringLiteral(". Try another layout under Find the Label, or download the labels again.");
+}
+
+// Labels that take in the barcodes of several labels.
+std::optional<QString> crowdedNote(const QList<ShippingDetector::Crowded>& crowded)
+{
+    if (crowded.isEmpty())
+        return std::nullopt;
+    QList<int> numbers;
+    for (const ShippingDetector::Crowded& label : crowded)
+        numbers << label.item + 1;
+    const QString which = crowded.size() == 1
+                              ? QStringLiteral("Label %1 holds %2 labels")
+                                    .arg(crowded.first().item + 1)
+                                    .arg(crowded.first().labels)
+                              : QStringLiteral("Labels %1 each hold several labels").arg(PDFFindings::list(numbers));
+    return which + QStringLiteral(" set too close together to cut apart, which would print shrunk onto one. ") +
+           (crowded.size() == 1 ? QStringLiteral("Drag its box") : QStringLiteral("Drag each box")) +
+           QStringLiteral(" around one label, or download the labels again one to a page.");
+}
+
+} // namespace
+
+std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan)
 {
     QStringList notes;
-    if (!strayBarcodePages.isEmpty())
-        notes << pagePrefix(strayBarcodePages) +
+    if (const auto unread = unreadNote(scan.unreadAreas, scan.items.isEmpty()))
+        notes << *unread;
+    if (const auto crowded = crowdedNote(scan.crowdedLabels))
+        notes << *crowded;
+    if (!scan.strayBarcodePages.isEmpty())
+        notes << pagePrefix(scan.strayBarcodePages) +
                      QStringLiteral(": a barcode reads outside every label found, so a label may have been missed. "
                                     "Try another layout under Find the Label.");
+    const int scanned = scan.pageCount, pagesLeft = scan.pagesLeft;
     if (pagesLeft > 0)
         notes << (pagesLeft == 1 ? QStringLiteral("Only the first %1 pages were looked at; page %2 wasn’t. Open it "
                                                   "as a PDF of its own.")
@@ -182,11 +249,12 @@ QString noLabelTitle(const QString& fileName)
     return QStringLiteral("No label was found in “") + fileName + QStringLiteral("”");
 }
 
-QString noLabelNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft)
+QString noLabelNote(const ShippingDetector::ShippingScan& scan)
 {
-    // Pages the scan never reached, or barcodes it read outside any label,
-    // mean the label may well be there: say so rather than call them blank.
-    if (const auto missed = missedNote(strayBarcodePages, scanned, pagesLeft))
+    // Pages the scan never reached, barcodes it read outside any label or
+    // areas that look like labels mean the label may well be there: say so
+    // rather than call the pages blank.
+    if (const auto missed = missedNote(scan))
         return *missed;
     return QStringLiteral("The pages look blank. Try another layout under Find the Label, or download the label "
                           "again.");

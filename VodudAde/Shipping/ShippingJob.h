@@ -11,6 +11,7 @@
 #include "Output/ShippingItem.h"
 #include "Output/ShippingOptions.h"
 #include "Shipping/ConversionCheck.h"
+#include "Shipping/ShippingDetector.h"
 
 #include <QList>
 #include <QString>
@@ -102,15 +103,16 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
 // the notes joined by an empty line. None when nothing refuses.
 std::optional<QString> refusal(const PDFFindings& findings);
 QString redactionNote(const QList<int>& pages);
-// What a scan left behind: pages whose barcodes lie in no label found, and
-// pages past those looked at; none when nothing was. Notes joined by an empty
-// line.
+// What a scan left behind: areas that look like labels where no barcode
+// reads, labels that take in several, pages whose barcodes lie in no label
+// found, and pages past those looked at; none when nothing was. Notes joined
+// by an empty line.
 inline const QString missedTitle = QStringLiteral("Some labels may be missing");
-std::optional<QString> missedNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft);
+std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan);
 // A scan that found no label at all: what is said, naming what the scan left
 // behind when it left anything.
 QString noLabelTitle(const QString& fileName);
-QString noLabelNote(const QList<int>& strayBarcodePages, int scanned, int pagesLeft);
+QString noLabelNote(const ShippingDetector::ShippingScan& scan);
 // What the user confirms before printing or saving.
 QStringList warnings(const PDFFindings& findings, bool textLost);
 // What the labels' barcode checks leave in doubt, also confirmed before

@@ -82,6 +82,15 @@ TEST(InkMap, CutLinesAlongRows)
         ink(uneven, 290, 2, 290 + longest - 1, 2);
         EXPECT_EQ(InkMap::cutLinesAlong(uneven.ink, 425, 5, 1.44).size(), longest == 32 ? 1 : 0) << longest;
     }
+    // And the widest space at most three median spaces and two cells: a line
+    // of small print across two labels shrunk onto a sheet breaks into dashes
+    // as short as these, but with the labels further apart than its letters.
+    for (int apart : {8, 9, 20}) {
+        InkMap print = blankMap(425, 5);
+        dashes(print, 2, 10, 40, 2, 2);
+        dashes(print, 2, 10 + 160 - 2 + apart, 40, 2, 2);
+        EXPECT_EQ(InkMap::cutLinesAlong(print.ink, 425, 5, 1.44).size(), apart == 8 ? 1 : 0) << apart;
+    }
     // Fill above 0.85: dashes with one-cell gaps.
     InkMap dense = blankMap(425, 5);
     dashes(dense, 2, 0, 30, 10, 1);

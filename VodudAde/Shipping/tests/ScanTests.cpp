@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -52,37 +53,182 @@ std::string text(const QRectF& r)
 }
 
 // A sheet of sample labels shrunk to `scale`, `columns` × `rows` on a Letter
-// page, each centred in its cell, with dashed cut lines between the cells:
-// labels 1, 2, … row by row from the top. Sideways labels lie on their side.
+// page: labels 1, 2, … row by row from the top. Sideways labels lie on their
+// side. Without a gap each label is centred in an equal cell; with one, the
+// labels stand `gap` points apart (overlap when it is negative), the block
+// centred on the page. Dashed cut lines run between the cells, or the labels
+// when `cuts` says so.
 struct Sheet {
     int columns = 1, rows = 1;
     double scale = 1;
     bool sideways = false;
     const char* why = "";
+    double gap = qQNaN();
+    bool cuts = true;
+    // How many of the last labels have their barcode struck through with
+    // white (upright labels only), so that it still looks like a barcode
+    // but doesn't read.
+    int struck = 0;
+    // Labels drawn without their frame.
+    bool frameless = false;
 
     int count() const { return columns * rows; }
+    QSizeF label() const
+    {
+        return (sideways ? ShippingSamples::labelSize.transposed() : ShippingSamples::labelSize) * scale;
+    }
+    // Where label n (from 0) lies.
+    QRectF rect(int n) const
+    {
+        const QSizeF page = ShippingSamples::letter, size = label();
+        const int r = n / columns, c = n % columns;
+        if (std::isnan(gap)) {
+            const double cellW = page.width() / columns, cellH = page.height() / rows;
+            const QRectF cell(c * cellW, page.height() - (r + 1) * cellH, cellW, cellH);
+            return QRectF(cell.center() - QPointF(size.width() / 2, size.height() / 2), size);
+        }
+        const double left = (page.width() - columns * size.width() - (columns - 1) * gap) / 2;
+        const double top = page.height() - (page.height() - rows * size.height() - (rows - 1) * gap) / 2;
+        return QRectF(left + c * (size.width() + gap), top - (r + 1) * size.height() - r * gap, size.width(),
+                      size.height());
+    }
+    // Rows enough to fill the page.
+    Sheet filled() const
+    {
+        Sheet sheet = *this;
+        while (true) {
+            Sheet more = sheet;
+            ++more.rows;
+            if (!more.fits())
+                return sheet;
+            sheet = more;
+        }
+    }
+    // Whether the labels fit the page with a quarter inch to spare all round.
+    bool fits() const
+    {
+        const QRectF page = QRectF(QPointF(0, 0), ShippingSamples::letter).adjusted(18, 18, -18, -18);
+        return page.contains(rect(0)) && page.contains(rect(count() - 1));
+    }
     QByteArray pdf() const
     {
         const QSizeF page = ShippingSamples::letter;
-        const double cellW = page.width() / columns, cellH = page.height() / rows;
-        const QSizeF label = (sideways ? ShippingSamples::labelSize.transposed() : ShippingSamples::labelSize) * scale;
         return pdfOf(page, 1, [&](int, Canvas& canvas) {
-            for (int r = 0; r < rows; ++r) {
-                for (int c = 0; c < columns; ++c) {
-                    const QRectF cell(c * cellW, page.height() - (r + 1) * cellH, cellW, cellH);
-                    const QRectF rect(cell.center() - QPointF(label.width() / 2, label.height() / 2), label);
-                    ShippingSamples::drawLabel(canvas, rect, sideways ? QuarterTurn::right : QuarterTurn::none,
-                                               r * columns + c + 1);
+            for (int n = 0; n < count(); ++n) {
+                const QRectF r = rect(n);
+                ShippingSamples::drawLabel(canvas, r, sideways ? QuarterTurn::right : QuarterTurn::none, n + 1);
+                canvas.save();
+                canvas.setFill(Qt::white);
+                if (frameless) {
+                    const double edge = 4 * scale;
+                    for (const QRectF& band : {QRectF(r.left(), r.top(), r.width(), edge),
+                                               QRectF(r.left(), r.bottom() - edge, r.width(), edge),
+                                               QRectF(r.left(), r.top(), edge, r.height()),
+                                               QRectF(r.right() - edge, r.top(), edge, r.height())})
+                        canvas.fillRect(band);
                 }
+                if (n >= count() - struck) {
+                    for (double at : {0.3, 0.5, 0.7})
+                        canvas.fillRect(QRectF(r.left() + at * r.width() - 1, r.top() + 4, 2, r.height() * 0.45));
+                }
+                canvas.restore();
             }
-            for (int c = 1; c < columns; ++c)
-                ShippingSamples::drawCutLine(canvas, QPointF(c * cellW, 9), QPointF(c * cellW, page.height() - 9));
-            for (int r = 1; r < rows; ++r)
-                ShippingSamples::drawCutLine(canvas, QPointF(9, r * cellH), QPointF(page.width() - 9, r * cellH));
+            if (!cuts)
+                return;
+            for (int c = 1; c < columns; ++c) {
+                const double x = std::isnan(gap) ? c * page.width() / columns : (rect(c - 1).right() + rect(c).left()) / 2;
+                ShippingSamples::drawCutLine(canvas, QPointF(x, 9), QPointF(x, page.height() - 9));
+            }
+            for (int r = 1; r < rows; ++r) {
+                const double y = std::isnan(gap) ? r * page.height() / rows
+                                         : (rect((r - 1) * columns).top() + rect(r * columns).bottom()) / 2;
+                ShippingSamples::drawCutLine(canvas, QPointF(9, y), QPointF(page.width() - 9, y));
+            }
         });
     }
 };
 
+
+// The tracking numbers on each label a scan converts, as the converter's
+// check reads them on the PDF and on the label the printer gets.
+QList<ConversionCheck> checked(const QByteArray& data, const ShippingDetector::ShippingScan& scan)
+{
+    QList<ConversionCheck> checks;
+    const auto source = ShippingSource::open(data);
+    EXPECT_TRUE(source);
+    if (!source)
+        return checks;
+    for (const ShippingItem& item : scan.items) {
+        const auto page = (*source)->page(item.page + 1);
+        checks << (page ? ConversionCheck::run(*page, item.crop, item.turn, {288, 432}, 203) : ConversionCheck{});
+    }
+    return checks;
+}
+
+// Every label of a one-page sheet is converted on a label of its own (its
+// barcode reading there, or the check saying it doesn't), or named: in an
+// area that looks like a label and wasn't converted, or on a label said to
+// hold several. A label converted with no barcode read at all is one whose
+// check says so, and holds no other. Returns how many labels were made on
+// which a barcode reads.
+int checkEveryLabelConvertedOrNamed(const Sheet& sheet, const QByteArray& data,
+                                    const ShippingDetector::ShippingScan& scan)
+{
+    const QList<ConversionCheck> checks = checked(data, scan);
+    QSet<QString> alone, crowded;
+    for (int i = 0; i < checks.size(); ++i) {
+        QSet<QString> trackings;
+        for (const QString& payload : checks[i].before + checks[i].after) {
+            if (payload.startsWith(QStringLiteral("TEST")))
+                trackings << payload;
+        }
+        if (trackings.size() == 1) {
+            alone.unite(trackings);
+            // The whole label, not the part around its barcode; without its
+            // frame, the label's blank margin may be left out.
+            const QRectF placed = sheet.rect(trackings.begin()->mid(4).toInt() - 1); // "TEST" and the number
+            const double within = sheet.frameless ? 4 + 14 * sheet.scale : 4;
+            EXPECT_TRUE(scan.items[i].crop.adjusted(-within, -within, within, within).contains(placed))
+                << sheet.why << ": label " << i + 1 << " at " << text(scan.items[i].crop) << " for "
+                << text(placed);
+            continue;
+        }
+        if (trackings.isEmpty()) {
+            int labels = 0;
+            for (int n = 0; n < sheet.count(); ++n) {
+                if (scan.items[i].crop.contains(sheet.rect(n).center())) {
+                    alone << ShippingSamples::tracking(n + 1);
+                    ++labels;
+                }
+            }
+            EXPECT_TRUE(checks[i].isUnsure()) << sheet.why << ": label " << i + 1;
+            EXPECT_LE(labels, 1) << sheet.why << ": label " << i + 1 << " holds several without a barcode read";
+            continue;
+        }
+        crowded.unite(trackings);
+        const bool named = std::any_of(scan.crowdedLabels.begin(), scan.crowdedLabels.end(),
+                                       [&](const ShippingDetector::Crowded& c) { return c.item == i; });
+        EXPECT_TRUE(named) << sheet.why << ": label " << i + 1 << " holds " << QStringList(trackings.values()).join(u' ').toStdString();
+    }
+    for (int n = 0; n < sheet.count(); ++n) {
+        const QString tracking = ShippingSamples::tracking(n + 1);
+        if (alone.contains(tracking) || crowded.contains(tracking))
+            continue;
+        const bool named = std::any_of(scan.unreadAreas.begin(), scan.unreadAreas.end(), [&](const auto& area) {
+            return area.page == 1 && area.rect.contains(sheet.rect(n).center());
+        });
+        EXPECT_TRUE(named) << sheet.why << ": " << tracking.toStdString() << " at " << text(sheet.rect(n))
+                           << " is neither converted nor named";
+    }
+    const QString note = ShippingJob::missedNote(scan).value_or(QString());
+    EXPECT_EQ(note.startsWith(QStringLiteral("Page 1: ")), !scan.unreadAreas.isEmpty()) << sheet.why;
+    EXPECT_EQ(note.contains(QStringLiteral(" labels set too close together")), !scan.crowdedLabels.isEmpty())
+        << sheet.why;
+    int read = 0;
+    for (const ConversionCheck& check : checks)
+        read += check.before.size() + check.after.size() > 0 ? 1 : 0;
+    return read;
+}
 } // namespace
 
 TEST(ShippingSamples, Table)
@@ -216,18 +362,18 @@ TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
     const auto speck = ShippingDetector::scan(vast, ShippingPreset::automatic, {});
     ASSERT_TRUE(speck);
     EXPECT_TRUE(speck->items.isEmpty());
-    EXPECT_FALSE(ShippingJob::missedNote(speck->strayBarcodePages, speck->pageCount, speck->pagesLeft));
+    EXPECT_FALSE(ShippingJob::missedNote(*speck));
 
     // A label squeezed below the size of one: its barcode still reads.
     const QByteArray squeezed = pdfOf(ShippingSamples::letter, 1, [](int, Canvas& canvas) {
         canvas.translate(100, 500);
-        canvas.scale(0.6, 0.18);
+        canvas.scale(0.6, 0.15);
         ShippingSamples::drawLabel(canvas, QRectF(QPointF(0, 0), ShippingSamples::labelSize), QuarterTurn::none, 1);
     });
     const auto missed = ShippingDetector::scan(squeezed, ShippingPreset::automatic, {});
     ASSERT_TRUE(missed);
     EXPECT_EQ(missed->strayBarcodePages, QList<int>{1});
-    const auto note = ShippingJob::missedNote(missed->strayBarcodePages, missed->pageCount, missed->pagesLeft);
+    const auto note = ShippingJob::missedNote(*missed);
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->startsWith(QStringLiteral("Page 1: a barcode reads outside every label found"))) << note->toStdString();
 
@@ -237,16 +383,15 @@ TEST(ShippingDetector, WhatIsNotALabelAndWhatIsLeftBehindIsSaid)
     ASSERT_TRUE(most);
     EXPECT_EQ(most->pageCount, ShippingDetector::maxPages);
     EXPECT_EQ(most->pagesLeft, 3);
-    EXPECT_EQ(ShippingJob::missedNote({}, most->pageCount, most->pagesLeft),
+    EXPECT_EQ(ShippingJob::missedNote(*most),
               QStringLiteral("Only the first 200 pages were looked at; the other 3 weren’t. Open them as a PDF of "
                              "their own."));
 
     // Labels the scan found, slips included, leave nothing behind.
-    for (const Layout layout : {Layout::topHalf, Layout::twoUp, Layout::fourBySix}) {
+    for (const Layout layout : ShippingSamples::allLayouts) {
         const auto scan = ShippingDetector::scan(samplePdf(layout), ShippingPreset::automatic, {});
         ASSERT_TRUE(scan);
-        EXPECT_TRUE(scan->strayBarcodePages.isEmpty());
-        EXPECT_EQ(scan->pagesLeft, 0);
+        EXPECT_FALSE(ShippingJob::missedNote(*scan)) << ShippingSamples::rawValue(layout).toStdString();
     }
 }
 
@@ -281,6 +426,136 @@ TEST(ShippingDetector, SmallLabelsOnASheetAreEachFoundOrNamed)
         ASSERT_TRUE(quarter) << sheet.why;
         EXPECT_EQ(quarter->items.size(), 1) << sheet.why;
         EXPECT_EQ(quarter->strayBarcodePages, QList<int>{1}) << sheet.why;
+    }
+}
+
+TEST(ShippingDetector, EveryLabelOnASheetIsConvertedOrNamed)
+{
+    // Sheets across the range: one to three columns, upright and sideways,
+    // 28 to 55 %, labels 20 to 100 pt apart, with cut lines or none, as many
+    // rows as fit. Whatever the layout, each label is converted on a label
+    // of its own or named.
+    const double scales[] = {0.28, 0.34, 0.40, 0.44, 0.50, 0.55};
+    const double gaps[] = {20, 26, 40, 60, 100};
+    QList<Sheet> sheets;
+    for (int columns = 1; columns <= 3; ++columns) {
+        for (const bool sideways : {false, true}) {
+            for (int k = 0; k < 3; ++k) {
+                const int combination = 2 * (columns - 1) + (sideways ? 1 : 0);
+                Sheet sheet{columns, 1, scales[(combination + 2 * k) % 6], sideways, "", gaps[(combination + k) % 5],
+                            (combination + k) % 2 == 0};
+                if (sheet.fits())
+                    sheets << sheet.filled();
+            }
+        }
+    }
+    // The sheets the converter was seen to leave labels out of.
+    sheets << Sheet{2, 3, 0.44, true, "", 100, false} << Sheet{3, 4, 0.40, false, "", 26, false}
+           << Sheet{2, 2, 0.44, true, "", 60, false} << Sheet{4, 2, 0.44, false, "", 26, false}
+           << Sheet{4, 5, 0.30, false, "", 20, false};
+    std::vector<std::string> names;
+    for (Sheet& sheet : sheets) {
+        names.push_back(QStringLiteral("%1 × %2 %3 at %4 %, %5 pt apart%6")
+                            .arg(sheet.columns)
+                            .arg(sheet.rows)
+                            .arg(sheet.sideways ? QStringLiteral("sideways") : QStringLiteral("upright"))
+                            .arg(qRound(sheet.scale * 100))
+                            .arg(sheet.gap)
+                            .arg(sheet.cuts ? QStringLiteral(", cut lines") : QString())
+                            .toStdString());
+        sheet.why = names.back().c_str();
+    }
+    ASSERT_GE(sheets.size(), 20);
+    for (const Sheet& sheet : sheets) {
+        const QByteArray data = sheet.pdf();
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << sheet.why;
+        const int converted = checkEveryLabelConvertedOrNamed(sheet, data, *scan);
+        // Printed clearly, every one of these reads and is converted.
+        EXPECT_EQ(converted, sheet.count()) << sheet.why;
+        EXPECT_EQ(scan->items.size(), sheet.count()) << sheet.why;
+        for (const ShippingItem& item : scan->items)
+            EXPECT_EQ(item.turn, sheet.sideways ? QuarterTurn::right : QuarterTurn::none) << sheet.why;
+    }
+}
+
+TEST(ShippingDetector, ALabelWithoutAFrameIsConvertedWhole)
+{
+    // Without a frame, a label's words stand apart from its barcode, and may
+    // look like a label where nothing reads: the label is still one, alone
+    // on its page or on a sheet.
+    Sheet sheets[] = {
+        {1, 1, 0.6, false, "a label at 60 %", 20},   {1, 1, 0.6, true, "a label at 60 % sideways", 20},
+        {1, 1, 0.5, false, "a label at 50 %", 20},   {2, 2, 0.44, false, "4 labels at 44 %", 26, false},
+        {2, 3, 0.44, true, "6 sideways at 44 %", 40},
+    };
+    for (Sheet& sheet : sheets) {
+        sheet.frameless = true;
+        const QByteArray data = sheet.pdf();
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << sheet.why;
+        EXPECT_EQ(scan->items.size(), sheet.count()) << sheet.why;
+        EXPECT_EQ(checkEveryLabelConvertedOrNamed(sheet, data, *scan), sheet.count()) << sheet.why;
+        EXPECT_FALSE(ShippingJob::missedNote(*scan)) << sheet.why;
+    }
+}
+
+TEST(ShippingDetector, LabelsThatCantBeConvertedAreNamed)
+{
+    // Labels whose barcodes don't read, alone on their page or below some
+    // that do, and labels set so close that they touch.
+    struct Case {
+        Sheet sheet;
+        int converted;
+        int unread;
+        QList<ShippingDetector::Crowded> crowded;
+        QString note;
+    };
+    const Case cases[] = {
+        {{4, 5, 0.30, false, "20 labels at 30 % whose barcodes don't read", 20, false, 20},
+         0,
+         20,
+         {},
+         QStringLiteral("Page 1: 20 labels were found, but they are printed too small for their barcodes to read. "
+                        "Download the labels again at full size, one to a page.")},
+        {{4, 5, 0.30, false, "8 of 20 labels at 30 % readable", 20, false, 12},
+         8,
+         12,
+         {},
+         QStringLiteral("Page 1: 12 more labels weren’t converted: they are printed too small for their barcodes to "
+                        "read. Download the labels again at full size, one to a page.")},
+        // Converted all the same, as any one block of ink where no barcode
+        // reads is, and its check says it couldn't be checked.
+        {{1, 1, 0.44, false, "a label whose barcode doesn't read", 20, false, 1}, 0, 0, {}, QString()},
+        {{2, 1, 0.44, false, "2 labels at 44 % whose barcodes don't read", 20, false, 2},
+         0,
+         2,
+         {},
+         QStringLiteral("Page 1: 2 labels were found, but they are printed too small for their barcodes to read. "
+                        "Download the labels again at full size, one to a page.")},
+        {{2, 1, 0.44, false, "2 labels at 44 %, the second one's barcode unreadable", 20, false, 1},
+         1,
+         1,
+         {},
+         QStringLiteral("Page 1: a label wasn’t converted: it is printed too small for its barcode to read. "
+                        "Download the labels again at full size, one to a page.")},
+        {{2, 1, 0.44, false, "2 labels at 44 % side by side, touching", 0, false},
+         1,
+         0,
+         {{0, 2}},
+         QStringLiteral("Label 1 holds 2 labels set too close together to cut apart, which would print shrunk onto "
+                        "one. Drag its box around one label, or download the labels again one to a page.")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray data = c.sheet.pdf();
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << c.sheet.why;
+        EXPECT_EQ(checkEveryLabelConvertedOrNamed(c.sheet, data, *scan), c.converted) << c.sheet.why;
+        EXPECT_EQ(scan->unreadAreas.size(), c.unread) << c.sheet.why;
+        EXPECT_EQ(scan->crowdedLabels, c.crowded) << c.sheet.why;
+        const QString note = scan->items.isEmpty() ? ShippingJob::noLabelNote(*scan)
+                                                   : ShippingJob::missedNote(*scan).value_or(QString());
+        EXPECT_EQ(note.toStdString(), c.note.toStdString()) << c.sheet.why;
     }
 }
 
@@ -368,6 +643,21 @@ TEST(ConversionCheck, ALabelLeftInDoubtIsSaidSo)
             page.replaceKey("/MediaBox", QPDFObjectHandle::parse(box));
         });
     };
+    // A label amid a page 200 in square, 20 pt marks in the page's corners.
+    const QByteArray marked = pdfOf(QSizeF(14400, 14400), 1, [](int, Canvas& canvas) {
+        ShippingSamples::drawLabel(canvas, QRectF(QPointF(7056, 6984), ShippingSamples::labelSize), QuarterTurn::none,
+                                   1);
+        canvas.setFill(Qt::black);
+        for (const QPointF corner : {QPointF(0, 0), QPointF(0, 14380), QPointF(14380, 14380), QPointF(14380, 0)})
+            canvas.fillRect(QRectF(corner, QSizeF(20, 20)));
+    });
+    // A 4 × 6 label printed pale, but for its dark QR code.
+    const QByteArray pale = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas& canvas) {
+        ShippingSamples::drawLabel(canvas, QRectF(QPointF(0, 0), ShippingSamples::labelSize), QuarterTurn::none, 1);
+        canvas.setFill(QColor(255, 255, 255, 200));
+        canvas.fillRect(QRectF(QPointF(0, 0), ShippingSamples::labelSize));
+        LabelPdfs::drawQR(canvas, QStringLiteral("TEST0000000001"), QPointF(220, 250), 2.5);
+    });
     const QByteArray words = pdfOf(ShippingSamples::labelSize, 1, [](int, Canvas& canvas) {
         canvas.setFill(Qt::black);
         canvas.fillRect(QRectF(30, 200, 228, 40));
@@ -385,6 +675,8 @@ TEST(ConversionCheck, ALabelLeftInDoubtIsSaidSo)
         {label, ShippingPreset::automatic, QString(), "a label that reads"},
         {boxed("[0 0 14400 432]"), ShippingPreset::wholePage, speck, "a page 200 in wide, taken whole"},
         {boxed("[0 0 14400 14400]"), ShippingPreset::automatic, speck, "a page 200 in square"},
+        {marked, ShippingPreset::automatic, speck, "a page 200 in square with marks in its corners"},
+        {pale, ShippingPreset::automatic, QString(), "a pale label with a dark QR code"},
         {words, ShippingPreset::automatic, unread, "a label without a barcode"},
     };
     for (const Case& c : cases) {
@@ -481,17 +773,29 @@ TEST(ConversionCheck, AStoppedReadAheadLeavesTheCheckItsOwnRead)
     pool.waitForDone();
 }
 
-// Writes the sample pages for a look: TAGSMITH_DUMP=folder ShippingTests --gtest_filter=*Dump*
+// Writes the sample pages, and sheets of small labels, for a look:
+// TAGSMITH_DUMP=folder ShippingTests --gtest_filter=*Dump*
 TEST(ShippingSamples, Dump)
 {
     const QByteArray folder = qgetenv("TAGSMITH_DUMP");
     if (folder.isEmpty())
         GTEST_SKIP() << "set TAGSMITH_DUMP to a folder to write the sample pages";
-    for (Layout layout : ShippingSamples::allLayouts) {
-        QFile file(QString::fromLocal8Bit(folder) + u'/' + ShippingSamples::rawValue(layout) + QStringLiteral(".pdf"));
+    const auto write = [&](const QString& name, const QByteArray& data) {
+        QFile file(QString::fromLocal8Bit(folder) + u'/' + name + QStringLiteral(".pdf"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(samplePdf(layout));
-    }
+        file.write(data);
+    };
+    for (Layout layout : ShippingSamples::allLayouts)
+        write(ShippingSamples::rawValue(layout), samplePdf(layout));
+    const Sheet sheets[] = {
+        {2, 3, 0.44, true, "sheet-6-sideways-44", 100, false},   {3, 4, 0.40, false, "sheet-12-upright-40", 26, false},
+        {2, 2, 0.44, true, "sheet-4-sideways-44", 60, false},    {4, 2, 0.44, false, "sheet-8-upright-44", 26, false},
+        {4, 5, 0.30, false, "sheet-20-upright-30", 20, false},   {4, 5, 0.30, false, "sheet-20-unreadable", 20, false, 20},
+        {2, 1, 0.44, false, "sheet-2-touching", 0, false},       {3, 5, 0.28, false, "sheet-15-upright-28", 20, false},
+        {3, 7, 0.28, true, "sheet-21-sideways-28", 20, true},
+    };
+    for (const Sheet& sheet : sheets)
+        write(QString::fromLatin1(sheet.why), sheet.pdf());
 }
 
 TEST(ShippingJob, DrawsLabelSlipAndStickerPagesForAPrinter)

@@ -46,25 +46,6 @@ void drawCode128(Canvas& canvas, const QString& value, QPointF at, double module
     canvas.restore();
 }
 
-void drawQR(Canvas& canvas, const QString& value, QPointF at, double module)
-{
-    const auto code = Barcode::make(Symbology::qr, value, false, false, false);
-    if (!code || !code->matrix())
-        return;
-    const MatrixBarcode& m = *code->matrix();
-    QList<QRectF> cells;
-    for (int r = 0; r < m.size; ++r) {
-        for (int c = 0; c < m.size; ++c) {
-            if (m(c, r))
-                cells << QRectF(at.x() + c * module, at.y() + (m.size - 1 - r) * module, module, module);
-        }
-    }
-    canvas.save();
-    canvas.setFill(Qt::black);
-    canvas.fillRects(cells);
-    canvas.restore();
-}
-
 void topHalf(Canvas& canvas, QSizeF page)
 {
     const double half = page.height() / 2;
@@ -85,6 +66,25 @@ QByteArray written(QPDF& pdf)
 }
 
 } // namespace
+
+void drawQR(Canvas& canvas, const QString& value, QPointF at, double module)
+{
+    const auto code = Barcode::make(Symbology::qr, value, false, false, false);
+    if (!code || !code->matrix())
+        return;
+    const MatrixBarcode& m = *code->matrix();
+    QList<QRectF> cells;
+    for (int r = 0; r < m.size; ++r) {
+        for (int c = 0; c < m.size; ++c) {
+            if (m(c, r))
+                cells << QRectF(at.x() + c * module, at.y() + (m.size - 1 - r) * module, module, module);
+        }
+    }
+    canvas.save();
+    canvas.setFill(Qt::black);
+    canvas.fillRects(cells);
+    canvas.restore();
+}
 
 QByteArray make(Case which)
 {

@@ -5,11 +5,17 @@
 // slips and page rotations.
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
+#include <QString>
 #include <QSizeF>
 
 #include <qpdf/QPDF.hh>
 
 #include <functional>
+
+namespace VodudAde {
+class Canvas;
+}
 
 namespace VodudAde::LabelPdfs {
 
@@ -31,6 +37,8 @@ enum class Case {
 };
 
 QByteArray make(Case which);
+// A QR code of `value`, its lower left corner at `at`, each module `module` pt.
+void drawQR(Canvas& canvas, const QString& value, QPointF at, double module);
 // `count` 4 × 6 label pages, numbered from 1.
 QByteArray manyPages(int count);
 // The same, each page under tens of thousands of short strokes that make it
