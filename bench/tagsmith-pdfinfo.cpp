@@ -17,6 +17,7 @@
 // grey PNG (page-N.png) at --dpi (default 203).
 #include "CommandArguments.h"
 #include "Core/Files.h"
+#include "Output/PngFile.h"
 #include "Pdf/LayerDrawing.h"
 #include "PdfWorker/WorkerPDF.h"
 
@@ -155,19 +156,26 @@ std::expected<QJsonObject, PdfWorker::Failure> findingsObject(WorkerPDF& pdf)
 }
 
 // Every page through the raster path, unturned, as grey PNGs.
-std::expected<bool, PdfWorker::Failure> drawPngs(WorkerPDF& pdf, const QString& folder, int dpi)
+// Every page as a picture in `folder`, each file written whole or not at
+// all. None when all were written, else why not, in the system's words
+// where the disk said no.
+std::expected<std::optional<QString>, PdfWorker::Failure> drawPngs(WorkerPDF& pdf, const QString& folder, int dpi)
 {
-    QDir().mkpath(folder);
+    if (!QDir().mkpath(folder))
+        return std::optional<QString>(QStringLiteral("the folder can’t be made there"));
     for (int i = 0; i < pdf.numberOfPages(); ++i) {
         const auto picture = pdf.picture({PdfProtocol::Picture::Kind::box, i, {}, {}, {}, double(dpi), true});
         if (!picture)
             return std::unexpected(picture.error());
         const QImage image = picture->value_or(QImage());
-        const QString path = QDir(folder).filePath(QString("page-%1.png").arg(i + 1));
-        if (image.isNull() || !image.save(path))
-            return false;
+        const auto png = PngFile::encode(image, dpi);
+        if (!png)
+            return std::optional<QString>(QStringLiteral("page %1 couldn’t be drawn").arg(i + 1));
+        const auto written = Files::writeAtomically(QDir(folder).filePath(QString("page-%1.png").arg(i + 1)), *png);
+        if (!written)
+            return std::optional<QString>(written.error());
     }
-    return true;
+    return std::optional<QString>();
 }
 
 int refused(const WorkerPDF::OpenFailure& failure, const QString& path);
@@ -264,9 +272,10 @@ int main(int argc, char** argv)
         const auto drawn = drawPngs(pdf, parser.value(pngOption), dpi);
         if (!drawn)
             return refused({std::nullopt, drawn.error()}, path);
-        if (!*drawn) {
+        if (const std::optional<QString>& why = *drawn) {
             print(out);
-            std::fprintf(stderr, "The pictures couldn’t be written to “%s”.\n", qPrintable(parser.value(pngOption)));
+            std::fprintf(stderr, "The pictures couldn’t be written to “%s”%s%s%s\n", qPrintable(parser.value(pngOption)),
+                         why->isEmpty() ? "" : ": ", qPrintable(*why), why->endsWith(u'.') ? "" : ".");
             return 1;
         }
     }
