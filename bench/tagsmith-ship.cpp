@@ -201,14 +201,16 @@ int main(int argc, char** argv)
     items = items.mid(0, converted->labels);
     QList<std::optional<ConversionCheck>> checks;
     QList<int> unchecked; // 1-based
-    int lost = 0;
+    QList<int> lostLabels; // 1-based
     for (const ShippingItem& item : items) {
         const Checked& label = checked[item.id];
         checks << label.check;
-        lost += label.lost ? 1 : 0;
+        if (label.lost)
+            lostLabels << int(checks.size());
         if (label.unchecked)
             unchecked << int(checks.size());
     }
+    const int lost = int(lostLabels.size());
     const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
     const QStringList warnings = ShippingJob::warnings(job->findings, !converted->textLost.isEmpty()) + checkWarnings;
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
@@ -230,6 +232,10 @@ int main(int argc, char** argv)
         const ShippingSource::Message message = WorkerPDF::lateLabelsMessage(late, false);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
+    // As the window asks before printing or saving them.
+    if (!lostLabels.isEmpty())
+        std::printf("%s\n%s %s: %s\n", qPrintable(ShippingJob::lostTitle(lost)), lost == 1 ? "Label" : "Labels",
+                    qPrintable(PDFFindings::list(lostLabels)), qPrintable(ShippingJob::lostText(dpi)));
     for (const QString& line : checkWarnings)
         std::printf("%s\n", qPrintable(line));
     return 0;

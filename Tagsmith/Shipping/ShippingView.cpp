@@ -9,6 +9,8 @@
 #include "Tagsmith/Shipping/ShippingFooter.h"
 #include "Tagsmith/Shipping/WatchControls.h"
 
+#include "Shipping/ShippingJob.h"
+
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -116,21 +118,6 @@ void ShippingView::refresh()
 
 // MARK: - The lost-barcode question
 
-QString ShippingView::lostTitle(int lost)
-{
-    if (lost == 1)
-        return QStringLiteral("A barcode may not scan");
-    return QStringLiteral("Barcodes on ") + QString::number(lost) + QStringLiteral(" labels may not scan");
-}
-
-QString ShippingView::lostText(qint64 dpi)
-{
-    return QStringLiteral("It reads on the PDF but not on the 4×6 label at your printer’s sharpness (") +
-           QString::number(dpi) +
-           QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer sharpness under "
-                          "Printer matches your printer’s box.");
-}
-
 void ShippingView::syncPendingLost()
 {
     const auto& pending = m_shipping.pendingLost();
@@ -146,9 +133,9 @@ void ShippingView::syncPendingLost()
     auto* box = new QMessageBox(window());
     box->setObjectName(QStringLiteral("lostBarcodes"));
     box->setIcon(QMessageBox::Warning);
-    box->setWindowTitle(lostTitle(pending->lost));
-    box->setText(lostTitle(pending->lost));
-    box->setInformativeText(lostText(m_shipping.options().print.dpi));
+    box->setWindowTitle(VodudAde::ShippingJob::lostTitle(pending->lost));
+    box->setText(VodudAde::ShippingJob::lostTitle(pending->lost));
+    box->setInformativeText(VodudAde::ShippingJob::lostText(m_shipping.options().print.dpi));
     box->setTextFormat(Qt::PlainText);
     box->setProperty("pendingId", pending->id);
     const bool printing = pending->action == ShippingModel::Action::print;

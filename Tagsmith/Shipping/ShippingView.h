@@ -36,10 +36,6 @@ class ShippingView : public QStackedWidget {
 public:
     ShippingView(BenchModel& model, ShippingModel& shipping, QWidget* parent = nullptr);
 
-    // "A barcode may not scan", or "Barcodes on 3 labels may not scan".
-    static QString lostTitle(int lost);
-    static QString lostText(qint64 dpi);
-
     ShippingEmptyView* emptyView() const { return m_empty; }
     QWidget* workingView() const { return m_working; }
     ShippingCanvas* canvas() const { return m_canvas; }

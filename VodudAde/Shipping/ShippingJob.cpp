@@ -244,6 +244,21 @@ QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
     return lines;
 }
 
+QString lostTitle(int lost)
+{
+    if (lost == 1)
+        return QStringLiteral("A barcode may not scan");
+    return QStringLiteral("Barcodes on ") + QString::number(lost) + QStringLiteral(" labels may not scan");
+}
+
+QString lostText(qint64 dpi)
+{
+    return QStringLiteral("It reads on the PDF but not on the 4×6 label at your printer’s sharpness (") +
+           QString::number(dpi) +
+           QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer sharpness under "
+                          "Printer matches your printer’s box.");
+}
+
 QString noLabelTitle(const QString& fileName)
 {
     return QStringLiteral("No label was found in “") + fileName + QStringLiteral("”");

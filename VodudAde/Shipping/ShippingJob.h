@@ -120,6 +120,11 @@ QStringList warnings(const PDFFindings& findings, bool textLost);
 // speck, and labels whose barcode couldn't be read on the PDF to check. A
 // label not checked (none) is left out.
 QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks);
+// Labels whose barcode reads on the PDF but not once converted at the
+// printer's sharpness: "A barcode may not scan", or "Barcodes on 3 labels
+// may not scan", and what to check.
+QString lostTitle(int lost);
+QString lostText(qint64 dpi);
 
 } // namespace ShippingJob
 

@@ -16,6 +16,7 @@
 #include "TestSupportWidgets/ColumnFit.h"
 
 #include "Shipping/QuarterTurns.h"
+#include "Shipping/ShippingJob.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QAccessible>
@@ -708,9 +709,9 @@ TEST_F(TabFixture, APreviewThatCannotRenderStaysWhite)
 
 TEST(ShippingViewWords, LostBarcodeQuestion)
 {
-    EXPECT_EQ(ShippingView::lostTitle(1), QStringLiteral("A barcode may not scan"));
-    EXPECT_EQ(ShippingView::lostTitle(3), QStringLiteral("Barcodes on 3 labels may not scan"));
-    EXPECT_TRUE(ShippingView::lostText(203).contains(QStringLiteral("at your printer’s sharpness (203 dpi). Check the box")));
+    EXPECT_EQ(VodudAde::ShippingJob::lostTitle(1), QStringLiteral("A barcode may not scan"));
+    EXPECT_EQ(VodudAde::ShippingJob::lostTitle(3), QStringLiteral("Barcodes on 3 labels may not scan"));
+    EXPECT_TRUE(VodudAde::ShippingJob::lostText(203).contains(QStringLiteral("at your printer’s sharpness (203 dpi). Check the box")));
 }
 
 TEST_F(TabFixture, ALostBarcodeIsAskedAboutBeforeOutput)
@@ -734,7 +735,7 @@ TEST_F(TabFixture, ALostBarcodeIsAskedAboutBeforeOutput)
     QMessageBox* box = alert();
     ASSERT_TRUE(box);
     EXPECT_EQ(box->text(), QStringLiteral("A barcode may not scan"));
-    EXPECT_EQ(box->informativeText(), ShippingView::lostText(203));
+    EXPECT_EQ(box->informativeText(), VodudAde::ShippingJob::lostText(203));
     EXPECT_EQ(buttons(box), (QStringList{QStringLiteral("Cancel"), QStringLiteral("Print Anyway")}));
     box->findChild<QPushButton*>(QStringLiteral("cancel"))->click();
     EXPECT_FALSE(shipping.pendingLost());
