@@ -426,7 +426,8 @@ QCborValue encode(const ShippingDetector::PageResult& result)
 {
     QCborArray labels;
     for (const ShippingDetector::Found& found : result.labels)
-        labels.append(QCborArray{encode(found.crop), int(found.turn), encode(found.barcodes), found.labels});
+        labels.append(QCborArray{encode(found.crop), int(found.turn), encode(found.barcodes), found.labels,
+                                  int(found.doubt)});
     QCborArray others;
     for (const QRectF& other : result.others)
         others.append(encode(other));
@@ -463,9 +464,11 @@ std::optional<ShippingDetector::PageResult> pageResultFrom(const QCborValue& val
         const auto turn = turnFrom(found.at(1));
         const auto barcodes = textsFrom(found.at(2));
         const auto labels = integer(found.at(3), 1, INT_MAX);
-        if (!crop || !turn || !barcodes || !labels)
+        const auto doubt = integer(found.at(4), int(ShippingDetector::Doubt::none), int(ShippingDetector::Doubt::turned));
+        if (!crop || !turn || !barcodes || !labels || !doubt)
             return std::nullopt;
-        result.labels << ShippingDetector::Found{*crop, *turn, *barcodes, int(*labels)};
+        result.labels << ShippingDetector::Found{*crop, *turn, *barcodes, int(*labels),
+                                                 ShippingDetector::Doubt(*doubt)};
     }
     return result;
 }

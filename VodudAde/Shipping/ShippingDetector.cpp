@@ -4,6 +4,7 @@
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
+#include "Shipping/ScanCheck.h"
 
 #include "Render/Canvas.h"
 
@@ -433,8 +434,16 @@ QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF&
 
 namespace {
 
-PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std::optional<InkMap>& map,
-                      InkMap::Grid& mask);
+// What the analysis of a page keeps for the check of its result.
+struct Seen {
+    std::optional<InkMap> map;
+    InkMap::Grid mask;
+    QList<PageBarcode> barcodes;
+    std::optional<QImage> picture;
+    double dpi = 0;
+};
+
+PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, Seen& seen);
 
 // Where the labels of a page are looked for: with the page's own size, or
 // a label sized page in the automatic preset, the whole page.
@@ -485,10 +494,10 @@ QList<QRectF> possibleCrops(const std::optional<InkMap>& map, const InkMap::Grid
 
 PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
 {
-    std::optional<InkMap> map;
-    InkMap::Grid mask;
-    PageResult result = analyzeInk(page, preset, map, mask);
-    result.labels.removeIf([&](const Found& label) { return !hasInk(page, map, mask, label); });
+    Seen seen;
+    PageResult result = analyzeInk(page, preset, seen);
+    result.labels.removeIf([&](const Found& label) { return !hasInk(page, seen.map, seen.mask, label); });
+    ScanCheck::page(result, seen.barcodes, seen.map, seen.mask, seen.picture, seen.dpi);
     if (page.source && page.source->aheadPool()) {
         QList<QRectF> crops;
         for (const Found& label : result.labels)
@@ -500,17 +509,62 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
 
 namespace {
 
-// The labels of one page, ink or none; `map` and `mask` are left as found.
-PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std::optional<InkMap>& map,
-                      InkMap::Grid& mask)
+// A label without a frame may have white right across it, between its
+// address and its barcode: its blocks of ink then stand apart, and only the
+// barcode's is found as the label. Each block that belongs with a label (on
+// its top's side, across nothing but white, with no other barcode, the two
+// together no larger than a label) joins it, the nearest first, so that on a
+// sheet each label's blocks join their own barcode and not a neighbour's. A
+// packing slip or instructions beside a label make it larger than one and
+// stay off it.
+void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
+                   const QList<PageBarcode>& barcodes)
 {
+    const QRectF whole(QPointF(0, 0), result.size);
+    while (true) {
+        qsizetype best = -1;
+        QRectF bestBlock;
+        double nearest = 0;
+        for (qsizetype i = 0; i < result.labels.size(); ++i) {
+            if (result.labels[i].labels > 1)
+                continue;
+            QList<QRectF> others;
+            for (qsizetype k = 0; k < result.labels.size(); ++k) {
+                if (k != i)
+                    others << result.labels[k].crop;
+            }
+            const QRectF crop = result.labels[i].crop.normalized();
+            for (const QRectF& block : ScanCheck::belonging(map, mask, blocks, barcodes, crop, others)) {
+                const double gap = std::max({block.top() - crop.bottom(), crop.top() - block.bottom(),
+                                             block.left() - crop.right(), crop.left() - block.right()});
+                if (best < 0 || gap < nearest) {
+                    best = i;
+                    bestBlock = block;
+                    nearest = gap;
+                }
+            }
+        }
+        if (best < 0)
+            return;
+        Found& label = result.labels[best];
+        label.crop = label.crop.normalized() | grown(bestBlock, 3, whole);
+        label.barcodes = barcodesInside(barcodes, label.crop);
+        result.others.removeIf([&](const QRectF& other) { return containsCentre(label.crop, other.center()); });
+    }
+}
+
+// The labels of one page, ink or none; what it saw is left in `seen`.
+PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, Seen& seen)
+{
+    std::optional<InkMap>& map = seen.map;
+    InkMap::Grid& mask = seen.mask;
     PageResult result;
     const QSizeF size = ShippingRenderer::size(page);
     result.size = size;
     const QRectF whole(QPointF(0, 0), size);
     const bool labelSized = isLabelSized(size);
-    const double dpi = labelSized ? 200 : 150;
-    const auto picture = ShippingRenderer::pageImage(page, dpi);
+    const double dpi = seen.dpi = labelSized ? 200 : 150;
+    const std::optional<QImage>& picture = seen.picture = ShippingRenderer::pageImage(page, dpi);
     // The ink map is drawn and measured while the barcodes are read: the
     // drawing waits for the document, the reading doesn't need it. Where the
     // document is kept open for checks to come, the crops the labels may take
@@ -534,7 +588,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
         }
         return std::pair(std::move(map), std::move(mask));
     });
-    QList<PageBarcode> barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
+    QList<PageBarcode>& barcodes = seen.barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
     std::tie(map, mask) = drawnMap.get();
     QList<InkRegion> regions;
@@ -579,6 +633,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
                 result.others << g;
             }
         }
+        joinBelonging(result, *map, mask, regions, barcodes);
         orderLabels(result.labels);
         orderByArea(result.others);
         return result;
@@ -717,6 +772,7 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
             result.items << item;
         }
     }
+    ScanCheck::scan(result, pages);
     return result;
 }
 

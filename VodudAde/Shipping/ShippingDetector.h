@@ -39,6 +39,19 @@ struct Crowded {
     bool operator==(const Crowded&) const = default;
 };
 
+// Why the scan can't stand behind a label it converts: its crop leaves out
+// ink that belongs with its barcode, or its turn doesn't stand its main
+// barcode upright.
+enum class Doubt { none, cut, turned };
+
+// A label converted in doubt.
+struct Unsure {
+    int item = 0; // the item's id
+    Doubt why = Doubt::cut;
+
+    bool operator==(const Unsure&) const = default;
+};
+
 // The result of scanning a whole PDF.
 struct ShippingScan {
     QList<ShippingItem> items; // page order, ids 0, 1, 2, …
@@ -56,6 +69,7 @@ struct ShippingScan {
     // Labels whose crop holds the main barcodes of several labels that
     // couldn't be cut apart.
     QList<Crowded> crowdedLabels;
+    QList<Unsure> unsureLabels;
 };
 
 // One label found on a page.
@@ -66,11 +80,13 @@ struct Found {
     // How many labels' main barcodes the crop holds: more than one only for
     // labels that stand too close to be cut apart.
     int labels = 1;
+    // What the page's check found wrong with it, when it took it as one label.
+    Doubt doubt = Doubt::none;
 
     bool operator==(const Found& other) const
     {
         return sameRect(crop, other.crop) && turn == other.turn && barcodes == other.barcodes &&
-               labels == other.labels;
+               labels == other.labels && doubt == other.doubt;
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Batch/Batch.h"
 #include "Render/Canvas.h"
 #include "Render/LabelRenderer.h"
+#include "Shipping/ScanCheck.h"
 #include "Shipping/ShippingSource.h"
 
 #include <QHashFunctions>
@@ -142,13 +143,24 @@ std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas
     if (areas.isEmpty())
         return std::nullopt;
     QList<int> pages;
-    bool small = true;
+    bool small = true, tiny = true;
     for (const ShippingDetector::PageArea& area : areas) {
         pages << area.page;
         small = small && std::max(area.rect.width(), area.rect.height()) < smallLabel;
+        tiny = tiny && !ScanCheck::largeEnoughForALabel(area.rect.size());
     }
     const qsizetype n = areas.size();
     const QString prefix = pagePrefix(pages) + QStringLiteral(": ");
+    if (tiny) {
+        const QString found = n == 1 ? QStringLiteral("a label was found, but it is printed too small to convert")
+                                     : QStringLiteral("%1 labels were found, but they are printed too small to convert")
+                                           .arg(n);
+        const QString notConverted =
+            n == 1 ? QStringLiteral("a label wasn’t converted: it is printed too small to convert")
+                   : QStringLiteral("%1 more labels weren’t converted: they are printed too small to convert").arg(n);
+        return prefix + (noneConverted ? found : notConverted) +
+               QStringLiteral(". Download the labels again at full size, one to a page.");
+    }
     if (small) {
         const QString found = n == 1 ? QStringLiteral("a label was found, but it is printed too small for its "
                                                       "barcode to read")
@@ -169,6 +181,32 @@ std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas
                                                  "reads")
                                       .arg(n);
     return prefix + what + QStringLiteral(". Try another layout under Find the Label, or download the labels again.");
+}
+
+// Labels converted that the scan can't stand behind: cut, or not upright.
+QStringList unsureNotes(const QList<ShippingDetector::Unsure>& unsure)
+{
+    QList<int> cut, turned;
+    for (const ShippingDetector::Unsure& label : unsure)
+        (label.why == ShippingDetector::Doubt::turned ? turned : cut) << label.item + 1;
+    QStringList notes;
+    if (cut.size() == 1)
+        notes << QStringLiteral("Label %1 may be cut short: ink that goes with its barcode lies outside its box. Drag "
+                                "its box around the whole label.")
+                     .arg(cut.first());
+    else if (cut.size() > 1)
+        notes << QStringLiteral("Labels %1 may be cut short: ink that goes with their barcodes lies outside their "
+                                "boxes. Drag each box around the whole label.")
+                     .arg(PDFFindings::list(cut));
+    if (turned.size() == 1)
+        notes << QStringLiteral("Label %1 may not stand upright: its barcode reads turned. Turn it with Turn Left or "
+                                "Turn Right.")
+                     .arg(turned.first());
+    else if (turned.size() > 1)
+        notes << QStringLiteral("Labels %1 may not stand upright: their barcodes read turned. Turn each with Turn Left "
+                                "or Turn Right.")
+                     .arg(PDFFindings::list(turned));
+    return notes;
 }
 
 // Labels that take in the barcodes of several labels.
@@ -198,6 +236,7 @@ std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan)
         notes << *unread;
     if (const auto crowded = crowdedNote(scan.crowdedLabels))
         notes << *crowded;
+    notes << unsureNotes(scan.unsureLabels);
     if (!scan.strayBarcodePages.isEmpty())
         notes << pagePrefix(scan.strayBarcodePages) +
                      QStringLiteral(": a barcode reads outside every label found, so a label may have been missed. "

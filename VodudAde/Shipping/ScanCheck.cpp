@@ -1,0 +1,391 @@
+#include "Shipping/ScanCheck.h"
+
+#include "Shipping/BarcodeReader.h"
+#include "Shipping/QuarterTurns.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VodudAde::ScanCheck {
+
+using ShippingDetector::Doubt;
+using ShippingDetector::Found;
+using ShippingDetector::PageBarcode;
+
+namespace {
+
+bool containsCentre(const QRectF& rect, const QPointF& p)
+{
+    const QRectF r = rect.normalized();
+    return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
+}
+
+double length(const QRectF& r)
+{
+    return std::max(std::abs(r.width()), std::abs(r.height()));
+}
+
+// The linear barcodes of distinct payloads whose centre lies in the crop,
+// the longest first.
+QList<const PageBarcode*> linearIn(const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    QList<const PageBarcode*> found;
+    QSet<QString> payloads;
+    for (const PageBarcode& b : barcodes) {
+        if (b.barcode.isLinear && containsCentre(crop, b.rect.center()) && !payloads.contains(b.barcode.payload)) {
+            payloads.insert(b.barcode.payload);
+            found << &b;
+        }
+    }
+    std::stable_sort(found.begin(), found.end(),
+                     [](const PageBarcode* a, const PageBarcode* b) { return length(a->rect) > length(b->rect); });
+    return found;
+}
+
+// Clean ink (inked, not a cut line) and cut lines in each column, or each
+// row, of an area.
+struct Profile {
+    std::vector<int> clean, masked;
+    int first = 0; // the first column or row
+};
+
+Profile profile(const InkMap& map, const InkMap::Grid& mask, const QRectF& area, bool columns)
+{
+    Profile p;
+    const InkMap::PixelBounds b = map.pixelBounds(area);
+    if (b.x1 < b.x0 || b.y1 < b.y0)
+        return p;
+    const int n = columns ? b.x1 - b.x0 + 1 : b.y1 - b.y0 + 1;
+    p.clean.assign(n, 0);
+    p.masked.assign(n, 0);
+    p.first = columns ? b.x0 : b.y0;
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y) * map.width + x;
+            const int at = columns ? x - b.x0 : y - b.y0;
+            if (mask[i])
+                ++p.masked[at];
+            else if (map.ink[i])
+                ++p.clean[at];
+        }
+    }
+    return p;
+}
+
+// Where a band of blank paper or a cut line runs right across the crop
+// between two barcodes, as a page coordinate across it (x for a band that
+// stands, y for one that lies); none when the barcodes overlap both ways
+// or nothing separates them.
+std::optional<std::pair<bool, double>> bandBetween(const InkMap& map, const InkMap::Grid& mask, const QRectF& crop,
+                                                   const QRectF& a, const QRectF& b)
+{
+    const bool apartX = a.right() <= b.left() || b.right() <= a.left();
+    const bool apartY = a.bottom() <= b.top() || b.bottom() <= a.top();
+    for (const bool columns : {true, false}) {
+        if (columns ? !apartX : !apartY)
+            continue;
+        const double from = columns ? std::min(a.right(), b.right()) : std::min(a.bottom(), b.bottom());
+        const double to = columns ? std::max(a.left(), b.left()) : std::max(a.top(), b.top());
+        const QRectF between = columns ? QRectF(QPointF(from, crop.top()), QPointF(to, crop.bottom()))
+                                       : QRectF(QPointF(crop.left(), from), QPointF(crop.right(), to));
+        const Profile p = profile(map, mask, between, columns);
+        const int narrowest = map.pixels(9);
+        int run = 0;
+        for (int i = 0; i < int(p.clean.size()); ++i) {
+            const bool blank = p.clean[i] == 0;
+            if (p.masked[i] > 0 && blank) {
+                run = narrowest; // a cut line
+            } else {
+                run = blank ? run + 1 : 0;
+            }
+            if (run >= narrowest) {
+                const int at = p.first + i;
+                const double middle = columns ? (at + 0.5) * map.unit
+                                              : map.pageSize.height() - (at + 0.5) * map.unit;
+                return std::pair(columns, middle);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool alike(const std::optional<QRectF>& a, const std::optional<QRectF>& b)
+{
+    if (!a || !b)
+        return false;
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 0.1 * std::max(x, y); };
+    return near(a->width(), b->width()) && near(a->height(), b->height());
+}
+
+// How many labels' tracking barcodes the crop holds: the main barcode's,
+// and each other linear barcode that is plainly another label's: of the
+// same kind and as long (labels on a sheet), or set apart from the main one
+// by white or a cut line right across the crop while the crop is larger
+// than one label or its two sides are alike.
+int labelsIn(const std::optional<InkMap>& map, const InkMap::Grid& mask, const QList<PageBarcode>& barcodes,
+             const QRectF& crop)
+{
+    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
+    if (codes.size() < 2)
+        return 1;
+    const PageBarcode& main = *codes.first();
+    const auto tight = map ? map->tighten(mask, crop) : std::optional<QRectF>();
+    const bool oversized = !fitsALabel((tight ? *tight : crop).size());
+    int count = 1;
+    for (qsizetype i = 1; i < codes.size(); ++i) {
+        const PageBarcode& other = *codes[i];
+        const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
+                              other.barcode.payload.size() == main.barcode.payload.size() &&
+                              length(other.rect) >= 0.8 * length(main.rect);
+        bool apart = false;
+        if (!sameKind && map) {
+            if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
+                const auto [columns, at] = *band;
+                const QRectF c = crop.normalized();
+                const QRectF one = columns ? QRectF(QPointF(c.left(), c.top()), QPointF(at, c.bottom()))
+                                           : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
+                const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
+                                           : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
+                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
+            }
+        }
+        if (sameKind || apart)
+            ++count;
+    }
+    return count;
+}
+
+// The way the label's top points on the page: from its main barcode's angle
+// where that agrees with the barcode's shape, else from the label's turn.
+QPointF upOf(const PageBarcode* main, QuarterTurn turn)
+{
+    if (main && QuarterTurns::vote(main->barcode.degrees, main->rect) != false) {
+        const double a = main->barcode.degrees * M_PI / 180;
+        return QPointF(-std::sin(a), std::cos(a));
+    }
+    switch (turn) {
+    case QuarterTurn::right: return QPointF(-1, 0);
+    case QuarterTurn::half: return QPointF(0, -1);
+    case QuarterTurn::left: return QPointF(1, 0);
+    case QuarterTurn::none: break;
+    }
+    return QPointF(0, 1);
+}
+
+bool blankBetween(const InkMap& map, const InkMap::Grid& mask, const QRectF& bridge)
+{
+    const InkMap::PixelBounds b = map.pixelBounds(bridge);
+    for (int y = b.y0; y <= b.y1; ++y) {
+        for (int x = b.x0; x <= b.x1; ++x) {
+            const std::size_t i = std::size_t(y) * map.width + x;
+            if (map.ink[i] || mask[i])
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether ink in a rectangle is closed by a frame: inked all along each of
+// its four edges. A framed label is whole within its frame.
+bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
+{
+    const auto tight = map.tighten(mask, rect);
+    if (!tight)
+        return false;
+    const InkMap::PixelBounds b = map.pixelBounds(tight->adjusted(0.1, 0.1, -0.1, -0.1));
+    if (b.x1 - b.x0 < 4 || b.y1 - b.y0 < 4)
+        return false;
+    const auto inked = [&](int x, int y) {
+        // Within a pixel of the edge, for a frame that falls between two.
+        for (int d = -1; d <= 1; ++d) {
+            const int xx = std::clamp(x + (y == b.y0 || y == b.y1 ? 0 : d), b.x0, b.x1);
+            const int yy = std::clamp(y + (y == b.y0 || y == b.y1 ? d : 0), b.y0, b.y1);
+            const std::size_t i = std::size_t(yy) * map.width + xx;
+            if (map.ink[i] && !mask[i])
+                return true;
+        }
+        return false;
+    };
+    int along = 0, hits = 0;
+    for (int x = b.x0; x <= b.x1; ++x) {
+        hits += inked(x, b.y0) + inked(x, b.y1);
+        along += 2;
+    }
+    for (int y = b.y0 + 1; y < b.y1; ++y) {
+        hits += inked(b.x0, y) + inked(b.x1, y);
+        along += 2;
+    }
+    return hits >= 0.95 * along;
+}
+
+// Farther than this, blocks of ink are no longer one label's.
+constexpr double farthest = 144;
+
+} // namespace
+
+bool fitsALabel(const QSizeF& size)
+{
+    const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
+    const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
+    return (shorter <= 331.2 && longer <= 475.2) || (shorter <= 180 && longer <= 540);
+}
+
+bool largeEnoughForALabel(const QSizeF& size)
+{
+    const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
+    const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
+    return shorter >= 72 && longer >= 86;
+}
+
+QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
+                        const QList<PageBarcode>& barcodes, const QRectF& crop, const QList<QRectF>& otherCrops)
+{
+    QList<QRectF> found;
+    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
+    if (codes.isEmpty() || framed(map, mask, crop))
+        return found;
+    const QPointF up = upOf(codes.first(), QuarterTurn::none);
+    const bool upright = std::abs(up.y()) >= std::abs(up.x());
+    const QRectF c = crop.normalized();
+    const QRectF ink = map.tighten(mask, c).value_or(c);
+    for (const InkRegion& block : blocks) {
+        const QRectF r = block.rect;
+        if (r.intersects(c) || r.isEmpty())
+            continue;
+        if (std::any_of(otherCrops.begin(), otherCrops.end(),
+                        [&](const QRectF& o) { return containsCentre(o, r.center()); }))
+            continue;
+        // Beside the label on its top's side, square across from it.
+        QRectF bridge;
+        if (upright) {
+            const double left = std::max(r.left(), c.left()), right = std::min(r.right(), c.right());
+            const bool above = up.y() > 0;
+            if (right - left < 1 || (above ? r.top() < c.bottom() : r.bottom() > c.top()))
+                continue;
+            bridge = above ? QRectF(QPointF(left, c.bottom()), QPointF(right, r.top()))
+                           : QRectF(QPointF(left, r.bottom()), QPointF(right, c.top()));
+        } else {
+            const double low = std::max(r.top(), c.top()), high = std::min(r.bottom(), c.bottom());
+            const bool toRight = up.x() > 0;
+            if (high - low < 1 || (toRight ? r.left() < c.right() : r.right() > c.left()))
+                continue;
+            bridge = toRight ? QRectF(QPointF(c.right(), low), QPointF(r.left(), high))
+                             : QRectF(QPointF(r.right(), low), QPointF(c.left(), high));
+        }
+        const double gap = upright ? bridge.height() : bridge.width();
+        if (gap > farthest)
+            continue;
+        // The bridge's ends touch the two blocks' outermost pixels.
+        const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
+        if (!inner.isEmpty() && !blankBetween(map, mask, inner))
+            continue;
+        if (!fitsALabel((ink | r).size()))
+            continue;
+        const QRectF joined = c | r;
+        const bool otherCode = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+            return b.barcode.isLinear && containsCentre(joined, b.rect.center()) &&
+                   !containsCentre(c, b.rect.center());
+        });
+        if (!otherCode)
+            found << r;
+    }
+    return found;
+}
+
+void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
+          const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi)
+{
+    const QRectF whole(QPointF(0, 0), result.size);
+    const QList<InkRegion> blocks = map ? map->regions(mask, 14) : QList<InkRegion>();
+    // Lines and words: a crop's edge that runs through one cuts the label.
+    const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
+    for (qsizetype n = 0; n < result.labels.size(); ++n) {
+        Found& label = result.labels[n];
+        label.labels = std::max(label.labels, labelsIn(map, mask, barcodes, label.crop));
+        if (label.labels > 1)
+            continue;
+        const QList<const PageBarcode*> codes = linearIn(barcodes, label.crop);
+        if (codes.isEmpty() || !map)
+            continue;
+        const PageBarcode& main = *codes.first();
+        // Upright by its main barcode, where the barcode's angle can be
+        // trusted (it agrees with the bars' shape on the page).
+        if (QuarterTurns::vote(main.barcode.degrees, main.rect) != false &&
+            QuarterTurns::undoing(main.barcode.degrees) != label.turn) {
+            label.doubt = Doubt::turned;
+            continue;
+        }
+        const QRectF c = label.crop.normalized();
+        if (sameRect(c, whole))
+            continue;
+        const bool cutThrough = std::any_of(words.begin(), words.end(), [&](const InkRegion& word) {
+            return word.rect.intersects(c) && !c.adjusted(-1.5, -1.5, 1.5, 1.5).contains(word.rect) &&
+                   (word.rect & c).width() * (word.rect & c).height() >= 0.25 * word.rect.width() * word.rect.height();
+        });
+        QList<QRectF> otherCrops;
+        for (qsizetype k = 0; k < result.labels.size(); ++k) {
+            if (k != n)
+                otherCrops << result.labels[k].crop;
+        }
+        if (cutThrough || !belonging(*map, mask, blocks, barcodes, c, otherCrops).isEmpty())
+            label.doubt = Doubt::cut;
+    }
+    // Labels printed too small to convert: blocks smaller than a label but
+    // shaped like one, with marks a barcode could be and none read, that no
+    // label or other area takes in.
+    if (!map || !picture)
+        return;
+    const double k = dpi / 72;
+    for (const InkRegion& block : blocks) {
+        const QRectF r = block.rect;
+        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+        if (largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 || longer > 3.5 * shorter)
+            continue;
+        const auto taken = [&](const QRectF& area) { return area.intersects(r); };
+        if (std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& f) { return taken(f.crop); }) ||
+            std::any_of(result.others.begin(), result.others.end(), taken) ||
+            std::any_of(result.unread.begin(), result.unread.end(), taken))
+            continue;
+        // A barcode that reads there is named as read outside every label.
+        if (std::any_of(barcodes.begin(), barcodes.end(),
+                        [&](const PageBarcode& b) { return containsCentre(r, b.rect.center()); }))
+            continue;
+        const QRect glance = QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k,
+                                    r.height() * k)
+                                 .toAlignedRect() &
+                             picture->rect();
+        if (!glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+            result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
+    }
+}
+
+void scan(ShippingDetector::ShippingScan& scan, const QList<ShippingDetector::PageResult>& pages)
+{
+    for (const ShippingItem& item : scan.items) {
+        if (item.page < 0 || item.page >= pages.size())
+            continue;
+        for (const Found& label : pages[item.page].labels) {
+            if (label.doubt != Doubt::none && label.labels <= 1 && sameRect(label.crop, item.detectedCrop)) {
+                scan.unsureLabels << ShippingDetector::Unsure{item.id, label.doubt};
+                break;
+            }
+        }
+    }
+    // An area that looks like a label is converted as one or named; as a
+    // packing slip it would print after another label with no word.
+    for (int i = 0; i < pages.size(); ++i) {
+        for (const QRectF& area : pages[i].unread) {
+            const bool converted = std::any_of(scan.items.begin(), scan.items.end(), [&](const ShippingItem& item) {
+                return item.page == i && containsCentre(item.detectedCrop, area.center());
+            });
+            const ShippingDetector::PageArea named{i + 1, area};
+            if (!converted && !scan.unreadAreas.contains(named))
+                scan.unreadAreas << named;
+        }
+    }
+}
+
+} // namespace VodudAde::ScanCheck
+

@@ -1,0 +1,52 @@
+#pragma once
+// The converter's check of its own result, apart from the rules that find
+// labels, so that no layout rule can switch it off. After a page is analysed
+// it looks at each label found with what the finder already has (the page's
+// barcodes, its ink map, its picture) and names what it can't stand behind:
+// a crop that holds the tracking barcodes of several labels, a crop that
+// leaves out ink belonging with its barcode, a turn that doesn't stand the
+// main barcode upright, a label printed too small to be one. After the scan
+// it makes sure every area that looks like a label is converted as a label
+// or named, and carries each page's doubts over to the items.
+#include "Shipping/InkMap.h"
+#include "Shipping/ShippingDetector.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSizeF>
+#include <optional>
+
+namespace VodudAde::ScanCheck {
+
+// Whether ink of this size can be one shipping label: up to 4.6 × 6.6 in, or
+// a strip up to 2.5 × 7.5 in, either way round.
+bool fitsALabel(const QSizeF& size);
+
+// Whether ink of this size is large enough to be converted as a label: a
+// label printed at a quarter of 4 × 6 in and more.
+bool largeEnoughForALabel(const QSizeF& size);
+
+// The blocks of ink (closed over 14 pt, as the finder groups them) that
+// belong with a label at `crop` whose main barcode is `main`, but lie outside
+// it: beside it across nothing but white, no cut line or other ink between,
+// no other barcode in them, none inside another label's crop, and together
+// with the label no larger than one.
+QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
+                        const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop,
+                        const QList<QRectF>& otherCrops);
+
+// Checks the labels of one analysed page: sets each label's count of labels
+// it holds and its doubt, and adds the areas of labels printed too small to
+// convert to the page's unread areas. `picture` is the page's picture the
+// barcodes were read on, at `dpi`.
+void page(ShippingDetector::PageResult& result, const QList<ShippingDetector::PageBarcode>& barcodes,
+          const std::optional<InkMap>& map, const InkMap::Grid& mask, const std::optional<QImage>& picture,
+          double dpi);
+
+// Checks a whole scan against its pages: each item taken from a label in
+// doubt is named, and an area that looks like a label but went no further
+// than a packing slip is named as not converted.
+void scan(ShippingDetector::ShippingScan& scan, const QList<ShippingDetector::PageResult>& pages);
+
+} // namespace VodudAde::ScanCheck

@@ -1,0 +1,604 @@
+#include "TestSupport/Shipping/SheetGenerator.h"
+
+#include "Barcode/Barcode.h"
+#include "Model/LabelField.h"
+#include "Output/PdfPages.h"
+#include "Render/Canvas.h"
+#include "Render/LabelRenderer.h"
+#include "Shipping/LabelFit.h"
+#include "Shipping/QuarterTurns.h"
+#include "TestSupport/Shipping/LabelPdfs.h"
+
+#include <QImage>
+#include <QPainter>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+namespace VodudAde::SheetGenerator {
+
+QSizeF fullSize(Size size)
+{
+    switch (size) {
+    case Size::fourBySix: return {288, 432};
+    case Size::fourByFour: return {288, 288};
+    case Size::threeByFive: return {216, 360};
+    case Size::strip: return {162, 504};
+    }
+    return {288, 432};
+}
+
+QSizeF paperSize(Paper paper)
+{
+    switch (paper) {
+    case Paper::letter: return {612, 792};
+    case Paper::a4: return {595, 842};
+    case Paper::legal: return {612, 1008};
+    case Paper::label: return {288, 432};
+    }
+    return {612, 792};
+}
+
+namespace {
+
+QString trackingFor(const Design& design, int number)
+{
+    const QString digits = QString::number(number);
+    if (design.symbology == Symbology::code39)
+        return QStringLiteral("TS") + digits.rightJustified(std::max(1, design.trackingLength - 2), u'0');
+    const QString prefix = design.trackingLength >= 20 ? QStringLiteral("9400")
+                           : design.trackingLength == 18 ? QStringLiteral("1Z")
+                                                         : QString();
+    return prefix + digits.rightJustified(std::max(1, design.trackingLength - int(prefix.size())), u'0');
+}
+
+LabelField textField(FontWeight weight, double maxSize, TextAlignment alignment = TextAlignment::leading)
+{
+    LabelField field = LabelField::create(FieldKind::text);
+    field.alignment = alignment;
+    field.weight = weight;
+    field.maxSize = maxSize;
+    field.maxLines = 1;
+    return field;
+}
+
+// Where the parts of a label lie, in its own upright points.
+struct Parts {
+    QRectF top, bottom, barcode;
+};
+
+void fillBars(Canvas& canvas, const QList<bool>& modules, const QRectF& box)
+{
+    const double module = box.width() / std::max<qsizetype>(1, modules.size());
+    QList<QRectF> bars;
+    for (qsizetype i = 0; i < modules.size(); ++i) {
+        if (modules[i])
+            bars << QRectF(box.left() + i * module, box.top(), module, box.height());
+    }
+    canvas.fillRects(bars);
+}
+
+void fillMatrix(Canvas& canvas, const MatrixBarcode& m, QPointF at, double module)
+{
+    QList<QRectF> cells;
+    for (int r = 0; r < m.size; ++r) {
+        for (int c = 0; c < m.size; ++c) {
+            if (m(c, r))
+                cells << QRectF(at.x() + c * module, at.y() + (m.size - 1 - r) * module, module, module);
+        }
+    }
+    canvas.fillRects(cells);
+}
+
+// Draws a label of `design` upright at the origin, its full size; returns
+// where its words and barcode lie.
+Parts drawLabel(Canvas& canvas, const Design& design, int number)
+{
+    const QSizeF size = fullSize(design.size);
+    const double w = size.width(), h = size.height(), m = 10;
+    Parts parts;
+    canvas.save();
+    canvas.setFill(Qt::black);
+    canvas.setStroke(Qt::black);
+    if (design.frame) {
+        canvas.setLineWidth(2);
+        canvas.strokeRect(QRectF(1, 1, w - 2, h - 2));
+    }
+    const auto line = [&](const QString& text, FontWeight weight, double maxSize, double top, double height) {
+        const QRectF rect(m, top - height, w - 2 * m, height);
+        LabelRenderer::drawText(text, textField(weight, maxSize), canvas, rect);
+        return rect;
+    };
+    // From the top down: sender, service, ship-to.
+    double y = h - m;
+    // A word's box: where its letters surely are, at least 0.4 em each from
+    // the left edge it is set against.
+    const auto word = [&](const QString& text, double top) {
+        const QRectF rect = line(text, FontWeight::regular, 9, top, 12);
+        return QRectF(rect.left(), rect.top() + 2, std::min(rect.width(), 0.4 * 9 * text.size()), 8);
+    };
+    parts.top = word(QStringLiteral("FROM SHIPPER %1").arg(number), y);
+    y -= 12 + (design.dense ? 3 : 10);
+    line(QStringLiteral("12 Elm Street, Fernwood, OR 97000"), FontWeight::regular, 9, y, 12);
+    y -= 12 + (design.dense ? 4 : 16);
+    line(QStringLiteral("PRIORITY %1").arg(number), FontWeight::heavy, design.size == Size::strip ? 16 : 22, y, 24);
+    y -= 24 + (design.dense ? 4 : 16);
+    line(QStringLiteral("SHIP TO:"), FontWeight::bold, 10, y, 12);
+    y -= 14;
+    const QString lines[] = {QStringLiteral("Avery Lindqvist %1").arg(number), QStringLiteral("48 Willow Lane"),
+                             QStringLiteral("Riverton, OR 97000")};
+    for (const QString& text : lines) {
+        line(text, FontWeight::bold, 14, y, 16);
+        y -= 17;
+    }
+    // The barcode block: the last words, the tracking number, its bars, a 2D
+    // code beside them or above on a narrow label. A dense label keeps it at
+    // the bottom and fills the space above with more lines; a sparse one
+    // sets it `gap` below the address and leaves the rest of the label white.
+    const double barHeight = design.size == Size::fourByFour ? 44 : 60;
+    const bool twoD = design.code2D != Code2D::none;
+    const bool beside = twoD && w >= 250;
+    const double codeSide = 56;
+    const double blockHeight = 30 + barHeight + (twoD && !beside ? 8 + codeSide : 0);
+    const double base = design.dense ? m : std::max(m, y + 3 - design.gap - blockHeight);
+    parts.bottom = word(QStringLiteral("REF END %1").arg(number), base + 12);
+    const QString tracking = trackingFor(design, number);
+    line(tracking, FontWeight::regular, 10, base + 28, 12);
+    const double barsBottom = base + 30;
+    double left = m + 6, right = w - m - 6;
+    if (beside)
+        left += codeSide + 10;
+    const auto code = Barcode::make(design.symbology, tracking, false, false, false);
+    if (code && code->linear()) {
+        const QList<bool>& modules = code->linear()->modules;
+        const double module = std::min(1.4, (right - left) / double(modules.size()));
+        const double width = module * modules.size();
+        parts.barcode = QRectF(left + (right - left - width) / 2, barsBottom, width, barHeight);
+        fillBars(canvas, modules, parts.barcode);
+        if (!design.readable) {
+            canvas.save();
+            canvas.setFill(Qt::white);
+            for (double at : {0.3, 0.5, 0.7})
+                canvas.fillRect(QRectF(parts.barcode.left() + at * width - 1, parts.barcode.top(), 2, barHeight));
+            canvas.restore();
+        }
+    }
+    double blockTop = barsBottom + barHeight;
+    if (twoD) {
+        const Symbology symbology = design.code2D == Code2D::qr ? Symbology::qr : Symbology::dataMatrix;
+        const auto matrix =
+            Barcode::make(symbology, QStringLiteral("https://example.com/t/") + tracking, false, false, false);
+        if (matrix && matrix->matrix()) {
+            const double module = codeSide / matrix->matrix()->size;
+            const QPointF at = beside ? QPointF(m + 6, barsBottom) : QPointF((w - codeSide) / 2, blockTop + 8);
+            fillMatrix(canvas, *matrix->matrix(), at, module);
+            if (!beside)
+                blockTop += 8 + codeSide;
+        }
+    }
+    // A dense label fills the space between the address and its barcode
+    // block with more lines; a sparse one leaves it white.
+    if (design.dense) {
+        for (double at = y - 4; at - 12 > blockTop + 4; at -= 13)
+            line(QStringLiteral("Ref %1 · Zone 4 · 2 lb 3 oz · USPS TRACKING #").arg(number), FontWeight::regular, 9,
+                 at, 12);
+    }
+    canvas.restore();
+    return parts;
+}
+
+QRectF mapped(const QTransform& t, const QRectF& r)
+{
+    return t.mapRect(r).normalized();
+}
+
+void drawSlip(Canvas& canvas, const QRectF& slip, int number)
+{
+    canvas.save();
+    canvas.setStroke(Qt::black);
+    canvas.setFill(Qt::black);
+    canvas.setLineWidth(1);
+    canvas.strokeRect(slip);
+    double y = slip.bottom() - 16;
+    const auto put = [&](const QString& text, FontWeight weight, double size) {
+        if (y - 14 < slip.top() + 4)
+            return;
+        LabelRenderer::drawText(text, textField(weight, size), canvas,
+                                QRectF(slip.left() + 12, y - 14, slip.width() - 24, 14));
+        y -= 20;
+    };
+    put(QStringLiteral("PACKING SLIP"), FontWeight::heavy, 14);
+    put(QStringLiteral("Order %1 · Maple & Moss Goods").arg(1000 + number), FontWeight::regular, 10);
+    for (int i = 0; i < 12; ++i)
+        put(QStringLiteral("%1 × Linen Tea Towel, Sage   $%2.00").arg(i + 1).arg(14 + i), FontWeight::regular, 10);
+    canvas.restore();
+}
+
+void drawInvoice(Canvas& canvas, const QRectF& block)
+{
+    canvas.save();
+    canvas.setFill(Qt::black);
+    double y = block.bottom();
+    int row = 0;
+    while (y - 12 >= block.top()) {
+        const QString text = row == 0 ? QStringLiteral("INVOICE 55012 · Maple & Moss Goods · 12 Elm Street")
+                                       : QStringLiteral("Item %1   Stoneware mug, speckled   qty 1   $18.00").arg(row);
+        LabelRenderer::drawText(text, textField(row == 0 ? FontWeight::bold : FontWeight::regular, 10), canvas,
+                                QRectF(block.left(), y - 12, block.width(), 12));
+        y -= 15;
+        ++row;
+    }
+    canvas.restore();
+}
+
+void drawCut(Canvas& canvas, Cut cut, QPointF from, QPointF to)
+{
+    if (cut == Cut::none)
+        return;
+    canvas.save();
+    canvas.setStroke(Qt::black);
+    canvas.setLineWidth(cut == Cut::fine ? 0.5 : 1);
+    switch (cut) {
+    case Cut::dashed: canvas.setDash(0, {6, 4}); break;
+    case Cut::dotted: canvas.setDash(0, {1, 3}); break;
+    case Cut::longDash: canvas.setDash(0, {12, 6}); break;
+    case Cut::fine: canvas.setDash(0, {8, 8}); break;
+    case Cut::none: break;
+    }
+    canvas.strokeLine(from, to);
+    canvas.restore();
+}
+
+QuarterTurn opposite(QuarterTurn turn)
+{
+    return QuarterTurns::adding(QuarterTurn::none, -int(turn));
+}
+
+// Draws a displayed page; fills in where its labels' parts lie.
+void drawPage(Canvas& canvas, const Page& page, Cut cut, int pageIndex, QList<Label>* labels)
+{
+    for (const QRectF& block : page.invoice)
+        drawInvoice(canvas, block);
+    for (int i = 0; i < page.slips.size(); ++i)
+        drawSlip(canvas, page.slips[i], i + 1);
+    for (const Placed& placed : page.labels) {
+        const QSizeF size = fullSize(placed.design.size);
+        const QTransform t = LabelFit::transform(QRectF(QPointF(0, 0), size), opposite(placed.turn),
+                                                 placed.rect.size()) *
+                             QTransform::fromTranslate(placed.rect.x(), placed.rect.y());
+        canvas.save();
+        canvas.concat(t);
+        const Parts parts = drawLabel(canvas, placed.design, placed.number);
+        canvas.restore();
+        if (labels) {
+            const double scale = std::max(placed.rect.width(), placed.rect.height()) /
+                                 std::max(size.width(), size.height());
+            *labels << Label{pageIndex,          placed.rect,          placed.turn,
+                             trackingFor(placed.design, placed.number), mapped(t, parts.barcode),
+                             mapped(t, parts.top), mapped(t, parts.bottom), placed.design.readable, scale};
+        }
+    }
+    for (const auto& [from, to] : page.cuts)
+        drawCut(canvas, cut, from, to);
+}
+
+// Displayed points to the points of the page as stored, for a /Rotate.
+QTransform unrotating(int rotate, const QSizeF& displayed)
+{
+    const double w = displayed.width(), h = displayed.height();
+    switch (rotate) {
+    case 90: return QTransform(0, 1, -1, 0, h, 0);
+    case 180: return QTransform(-1, 0, 0, -1, w, h);
+    case 270: return QTransform(0, -1, 1, 0, 0, w);
+    default: return QTransform();
+    }
+}
+
+} // namespace
+
+Sheet make(const Spec& spec, const QString& why)
+{
+    Sheet sheet;
+    sheet.why = why;
+    const QSizeF displayed = paperSize(spec.paper);
+    const bool sideways = spec.rotate == 90 || spec.rotate == 270;
+    const QSizeF stored = sideways ? displayed.transposed() : displayed;
+    for (int i = 0; i < spec.pages.size(); ++i) {
+        for (const QRectF& slip : spec.pages[i].slips)
+            sheet.others << Other{i, slip};
+        for (const QRectF& block : spec.pages[i].invoice)
+            sheet.others << Other{i, block};
+    }
+    QList<QImage> pictures;
+    if (spec.rasterDPI > 0) {
+        for (int i = 0; i < spec.pages.size(); ++i) {
+            const double k = spec.rasterDPI / 72.0;
+            QImage grey(qRound(displayed.width() * k), qRound(displayed.height() * k), QImage::Format_Grayscale8);
+            grey.fill(255);
+            QPainter painter(&grey);
+            painter.setRenderHint(QPainter::Antialiasing);
+            {
+                Canvas canvas(painter, displayed, k);
+                drawPage(canvas, spec.pages[i], spec.cut, i, &sheet.labels);
+            }
+            painter.end();
+            pictures << grey;
+        }
+    }
+    const auto bytes = PdfPages::make(stored, spec.pages.size(), [&](std::int64_t index, Canvas& canvas) {
+        canvas.save();
+        canvas.concat(unrotating(spec.rotate, displayed));
+        if (spec.rasterDPI > 0)
+            canvas.drawImage(pictures[index], QRectF(QPointF(0, 0), displayed));
+        else
+            drawPage(canvas, spec.pages[int(index)], spec.cut, int(index), &sheet.labels);
+        canvas.restore();
+    });
+    if (!bytes)
+        return sheet;
+    sheet.pdf = *bytes;
+    if (spec.rotate == 0 && !spec.offset)
+        return sheet;
+    // The boxes moved away from the origin, with ink outside the crop box
+    // that no viewer shows.
+    const double dx = spec.offset ? -37 : 0, dy = spec.offset ? 55 : 0, margin = spec.offset ? 30 : 0;
+    const std::string shift = spec.offset ? "q 0 g " + std::to_string(int(dx - margin + 4)) + ' ' +
+                                                std::to_string(int(dy - margin + 4)) + " 20 20 re f Q 1 0 0 1 " +
+                                                std::to_string(int(dx)) + ' ' + std::to_string(int(dy)) + " cm\n"
+                                          : std::string();
+    sheet.pdf = LabelPdfs::edited(sheet.pdf, [&](QPDF& pdf, QPDFObjectHandle page) {
+        if (spec.offset) {
+            QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, shift), true);
+            page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
+                                             {dx - margin, dy - margin, dx + stored.width() + margin,
+                                              dy + stored.height() + margin}));
+            page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(
+                                            {dx, dy, dx + stored.width(), dy + stored.height()}));
+        }
+        if (spec.rotate != 0)
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+    });
+    return sheet;
+}
+
+namespace {
+
+// A small deterministic chooser over a seeded engine.
+struct Dice {
+    std::mt19937 engine;
+    int below(int n) { return int(engine() % std::uint32_t(n)); }
+    double between(double a, double b) { return a + (b - a) * (engine() / 4294967296.0); }
+    bool chance(double p) { return between(0, 1) < p; }
+    template <class T, std::size_t N> T pick(const T (&options)[N]) { return options[below(int(N))]; }
+};
+
+Design randomDesign(Dice& dice)
+{
+    Design design;
+    design.size = dice.pick({Size::fourBySix, Size::fourBySix, Size::fourByFour, Size::threeByFive, Size::strip});
+    design.frame = dice.chance(0.5);
+    design.dense = dice.chance(0.4);
+    design.gap = design.dense ? 6 : dice.between(8, 110);
+    design.code2D = dice.pick({Code2D::none, Code2D::none, Code2D::qr, Code2D::dataMatrix});
+    design.symbology = dice.chance(0.8) ? Symbology::code128 : Symbology::code39;
+    design.trackingLength = design.symbology == Symbology::code39 ? 10 + dice.below(4) : dice.pick({12, 18, 20, 22});
+    return design;
+}
+
+// The size a label takes on its page, sideways or not.
+QSizeF onPage(const Design& design, bool sideways, double scale)
+{
+    const QSizeF size = fullSize(design.size) * scale;
+    return sideways ? size.transposed() : size;
+}
+
+QuarterTurn turnFor(bool sideways, Dice& dice)
+{
+    if (!sideways)
+        return dice.chance(0.1) ? QuarterTurn::half : QuarterTurn::none;
+    return dice.chance(0.5) ? QuarterTurn::right : QuarterTurn::left;
+}
+
+} // namespace
+
+Sheet generated(std::uint32_t seed)
+{
+    Dice dice{std::mt19937(seed)};
+    Spec spec;
+    spec.paper = dice.pick({Paper::letter, Paper::letter, Paper::a4, Paper::legal});
+    spec.rotate = dice.pick({0, 0, 90, 180, 270});
+    spec.offset = dice.chance(0.25);
+    spec.rasterDPI = dice.chance(0.25) ? dice.pick({200, 240, 300}) : 0;
+    spec.cut = dice.pick({Cut::none, Cut::dashed, Cut::dotted, Cut::longDash, Cut::fine});
+    const QSizeF paper = paperSize(spec.paper);
+    QStringList why;
+    why << QStringLiteral("seed %1").arg(seed);
+    const int kind = dice.below(6);
+    int number = int(seed % 1000) * 10 + 1;
+    const auto cutBetween = [&](Page& page, const QRectF& a, const QRectF& b) {
+        // Across the page in the middle of the white between two labels.
+        if (a.right() <= b.left()) {
+            const double x = (a.right() + b.left()) / 2;
+            page.cuts << std::pair(QPointF(x, 12), QPointF(x, paper.height() - 12));
+        } else if (a.top() >= b.bottom() || b.top() >= a.bottom()) {
+            const double y = a.top() >= b.bottom() ? (a.top() + b.bottom()) / 2 : (b.top() + a.bottom()) / 2;
+            page.cuts << std::pair(QPointF(12, y), QPointF(paper.width() - 12, y));
+        }
+    };
+    switch (kind) {
+    case 0:
+    case 1: {
+        // One label on a page, maybe beside a packing slip or on an invoice.
+        Page page;
+        const Design design = randomDesign(dice);
+        const bool sideways = dice.chance(0.35);
+        const QSizeF size = onPage(design, sideways, 1);
+        const int extra = dice.below(3); // 0 nothing, 1 a slip, 2 an invoice
+        QRectF rect(QPointF((paper.width() - size.width()) / 2, paper.height() - 40 - size.height()), size);
+        if (extra == 1) {
+            // Farther than the 28 pt over which the finder joins ink.
+            const double gap = dice.between(36, 54);
+            const double room = paper.width() - 36 - size.width() - gap;
+            if (!sideways && room >= 200) {
+                rect.moveLeft(18);
+                page.slips << QRectF(rect.right() + gap, rect.top(), room, std::min(size.height(), 300.0));
+            } else {
+                rect.moveBottom(paper.height() - 24);
+                const double below = rect.top() - gap - 24;
+                if (below >= 120)
+                    page.slips << QRectF(40, 24, paper.width() - 80, std::min(below, 300.0));
+            }
+            why << QStringLiteral("beside a packing slip");
+        } else if (extra == 2) {
+            rect.moveTop(24);
+            page.invoice << QRectF(40, rect.bottom() + dice.between(30, 60), paper.width() - 80,
+                                   std::min(paper.height() - rect.bottom() - 90, 260.0));
+            why << QStringLiteral("on an invoice");
+        }
+        if (extra != 0 && spec.cut != Cut::none && dice.chance(0.5)) {
+            const QRectF other = page.slips.isEmpty() ? page.invoice.first() : page.slips.first();
+            cutBetween(page, rect, other);
+        }
+        page.labels << Placed{design, rect, sideways ? turnFor(true, dice) : turnFor(false, dice), number};
+        spec.pages << page;
+        why << QStringLiteral("one label");
+        break;
+    }
+    case 2: {
+        // A sheet of labels of one design, in a grid, printed at a scale.
+        Page page;
+        Design design = randomDesign(dice);
+        design.code2D = dice.chance(0.7) ? Code2D::none : design.code2D;
+        const bool sideways = dice.chance(0.5);
+        const double scale = dice.pick({0.3, 0.4, 0.5, 0.5, 0.6, 1.0});
+        const double gap = dice.between(8, 54);
+        const QSizeF size = onPage(design, sideways, scale);
+        const int columns = std::max(1, int((paper.width() - 36 + gap) / (size.width() + gap)));
+        const int rows = std::max(1, int((paper.height() - 36 + gap) / (size.height() + gap)));
+        const int useColumns = std::max(1, std::min(columns, 1 + dice.below(3)));
+        const int useRows = std::max(1, std::min(rows, 1 + dice.below(4)));
+        const double left = (paper.width() - useColumns * size.width() - (useColumns - 1) * gap) / 2;
+        const double top = paper.height() - (paper.height() - useRows * size.height() - (useRows - 1) * gap) / 2;
+        const QuarterTurn turn = turnFor(sideways, dice);
+        for (int r = 0; r < useRows; ++r) {
+            for (int c = 0; c < useColumns; ++c) {
+                const QRectF rect(left + c * (size.width() + gap), top - (r + 1) * size.height() - r * gap,
+                                  size.width(), size.height());
+                page.labels << Placed{design, rect, turn, number++};
+            }
+        }
+        for (int c = 1; c < useColumns; ++c)
+            cutBetween(page, page.labels[c - 1].rect, page.labels[c].rect);
+        for (int r = 1; r < useRows; ++r)
+            cutBetween(page, page.labels[(r - 1) * useColumns].rect, page.labels[r * useColumns].rect);
+        if (dice.chance(0.3) && page.labels.size() > 1)
+            page.labels.last().design.readable = false;
+        spec.pages << page;
+        why << QStringLiteral("%1 × %2 sheet at %3 %, %4 pt apart").arg(useColumns).arg(useRows).arg(scale * 100).arg(
+            qRound(gap));
+        break;
+    }
+    case 3: {
+        // Two labels that differ, close together.
+        Page page;
+        Design a = randomDesign(dice), b = randomDesign(dice);
+        b.trackingLength = a.symbology == b.symbology && a.trackingLength == b.trackingLength
+                               ? (b.symbology == Symbology::code39 ? b.trackingLength + 1 : 12)
+                               : b.trackingLength;
+        bool sidewaysB = dice.chance(0.5);
+        const double scale = 1.0;
+        const double gap = dice.between(8, 26);
+        const QSizeF sa = onPage(a, false, scale), sb = onPage(b, sidewaysB, scale);
+        if (sa.width() + gap + sb.width() > paper.width() - 24) {
+            b.size = Size::threeByFive;
+            sidewaysB = sa.width() + gap + onPage(b, true, scale).width() <= paper.width() - 24;
+        }
+        const QSizeF sb2 = onPage(b, sidewaysB, scale);
+        const double left = (paper.width() - sa.width() - gap - sb2.width()) / 2;
+        const double top = paper.height() - 30;
+        const QRectF ra(QPointF(std::max(12.0, left), top - sa.height()), sa);
+        const QRectF rb(QPointF(ra.right() + gap, top - sb2.height()), sb2);
+        page.labels << Placed{a, ra, QuarterTurn::none, number} << Placed{b, rb, turnFor(sidewaysB, dice), number + 1};
+        if (dice.chance(0.4))
+            cutBetween(page, ra, rb);
+        spec.pages << page;
+        why << QStringLiteral("two labels that differ, %1 pt apart").arg(qRound(gap));
+        break;
+    }
+    case 4: {
+        // Pages of one label each, a later one whose barcode doesn't read.
+        const int count = 2 + dice.below(2);
+        const bool labelPages = dice.chance(0.4);
+        if (labelPages)
+            spec.paper = Paper::label;
+        const QSizeF pageSize = paperSize(spec.paper);
+        for (int i = 0; i < count; ++i) {
+            Page page;
+            Design design = randomDesign(dice);
+            if (labelPages)
+                design.size = Size::fourBySix;
+            design.readable = i == 0 || dice.chance(0.5);
+            const QSizeF size = onPage(design, false, labelPages ? 1 : 1);
+            const QRectF rect = labelPages ? QRectF(QPointF(0, 0), size)
+                                           : QRectF(QPointF((pageSize.width() - size.width()) / 2,
+                                                            pageSize.height() - 30 - size.height()),
+                                                    size);
+            page.labels << Placed{design, rect, labelPages ? QuarterTurn::none : turnFor(false, dice), number++};
+            spec.pages << page;
+        }
+        why << QStringLiteral("%1 pages of a label each").arg(count);
+        break;
+    }
+    case 5: {
+        // Labels printed tiny: alone, beside a full-size one, or 20 in 5 columns.
+        Page page;
+        const double scale = dice.between(0.18, 0.3);
+        const int layout = dice.below(3);
+        Design design = randomDesign(dice);
+        design.size = Size::fourBySix;
+        if (layout == 0) {
+            const QSizeF size = onPage(design, false, scale);
+            page.labels << Placed{design, QRectF(QPointF(200, 500), size), QuarterTurn::none, number};
+            why << QStringLiteral("a label at %1 %").arg(qRound(scale * 100));
+        } else if (layout == 1) {
+            const QSizeF full = onPage(design, false, 1), tiny = onPage(design, false, scale);
+            page.labels << Placed{design, QRectF(QPointF(40, paper.height() - 40 - full.height()), full),
+                                  QuarterTurn::none, number};
+            page.labels << Placed{design, QRectF(QPointF(40 + full.width() + 60, paper.height() - 40 - tiny.height()),
+                                                 tiny),
+                                  QuarterTurn::none, number + 1};
+            why << QStringLiteral("a label at %1 % beside a full-size one").arg(qRound(scale * 100));
+        } else {
+            const QSizeF size = onPage(design, false, scale);
+            const double gap = 16;
+            const double left = (paper.width() - 5 * size.width() - 4 * gap) / 2;
+            for (int n = 0; n < 20; ++n) {
+                const int r = n / 5, c = n % 5;
+                page.labels << Placed{design,
+                                      QRectF(QPointF(left + c * (size.width() + gap),
+                                                     paper.height() - 60 - (r + 1) * size.height() - r * gap),
+                                             size),
+                                      QuarterTurn::none, number + n};
+            }
+            why << QStringLiteral("20 labels at %1 % in 5 columns").arg(qRound(scale * 100));
+        }
+        spec.pages << page;
+        break;
+    }
+    }
+    const char* papers[] = {"Letter", "A4", "Legal", "4 × 6"};
+    why << QString::fromLatin1(papers[int(spec.paper)]);
+    if (spec.rotate)
+        why << QStringLiteral("/Rotate %1").arg(spec.rotate);
+    if (spec.offset)
+        why << QStringLiteral("offset boxes");
+    if (spec.rasterDPI)
+        why << QStringLiteral("one grey picture at %1 dpi").arg(spec.rasterDPI);
+    return make(spec, why.join(QStringLiteral(", ")));
+}
+
+} // namespace VodudAde::SheetGenerator
