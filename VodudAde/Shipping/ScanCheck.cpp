@@ -232,6 +232,8 @@ bool fitsALabel(const QSizeF& size)
     return (shorter <= 331.2 && longer <= 475.2) || (shorter <= 180 && longer <= 540);
 }
 
+// A label printed at a quarter of 4 × 6 in is still one: an inch and more
+// across, not far from an inch and a quarter along.
 bool largeEnoughForALabel(const QSizeF& size)
 {
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));

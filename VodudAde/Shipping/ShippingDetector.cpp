@@ -199,13 +199,9 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
 // The long side of a 4 × 6 in label, in points.
 constexpr double labelLength = 432;
 
-// A label printed at a quarter of 4 × 6 in is still one: an inch and more
-// across, not far from an inch and a quarter along.
 bool largeEnoughForALabel(const QRectF& rect)
 {
-    const double shorter = std::min(std::abs(rect.width()), std::abs(rect.height()));
-    const double longer = std::max(std::abs(rect.width()), std::abs(rect.height()));
-    return shorter >= 72 && longer >= 86;
+    return ScanCheck::largeEnoughForALabel(rect.size());
 }
 
 int countInside(const QList<QRectF>& rects, const QRectF& area)
@@ -617,10 +613,23 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         return result;
     }
     if (preset == ShippingPreset::automatic) {
+        // A linear barcode's block of ink smaller than a label may be the
+        // lower part of a frameless label, whose address stands apart: it is
+        // a label only once the blocks that belong with it make it one.
+        QList<bool> partial;
+        const auto linearInside = [&](const QRectF& area) {
+            return std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+                return b.barcode.isLinear && containsCentre(area, b.rect.center());
+            });
+        };
         for (const InkRegion& region : regions) {
             const QRectF g = regionCrop(region, whole);
             const QStringList inside = barcodesInside(barcodes, g);
-            if (!inside.isEmpty() && largeEnoughForALabel(region)) {
+            if (!inside.isEmpty() && !largeEnoughForALabel(region) && linearInside(g)) {
+                result.labels << Found{g, QuarterTurn::none, inside};
+                partial.resize(result.labels.size(), false);
+                partial.last() = true;
+            } else if (!inside.isEmpty() && largeEnoughForALabel(region)) {
                 for (const QRectF& part : labelsApart(*map, mask, region.rect, mainBarcodes(barcodes, g),
                                                       result.unread)) {
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
@@ -633,7 +642,18 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 result.others << g;
             }
         }
+        partial.resize(result.labels.size(), false);
         joinBelonging(result, *map, mask, regions, barcodes);
+        for (qsizetype i = result.labels.size() - 1; i >= 0; --i) {
+            Found& label = result.labels[i];
+            if (!partial[i])
+                continue;
+            const auto inked = map->tighten(mask, label.crop);
+            if (inked && largeEnoughForALabel(*inked))
+                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
+            else
+                result.labels.removeAt(i);
+        }
         orderLabels(result.labels);
         orderByArea(result.others);
         return result;

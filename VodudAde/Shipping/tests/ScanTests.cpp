@@ -929,3 +929,4 @@ TEST(ShippingJob, APrinterPageIsTheCheckedPicture)
         EXPECT_EQ(printed, *checked);
     }
 }
+

@@ -129,3 +129,119 @@ TEST(ShippingDetector, EveryGeneratedLabelIsWholeAloneUprightOrNamed)
         EXPECT_TRUE(wrong.isEmpty()) << sheet.why.toStdString() << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
     }
 }
+
+namespace {
+
+using SheetGenerator::Design;
+using SheetGenerator::Placed;
+using SheetGenerator::Size;
+
+SheetGenerator::Spec onLetter(const QList<Placed>& labels, const QList<QRectF>& slips = {})
+{
+    SheetGenerator::Spec spec;
+    SheetGenerator::Page page;
+    page.labels = labels;
+    page.slips = slips;
+    spec.pages << page;
+    return spec;
+}
+
+SheetGenerator::Spec raster(SheetGenerator::Spec spec, int dpi)
+{
+    spec.rasterDPI = dpi;
+    return spec;
+}
+
+Design frameless(double gap, Size size = Size::fourBySix)
+{
+    Design design;
+    design.size = size;
+    design.frame = false;
+    design.gap = gap;
+    return design;
+}
+
+// Labels printed `scale` of their size, `columns` a row, `gap` apart, from
+// the top left of a Letter page.
+QList<Placed> grid(const Design& design, int count, int columns, double scale, double gap)
+{
+    QList<Placed> labels;
+    const QSizeF size = SheetGenerator::fullSize(design.size) * scale;
+    for (int n = 0; n < count; ++n) {
+        const int r = n / columns, c = n % columns;
+        labels << Placed{design,
+                         QRectF(QPointF(30 + c * (size.width() + gap), 762 - (r + 1) * size.height() - r * gap), size),
+                         QuarterTurn::none, n + 1};
+    }
+    return labels;
+}
+
+} // namespace
+
+TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
+{
+    Design tracking22;
+    Design tracking12 = tracking22;
+    tracking12.symbology = Symbology::code39;
+    tracking12.trackingLength = 12;
+    Design threeByFive = tracking12;
+    threeByFive.size = Size::threeByFive;
+    Design fourBySix18 = tracking22;
+    fourBySix18.trackingLength = 18;
+    struct Case {
+        SheetGenerator::Spec spec;
+        const char* why;
+        int items;         // labels converted
+        const char* note;  // what the note that names what is left says; empty: no note
+    };
+    const Case cases[] = {
+        // A frameless label with white between its address and its barcode
+        // keeps its address; a packing slip beside it stays off it.
+        {onLetter({Placed{frameless(100), QRectF(162, 330, 288, 432), QuarterTurn::none, 1}}),
+         "a frameless 4 × 6 label, 100 pt between address and barcode", 1, ""},
+        {onLetter({Placed{frameless(30), QRectF(162, 330, 288, 432), QuarterTurn::none, 1}}),
+         "a frameless 4 × 6 label, 30 pt between address and barcode", 1, ""},
+        {onLetter({Placed{frameless(60), QRectF(18, 330, 288, 432), QuarterTurn::none, 1}},
+                  {QRectF(350, 462, 240, 300)}),
+         "a frameless label, a packing slip 44 pt beside it", 1, ""},
+        {onLetter({Placed{frameless(70), QRectF(200, 60, 216, 360), QuarterTurn::none, 1}},
+                  {QRectF(60, 470, 492, 300)}),
+         "a frameless 3 × 5 label, a packing slip 50 pt above it", 1, ""},
+        // On a sheet of frameless labels, each label's address joins its own
+        // barcode, not that of the label above.
+        {onLetter(grid(frameless(100), 4, 2, 0.6, 20)), "4 frameless labels at 60 %, 20 pt apart", 4, ""},
+        // Two labels under 28 pt apart whose tracking numbers or sizes differ
+        // are cut apart or named as one holding both.
+        {onLetter({Placed{tracking22, QRectF(12, 340, 288, 432), QuarterTurn::none, 1},
+                   Placed{threeByFive, QRectF(312, 412, 216, 360), QuarterTurn::none, 2}}),
+         "a 4 × 6 label 12 pt beside a 3 × 5 one with a shorter Code 39 number", 0, nullptr},
+        {onLetter({Placed{tracking22, QRectF(14, 340, 288, 432), QuarterTurn::none, 1},
+                   Placed{fourBySix18, QRectF(312, 340, 288, 432), QuarterTurn::none, 2}}),
+         "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 0, nullptr},
+        // Labels printed far smaller than their size are said to be so, not
+        // called blank.
+        {onLetter(grid(tracking22, 1, 1, 0.22, 0)), "a label at 22 %", 0,
+         "Page 1: a label was found, but it is printed too small to convert."},
+        {onLetter({Placed{tracking22, QRectF(30, 330, 288, 432), QuarterTurn::none, 1},
+                   Placed{tracking22, QRectF(380, 660, 63, 95), QuarterTurn::none, 2}}),
+         "a label at 22 % beside a full-size one", 1,
+         "Page 1: a label wasn’t converted: it is printed too small to convert."},
+        {raster(onLetter(grid(tracking22, 20, 5, 0.2, 14)), 200),
+         "20 labels at 20 % in 5 columns, one grey picture at 200 dpi", 0,
+         "printed too small"},
+    };
+    for (const Case& c : cases) {
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(c.spec, QString::fromUtf8(c.why));
+        const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << c.why;
+        const QStringList wrong = faults(sheet, *scan);
+        EXPECT_TRUE(wrong.isEmpty()) << c.why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+        if (!c.note)
+            continue; // cut apart, or named as holding both: either will do
+        EXPECT_EQ(scan->items.size(), c.items) << c.why;
+        const QString note = scan->items.isEmpty() ? ShippingJob::noLabelNote(*scan)
+                                                   : ShippingJob::missedNote(*scan).value_or(QString());
+        EXPECT_TRUE(QString::fromUtf8(c.note).isEmpty() ? note.isEmpty() : note.contains(QString::fromUtf8(c.note)))
+            << c.why << ": " << note.toStdString();
+    }
+}
