@@ -335,7 +335,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
             label.doubt = Doubt::cut;
     }
     // Labels printed too small to convert: blocks smaller than a label but
-    // shaped like one, with marks a barcode could be and none read, that no
+    // shaped like one (not squeezed), with marks a barcode could be, that no
     // label or other area takes in.
     if (!map || !picture)
         return;
@@ -343,16 +343,12 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     for (const InkRegion& block : blocks) {
         const QRectF r = block.rect;
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        if (largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 || longer > 3.5 * shorter)
+        if (largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 || longer > 2.2 * shorter)
             continue;
         const auto taken = [&](const QRectF& area) { return area.intersects(r); };
         if (std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& f) { return taken(f.crop); }) ||
             std::any_of(result.others.begin(), result.others.end(), taken) ||
             std::any_of(result.unread.begin(), result.unread.end(), taken))
-            continue;
-        // A barcode that reads there is named as read outside every label.
-        if (std::any_of(barcodes.begin(), barcodes.end(),
-                        [&](const PageBarcode& b) { return containsCentre(r, b.rect.center()); }))
             continue;
         const QRect glance = QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k,
                                     r.height() * k)
@@ -387,6 +383,28 @@ void scan(ShippingDetector::ShippingScan& scan, const QList<ShippingDetector::Pa
                 scan.unreadAreas << named;
         }
     }
+    // A page whose barcodes outside every label all lie in labels named as
+    // not converted needs no second word for them.
+    scan.strayBarcodePages.removeIf([&](int number) {
+        const int i = number - 1;
+        if (i < 0 || i >= pages.size())
+            return false;
+        QList<QRectF> kept;
+        for (const ShippingItem& item : scan.items) {
+            if (item.page == i)
+                kept << item.detectedCrop;
+            if (item.slip && item.slip->page == i)
+                kept << item.slip->crop;
+        }
+        for (const ShippingDetector::PageArea& area : scan.unreadAreas) {
+            if (area.page == number)
+                kept << area.rect;
+        }
+        return std::all_of(pages[i].barcodes.begin(), pages[i].barcodes.end(), [&](const QRectF& barcode) {
+            return std::any_of(kept.begin(), kept.end(),
+                               [&](const QRectF& r) { return containsCentre(r, barcode.center()); });
+        });
+    });
 }
 
 } // namespace VodudAde::ScanCheck

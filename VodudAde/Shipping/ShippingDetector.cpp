@@ -591,12 +591,22 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     if (map && !wholePageLabel(preset, size)) {
         regions = map->regions(mask, 14);
         if (!page.source || !page.source->holdsNoSymbols(page.index)) {
-            QList<QRectF> areas;
+            // Blocks smaller than a label may be a frameless label's barcode,
+            // standing apart from its address: what reads there joins the
+            // page's barcodes, so that a neighbour's address isn't taken for
+            // this label's; where nothing reads, a block that small is
+            // nothing to name.
+            QList<QRectF> areas, blocks;
             for (const InkRegion& region : regions) {
+                const double shorter = std::min(region.rect.width(), region.rect.height());
+                const double longer = std::max(region.rect.width(), region.rect.height());
                 if (largeEnoughForALabel(region))
                     areas << region.rect;
+                else if (shorter >= 12 && longer >= 40)
+                    blocks << region.rect;
             }
             result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
+            readCloser(page, picture, dpi, *map, mask, blocks, barcodes);
         }
     }
     for (const PageBarcode& found : barcodes)
