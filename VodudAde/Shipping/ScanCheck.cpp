@@ -252,9 +252,26 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
     const bool upright = std::abs(up.y()) >= std::abs(up.x());
     const QRectF c = crop.normalized();
     const QRectF ink = map.tighten(mask, c).value_or(c);
+    // A block the crop cuts through counts by its part beyond the crop's
+    // edge on the label's top side.
+    QList<QRectF> candidates;
     for (const InkRegion& block : blocks) {
         const QRectF r = block.rect;
-        if (r.intersects(c) || r.isEmpty())
+        if (!r.intersects(c)) {
+            candidates << r;
+            continue;
+        }
+        const QRectF beyond = upright ? (up.y() > 0 ? QRectF(QPointF(r.left(), c.bottom()), r.bottomRight())
+                                                    : QRectF(r.topLeft(), QPointF(r.right(), c.top())))
+                                      : (up.x() > 0 ? QRectF(QPointF(c.right(), r.top()), r.bottomRight())
+                                                    : QRectF(r.topLeft(), QPointF(c.left(), r.bottom())));
+        if (beyond.width() > 3 && beyond.height() > 3) {
+            if (const auto inked = map.tighten(mask, beyond.normalized()); inked && !inked->intersects(c))
+                candidates << *inked;
+        }
+    }
+    for (const QRectF& r : candidates) {
+        if (r.isEmpty())
             continue;
         if (std::any_of(otherCrops.begin(), otherCrops.end(),
                         [&](const QRectF& o) { return containsCentre(o, r.center()); }))
