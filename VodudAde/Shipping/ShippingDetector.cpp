@@ -34,6 +34,20 @@ bool containsCentre(const QRectF& rect, const QPointF& p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// Where a barcode read in a picture of an area lies in page points.
+QRectF inArea(const FoundBarcode& barcode, const QRectF& area)
+{
+    const QRectF a = area.normalized();
+    const QRectF& b = barcode.box;
+    return QRectF(a.left() + b.x() * a.width(), a.top() + b.y() * a.height(), b.width() * a.width(),
+                  b.height() * a.height());
+}
+
+double longerSide(const QRectF& rect)
+{
+    return std::max(std::abs(rect.width()), std::abs(rect.height()));
+}
+
 } // namespace
 
 QString layoutKey(const QString& producer, const QSizeF& page, ShippingPreset preset, int position, int count,
@@ -65,16 +79,36 @@ QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> 
 {
     const PageBarcode* main = nullptr;
     double longest = -1;
+    bool squareCode = false;
     for (const PageBarcode& found : barcodes) {
-        if (!found.barcode.isLinear || !containsCentre(label, found.rect.center()))
+        if (!containsCentre(label, found.rect.center()))
             continue;
-        const double side = std::max(std::abs(found.rect.width()), std::abs(found.rect.height()));
+        if (!found.barcode.isLinear) {
+            squareCode = true;
+            continue;
+        }
+        const double side = longerSide(found.rect);
         if (side > longest) {
             longest = side;
             main = &found;
         }
     }
     if (!main) {
+        // A square code that reads while no linear barcode does is most often
+        // a label whose tracking barcode, beside it, is drawn too finely for
+        // the page's picture (a scan's bars resampled between pixels): the
+        // label is read again closer, and stands by that barcode rather than
+        // by its shape, which can't tell upright from upside down.
+        if (squareCode && reread) {
+            const FoundBarcode* closer = nullptr;
+            const QList<FoundBarcode> again = reread(label);
+            for (const FoundBarcode& found : again) {
+                if (found.isLinear && (!closer || longerSide(inArea(found, label)) > longerSide(inArea(*closer, label))))
+                    closer = &found;
+            }
+            if (closer)
+                return QuarterTurns::undoing(closer->degrees);
+        }
         if (fallback && label.width() > label.height())
             return *fallback;
         return label.width() > 1.05 * label.height() ? QuarterTurn::right : QuarterTurn::none;
@@ -420,9 +454,13 @@ QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF&
         const auto image = ShippingRenderer::cropImage(page, area, dpi);
         if (!image)
             continue;
+        // Each barcode's angle is weighed against its own bars, not the
+        // area's shape: an area around one barcode has the barcode's shape,
+        // but a whole label read again seldom does (the bars of an upright
+        // label lie across its length).
         QList<FoundBarcode> selected;
         for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
-            if (QuarterTurns::vote(barcode.degrees, area) != false)
+            if (QuarterTurns::vote(barcode.degrees, inArea(barcode, area)) != false)
                 selected << barcode;
         }
         if (!selected.isEmpty())

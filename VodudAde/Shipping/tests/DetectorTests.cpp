@@ -65,9 +65,51 @@ TEST(ShippingDetector, TurnFromTheMainBarcodeOrTheShape)
     };
     for (const Case& c : cases)
         EXPECT_EQ(turn(c.barcodes, c.fallback, c.label, never), c.expected) << c.why;
-    // Only the three diagonal readings contradict their lying barcode; with
-    // nothing read again close up their own angles stand.
-    EXPECT_EQ(rereads, 3);
+    // The three diagonal readings contradict their lying barcode, and the QR
+    // code read alone may stand beside a linear barcode that didn't read;
+    // with nothing read again close up their own angles, or the shape, stand.
+    EXPECT_EQ(rereads, 4);
+}
+
+TEST(ShippingDetector, ASquareCodeReadAloneHasItsLabelReadAgain)
+{
+    // A tall label whose only barcode read on the page is a square code: read
+    // again, its longest linear barcode turns it, whatever the label's shape.
+    const QRectF label(100, 100, 162, 504);
+    const QList<PageBarcode> page{matrix(QRectF(200, 140, 40, 40))};
+    const auto found = [](double degrees, QRectF box, bool linear = true) {
+        return FoundBarcode{QStringLiteral("9400"), linear ? QStringLiteral("Code128") : QStringLiteral("QRCode"), box,
+                            degrees, linear};
+    };
+    QRectF asked;
+    const auto reread = [&asked](QList<FoundBarcode> answer) {
+        return [&asked, answer](const QRectF& area) {
+            asked = area;
+            return answer;
+        };
+    };
+    struct Case {
+        QList<FoundBarcode> again;
+        QuarterTurn expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{found(180, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::half, "upside down"},
+        {{found(-90, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::left, "lying on its side"},
+        {{found(0, QRectF(0.1, 0.1, 0.6, 0.15), false), found(180, QRectF(0.1, 0.1, 0.6, 0.15))},
+         QuarterTurn::half, "the square code read again is passed over"},
+        {{found(90, QRectF(0.1, 0.5, 0.3, 0.05)), found(180, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::half,
+         "the longest linear barcode wins"},
+        {{}, QuarterTurn::none, "nothing linear: the shape"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(turn(page, {}, label, reread(c.again)), c.expected) << c.why;
+        EXPECT_EQ(asked, label) << c.why;
+    }
+    // A linear barcode read on the page needs no second reading.
+    asked = {};
+    EXPECT_EQ(turn(page + QList{linear(QRectF(120, 140, 100, 40), 180)}, {}, label, reread({})), QuarterTurn::half);
+    EXPECT_TRUE(asked.isNull());
 }
 
 TEST(ShippingDetector, AContradictingAngleIsReadAgainCloseUp)
