@@ -591,13 +591,21 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, std
         result.barcodes << found.rect;
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
+    // A page taken whole where nothing reads, though its picture shows marks
+    // a barcode could be, looks like a label whose barcode doesn't read.
+    const auto unreadWhole = [&] {
+        if (barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+            result.unread << whole;
+    };
     if (!map) {
         result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
+        unreadWhole();
         return result;
     }
 
     if (wholePageLabel(preset, size)) {
         result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
+        unreadWhole();
         return result;
     }
     if (preset == ShippingPreset::automatic) {
@@ -722,7 +730,34 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
                 if (!label.barcodes.isEmpty())
                     used << label;
             }
-            if (used.isEmpty()) {
+            // A page where no barcode reads but an area looks like a label (its
+            // barcode damaged, blurred or scanned coarsely) is no packing slip:
+            // each block that holds one such area is converted as a label,
+            // whose check then says its barcode couldn't be read; areas in a
+            // block with others are named. Only a page without one is the
+            // previous label's slip.
+            if (used.isEmpty() && !page.unread.isEmpty()) {
+                for (const Found& label : page.labels) {
+                    if (countInside(page.unread, label.crop) == 1)
+                        used << label;
+                }
+                const auto taken = [&](const QRectF& area) {
+                    return std::any_of(used.begin(), used.end(),
+                                       [&](const Found& label) { return containsCentre(label.crop, area.center()); });
+                };
+                for (qsizetype k = 0; k < page.others.size();) {
+                    const QRectF area = page.others[k];
+                    if (countInside(page.unread, area) != 1 || taken(area)) {
+                        ++k;
+                        continue;
+                    }
+                    used << Found{area, shapeTurn(area), {}};
+                    page.others.removeAt(k);
+                }
+                orderLabels(used);
+                if (used.isEmpty())
+                    continue;
+            } else if (used.isEmpty()) {
                 std::optional<QRectF> slipArea;
                 if (!page.others.isEmpty())
                     slipArea = page.others.first();
