@@ -157,3 +157,58 @@ TEST(ShippingDetector, ReadingOrderAndAreaOrder)
     orderByArea(areas);
     EXPECT_EQ(areas, (QList<QRectF>{QRectF(0, 0, 20, 20), QRectF(0, 0, 10, 10), QRectF(5, 5, 10, 10)}));
 }
+
+TEST(ShippingDetector, APageWhereOnlyALabelLikeAreaIsLeftIsNoSlip)
+{
+    // Page 1 a label that reads; page 2 what the walk is asked about.
+    const QSizeF letter(612, 792);
+    const QRectF labelArea(54, 414, 240, 360), slipArea(54, 60, 504, 300);
+    const auto center = [](const QRectF& r) { return QRectF(r.center() - QPointF(40, 40), QSizeF(80, 80)); };
+    PageResult first{letter, {Found{labelArea, QuarterTurn::none, {QStringLiteral("TEST1")}}}, {}, {}, {}};
+    struct Case {
+        PageResult second;
+        QList<QRectF> items;    // crops converted from page 2
+        std::optional<QRectF> slip; // page 1's label's slip, from page 2
+        int named;              // areas of page 2 named as not converted
+        const char* why;
+    };
+    const QRectF twoLabels(54, 60, 504, 700);
+    const Case cases[] = {
+        {{letter, {}, {slipArea}, {}, {}}, {}, slipArea, 0, "a packing slip"},
+        {{letter, {}, {labelArea}, {}, {center(labelArea)}}, {labelArea}, std::nullopt, 0, "a label that doesn't read"},
+        {{letter, {}, {labelArea, slipArea}, {}, {center(labelArea)}},
+         {labelArea},
+         std::nullopt,
+         0,
+         "a label that doesn't read above its own slip"},
+        {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {QRectF(0, 0, 288, 432)}},
+         {QRectF(0, 0, 288, 432)},
+         std::nullopt,
+         0,
+         "a 4 × 6 page that looks like a label"},
+        {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {}},
+         {},
+         QRectF(0, 0, 288, 432),
+         0,
+         "a 4 × 6 packing slip"},
+        {{letter, {}, {twoLabels}, {}, {center(labelArea), center(slipArea)}},
+         {},
+         std::nullopt,
+         2,
+         "one block holding two areas that look like labels"},
+    };
+    for (const Case& c : cases) {
+        const ShippingScan scan = assemble({first, c.second}, {}, ShippingPreset::automatic, {});
+        QList<QRectF> items;
+        for (const ShippingItem& item : scan.items.mid(1))
+            items << item.crop;
+        EXPECT_EQ(items, c.items) << c.why;
+        ASSERT_FALSE(scan.items.isEmpty()) << c.why;
+        EXPECT_EQ(scan.items[0].slip ? std::optional(scan.items[0].slip->crop) : std::nullopt, c.slip) << c.why;
+        EXPECT_EQ(scan.unreadAreas.size(), c.named) << c.why;
+        for (const ShippingItem& item : scan.items.mid(1)) {
+            EXPECT_TRUE(item.barcodes.isEmpty()) << c.why;
+            EXPECT_FALSE(item.slip && item.slip->crop == labelArea) << c.why;
+        }
+    }
+}
