@@ -8,12 +8,13 @@
 //
 // Opens the PDF in the PDF worker (under its limits), finds its labels (with no remembered crops), checks every
 // label's barcodes at the printer's sharpness, runs the pre-flight (a refusal
-// stops, warnings are counted and accepted) and writes the converted PDF.
+// stops, warnings are said and accepted) and writes the converted PDF.
 // Reading a slow document stops at its time, and so does the conversion;
 // a page that takes past its own deadline is left out, not the file; what
 // each left out is named.
 // Prints one line: labels, pages, lost, warnings and seconds; then what the
-// scan left behind and what the checks leave in doubt, if anything.
+// scan left behind, what the checks leave in doubt and each warning, in the
+// window's words, if anything.
 #include "CommandArguments.h"
 #include "Core/Allocator.h"
 #include "Core/Files.h"
@@ -211,8 +212,8 @@ int main(int argc, char** argv)
             unchecked << int(checks.size());
     }
     const int lost = int(lostLabels.size());
-    const QStringList checkWarnings = ShippingJob::checkWarnings(checks);
-    const QStringList warnings = ShippingJob::warnings(job->findings, !converted->textLost.isEmpty()) + checkWarnings;
+    const QStringList warnings =
+        ShippingJob::warnings(job->findings, !converted->textLost.isEmpty()) + ShippingJob::checkWarnings(checks);
     if (auto written = Files::writeAtomically(out, *converted->pdf); !written)
         return fail(QStringLiteral("The PDF couldn’t be saved: %1").arg(written.error()));
     const qsizetype pages = ShippingJob::pages(items, options, false).size();
@@ -232,11 +233,12 @@ int main(int argc, char** argv)
         const ShippingSource::Message message = WorkerPDF::lateLabelsMessage(late, false);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
-    // As the window asks before printing or saving them.
+    // As the window asks before printing or saving them: the labels that may
+    // not scan, then each warning it shows before saving.
     if (!lostLabels.isEmpty())
         std::printf("%s\n%s %s: %s\n", qPrintable(ShippingJob::lostTitle(lost)), lost == 1 ? "Label" : "Labels",
                     qPrintable(PDFFindings::list(lostLabels)), qPrintable(ShippingJob::lostText(dpi)));
-    for (const QString& line : checkWarnings)
+    for (const QString& line : warnings)
         std::printf("%s\n", qPrintable(line));
     return 0;
 }

@@ -35,6 +35,20 @@ bool containsCentre(const QRectF& rect, const QPointF& p)
     return p.x() >= r.left() && p.x() < r.right() && p.y() >= r.top() && p.y() < r.bottom();
 }
 
+// Where a barcode read in a picture of an area lies in page points.
+QRectF inArea(const FoundBarcode& barcode, const QRectF& area)
+{
+    const QRectF a = area.normalized();
+    const QRectF& b = barcode.box;
+    return QRectF(a.left() + b.x() * a.width(), a.top() + b.y() * a.height(), b.width() * a.width(),
+                  b.height() * a.height());
+}
+
+double longerSide(const QRectF& rect)
+{
+    return std::max(std::abs(rect.width()), std::abs(rect.height()));
+}
+
 } // namespace
 
 QString layoutKey(const QString& producer, const QSizeF& page, ShippingPreset preset, int position, int count,
@@ -66,16 +80,36 @@ QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> 
 {
     const PageBarcode* main = nullptr;
     double longest = -1;
+    bool squareCode = false;
     for (const PageBarcode& found : barcodes) {
-        if (!found.barcode.isLinear || !containsCentre(label, found.rect.center()))
+        if (!containsCentre(label, found.rect.center()))
             continue;
-        const double side = std::max(std::abs(found.rect.width()), std::abs(found.rect.height()));
+        if (!found.barcode.isLinear) {
+            squareCode = true;
+            continue;
+        }
+        const double side = longerSide(found.rect);
         if (side > longest) {
             longest = side;
             main = &found;
         }
     }
     if (!main) {
+        // A square code that reads while no linear barcode does is most often
+        // a label whose tracking barcode, beside it, is drawn too finely for
+        // the page's picture (a scan's bars resampled between pixels): the
+        // label is read again closer, and stands by that barcode rather than
+        // by its shape, which can't tell upright from upside down.
+        if (squareCode && reread) {
+            const FoundBarcode* closer = nullptr;
+            const QList<FoundBarcode> again = reread(label);
+            for (const FoundBarcode& found : again) {
+                if (found.isLinear && (!closer || longerSide(inArea(found, label)) > longerSide(inArea(*closer, label))))
+                    closer = &found;
+            }
+            if (closer)
+                return QuarterTurns::undoing(closer->degrees);
+        }
         if (fallback && label.width() > label.height())
             return *fallback;
         return label.width() > 1.05 * label.height() ? QuarterTurn::right : QuarterTurn::none;
@@ -417,9 +451,13 @@ QList<FoundBarcode> rereadBarcodes(const ShippingSourcePage& page, const QRectF&
         const auto image = ShippingRenderer::cropImage(page, area, dpi);
         if (!image)
             continue;
+        // Each barcode's angle is weighed against its own bars, not the
+        // area's shape: an area around one barcode has the barcode's shape,
+        // but a whole label read again seldom does (the bars of an upright
+        // label lie across its length).
         QList<FoundBarcode> selected;
         for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
-            if (QuarterTurns::vote(barcode.degrees, area) != false)
+            if (QuarterTurns::vote(barcode.degrees, inArea(barcode, area)) != false)
                 selected << barcode;
         }
         if (!selected.isEmpty())
@@ -613,13 +651,21 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         result.barcodes << found.rect;
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
+    // A page taken whole where nothing reads, though its picture shows marks
+    // a barcode could be, looks like a label whose barcode doesn't read.
+    const auto unreadWhole = [&] {
+        if (barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+            result.unread << whole;
+    };
     if (!map) {
         result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
+        unreadWhole();
         return result;
     }
 
     if (wholePageLabel(preset, size)) {
         result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
+        unreadWhole();
         return result;
     }
     if (preset == ShippingPreset::automatic) {
@@ -769,7 +815,34 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
                 if (!label.barcodes.isEmpty())
                     used << label;
             }
-            if (used.isEmpty()) {
+            // A page where no barcode reads but an area looks like a label (its
+            // barcode damaged, blurred or scanned coarsely) is no packing slip:
+            // each block that holds one such area is converted as a label,
+            // whose check then says its barcode couldn't be read; areas in a
+            // block with others are named. Only a page without one is the
+            // previous label's slip.
+            if (used.isEmpty() && !page.unread.isEmpty()) {
+                for (const Found& label : page.labels) {
+                    if (countInside(page.unread, label.crop) == 1)
+                        used << label;
+                }
+                const auto taken = [&](const QRectF& area) {
+                    return std::any_of(used.begin(), used.end(),
+                                       [&](const Found& label) { return containsCentre(label.crop, area.center()); });
+                };
+                for (qsizetype k = 0; k < page.others.size();) {
+                    const QRectF area = page.others[k];
+                    if (countInside(page.unread, area) != 1 || taken(area)) {
+                        ++k;
+                        continue;
+                    }
+                    used << Found{area, shapeTurn(area), {}};
+                    page.others.removeAt(k);
+                }
+                orderLabels(used);
+                if (used.isEmpty())
+                    continue;
+            } else if (used.isEmpty()) {
                 std::optional<QRectF> slipArea;
                 if (!page.others.isEmpty())
                     slipArea = page.others.first();

@@ -65,9 +65,51 @@ TEST(ShippingDetector, TurnFromTheMainBarcodeOrTheShape)
     };
     for (const Case& c : cases)
         EXPECT_EQ(turn(c.barcodes, c.fallback, c.label, never), c.expected) << c.why;
-    // Only the three diagonal readings contradict their lying barcode; with
-    // nothing read again close up their own angles stand.
-    EXPECT_EQ(rereads, 3);
+    // The three diagonal readings contradict their lying barcode, and the QR
+    // code read alone may stand beside a linear barcode that didn't read;
+    // with nothing read again close up their own angles, or the shape, stand.
+    EXPECT_EQ(rereads, 4);
+}
+
+TEST(ShippingDetector, ASquareCodeReadAloneHasItsLabelReadAgain)
+{
+    // A tall label whose only barcode read on the page is a square code: read
+    // again, its longest linear barcode turns it, whatever the label's shape.
+    const QRectF label(100, 100, 162, 504);
+    const QList<PageBarcode> page{matrix(QRectF(200, 140, 40, 40))};
+    const auto found = [](double degrees, QRectF box, bool linear = true) {
+        return FoundBarcode{QStringLiteral("9400"), linear ? QStringLiteral("Code128") : QStringLiteral("QRCode"), box,
+                            degrees, linear};
+    };
+    QRectF asked;
+    const auto reread = [&asked](QList<FoundBarcode> answer) {
+        return [&asked, answer](const QRectF& area) {
+            asked = area;
+            return answer;
+        };
+    };
+    struct Case {
+        QList<FoundBarcode> again;
+        QuarterTurn expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{found(180, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::half, "upside down"},
+        {{found(-90, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::left, "lying on its side"},
+        {{found(0, QRectF(0.1, 0.1, 0.6, 0.15), false), found(180, QRectF(0.1, 0.1, 0.6, 0.15))},
+         QuarterTurn::half, "the square code read again is passed over"},
+        {{found(90, QRectF(0.1, 0.5, 0.3, 0.05)), found(180, QRectF(0.1, 0.1, 0.6, 0.15))}, QuarterTurn::half,
+         "the longest linear barcode wins"},
+        {{}, QuarterTurn::none, "nothing linear: the shape"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(turn(page, {}, label, reread(c.again)), c.expected) << c.why;
+        EXPECT_EQ(asked, label) << c.why;
+    }
+    // A linear barcode read on the page needs no second reading.
+    asked = {};
+    EXPECT_EQ(turn(page + QList{linear(QRectF(120, 140, 100, 40), 180)}, {}, label, reread({})), QuarterTurn::half);
+    EXPECT_TRUE(asked.isNull());
 }
 
 TEST(ShippingDetector, AContradictingAngleIsReadAgainCloseUp)
@@ -114,4 +156,59 @@ TEST(ShippingDetector, ReadingOrderAndAreaOrder)
     QList<QRectF> areas{QRectF(0, 0, 10, 10), QRectF(0, 0, 20, 20), QRectF(5, 5, 10, 10)};
     orderByArea(areas);
     EXPECT_EQ(areas, (QList<QRectF>{QRectF(0, 0, 20, 20), QRectF(0, 0, 10, 10), QRectF(5, 5, 10, 10)}));
+}
+
+TEST(ShippingDetector, APageWhereOnlyALabelLikeAreaIsLeftIsNoSlip)
+{
+    // Page 1 a label that reads; page 2 what the walk is asked about.
+    const QSizeF letter(612, 792);
+    const QRectF labelArea(54, 414, 240, 360), slipArea(54, 60, 504, 300);
+    const auto center = [](const QRectF& r) { return QRectF(r.center() - QPointF(40, 40), QSizeF(80, 80)); };
+    PageResult first{letter, {Found{labelArea, QuarterTurn::none, {QStringLiteral("TEST1")}}}, {}, {}, {}};
+    struct Case {
+        PageResult second;
+        QList<QRectF> items;    // crops converted from page 2
+        std::optional<QRectF> slip; // page 1's label's slip, from page 2
+        int named;              // areas of page 2 named as not converted
+        const char* why;
+    };
+    const QRectF twoLabels(54, 60, 504, 700);
+    const Case cases[] = {
+        {{letter, {}, {slipArea}, {}, {}}, {}, slipArea, 0, "a packing slip"},
+        {{letter, {}, {labelArea}, {}, {center(labelArea)}}, {labelArea}, std::nullopt, 0, "a label that doesn't read"},
+        {{letter, {}, {labelArea, slipArea}, {}, {center(labelArea)}},
+         {labelArea},
+         std::nullopt,
+         0,
+         "a label that doesn't read above its own slip"},
+        {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {QRectF(0, 0, 288, 432)}},
+         {QRectF(0, 0, 288, 432)},
+         std::nullopt,
+         0,
+         "a 4 × 6 page that looks like a label"},
+        {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {}},
+         {},
+         QRectF(0, 0, 288, 432),
+         0,
+         "a 4 × 6 packing slip"},
+        {{letter, {}, {twoLabels}, {}, {center(labelArea), center(slipArea)}},
+         {},
+         std::nullopt,
+         2,
+         "one block holding two areas that look like labels"},
+    };
+    for (const Case& c : cases) {
+        const ShippingScan scan = assemble({first, c.second}, {}, ShippingPreset::automatic, {});
+        QList<QRectF> items;
+        for (const ShippingItem& item : scan.items.mid(1))
+            items << item.crop;
+        EXPECT_EQ(items, c.items) << c.why;
+        ASSERT_FALSE(scan.items.isEmpty()) << c.why;
+        EXPECT_EQ(scan.items[0].slip ? std::optional(scan.items[0].slip->crop) : std::nullopt, c.slip) << c.why;
+        EXPECT_EQ(scan.unreadAreas.size(), c.named) << c.why;
+        for (const ShippingItem& item : scan.items.mid(1)) {
+            EXPECT_TRUE(item.barcodes.isEmpty()) << c.why;
+            EXPECT_FALSE(item.slip && item.slip->crop == labelArea) << c.why;
+        }
+    }
 }
