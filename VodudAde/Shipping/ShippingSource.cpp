@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <QPainter>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <cmath>
@@ -212,10 +211,12 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
     page.index = number - 1;
     try {
         std::lock_guard guard(m_pdf->lock());
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(m_pdf->document()).getAllPages();
+        // qpdf lists the pages once and keeps the list: a look-up costs the
+        // same on the ten-thousandth page as on the first.
+        const std::vector<QPDFObjectHandle>& pages = m_pdf->document().getAllPages();
         if (page.index >= int(pages.size()))
             return std::nullopt;
-        QPDFPageObjectHelper helper = pages[std::size_t(page.index)];
+        QPDFPageObjectHelper helper(pages[std::size_t(page.index)]);
         page.cropBox = PageBoxes::rect(helper.getObjectHandle(), PageBoxes::Box::crop);
         QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
         const long long turn = rotate.isInteger() ? rotate.getIntValue() : 0;
@@ -231,9 +232,9 @@ QRectF ShippingSourcePage::boxRect(PageBoxes::Box box) const
 {
     std::lock_guard guard(source->pdf().lock());
     try {
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source->pdf().document()).getAllPages();
+        const std::vector<QPDFObjectHandle>& pages = source->pdf().document().getAllPages();
         if (index >= 0 && std::size_t(index) < pages.size())
-            return PageBoxes::rect(pages[std::size_t(index)].getObjectHandle(), box);
+            return PageBoxes::rect(pages[std::size_t(index)], box);
     } catch (const std::exception&) {
     }
     return PageBoxes::letter;

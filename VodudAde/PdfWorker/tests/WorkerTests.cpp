@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <thread>
 #include <sys/socket.h>
@@ -107,6 +108,36 @@ bool running(pid_t pid)
     const QByteArray text = stat.readAll();
     const qsizetype state = text.lastIndexOf(')') + 2;
     return state > 1 && state < text.size() && text[state] != 'Z' && text[state] != 'X';
+}
+
+// `count` blank 4 × 6 pages, made straight away (drawing labels on ten
+// thousand pages would take most of a minute).
+QByteArray blankPages(int count)
+{
+    QPDF out;
+    out.emptyPDF();
+    const QPDFObjectHandle content = QPDFObjectHandle::newStream(&out, "");
+    QPDFPageDocumentHelper pages(out);
+    for (int i = 0; i < count; ++i) {
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, 288, 432}));
+        page.replaceKey("/Contents", content);
+        pages.addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    }
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The processor time this thread has used, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -328,6 +359,33 @@ TEST(PdfWorker, ACleanConversionPrintsNothing)
     EXPECT_EQ(said.readAll(), QByteArray());
     ASSERT_FALSE(runtime.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(runtime));
+}
+
+// Opening looks every page up once: ten times the pages take about ten times
+// the work, not a hundred times, so a file of as many pages as may be opened
+// opens, and its first pages are read.
+TEST(PdfWorker, OpeningTakesWorkInProportionToThePages)
+{
+    const auto openingWork = [](const QByteArray& data) {
+        PdfWorkerServer server;
+        const double before = threadSeconds();
+        const QCborMap answer = server.answer(PdfProtocol::Open{data});
+        const double used = threadSeconds() - before;
+        EXPECT_FALSE(answer.contains(QStringLiteral("refusal")));
+        return used;
+    };
+    const QByteArray most = blankPages(FaithfulPDF::maxPages);
+    const double few = openingWork(blankPages(FaithfulPDF::maxPages / 10));
+    const double many = openingWork(most);
+    EXPECT_LT(many, 25 * few) << few << " s for a tenth of the pages, " << many << " s for all";
+
+    const auto pdf = opened(most);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numberOfPages(), FaithfulPDF::maxPages);
+    const auto scan = pdf->scan(ShippingPreset::wholePage, {});
+    ASSERT_TRUE(scan && *scan);
+    EXPECT_EQ((*scan)->pageCount, ShippingDetector::maxPages);
+    EXPECT_EQ((*scan)->pagesLeft, FaithfulPDF::maxPages - ShippingDetector::maxPages);
 }
 
 // A document of many slow pages is read for its time and no longer: the
