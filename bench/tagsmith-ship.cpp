@@ -147,7 +147,7 @@ int main(int argc, char** argv)
     // As in the window: the scan and the checks share the document's time,
     // and a label not checked in it counts as read; the conversion then has
     // a time of its own, as Save PDF does, and keeps the labels made in it.
-    const WorkerPDF::Clock::time_point end = pdf.budgetEnd();
+    const WorkerPDF::Budget end = pdf.budgetEnd();
     const auto scanned = pdf.scan(options.preset, {}, {}, end);
     if (!scanned)
         return refused(scanned.error());
@@ -155,7 +155,7 @@ int main(int argc, char** argv)
     const QList<int> slow = scan ? scan->slowPages : QList<int>();
     if (!scan || scan->items.isEmpty())
         return !slow.isEmpty() && scan
-                   ? fail(WorkerPDF::slowPagesMessage(slow))
+                   ? fail(pdf.slowPagesMessage(slow))
                    : fail(ShippingJob::noLabelTitle(name) + u'\n' +
                           ShippingJob::noLabelNote(scan.value_or(ShippingDetector::ShippingScan{})));
     // Each label's check, in the order found.
@@ -167,7 +167,7 @@ int main(int argc, char** argv)
     QHash<int, Checked> checked; // by the item's id
     for (const ShippingItem& item : scan->items) {
         Checked& label = checked[item.id];
-        if (WorkerPDF::Clock::now() >= end) {
+        if (end.passed()) {
             label.unchecked = true;
             continue;
         }
@@ -188,7 +188,7 @@ int main(int argc, char** argv)
     QList<ShippingItem> items = job->kept;
     const QList<ShippingItem> slowLabels = job->slow;
     if (items.isEmpty())
-        return fail(WorkerPDF::lateLabelsMessage(slowLabels, true));
+        return fail(pdf.lateLabelsMessage(slowLabels, true));
     if (const auto refusal = ShippingJob::refusal(job->findings))
         return fail(QStringLiteral("This label can’t be converted\n") + *refusal);
     const auto converted = pdf.convert(items, options, std::nullopt, pdf.budgetEnd());
@@ -196,7 +196,7 @@ int main(int argc, char** argv)
         return refused(converted.error());
     const QList<ShippingItem> late = slowLabels + items.mid(converted->labels);
     if (converted->late && converted->labels == 0)
-        return fail(WorkerPDF::lateLabelsMessage(late, true));
+        return fail(pdf.lateLabelsMessage(late, true));
     if (!converted->pdf)
         return fail(QStringLiteral("The PDF couldn’t be made."));
     items = items.mid(0, converted->labels);
@@ -222,7 +222,7 @@ int main(int argc, char** argv)
     if (const auto missed = ShippingJob::missedNote(*scan))
         std::printf("%s\n%s\n", qPrintable(ShippingJob::missedTitle), qPrintable(*missed));
     if (!slow.isEmpty()) {
-        const ShippingSource::Message message = WorkerPDF::slowPagesMessage(slow);
+        const ShippingSource::Message message = pdf.slowPagesMessage(slow);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
     if (!unchecked.isEmpty())
@@ -230,7 +230,7 @@ int main(int argc, char** argv)
                                           : "Labels %s weren’t checked in time.\n",
                     qPrintable(PDFFindings::list(unchecked)));
     if (!late.isEmpty()) {
-        const ShippingSource::Message message = WorkerPDF::lateLabelsMessage(late, false);
+        const ShippingSource::Message message = pdf.lateLabelsMessage(late, false);
         std::printf("%s\n%s\n", qPrintable(message.title), qPrintable(message.detail));
     }
     // As the window asks before printing or saving them: the labels that may

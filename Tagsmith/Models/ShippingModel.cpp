@@ -501,7 +501,7 @@ void ShippingModel::applyScan(const ScanResult& result, quint64 number, const st
         if (const auto missed = ShippingJob::missedNote(found))
             m_bench->post(ShippingJob::missedTitle, *missed);
     if (scan && !scan->slowPages.isEmpty()) {
-        const auto slow = WorkerPDF::slowPagesMessage(scan->slowPages);
+        const auto slow = document->slowPagesMessage(scan->slowPages);
         m_bench->post(slow.title, slow.detail);
     }
     checkBarcodes();

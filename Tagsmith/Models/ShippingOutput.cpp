@@ -154,7 +154,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
     // time leaves out.
     const WorkerPDF::Split split = document->leavingOutSlow(asked, options);
     if (split.kept.isEmpty()) {
-        const auto message = WorkerPDF::lateLabelsMessage(split.slow, true);
+        const auto message = document->lateLabelsMessage(split.slow, true);
         m_bench->post(message.title, message.detail);
         return;
     }
@@ -166,7 +166,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
     // The document's whole time starts with the request: a conversion past
     // it keeps the labels made by then instead of failing after minutes.
     // The source's findings are read after it, for the labels it kept.
-    const WorkerPDF::Clock::time_point end = document->budgetEnd();
+    const WorkerPDF::Budget end = document->budgetEnd();
     auto* watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this,
             [this, watcher, document, items, slow, options, fileName, checks] {
@@ -185,7 +185,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                 const WorkerPDF::Converted& converted = **read.converted;
                 const QList<ShippingItem> late = slow + items.mid(converted.labels);
                 if (converted.late && converted.labels == 0) {
-                    const auto message = WorkerPDF::lateLabelsMessage(late, true);
+                    const auto message = document->lateLabelsMessage(late, true);
                     m_bench->post(message.title, message.detail);
                     return;
                 }
@@ -208,7 +208,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                 const QList<ShippingItem> kept = items.mid(0, converted.labels);
                 QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels));
                 if (!late.isEmpty())
-                    warnings.prepend(WorkerPDF::lateLabelsMessage(late, false).detail);
+                    warnings.prepend(document->lateLabelsMessage(late, false).detail);
                 // Text that can't be searched matters only in a PDF kept as a file.
                 if (!preflight(findings, Action::export_, !converted.textLost.isEmpty(), warnings))
                     return;
@@ -257,13 +257,13 @@ std::optional<QList<ShippingItem>> ShippingModel::preflight(WorkerPDF& source, c
     // Labels on pages that take too long to read are left out and named, as
     // those a conversion's time leaves out.
     if (job->kept.isEmpty()) {
-        const auto message = WorkerPDF::lateLabelsMessage(job->slow, true);
+        const auto message = source.lateLabelsMessage(job->slow, true);
         m_bench->post(message.title, message.detail);
         return std::nullopt;
     }
     QStringList warnings = ShippingJob::checkWarnings(checksOf(job->kept, items, checks));
     if (!job->slow.isEmpty())
-        warnings.prepend(WorkerPDF::lateLabelsMessage(job->slow, false).detail);
+        warnings.prepend(source.lateLabelsMessage(job->slow, false).detail);
     if (!preflight(job->findings, action, false, warnings))
         return std::nullopt;
     return job->kept;

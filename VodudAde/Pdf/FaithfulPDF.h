@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -36,6 +37,10 @@ namespace VodudAde {
 struct PdfDrawOptions {
     bool antialiasing = true;           // off for barcode checks and printer pages
     std::function<bool()> shouldAbort; // asked while rendering; true gives up
+    // The area drawn by the renderer in one go rather than in bands: it
+    // scales a page's pictures whole for each band, so a page that is one
+    // large picture costs as many times as it has bands.
+    bool inOneGo = false;
 };
 
 class FaithfulPDF final {
@@ -118,6 +123,11 @@ public:
     // printing is allowed.
     bool draw(int index, PdfPageTarget& target);
 
+    // The finest resolution (dots per inch) of the pictures of a page that
+    // is nothing but pictures (PagePictures); none for any other page.
+    // Worked out once a page.
+    std::optional<double> pictureResolution(int index);
+
     // Bitmap size for a visible area of w × h points at a device scale.
     static QSize rasterScale(double width, double height, double deviceScale, bool lowQuality);
     // Tiles of at most 4096 × 4096 over a W × H grid, bottom row first;
@@ -185,6 +195,7 @@ private:
     std::map<int, PageFindings> found_;
     std::map<int, std::unique_ptr<Prepared>> prepared_;
     std::map<int, std::unique_ptr<PageText>> texts_;
+    std::map<int, std::optional<double>> pictureResolutions_;
     // The prepared page copied into an output, by page, output id and the
     // names of the pictures and forms its crop left behind.
     std::map<std::tuple<int, unsigned long long, std::string>, QPDFObjectHandle> copies_;

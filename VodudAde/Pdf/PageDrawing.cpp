@@ -6,6 +6,7 @@
 
 #include "Pdf/CropResources.h"
 #include "Pdf/PageBoxes.h"
+#include "Pdf/PagePictures.h"
 #include "Pdf/PageRender.h"
 #include "Pdf/PreparedPage.h"
 #include "Pdf/PdfObjects.h"
@@ -312,6 +313,17 @@ FaithfulPDF::Prepared* FaithfulPDF::prepared(int index)
     return raw;
 }
 
+std::optional<double> FaithfulPDF::pictureResolution(int index)
+{
+    std::lock_guard guard(lock_);
+    if (const auto known = pictureResolutions_.find(index); known != pictureResolutions_.end())
+        return known->second;
+    QPDFObjectHandle page = pageObject(index);
+    const std::optional<double> resolution = page.isNull() ? std::nullopt : PagePictures::resolution(page);
+    pictureResolutions_[index] = resolution;
+    return resolution;
+}
+
 bool FaithfulPDF::draw(int index, QPainter& painter, const DrawOptions& options)
 {
     std::lock_guard guard(lock_);
@@ -351,6 +363,7 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
     PageRender::Options renderOptions;
     renderOptions.antialiasing = options.antialiasing;
     renderOptions.shouldAbort = options.shouldAbort;
+    const qint64 bandPixels = options.inOneGo ? qint64(maxTile) * maxTile : PageRender::bandPixels;
     const QTransform device = painter.deviceTransform();
     // Page space to device pixels with y turned down and nothing else: tiles
     // of the device's own size are copied in, band by band.
@@ -370,11 +383,13 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
             painter.save();
             painter.resetTransform();
             // Poppler takes one resolution per axis; xres and yres keep the grid exact.
-            const bool drawn = PageRender::bands(*p->renderer, *page, xres, area, renderOptions, yres,
-                                                 [&](const QImage& band, int row) {
-                                                     painter.drawImage(at + QPoint(0, row), band);
-                                                     return true;
-                                                 });
+            const bool drawn = PageRender::bands(
+                *p->renderer, *page, xres, area, renderOptions, yres,
+                [&](const QImage& band, int row) {
+                    painter.drawImage(at + QPoint(0, row), band);
+                    return true;
+                },
+                bandPixels);
             painter.restore();
             result = result && drawn;
             continue;
@@ -390,10 +405,13 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
         }
         uchar* bits = buffer.bits();
         const qsizetype stride = buffer.bytesPerLine();
-        if (!PageRender::bands(*p->renderer, *page, xres, area, renderOptions, yres, [&](const QImage& band, int row) {
-                copyRows(band, bits + row * stride, stride, QImage::Format_RGB32);
-                return true;
-            })) {
+        if (!PageRender::bands(
+                *p->renderer, *page, xres, area, renderOptions, yres,
+                [&](const QImage& band, int row) {
+                    copyRows(band, bits + row * stride, stride, QImage::Format_RGB32);
+                    return true;
+                },
+                bandPixels)) {
             result = false;
             continue;
         }

@@ -57,13 +57,14 @@ QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRec
 }
 
 bool bands(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options,
-           double yDpi, const std::function<bool(const QImage& band, int row)>& take)
+           double yDpi, const std::function<bool(const QImage& band, int row)>& take, qint64 most)
 {
     if (area.isEmpty())
         return true;
     // Equal bands, so the last is not a sliver.
     const qint64 pixels = qint64(area.width()) * area.height();
-    const int count = int(std::min<qint64>((pixels + bandPixels - 1) / bandPixels, area.height()));
+    most = std::max<qint64>(most, 1);
+    const int count = int(std::min<qint64>((pixels + most - 1) / most, area.height()));
     const int rows = (area.height() + count - 1) / count;
     for (int row = 0; row < area.height(); row += rows) {
         const QRect band(area.x(), area.y() + row, area.width(), std::min(rows, area.height() - row));

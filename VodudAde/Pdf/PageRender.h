@@ -38,12 +38,12 @@ QImage region(Poppler::Document& document, Poppler::Page& page, double dpi, QRec
 // and faulted in anew on every render.
 constexpr qint64 bandPixels = qint64(4) << 20;
 
-// `region` in horizontal bands of at most `bandPixels` pixels, top first:
-// `take` gets each band and its first row within `area`, and returns false to
+// `region` in horizontal bands of at most `most` pixels, top first: `take`
+// gets each band and its first row within `area`, and returns false to
 // stop. False when a band could not be made (or the render stopped) or
 // `take` said stop.
 bool bands(Poppler::Document& document, Poppler::Page& page, double dpi, QRect area, const Options& options,
-           double yDpi, const std::function<bool(const QImage& band, int row)>& take);
+           double yDpi, const std::function<bool(const QImage& band, int row)>& take, qint64 most = bandPixels);
 
 // A poppler document over bytes the caller keeps alive; null when poppler
 // cannot open them or they are locked.

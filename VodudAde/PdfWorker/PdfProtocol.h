@@ -74,8 +74,8 @@ struct Picture {
     bool antialias = true;
 };
 // The job saved as one PDF, and the pages of it whose text is lost. With a
-// time (milliseconds, 0 for none) labels are taken in turn while it lasts,
-// and the answer says how many made it.
+// time (milliseconds of the worker's processor time, 0 for none) labels are taken
+// in turn while it lasts, and the answer says how many made it.
 struct Convert {
     QList<ShippingItem> items;
     ShippingOptions options;

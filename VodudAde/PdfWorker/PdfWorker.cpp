@@ -100,22 +100,63 @@ void removeFoldersAndEnd(int signal)
     ::raise(signal);
 }
 
-int remainingMs(Clock::time_point end)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-    return int(std::clamp<long long>(left, 0, INT_MAX));
-}
+// How long one request may go on: until the worker has spent its time of
+// processor on it, or, for a worker that doesn't get to run, until the
+// clock on the wall has passed that many times over. The processor time is
+// looked at every so often while the answer is awaited.
+class Allowance {
+public:
+    Allowance(pid_t pid, std::chrono::milliseconds processor, int wallClockFactor)
+        : m_pid(pid), m_processor(processor),
+          m_wallEnd(Clock::now() + processor * std::max(wallClockFactor, 1)),
+          m_start(PdfWorker::processorTime(pid).value_or(std::chrono::milliseconds(0)))
+    {
+    }
 
-// Waits until the socket is ready for `events`; false at the deadline.
-bool ready(int socket, short events, Clock::time_point end)
+    // Whether the request has had its time; looks at the processor time.
+    bool spent()
+    {
+        if (Clock::now() >= m_wallEnd)
+            return true;
+        return used() >= m_processor;
+    }
+    // The processor time used so far (the last known, once the process is gone).
+    std::chrono::milliseconds used()
+    {
+        if (const auto now = PdfWorker::processorTime(m_pid))
+            m_used = std::max(*now - m_start, std::chrono::milliseconds(0));
+        return m_used;
+    }
+    // How long to wait before looking again, in milliseconds.
+    int nextLook() const
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_wallEnd - Clock::now()).count();
+        return int(std::clamp<long long>(left, 0, lookEvery.count()));
+    }
+
+private:
+    static constexpr std::chrono::milliseconds lookEvery{50};
+    pid_t m_pid;
+    std::chrono::milliseconds m_processor;
+    Clock::time_point m_wallEnd;
+    std::chrono::milliseconds m_start;
+    std::chrono::milliseconds m_used{0};
+};
+
+// Waits until the socket is ready for `events`; false once the request's
+// time is spent.
+bool ready(int socket, short events, Allowance& allowance)
 {
     for (;;) {
         pollfd poller{socket, events, 0};
-        const int result = ::poll(&poller, 1, remainingMs(end));
+        const int result = ::poll(&poller, 1, allowance.nextLook());
         if (result > 0)
             return true;
-        if (result == 0)
-            return false;
+        if (result == 0) {
+            if (allowance.spent())
+                return false;
+            continue;
+        }
         if (errno != EINTR)
             return true; // the read or write that follows reports it
     }
@@ -123,10 +164,10 @@ bool ready(int socket, short events, Clock::time_point end)
 
 enum class Io { done, deadline, closed };
 
-Io receive(int socket, char* into, std::size_t count, Clock::time_point end)
+Io receive(int socket, char* into, std::size_t count, Allowance& allowance)
 {
     while (count > 0) {
-        if (!ready(socket, POLLIN, end))
+        if (!ready(socket, POLLIN, allowance))
             return Io::deadline;
         const ssize_t n = ::recv(socket, into, count, 0);
         if (n == 0)
@@ -142,12 +183,12 @@ Io receive(int socket, char* into, std::size_t count, Clock::time_point end)
     return Io::done;
 }
 
-Io sendAll(int socket, const QByteArray& bytes, Clock::time_point end)
+Io sendAll(int socket, const QByteArray& bytes, Allowance& allowance)
 {
     const char* from = bytes.constData();
     std::size_t count = std::size_t(bytes.size());
     while (count > 0) {
-        if (!ready(socket, POLLOUT, end))
+        if (!ready(socket, POLLOUT, allowance))
             return Io::deadline;
         // No SIGPIPE when the worker has gone: the error says so instead.
         const ssize_t n = ::send(socket, from, count, MSG_NOSIGNAL);
@@ -205,6 +246,30 @@ void PdfWorker::end()
 pid_t PdfWorker::processId() const
 {
     return m_pid;
+}
+
+std::optional<std::chrono::milliseconds> PdfWorker::processorTime(pid_t pid)
+{
+    if (pid <= 0)
+        return std::nullopt;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.read(4096);
+    // The fields after the program's name, which ends at the last ')': the
+    // state, then utime and stime 12 and 13 fields on, in clock ticks.
+    const qsizetype named = line.lastIndexOf(')');
+    if (named < 0)
+        return std::nullopt;
+    const QList<QByteArray> fields = line.mid(named + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    bool userRead = false, systemRead = false;
+    const long long ticks = fields[11].toLongLong(&userRead) + fields[12].toLongLong(&systemRead);
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (!userRead || !systemRead || perSecond <= 0)
+        return std::nullopt;
+    return std::chrono::milliseconds(ticks * 1000 / perSecond);
 }
 
 bool PdfWorker::start()
@@ -329,18 +394,23 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::call(const PdfProtocol::R
 std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray& frame,
                                                                 std::chrono::milliseconds deadline, QImage* picture)
 {
-    const Clock::time_point end = Clock::now() + deadline;
-    const auto ended = [&](Io io) { return std::unexpected(stop(io == Io::deadline)); };
-    if (const Io sent = sendAll(m_socket, frame, end); sent != Io::done)
+    Allowance allowance(m_pid, deadline, m_limits.wallClockFactor);
+    const auto counted = qScopeGuard([&] { m_spent += allowance.used().count(); });
+    const auto ended = [&](Io io) {
+        // What the process spent up to its end counts, read before it goes.
+        allowance.used();
+        return std::unexpected(stop(io == Io::deadline));
+    };
+    if (const Io sent = sendAll(m_socket, frame, allowance); sent != Io::done)
         return ended(sent);
     char header[PdfProtocol::headerBytes];
-    if (const Io got = receive(m_socket, header, sizeof header, end); got != Io::done)
+    if (const Io got = receive(m_socket, header, sizeof header, allowance); got != Io::done)
         return ended(got);
     const auto length = PdfProtocol::frameLength(header, PdfProtocol::maxAnswerBytes);
     if (!length)
         return ended(Io::closed);
     QByteArray body(qsizetype(*length), Qt::Uninitialized);
-    if (const Io got = receive(m_socket, body.data(), *length, end); got != Io::done)
+    if (const Io got = receive(m_socket, body.data(), *length, allowance); got != Io::done)
         return ended(got);
     auto answer = PdfProtocol::body(body);
     if (!answer)
@@ -352,7 +422,7 @@ std::expected<QCborMap, PdfWorker::Failure> PdfWorker::exchange(const QByteArray
         if (!image)
             return ended(Io::closed);
         if (const Io got = receive(m_socket, reinterpret_cast<char*>(image->bits()),
-                                   std::size_t(image->sizeInBytes()), end);
+                                   std::size_t(image->sizeInBytes()), allowance);
             got != Io::done)
             return ended(got);
         if (picture)

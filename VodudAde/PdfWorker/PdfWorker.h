@@ -23,11 +23,15 @@
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sys/types.h>
 
 namespace VodudAde {
 
-// The limits a worker runs under.
+// The limits a worker runs under. Each time is the worker's own processor
+// time, so that other work on the machine never decides whether a page is
+// read: a page that takes a second of work takes it however long the
+// machine makes it wait.
 struct PdfWorkerLimits {
     // Opening a document, and each request of one page (its findings,
     // its labels, a drawing, a check).
@@ -40,6 +44,10 @@ struct PdfWorkerLimits {
     // pages is answered in about this time, with the pages left unread
     // named, instead of after minutes.
     std::chrono::milliseconds documentBudget{60'000};
+    // A worker that doesn't get to run (stopped, or starved by other work)
+    // is given up once the clock on the wall has passed this many times a
+    // limit.
+    int wallClockFactor = 6;
     // The address space of the process; ignored under the sanitizers,
     // whose shadow memory needs far more.
     qint64 memoryBytes = qint64(2) << 30;
@@ -89,14 +97,22 @@ public:
     // Starts the process ahead of need, warming it up on a made-up label
     // while nothing waits for it; false when it can't be started.
     bool start();
-    // The answer of the running (or a fresh) process within `deadline`; the
-    // picture an answer announces goes into `picture`, when given.
+    // The answer of the running (or a fresh) process within `deadline` of
+    // its processor time (or that many times the wall-clock factor, for a
+    // process that doesn't run); the picture an answer announces goes into
+    // `picture`, when given.
     std::expected<QCborMap, Failure> call(const PdfProtocol::Request& request, std::chrono::milliseconds deadline,
                                           QImage* picture = nullptr);
     // Ends the process, if one runs; the next request starts another.
     void end();
     // The process answering now, 0 for none (tests end it to see what follows).
     pid_t processId() const;
+    // The processor time the worker's processes have spent on requests so
+    // far, every process this object started included.
+    std::chrono::milliseconds spent() const { return std::chrono::milliseconds(m_spent.load()); }
+    // A running process's processor time, all its threads, user and system;
+    // none once it is gone.
+    static std::optional<std::chrono::milliseconds> processorTime(pid_t pid);
 
 private:
     bool launch(bool warmUp);
@@ -110,6 +126,7 @@ private:
     mutable std::mutex m_lock;
     // Read without the lock by processId(), while a request holds it.
     std::atomic<pid_t> m_pid = 0;
+    std::atomic<long long> m_spent = 0; // milliseconds
     int m_socket = -1;
     std::unique_ptr<QTemporaryDir> m_runtime;
     int m_runtimeSlot = -1; // where a signal's handler finds its path

@@ -12,6 +12,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <chrono>
+#include <ctime>
 #include <new>
 #include <utility>
 #include <set>
@@ -76,6 +77,14 @@ std::expected<QImage, Failed> boxPicture(const ShippingSourcePage& page, double 
     if (!drawn)
         return std::unexpected(Failed::notDrawn);
     return image.convertToFormat(QImage::Format_Grayscale8);
+}
+
+// This process's processor time, every thread's, in seconds.
+double processorSeconds()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Real pages nest forms a few levels deep; qpdf's copying and poppler's
@@ -312,10 +321,11 @@ QCborMap PdfWorkerServer::run(const Request& request)
         return ok({{QStringLiteral("picture"), pictureHeader(m_picture)}});
     }
     if (const auto* r = std::get_if<Convert>(&request)) {
+        // The time is this process's processor time, as its client counts it.
         ShippingJob::TimeUp timeUp;
         if (r->milliseconds > 0) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(r->milliseconds);
-            timeUp = [until] { return std::chrono::steady_clock::now() >= until; };
+            const double until = processorSeconds() + double(r->milliseconds) / 1000;
+            timeUp = [until] { return processorSeconds() >= until; };
         }
         const auto made = ShippingJob::pdf(m_data, r->items, r->options, r->sticker, timeUp);
         if (!made)

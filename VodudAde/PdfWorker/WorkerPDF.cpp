@@ -70,40 +70,63 @@ ShippingSource::Message WorkerPDF::message(Failure failure, const QString& name)
             QStringLiteral("Download the label again and open the new file.")};
 }
 
-ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages)
+namespace {
+
+// What helps with a page that takes too long to read on its own: a copy of
+// it printed to PDF again, which a viewer draws more simply.
+const QString printItAgain = QStringLiteral("Open the PDF in a PDF viewer, print it to PDF, then open that.");
+
+} // namespace
+
+ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages) const
 {
-    QList<int> numbers;
+    QList<int> tooSlow, unread; // 1-based
     for (int index : pages)
-        numbers << index + 1;
-    const QString list = PDFFindings::list(numbers);
-    return {QStringLiteral("Not every page was read"),
-            numbers.size() == 1
-                ? QStringLiteral("Reading this PDF took too long, so page %1 wasn’t looked at, and a label there is "
-                                 "left out. Open that page as a PDF of its own.")
-                      .arg(list)
-                : QStringLiteral("Reading this PDF took too long, so pages %1 weren’t looked at, and any label there "
-                                 "is left out. Open those pages as a PDF of their own.")
-                      .arg(list)};
+        (isSlow(index) ? tooSlow : unread) << index + 1;
+    QStringList sentences;
+    if (!tooSlow.isEmpty()) {
+        sentences << (tooSlow.size() == 1
+                          ? QStringLiteral("Page %1 takes too long to read, so any label on it is left out.")
+                          : QStringLiteral("Pages %1 take too long to read, so any labels on them are left out."))
+                         .arg(PDFFindings::list(tooSlow))
+                  << printItAgain;
+    }
+    // Pages the document's time ran out before read in a file of their own.
+    if (!unread.isEmpty()) {
+        sentences << (unread.size() == 1
+                          ? QStringLiteral("Reading this PDF took too long, so page %1 wasn’t looked at, and any label "
+                                           "there is left out. Open that page as a PDF of its own.")
+                          : QStringLiteral("Reading this PDF took too long, so pages %1 weren’t looked at, and any "
+                                           "labels there are left out. Open those pages as a PDF of their own."))
+                         .arg(PDFFindings::list(unread));
+    }
+    return {QStringLiteral("Not every page was read"), sentences.join(u' ')};
 }
 
-ShippingSource::Message WorkerPDF::lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade)
+ShippingSource::Message WorkerPDF::lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade) const
 {
     QList<int> numbers;
-    for (const ShippingItem& item : left)
+    bool pageTooSlow = false;
+    for (const ShippingItem& item : left) {
         numbers << item.page + 1;
+        pageTooSlow = pageTooSlow || isSlow(item.page);
+    }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     const QString list = PDFFindings::list(numbers);
-    const QString detail =
-        numbers.size() == 1
-            ? QStringLiteral("Converting this PDF took too long, so the label on page %1 is left out. Open that "
-                             "page as a PDF of its own.")
-                  .arg(list)
-            : QStringLiteral("Converting this PDF took too long, so the labels on pages %1 are left out. Open those "
-                             "pages as a PDF of their own, a few at a time.")
-                  .arg(list);
+    const qsizetype count = left.size();
+    const QString which =
+        count == 1           ? QStringLiteral("the label on page %1 is left out.").arg(list)
+        : numbers.size() == 1 ? QStringLiteral("the %1 labels on page %2 are left out.").arg(count).arg(list)
+                              : QStringLiteral("the %1 labels on pages %2 are left out.").arg(count).arg(list);
+    // A file of those pages alone helps only when other pages took the time.
+    const bool ownFileHelps = !pageTooSlow && numbers.size() < numberOfPages();
+    const QString help = !ownFileHelps         ? printItAgain
+                         : numbers.size() == 1 ? QStringLiteral("Open that page as a PDF of its own.")
+                                               : QStringLiteral("Open those pages as a PDF of their own, a few at "
+                                                                "a time.");
     return {noneMade ? QStringLiteral("The labels couldn’t be converted") : QStringLiteral("Not every label was converted"),
-            detail};
+            QStringLiteral("Converting this PDF took too long, so ") + which + u' ' + help};
 }
 
 std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::open(const QByteArray& data,
@@ -239,11 +262,29 @@ std::expected<ShippingDetector::PageResult, WorkerPDF::Failure> WorkerPDF::analy
     return result ? std::expected<ShippingDetector::PageResult, Failure>(*result) : damaged<ShippingDetector::PageResult>();
 }
 
+std::chrono::milliseconds WorkerPDF::Budget::left() const
+{
+    if (!m_worker || Clock::now() >= m_wallEnd)
+        return std::chrono::milliseconds(0);
+    return std::max(m_allowed - (m_worker->spent() - m_spentBefore), std::chrono::milliseconds(0));
+}
+
+WorkerPDF::Budget WorkerPDF::budget(std::chrono::milliseconds processorTime) const
+{
+    Budget budget;
+    budget.m_worker = m_worker.get();
+    budget.m_spentBefore = m_worker->spent();
+    budget.m_allowed = processorTime;
+    budget.m_wallEnd = Clock::now() + std::max(processorTime, std::chrono::milliseconds(0)) *
+                                          std::max(m_worker->limits().wallClockFactor, 1);
+    return budget;
+}
+
 std::expected<std::optional<ShippingDetector::ShippingScan>, WorkerPDF::Failure>
 WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop,
-                std::optional<Clock::time_point> end)
+                std::optional<Budget> end)
 {
-    const Clock::time_point until = end.value_or(budgetEnd());
+    const Budget until = end.value_or(budgetEnd());
     const int count = std::min(numberOfPages(), ShippingDetector::maxPages);
     QList<ShippingDetector::PageResult> pages;
     QList<int> slow;
@@ -251,7 +292,7 @@ WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingD
     for (int i = 0; i < count; ++i) {
         if (stop && stop())
             return std::nullopt;
-        if (Clock::now() >= until) {
+        if (until.passed()) {
             for (int left = i; left < count; ++left)
                 slow << left;
             break;
@@ -341,12 +382,12 @@ std::expected<std::optional<QImage>, WorkerPDF::Failure> WorkerPDF::picture(cons
 
 std::expected<WorkerPDF::Converted, WorkerPDF::Failure>
 WorkerPDF::convert(const QList<ShippingItem>& items, const ShippingOptions& options,
-                   const std::optional<LabelTemplate>& sticker, std::optional<Clock::time_point> end)
+                   const std::optional<LabelTemplate>& sticker, std::optional<Budget> end)
 {
     Convert request{items, options, sticker};
     std::chrono::milliseconds deadline = m_worker->limits().jobDeadline;
     if (end) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*end - Clock::now());
+        const std::chrono::milliseconds left = end->left();
         // A time already spent makes nothing: sent on as a moment, the worker
         // could look at its clock within it and make a label anyway.
         if (left.count() <= 0) {

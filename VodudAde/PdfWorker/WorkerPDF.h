@@ -29,11 +29,15 @@ public:
     };
     static ShippingSource::Message message(const OpenFailure& failure, const QString& name);
     static ShippingSource::Message message(Failure failure, const QString& name);
-    // Pages (0-based) left unread because reading the document took too long.
-    static ShippingSource::Message slowPagesMessage(const QList<int>& pages);
-    // Labels a conversion left out because its time ran out; `noneMade`
-    // when it ran out before the first.
-    static ShippingSource::Message lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade);
+    // Pages (0-based) of this document left unread for time: those that
+    // took too long to read themselves, and those the document's time ran
+    // out before. Each is told what can help: a page too slow on its own
+    // doesn't get quicker in a file of its own, a page never reached does.
+    ShippingSource::Message slowPagesMessage(const QList<int>& pages) const;
+    // Labels a conversion of this document left out because its time ran
+    // out, or because their page takes too long to read; `noneMade` when it
+    // ran out before the first.
+    ShippingSource::Message lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade) const;
 
     using Clock = std::chrono::steady_clock;
 
@@ -78,15 +82,33 @@ public:
     void release();
 
     std::expected<ShippingDetector::PageResult, Failure> analyze(int index, ShippingPreset preset);
-    // When a reading of the document that starts now must end.
-    Clock::time_point budgetEnd() const { return Clock::now() + m_worker->limits().documentBudget; }
+    // A time for a reading of the document that starts now: the processor
+    // time its worker spends from now on (on this request and the ones
+    // after), or for a worker that doesn't get to run, the wall-clock factor
+    // times as long on the clock.
+    class Budget {
+    public:
+        bool passed() const { return left() <= std::chrono::milliseconds(0); }
+        // The processor time left, none left once the clock has run out.
+        std::chrono::milliseconds left() const;
+
+    private:
+        friend class WorkerPDF;
+        const PdfWorker* m_worker = nullptr;
+        std::chrono::milliseconds m_spentBefore{0};
+        std::chrono::milliseconds m_allowed{0};
+        Clock::time_point m_wallEnd;
+    };
+    Budget budget(std::chrono::milliseconds processorTime) const;
+    // The document's budget (PdfWorkerLimits::documentBudget) from now.
+    Budget budgetEnd() const { return budget(m_worker->limits().documentBudget); }
     // The scan of the first pages; none when `stop` said stop. Past `end`
     // (by default the document's budget from now) no further page is
     // read: those left are the scan's slow pages, and so is a page whose
     // reading passed its deadline (the scan goes on with the next).
     std::expected<std::optional<ShippingDetector::ShippingScan>, Failure>
     scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {},
-         std::optional<Clock::time_point> end = std::nullopt);
+         std::optional<Budget> end = std::nullopt);
     // The findings of every page given; any failure, a slow page's too, is
     // the answer.
     std::expected<PDFFindings, Failure> findings(const QList<int>& indices);
@@ -117,7 +139,7 @@ public:
     // time); a label under way when it comes may go on for a page's deadline.
     std::expected<Converted, Failure> convert(const QList<ShippingItem>& items, const ShippingOptions& options,
                                               const std::optional<LabelTemplate>& sticker,
-                                              std::optional<Clock::time_point> end = std::nullopt);
+                                              std::optional<Budget> end = std::nullopt);
     // Every page through the vector path, each on a page of its visible box.
     std::expected<std::optional<QByteArray>, Failure> vectors();
 

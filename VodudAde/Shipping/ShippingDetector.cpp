@@ -370,7 +370,10 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
 // barcode read yet are read again closer where a glance at the page's picture
 // shows something a barcode could be; what reads there joins the page's list.
 // A small part is read as close as a whole label is at the check's
-// resolution, up to twice that. The parts where even that reads nothing are
+// resolution, up to twice that, but never closer than the page holds: a page
+// that is nothing but pictures shows nothing finer than they do, and where
+// they are no finer than the page's picture, its part of that picture is read
+// again instead of drawn anew. The parts where even that reads nothing are
 // returned.
 QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QImage>& picture, double dpi,
                          const InkMap& map, const InkMap::Grid& mask, const QList<QRectF>& areas,
@@ -382,28 +385,42 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
     const QSizeF size = ShippingRenderer::size(page);
     const QRect pixels = picture->rect();
     const QRectF whole(QPointF(0, 0), size);
+    const double k = dpi / 72;
+    const double finest = page.source ? page.source->finestResolution(page.index).value_or(qInf()) : qInf();
     for (const QRectF& area : areas) {
         for (const QRectF& part : possibleLabels(map, mask, area)) {
             const QRectF close = grown(part, 3, whole);
             if (!barcodesInside(barcodes, close).isEmpty())
                 continue;
-            const double k = dpi / 72;
             const QRect glance = QRectF(close.left() * k, (size.height() - close.bottom()) * k, close.width() * k,
                                         close.height() * k)
                                      .toAlignedRect() &
                                  pixels;
-            if (glance.isEmpty() || !BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+            if (glance.isEmpty())
+                continue;
+            const QImage seen = picture->copy(glance);
+            if (!BarcodeReader::mayHoldSymbols(seen, dpi))
                 continue;
             const double longer = std::max(close.width(), close.height());
-            const double closeDPI = std::clamp(ConversionCheck::sourceDPI * labelLength / longer,
-                                               ConversionCheck::sourceDPI, 2 * ConversionCheck::sourceDPI);
-            const auto image = ShippingRenderer::cropImage(page, close, closeDPI);
+            const double closeDPI = std::min(std::clamp(ConversionCheck::sourceDPI * labelLength / longer,
+                                                        ConversionCheck::sourceDPI, 2 * ConversionCheck::sourceDPI),
+                                             finest);
+            // What the picture read covers, in page points.
+            QRectF drawn = close;
+            std::optional<QImage> image;
+            if (closeDPI <= dpi) {
+                image = seen;
+                drawn = QRectF(glance.x() / k, size.height() - (glance.y() + glance.height()) / k, glance.width() / k,
+                               glance.height() / k);
+            } else {
+                image = ShippingRenderer::cropImage(page, close, closeDPI);
+            }
             const QList<FoundBarcode> read = image ? BarcodeReader::read(*image) : QList<FoundBarcode>();
             for (const FoundBarcode& barcode : read) {
                 const QRectF& b = barcode.box;
-                barcodes << PageBarcode{QRectF(close.left() + b.x() * close.width(),
-                                               close.top() + b.y() * close.height(), b.width() * close.width(),
-                                               b.height() * close.height()),
+                barcodes << PageBarcode{QRectF(drawn.left() + b.x() * drawn.width(),
+                                               drawn.top() + b.y() * drawn.height(), b.width() * drawn.width(),
+                                               b.height() * drawn.height()),
                                         barcode};
             }
             if (read.isEmpty())

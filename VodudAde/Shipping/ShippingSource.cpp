@@ -6,7 +6,6 @@
 
 #include <QLocale>
 #include <QPainter>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <cmath>
@@ -17,8 +16,8 @@ namespace {
 
 // Draws the upright page through the opened document, which takes its own
 // lock: the page's space turned upright, clipped to its crop box.
-bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias,
-                 const std::function<bool()>& abort = {})
+bool drawFromDocument(const ShippingSourcePage& page, Canvas& canvas, bool antialias,
+                      const std::function<bool()>& abort = {}, bool inOneGo = false)
 {
     canvas.save();
     canvas.concat(page.uprightTransform());
@@ -26,9 +25,72 @@ bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias,
     FaithfulPDF::DrawOptions options;
     options.antialiasing = antialias;
     options.shouldAbort = abort;
+    options.inOneGo = inOneGo;
     const bool drawn = page.source->pdf().draw(page.index, canvas.painter(), options);
     canvas.restore();
     return drawn;
+}
+
+// Whether the canvas paints a grey bitmap: a page's grey picture stands in
+// for the document's drawing there, and nowhere else (a printer or a PDF
+// gets the page's own colours, vectors and resolution).
+bool paintsGrey(Canvas& canvas)
+{
+    if (canvas.isRecording())
+        return false;
+    const QPaintDevice* device = canvas.painter().device();
+    return device && device->devType() == QInternal::Image &&
+           static_cast<const QImage*>(device)->format() == QImage::Format_Grayscale8;
+}
+
+// The upright page from its picture: the halving closest above the canvas's
+// own resolution, smoothed as the document smooths a picture it scales.
+void drawPicture(const ShippingSource::PagePicture& picture, const QSizeF& upright, Canvas& canvas)
+{
+    const double deviceScale = std::sqrt(std::abs(canvas.transform().determinant())); // pixels a point
+    qsizetype level = 0;
+    while (level + 1 < picture.halvings.size() && picture.dpi / 72 / double(2 << level) >= deviceScale)
+        ++level;
+    canvas.save();
+    const QRectF page(QPointF(0, 0), upright);
+    canvas.clip(page);
+    canvas.setSmoothImages(true);
+    canvas.drawImage(picture.halvings[level], page);
+    canvas.restore();
+}
+
+// Draws the upright page: from its picture onto grey where it has one, else
+// through the document.
+bool drawUpright(const ShippingSourcePage& page, Canvas& canvas, bool antialias,
+                 const std::function<bool()>& abort = {})
+{
+    if (paintsGrey(canvas)) {
+        if (const auto picture = page.source->pagePicture(page)) {
+            if (abort && abort())
+                return false;
+            drawPicture(*picture, page.uprightSize(), canvas);
+            return true;
+        }
+    }
+    return drawFromDocument(page, canvas, antialias, abort);
+}
+
+// Each pixel the mean of a square of four: a picture half the size that
+// keeps a thin line as grey rather than dropping it.
+QImage halved(const QImage& grey)
+{
+    const int w = grey.width() / 2, h = grey.height() / 2;
+    QImage half(w, h, QImage::Format_Grayscale8);
+    if (half.isNull())
+        return half;
+    for (int y = 0; y < h; ++y) {
+        const uchar* top = grey.constScanLine(2 * y);
+        const uchar* bottom = grey.constScanLine(2 * y + 1);
+        uchar* out = half.scanLine(y);
+        for (int x = 0; x < w; ++x)
+            out[x] = uchar((top[2 * x] + top[2 * x + 1] + bottom[2 * x] + bottom[2 * x + 1] + 2) / 4);
+    }
+    return half;
 }
 
 std::optional<QSize> bitmapSize(const QSizeF& points, double dpi)
@@ -136,6 +198,42 @@ ShippingSource::Message ShippingSource::printOnlyMessage(const QString& name)
                 QStringLiteral("” can be printed, but its owner’s protection doesn’t allow saving a new PDF of it.")};
 }
 
+std::shared_ptr<const ShippingSource::PagePicture> ShippingSource::pagePicture(const ShippingSourcePage& page) const
+{
+    const QMutexLocker locker(&m_pictureLock);
+    if (m_pictureIndex == page.index)
+        return m_picture;
+    // A document that may be printed only at low quality is drawn by the
+    // document at its low resolution, never from a finer picture.
+    const std::optional<double> finest =
+        m_pdf->printing() == FaithfulPDF::Printing::high ? m_pdf->pictureResolution(page.index) : std::nullopt;
+    m_pictureIndex = page.index;
+    m_picture.reset();
+    if (!finest)
+        return m_picture;
+    // Drawn by the document in one go, one tile of its drawing at most; a
+    // picture coarser than a fair look at a label is drawn as fine as that.
+    constexpr double fairest = 150, tile = 4096;
+    const QSizeF upright = page.uprightSize();
+    const double longer = std::max(upright.width(), upright.height());
+    const double dpi = std::min(std::max(*finest, fairest), 72 * tile / longer);
+    bool drawn = false;
+    auto grey = greyImage(upright, dpi, true, [&](Canvas& canvas) {
+        drawn = drawFromDocument(page, canvas, true, {}, true);
+    });
+    if (!grey || !drawn)
+        return m_picture;
+    auto picture = std::make_shared<PagePicture>();
+    // The canvas's scale, each way, from the bitmap's whole pixels.
+    picture->dpi = 72 * std::min(grey->width() / upright.width(), grey->height() / upright.height());
+    picture->halvings << *grey;
+    while (picture->dpi / double(1 << picture->halvings.size()) >= 36 && picture->halvings.last().width() >= 128 &&
+           picture->halvings.last().height() >= 128)
+        picture->halvings << halved(picture->halvings.last());
+    m_picture = std::move(picture);
+    return m_picture;
+}
+
 void ShippingSource::noteNoSymbols(int index) const
 {
     const QMutexLocker locker(&m_noSymbolsLock);
@@ -212,10 +310,12 @@ std::optional<ShippingSourcePage> ShippingSource::page(int number) const
     page.index = number - 1;
     try {
         std::lock_guard guard(m_pdf->lock());
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(m_pdf->document()).getAllPages();
+        // qpdf lists the pages once and keeps the list: a look-up costs the
+        // same on the ten-thousandth page as on the first.
+        const std::vector<QPDFObjectHandle>& pages = m_pdf->document().getAllPages();
         if (page.index >= int(pages.size()))
             return std::nullopt;
-        QPDFPageObjectHelper helper = pages[std::size_t(page.index)];
+        QPDFPageObjectHelper helper(pages[std::size_t(page.index)]);
         page.cropBox = PageBoxes::rect(helper.getObjectHandle(), PageBoxes::Box::crop);
         QPDFObjectHandle rotate = helper.getAttribute("/Rotate", false);
         const long long turn = rotate.isInteger() ? rotate.getIntValue() : 0;
@@ -231,9 +331,9 @@ QRectF ShippingSourcePage::boxRect(PageBoxes::Box box) const
 {
     std::lock_guard guard(source->pdf().lock());
     try {
-        const std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(source->pdf().document()).getAllPages();
+        const std::vector<QPDFObjectHandle>& pages = source->pdf().document().getAllPages();
         if (index >= 0 && std::size_t(index) < pages.size())
-            return PageBoxes::rect(pages[std::size_t(index)].getObjectHandle(), box);
+            return PageBoxes::rect(pages[std::size_t(index)], box);
     } catch (const std::exception&) {
     }
     return PageBoxes::letter;

@@ -84,6 +84,23 @@ public:
     // The document's producer, else its creator, trimmed; empty when neither.
     QString producer() const;
 
+    // A page that is nothing but pictures (a scan, a sheet saved as one
+    // image), drawn once upright in grey at its pictures' own resolution, or
+    // less where that passes one tile of the document's drawing, with copies
+    // halved again and again for drawings far smaller. Every grey picture of
+    // the page is made from these: the document scales its whole picture
+    // again for each drawing, however small the area drawn. None for any
+    // other page, and for a document that may only be printed at low
+    // quality. The last page so drawn is kept.
+    struct PagePicture {
+        double dpi = 0;         // of the first
+        QList<QImage> halvings; // the picture, then each half the one before
+    };
+    std::shared_ptr<const PagePicture> pagePicture(const ShippingSourcePage& page) const;
+    // The finest resolution a drawing of the page can show: its pictures'
+    // own, for a page that is nothing but pictures; none for any other.
+    std::optional<double> finestResolution(int index) const { return m_pdf->pictureResolution(index); }
+
     // Pages (0-based) whose whole picture showed nothing a barcode could be
     // when they were scanned: no crop of them needs a barcode check.
     void noteNoSymbols(int index) const;
@@ -118,6 +135,9 @@ public:
 
 private:
     std::shared_ptr<FaithfulPDF> m_pdf;
+    mutable QMutex m_pictureLock; // held while the picture is drawn
+    mutable int m_pictureIndex = -1;
+    mutable std::shared_ptr<const PagePicture> m_picture;
     mutable QMutex m_noSymbolsLock;
     mutable QSet<int> m_noSymbols;
     QThreadPool* m_aheadPool = nullptr;

@@ -308,8 +308,9 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].title, QStringLiteral("Before you save"));
     EXPECT_TRUE(questions[0].text.startsWith(
-        QStringLiteral("Converting this PDF took too long, so the labels on pages ")))
+        QStringLiteral("Converting this PDF took too long, so the ")))
         << questions[0].text.toStdString();
+    EXPECT_TRUE(questions[0].text.contains(QStringLiteral(" labels on pages "))) << questions[0].text.toStdString();
     ASSERT_EQ(savePanels.size(), 1);
     QPDF saved;
     const QByteArray bytes = readFile(*saveAnswer);
@@ -511,10 +512,10 @@ TEST_F(PrintFixture, ASlowPageIsLeftOutNotTheFile)
         QList<int> stalled;
         QString named;
     } orders[] = {
-        {"first", {0}, QStringLiteral("page 1 wasn’t looked at")},
-        {"in the middle", {1}, QStringLiteral("page 2 wasn’t looked at")},
-        {"last", {labels}, QStringLiteral("page 4 wasn’t looked at")},
-        {"several", {0, labels + 1}, QStringLiteral("pages 1, 5 weren’t looked at")},
+        {"first", {0}, QStringLiteral("Page 1 takes too long to read")},
+        {"in the middle", {1}, QStringLiteral("Page 2 takes too long to read")},
+        {"last", {labels}, QStringLiteral("Page 4 takes too long to read")},
+        {"several", {0, labels + 1}, QStringLiteral("Pages 1, 5 take too long to read")},
     };
     for (const auto& order : orders) {
         SCOPED_TRACE(order.order);
@@ -554,7 +555,7 @@ TEST_F(PrintFixture, ASlowPageIsLeftOutNotTheFile)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.document() && shipping.document()->isSlow(1); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shipping.checks().size() == labels; }, 60000));
     const QString leftOut = QStringLiteral("Converting this PDF took too long, so the label on page 2 is left out. "
-                                           "Open that page as a PDF of its own.");
+                                           "Open the PDF in a PDF viewer, print it to PDF, then open that.");
     model->setMessage(std::nullopt);
     questions.clear();
     shipping.start(ShippingModel::Action::print);

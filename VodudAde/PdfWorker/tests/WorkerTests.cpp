@@ -2,6 +2,7 @@
 // process, and a refusal (never a crash of the caller) from whatever a
 // hostile file or a dying worker does.
 #include "HostilePdfs.h"
+#include "Output/PDFFindings.h"
 #include "PdfWorker/PdfWorkerServer.h"
 #include "PdfWorker/Sandbox.h"
 #include "PdfWorker/WorkerPDF.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <thread>
 #include <sys/socket.h>
@@ -107,6 +109,36 @@ bool running(pid_t pid)
     const QByteArray text = stat.readAll();
     const qsizetype state = text.lastIndexOf(')') + 2;
     return state > 1 && state < text.size() && text[state] != 'Z' && text[state] != 'X';
+}
+
+// `count` blank 4 × 6 pages, made straight away (drawing labels on ten
+// thousand pages would take most of a minute).
+QByteArray blankPages(int count)
+{
+    QPDF out;
+    out.emptyPDF();
+    const QPDFObjectHandle content = QPDFObjectHandle::newStream(&out, "");
+    QPDFPageDocumentHelper pages(out);
+    for (int i = 0; i < count; ++i) {
+        QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+        page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+        page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, 288, 432}));
+        page.replaceKey("/Contents", content);
+        pages.addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    }
+    QPDFWriter writer(out);
+    writer.setOutputMemory();
+    writer.write();
+    const auto buffer = writer.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// The processor time this thread has used, in seconds.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 } // namespace
@@ -330,6 +362,33 @@ TEST(PdfWorker, ACleanConversionPrintsNothing)
     EXPECT_FALSE(QFileInfo::exists(runtime));
 }
 
+// Opening looks every page up once: ten times the pages take about ten times
+// the work, not a hundred times, so a file of as many pages as may be opened
+// opens, and its first pages are read.
+TEST(PdfWorker, OpeningTakesWorkInProportionToThePages)
+{
+    const auto openingWork = [](const QByteArray& data) {
+        PdfWorkerServer server;
+        const double before = threadSeconds();
+        const QCborMap answer = server.answer(PdfProtocol::Open{data});
+        const double used = threadSeconds() - before;
+        EXPECT_FALSE(answer.contains(QStringLiteral("refusal")));
+        return used;
+    };
+    const QByteArray most = blankPages(FaithfulPDF::maxPages);
+    const double few = openingWork(blankPages(FaithfulPDF::maxPages / 10));
+    const double many = openingWork(most);
+    EXPECT_LT(many, 25 * few) << few << " s for a tenth of the pages, " << many << " s for all";
+
+    const auto pdf = opened(most);
+    ASSERT_TRUE(pdf);
+    EXPECT_EQ(pdf->numberOfPages(), FaithfulPDF::maxPages);
+    const auto scan = pdf->scan(ShippingPreset::wholePage, {});
+    ASSERT_TRUE(scan && *scan);
+    EXPECT_EQ((*scan)->pageCount, ShippingDetector::maxPages);
+    EXPECT_EQ((*scan)->pagesLeft, FaithfulPDF::maxPages - ShippingDetector::maxPages);
+}
+
 // A document of many slow pages is read for its time and no longer: the
 // labels of the pages read are kept, and the pages left are named.
 TEST(PdfWorker, ADocumentIsReadWithinItsTime)
@@ -353,12 +412,15 @@ TEST(PdfWorker, ADocumentIsReadWithinItsTime)
     EXPECT_GT(slow.first(), 0);
     EXPECT_EQ(slow.last(), slowPages);
     EXPECT_EQ(slow.size(), slow.last() - slow.first() + 1);
-
-    EXPECT_EQ(WorkerPDF::slowPagesMessage({3, 4, 5}),
-              (ShippingSource::Message{QStringLiteral("Not every page was read"),
-                                       QStringLiteral("Reading this PDF took too long, so pages 4–6 weren’t looked "
-                                                      "at, and any label there is left out. Open those pages as a PDF "
-                                                      "of their own.")}));
+    EXPECT_EQ(pdf->slowPagesMessage(slow).detail,
+              QStringLiteral("Reading this PDF took too long, so pages %1 weren’t looked at, and any labels there "
+                             "are left out. Open those pages as a PDF of their own.")
+                  .arg(PDFFindings::list([&] {
+                      QList<int> numbers;
+                      for (int index : slow)
+                          numbers << index + 1;
+                      return numbers;
+                  }())));
 }
 
 // A page that takes past its deadline is left out and named, not the file:
@@ -431,14 +493,19 @@ TEST(PdfWorker, ASlowPageIsLeftOutNotTheFile)
         made.processMemoryFile("converted", converted->pdf->constData(), std::size_t(converted->pdf->size()));
         EXPECT_EQ(QPDFPageDocumentHelper(made).getAllPages().size(), std::size_t(labels));
         EXPECT_FALSE(pdf->failure());
-    }
 
-    // Named as the document's time names the pages it leaves unread.
-    EXPECT_EQ(WorkerPDF::slowPagesMessage({0}),
-              (ShippingSource::Message{QStringLiteral("Not every page was read"),
-                                       QStringLiteral("Reading this PDF took too long, so page 1 wasn’t looked at, "
-                                                      "and a label there is left out. Open that page as a PDF of its "
-                                                      "own.")}));
+        // Named as too slow on its own: a file of its own wouldn't help.
+        if (order.stalled == QList<int>{0}) {
+            EXPECT_EQ(pdf->slowPagesMessage((*scan)->slowPages),
+                      (ShippingSource::Message{QStringLiteral("Not every page was read"),
+                                               QStringLiteral("Page 1 takes too long to read, so any label on it is "
+                                                              "left out. Open the PDF in a PDF viewer, print it to "
+                                                              "PDF, then open that.")}));
+            EXPECT_EQ(pdf->lateLabelsMessage({onSlowPage}, false).detail,
+                      QStringLiteral("Converting this PDF took too long, so the label on page 1 is left out. Open "
+                                     "the PDF in a PDF viewer, print it to PDF, then open that."));
+        }
+    }
 }
 
 // A conversion given a time ends with it: the labels made by then come back
@@ -458,21 +525,16 @@ TEST(PdfWorker, AConversionEndsWithItsTime)
         items << item;
     }
 
-    const auto none = pdf->convert(items, {}, std::nullopt, WorkerPDF::Clock::now() - 1s);
+    const auto none = pdf->convert(items, {}, std::nullopt, pdf->budget(-1s));
     ASSERT_TRUE(none.has_value());
     EXPECT_TRUE(none->late);
     EXPECT_EQ(none->labels, 0);
     EXPECT_FALSE(none->pdf);
-    EXPECT_EQ(WorkerPDF::lateLabelsMessage(items.mid(9), true),
-              (ShippingSource::Message{QStringLiteral("The labels couldn’t be converted"),
-                                       QStringLiteral("Converting this PDF took too long, so the labels on pages "
-                                                      "10–12 are left out. Open those pages as a PDF of their own, "
-                                                      "a few at a time.")}));
 
     // Each of these labels takes a good part of a second to copy.
     QElapsedTimer clock;
     clock.start();
-    const auto some = pdf->convert(items, {}, std::nullopt, WorkerPDF::Clock::now() + 1s);
+    const auto some = pdf->convert(items, {}, std::nullopt, pdf->budget(1s));
     const qint64 took = clock.elapsed();
     ASSERT_TRUE(some.has_value());
     EXPECT_LT(took, 1000 + PdfWorkerLimits{}.pageDeadline.count());
@@ -490,6 +552,47 @@ TEST(PdfWorker, AConversionEndsWithItsTime)
     EXPECT_FALSE(all->late);
     EXPECT_EQ(all->labels, 2);
     EXPECT_TRUE(all->pdf);
+}
+
+// The labels left out for time are counted, on the pages they lie on, and
+// the help fits the file: a file of their pages alone when other pages took
+// the time, a copy printed again when their pages are the whole file.
+TEST(PdfWorker, LabelsLeftOutForTimeAreCountedWithWhatHelps)
+{
+    const auto one = opened(LabelPdfs::scannedSheet());
+    const auto twelve = opened(LabelPdfs::manyPages(12));
+    ASSERT_TRUE(one && twelve);
+    const auto on = [](QList<int> pages) {
+        QList<ShippingItem> items;
+        for (int page : pages) {
+            ShippingItem item;
+            item.id = int(items.size());
+            item.page = page;
+            items << item;
+        }
+        return items;
+    };
+    const QString printAgain = QStringLiteral(" Open the PDF in a PDF viewer, print it to PDF, then open that.");
+    const struct {
+        const WorkerPDF* pdf;
+        QList<ShippingItem> left;
+        QString detail;
+    } cases[] = {
+        {one.get(), on({0, 0, 0, 0, 0, 0}), QStringLiteral("the 6 labels on page 1 are left out.") + printAgain},
+        {one.get(), on({0}), QStringLiteral("the label on page 1 is left out.") + printAgain},
+        {twelve.get(), on({1}), QStringLiteral("the label on page 2 is left out. Open that page as a PDF of its own.")},
+        {twelve.get(), on({9, 10, 11}),
+         QStringLiteral("the 3 labels on pages 10–12 are left out. Open those pages as a PDF of their own, a few at "
+                        "a time.")},
+        {twelve.get(), on({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}),
+         QStringLiteral("the 12 labels on pages 1–12 are left out.") + printAgain},
+    };
+    for (const auto& c : cases) {
+        const ShippingSource::Message message = c.pdf->lateLabelsMessage(c.left, true);
+        EXPECT_EQ(message.title, QStringLiteral("The labels couldn’t be converted"));
+        EXPECT_EQ(message.detail, QStringLiteral("Converting this PDF took too long, so ") + c.detail);
+    }
+    EXPECT_EQ(twelve->lateLabelsMessage(on({4}), false).title, QStringLiteral("Not every label was converted"));
 }
 
 // A page that needs more memory than the worker may have is too complex to
@@ -527,6 +630,67 @@ TEST(PdfWorker, APageOverTheMemoryCapIsTooComplex)
     const auto small = pdf->picture(box(72));
     ASSERT_TRUE(small.has_value());
     EXPECT_TRUE(*small);
+}
+
+// The limits count the worker's own processor time: a page that is fine is
+// read however long the machine keeps the worker from running (here it is
+// stopped for longer than the page's whole time), while a page that never
+// ends is cut off by the work it did, and a worker that never runs again
+// by the clock, the wall-clock factor times later.
+TEST(PdfWorker, LimitsCountTheWorkersOwnProcessorTime)
+{
+    PdfWorkerLimits limits;
+    limits.pageDeadline = 2s;
+    {
+        const auto pdf = opened(LabelPdfs::make(LabelPdfs::Case::fourBySix), limits);
+        ASSERT_TRUE(pdf);
+        const pid_t pid = pdf->processId();
+        ASSERT_GT(pid, 0);
+        std::thread starver([pid] {
+            ::kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(3s);
+            ::kill(pid, SIGCONT);
+        });
+        QElapsedTimer clock;
+        clock.start();
+        const auto found = pdf->analyze(0, ShippingPreset::automatic);
+        const qint64 took = clock.elapsed();
+        starver.join();
+        ASSERT_TRUE(found.has_value()) << int(found.error());
+        EXPECT_GE(took, 3000) << "the worker was stopped for 3 s";
+        EXPECT_EQ(found->labels.size(), 1);
+        EXPECT_FALSE(pdf->isSlow(0));
+        EXPECT_FALSE(pdf->budget(2s).passed());
+    }
+
+    limits.pageDeadline = 400ms;
+    const PdfProtocol::Picture page{PdfProtocol::Picture::Kind::page, 0, {}, {}, {}, 300, true};
+    {
+        // Far more drawing than 0.4 s of work: ended when the work is done.
+        PdfWorker spinning(QStringLiteral(PDF_WORKER), limits);
+        ASSERT_TRUE(spinning.call(PdfProtocol::Open{hostile("many-lines")}, limits.openDeadline).has_value());
+        const auto spentBefore = spinning.spent();
+        const auto drawn = spinning.call(page, limits.pageDeadline);
+        ASSERT_FALSE(drawn.has_value());
+        EXPECT_EQ(drawn.error(), PdfWorker::Failure::tooSlow);
+        EXPECT_GE(spinning.spent() - spentBefore, limits.pageDeadline);
+        EXPECT_EQ(spinning.processId(), 0);
+    }
+    {
+        // Stopped for good: no work is done, and the clock ends it.
+        PdfWorker stopped(QStringLiteral(PDF_WORKER), limits);
+        ASSERT_TRUE(stopped.call(PdfProtocol::Open{hostile("many-lines")}, limits.openDeadline).has_value());
+        ::kill(stopped.processId(), SIGSTOP);
+        const auto spentBefore = stopped.spent();
+        QElapsedTimer clock;
+        clock.start();
+        const auto drawn = stopped.call(page, limits.pageDeadline);
+        const qint64 took = clock.elapsed();
+        ASSERT_FALSE(drawn.has_value());
+        EXPECT_EQ(drawn.error(), PdfWorker::Failure::tooSlow);
+        EXPECT_GE(took, limits.pageDeadline.count() * limits.wallClockFactor);
+        EXPECT_LT(stopped.spent() - spentBefore, limits.pageDeadline);
+    }
 }
 
 TEST(PdfWorker, ARequestPastItsDeadlineIsTooSlowAndEndsTheWorker)

@@ -5,11 +5,14 @@
 #include "Render/Canvas.h"
 #include "Shipping/ShippingSamples.h"
 
+#include <QImage>
+#include <QPainter>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -213,6 +216,67 @@ QByteArray withStalledPages(int labels, const QList<int>& stalled)
         pages.addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
     }
     return written(out);
+}
+
+QByteArray picturePage(QSizeF size, double dpi, const std::function<void(Canvas&)>& draw)
+{
+    const int w = int(std::lround(size.width() * dpi / 72)), h = int(std::lround(size.height() * dpi / 72));
+    QImage grey(w, h, QImage::Format_Grayscale8);
+    grey.fill(255);
+    {
+        QPainter painter(&grey);
+        painter.setRenderHint(QPainter::Antialiasing);
+        Canvas canvas(painter, size, dpi / 72);
+        draw(canvas);
+    }
+    std::string samples;
+    samples.reserve(std::size_t(w) * std::size_t(h));
+    for (int y = 0; y < h; ++y)
+        samples.append(reinterpret_cast<const char*>(grey.constScanLine(y)), std::size_t(w));
+    QPDF out;
+    out.emptyPDF();
+    // Written uncompressed here; the writer compresses it.
+    QPDFObjectHandle image = QPDFObjectHandle::newStream(&out, samples);
+    QPDFObjectHandle entries = image.getDict();
+    entries.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    entries.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    entries.replaceKey("/Width", QPDFObjectHandle::newInteger(w));
+    entries.replaceKey("/Height", QPDFObjectHandle::newInteger(h));
+    entries.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    entries.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Im", image);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    QPDFObjectHandle page = QPDFObjectHandle::newDictionary();
+    page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
+    page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle({0, 0, size.width(), size.height()}));
+    page.replaceKey("/Resources", resources);
+    const std::string placed = "q " + QString::number(size.width(), 'f', 4).toStdString() + " 0 0 " +
+                               QString::number(size.height(), 'f', 4).toStdString() + " 0 0 cm /Im Do Q";
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&out, placed));
+    QPDFPageDocumentHelper(out).addPage(QPDFPageObjectHelper(out.makeIndirectObject(page)), false);
+    return written(out);
+}
+
+QRectF scannedSheetLabel(int n)
+{
+    // 190 × 127 pt each, 100 pt apart, the block centred on the page.
+    constexpr double scale = 0.44, gap = 100;
+    const QSizeF label = ShippingSamples::labelSize.transposed() * scale;
+    const double left = (letter.width() - 2 * label.width() - gap) / 2;
+    const double top = letter.height() - (letter.height() - 3 * label.height() - 2 * gap) / 2;
+    const int r = n / 2, c = n % 2;
+    return QRectF(left + c * (label.width() + gap), top - (r + 1) * label.height() - r * gap, label.width(),
+                  label.height());
+}
+
+QByteArray scannedSheet()
+{
+    return picturePage(letter, 300, [](Canvas& canvas) {
+        for (int n = 0; n < scannedSheetLabels; ++n)
+            drawLabel(canvas, scannedSheetLabel(n), QuarterTurn::right, n + 1);
+    });
 }
 
 QByteArray rotated(const QByteArray& data, int degrees)

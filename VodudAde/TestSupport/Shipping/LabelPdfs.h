@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 #include <QSizeF>
 
@@ -51,6 +52,16 @@ QByteArray endlessJpx();
 // with a page that never finishes drawing (an image of endlessJpx over the
 // whole page) at each position of `stalled` (0-based, in the whole file).
 QByteArray withStalledPages(int labels, const QList<int>& stalled);
+// One page of `size` that is a single 8-bit grey picture at `dpi` of what
+// `draw` draws, as a scanner or a marketplace's sheet makes it.
+QByteArray picturePage(QSizeF size, double dpi, const std::function<void(Canvas&)>& draw);
+// Where label n (from 0) of scannedSheet lies, and how many there are.
+inline constexpr int scannedSheetLabels = 6;
+QRectF scannedSheetLabel(int n);
+// A Letter sheet of six sample labels lying on their side at 44 % of 4 × 6,
+// two across and three down, numbered from 1 row by row, as one 300 dpi grey
+// picture.
+QByteArray scannedSheet();
 // The same document with every page given a /Rotate.
 QByteArray rotated(const QByteArray& pdf, int degrees);
 // The document with each page changed by `edit`, written again by qpdf.

@@ -1,0 +1,168 @@
+#include "Pdf/PagePictures.h"
+
+#include "Pdf/PdfObjects.h"
+
+#include <QTransform>
+
+#include <cmath>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace VodudAde::PagePictures {
+
+namespace {
+
+// Pages of pictures have a handful of operators; far more, or states and
+// forms nested deeper than any real page, and the page is taken as drawn.
+constexpr int maxOperators = 10'000;
+constexpr std::size_t maxSavedStates = 256;
+constexpr int maxFormDepth = 8;
+
+// Operators that set up the drawing without putting anything on the page:
+// the graphics state, colours (a stencil picture paints in the fill colour),
+// paths that only clip, and marked content.
+bool setsUpOnly(std::string_view op)
+{
+    static const std::set<std::string_view> allowed{
+        "q",  "Q",  "cm", "gs", "w",  "J",  "j",  "M",  "d",   "ri",  "i",   "CS",  "cs",  "SC",  "SCN", "sc",
+        "scn", "G", "g",  "RG", "rg", "K",  "k",  "re", "m",   "l",   "c",   "v",   "y",   "h",   "W",   "W*",
+        "n",  "BMC", "BDC", "EMC", "MP", "DP"};
+    return allowed.contains(op);
+}
+
+class Walk : public QPDFObjectHandle::ParserCallbacks {
+public:
+    Walk(QPDFObjectHandle resources, const QTransform& ctm, int depth, int& operators)
+        : resources_(resources), ctm_(ctm), depth_(depth), operators_(operators)
+    {
+    }
+
+    void contentSize(std::size_t size) override
+    {
+        if (size > pdfStreamLimit)
+            giveUp();
+    }
+
+    void handleObject(QPDFObjectHandle object) override
+    {
+        if (!object.isOperator()) {
+            if (operands_.size() == 6)
+                operands_.erase(operands_.begin());
+            operands_.push_back(object);
+            return;
+        }
+        if (++operators_ > maxOperators)
+            return giveUp();
+        const std::string op = object.getOperatorValue();
+        if (op == "q") {
+            if (saved_.size() >= maxSavedStates)
+                return giveUp();
+            saved_.push_back(ctm_);
+        } else if (op == "Q") {
+            if (!saved_.empty()) {
+                ctm_ = saved_.back();
+                saved_.pop_back();
+            }
+        } else if (op == "cm") {
+            QList<double> m;
+            for (const QPDFObjectHandle& operand : operands_) {
+                if (const auto value = pdfNumber(operand))
+                    m << *value;
+            }
+            if (m.size() != 6)
+                return giveUp();
+            ctm_ = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * ctm_;
+        } else if (op == "Do") {
+            if (operands_.empty() || !operands_.back().isName())
+                return giveUp();
+            place(pdfKey(pdfKey(resources_, "XObject"), operands_.back().getName().c_str() + 1));
+        } else if (!setsUpOnly(op)) {
+            return giveUp();
+        }
+        operands_.clear();
+    }
+
+    void handleEOF() override { complete_ = true; }
+
+    bool complete() const { return complete_ && !gaveUp_; }
+    const std::optional<double>& finest() const { return finest_; }
+
+private:
+    void giveUp()
+    {
+        gaveUp_ = true;
+        terminateParsing();
+    }
+
+    void place(QPDFObjectHandle xobject)
+    {
+        if (!xobject.isStream())
+            return giveUp();
+        if (pdfNameIs(xobject, "Subtype", "Image")) {
+            const auto w = pdfInteger(xobject, "Width"), h = pdfInteger(xobject, "Height");
+            // The picture's unit square as placed: its sides' lengths in points.
+            const double across = std::hypot(ctm_.m11(), ctm_.m12()), down = std::hypot(ctm_.m21(), ctm_.m22());
+            if (!w || !h || *w <= 0 || *h <= 0 || !(across > 0) || !(down > 0))
+                return giveUp();
+            const double dpi = std::max(double(*w) * 72 / across, double(*h) * 72 / down);
+            if (!std::isfinite(dpi))
+                return giveUp();
+            finest_ = std::max(finest_.value_or(0), dpi);
+            return;
+        }
+        if (!pdfNameIs(xobject, "Subtype", "Form") || depth_ >= maxFormDepth)
+            return giveUp();
+        QTransform placed = ctm_;
+        const QList<double> m = pdfNumbers(pdfKey(xobject, "Matrix"));
+        if (m.size() == 6)
+            placed = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * ctm_;
+        QPDFObjectHandle own = pdfKey(xobject, "Resources");
+        Walk form(own.isDictionary() ? own : resources_, placed, depth_ + 1, operators_);
+        try {
+            QPDFObjectHandle::parseContentStream(xobject, &form);
+        } catch (const std::exception&) {
+            return giveUp();
+        }
+        if (!form.complete())
+            return giveUp();
+        if (form.finest())
+            finest_ = std::max(finest_.value_or(0), *form.finest());
+    }
+
+    QPDFObjectHandle resources_;
+    QTransform ctm_;
+    int depth_;
+    int& operators_;
+    std::vector<QTransform> saved_;
+    std::vector<QPDFObjectHandle> operands_;
+    std::optional<double> finest_;
+    bool complete_ = false;
+    bool gaveUp_ = false;
+};
+
+} // namespace
+
+std::optional<double> resolution(QPDFObjectHandle page)
+{
+    try {
+        // An annotation may draw over the pictures; a link draws nothing.
+        for (QPDFObjectHandle annotation : pdfDictionaries(page, "Annots")) {
+            if (!pdfNameIs(annotation, "Subtype", "Link"))
+                return std::nullopt;
+        }
+        int operators = 0;
+        Walk walk(inheritedResources(page), QTransform(), 0, operators);
+        QPDFObjectHandle contents = pdfKey(page, "Contents");
+        if (contents.isNull())
+            return std::nullopt;
+        QPDFObjectHandle::parseContentStream(contents, &walk);
+        if (!walk.complete())
+            return std::nullopt;
+        return walk.finest();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace VodudAde::PagePictures
