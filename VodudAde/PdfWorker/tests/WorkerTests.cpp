@@ -640,7 +640,8 @@ TEST(PdfWorker, APageOverTheMemoryCapIsTooComplex)
 TEST(PdfWorker, LimitsCountTheWorkersOwnProcessorTime)
 {
     PdfWorkerLimits limits;
-    limits.pageDeadline = 2s;
+    // A label page takes a fraction of this, under the sanitizers too.
+    limits.pageDeadline = 3s;
     {
         const auto pdf = opened(LabelPdfs::make(LabelPdfs::Case::fourBySix), limits);
         ASSERT_TRUE(pdf);
@@ -648,7 +649,7 @@ TEST(PdfWorker, LimitsCountTheWorkersOwnProcessorTime)
         ASSERT_GT(pid, 0);
         std::thread starver([pid] {
             ::kill(pid, SIGSTOP);
-            std::this_thread::sleep_for(3s);
+            std::this_thread::sleep_for(4s);
             ::kill(pid, SIGCONT);
         });
         QElapsedTimer clock;
@@ -657,17 +658,20 @@ TEST(PdfWorker, LimitsCountTheWorkersOwnProcessorTime)
         const qint64 took = clock.elapsed();
         starver.join();
         ASSERT_TRUE(found.has_value()) << int(found.error());
-        EXPECT_GE(took, 3000) << "the worker was stopped for 3 s";
+        EXPECT_GE(took, 4000) << "the worker was stopped for 4 s";
         EXPECT_EQ(found->labels.size(), 1);
         EXPECT_FALSE(pdf->isSlow(0));
-        EXPECT_FALSE(pdf->budget(2s).passed());
+        EXPECT_FALSE(pdf->budget(3s).passed());
     }
 
     limits.pageDeadline = 400ms;
     const PdfProtocol::Picture page{PdfProtocol::Picture::Kind::page, 0, {}, {}, {}, 300, true};
     {
-        // Far more drawing than 0.4 s of work: ended when the work is done.
-        PdfWorker spinning(QStringLiteral(PDF_WORKER), limits);
+        // Far more drawing than 0.4 s of work: ended when the work is done,
+        // however slowly the machine lets it get there.
+        PdfWorkerLimits patient = limits;
+        patient.wallClockFactor = 100;
+        PdfWorker spinning(QStringLiteral(PDF_WORKER), patient);
         ASSERT_TRUE(spinning.call(PdfProtocol::Open{hostile("many-lines")}, limits.openDeadline).has_value());
         const auto spentBefore = spinning.spent();
         const auto drawn = spinning.call(page, limits.pageDeadline);

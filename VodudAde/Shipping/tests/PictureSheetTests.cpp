@@ -36,7 +36,7 @@ double childrenSeconds()
 }
 
 // The processor time of `pdftoppm -r 203` drawing the file's page.
-double pdftoppmSeconds(const QByteArray& data)
+[[maybe_unused]] double pdftoppmSeconds(const QByteArray& data)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sheet.pdf"));
@@ -75,8 +75,7 @@ TEST(PictureSheets, AScannedSheetConvertsEveryLabelInAFewDrawingsTime)
         ASSERT_TRUE(page);
         checks << ConversionCheck::run(*page, item.crop, item.turn, ShippingSamples::labelSize, 203);
     }
-    const double used = processSeconds() - before;
-    const double drawing = pdftoppmSeconds(data);
+    [[maybe_unused]] const double used = processSeconds() - before;
 
     ASSERT_EQ(scan->items.size(), LabelPdfs::scannedSheetLabels);
     for (int n = 0; n < LabelPdfs::scannedSheetLabels; ++n) {
@@ -90,6 +89,10 @@ TEST(PictureSheets, AScannedSheetConvertsEveryLabelInAFewDrawingsTime)
         EXPECT_TRUE(checks[n].isOK()) << checks[n].summary().toStdString();
     }
     EXPECT_TRUE(scan->unreadAreas.isEmpty());
+    // The sanitizers slow this side down, not poppler's command.
+#if !defined(__SANITIZE_ADDRESS__)
+    const double drawing = pdftoppmSeconds(data);
     ASSERT_GT(drawing, 0);
     EXPECT_LT(used, 20 * drawing) << used << " s of processor time, pdftoppm " << drawing << " s";
+#endif
 }
