@@ -74,8 +74,10 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
                           const std::atomic_bool* cancel = nullptr);
 
 // Every queue's state by queue name, in one request; empty when the server
-// doesn't answer within its patience.
-QHash<QString, QueueState> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(5000)});
+// doesn't answer within its patience. The printer monitor asks every few
+// seconds on the window's thread: a local server answers at once, and one
+// that doesn't is given up soon.
+QHash<QString, QueueState> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(2000)});
 
 // Words from a print server as they may be shown: line breaks and tabs
 // become spaces, other control characters and the characters that turn

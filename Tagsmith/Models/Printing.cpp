@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFutureWatcher>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMutexLocker>
 #include <QPageLayout>
@@ -28,6 +29,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
@@ -475,8 +477,12 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     if (!future.isFinished() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QProgressDialog panel(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"),
-                              QObject::tr("Cancel"), 0, 0);
+        QProgressDialog panel;
+        auto* label = new QLabel;
+        label->setTextFormat(Qt::PlainText); // a design's name, never markup
+        panel.setLabel(label);
+        panel.setLabelText(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"));
+        panel.setRange(0, 0);
         panel.setWindowTitle(QStringLiteral("Printing"));
         panel.setWindowModality(Qt::ApplicationModal);
         panel.setMinimumDuration(0);
@@ -486,12 +492,15 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
             // The request ends at its next look at the flag; its job, if the
             // queue already has it, is cancelled there.
             cancel->store(true);
-            panel.setLabelText(QStringLiteral("Cancelling…"));
-            panel.setCancelButton(nullptr);
+            panel.setLabelText(QString::fromUtf8("Cancelling…"));
+            if (auto* button = panel.findChild<QPushButton*>())
+                button->setEnabled(false);
         });
         panel.show();
         if (!future.isFinished())
             loop.exec();
+    } else if (!future.isFinished()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
     future.waitForFinished();
     return future.result();
