@@ -35,6 +35,17 @@ inline const QString labelQueue = QStringLiteral("Tagsmith_Zebra_ZD420");
 inline const QString closedQueue = QStringLiteral("TagsmithClosed");
 inline const QString closedReason = QStringLiteral("Paper jam in tray 2");
 
+// A queue paused but taking jobs, and the reason it was given.
+inline const QString pausedQueue = QStringLiteral("TagsmithPaused");
+inline const QString pausedReason = QStringLiteral("Out of labels: load a new roll");
+// A queue refusing jobs with a reason that holds markup, a line break, a
+// bell and a right-to-left override; and that reason as it may be shown.
+inline const QString hostileQueue = QStringLiteral("TagsmithHostile");
+inline const QString hostileReasonShown =
+    QStringLiteral("Jam <a href=\"http://example.invalid/x\">here</a> see <img src=\"file:///dev/zero\">");
+// A queue a test deletes while it prints to it.
+inline const QString doomedQueue = QStringLiteral("TagsmithDoomed");
+
 // What a job sent to the closed queue is told: the title of the message,
 // then its detail.
 inline QString refusedTitle(const QString& job)

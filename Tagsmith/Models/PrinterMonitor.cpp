@@ -17,8 +17,12 @@ static const QString colorKey = QStringLiteral("colorPrinters");
 PrinterQueues PrinterQueues::fromSystem()
 {
     PrinterQueues result;
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-        result.queues.append({info.printerName(), info.makeAndModel()});
+    const QHash<QString, QueueState> states = queueStates();
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
+        // An instance ("queue/name") is in the state of its queue.
+        const QString queue = info.printerName().section(u'/', 0, 0);
+        result.queues.append({info.printerName(), info.makeAndModel(), states.value(queue)});
+    }
     const QString fallback = QPrinterInfo::defaultPrinterName();
     if (!fallback.isEmpty())
         result.defaultQueue = fallback;
@@ -96,7 +100,7 @@ void PrinterMonitor::refresh()
     QList<Printer> printers;
     printers.reserve(queues.queues.size());
     for (const auto& queue : queues.queues)
-        printers.append({queue.name, queue.model});
+        printers.append({queue.name, queue.model, queue.state});
     if (printers != m_printers) {
         m_printers = printers;
         emit printersChanged();

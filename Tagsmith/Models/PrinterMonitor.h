@@ -3,6 +3,8 @@
 // the system default, the printer the user chose and the user's colour
 // answers per printer. Kept fresh every 3 s while the application is in
 // front, and on every activation and window focus change.
+#include "Tagsmith/Models/PrintQueue.h"
+
 #include "Model/InkMode.h"
 #include "Output/PrinterStatus.h"
 
@@ -20,11 +22,12 @@
 namespace Tagsmith {
 
 // What the printing system tells: queue names in its order, each queue's
-// make and model (empty when unknown), and the default queue.
+// make and model (empty when unknown) and state, and the default queue.
 struct PrinterQueues {
     struct Queue {
         QString name;
         QString model;
+        QueueState state = {};
     };
     QList<Queue> queues;
     std::optional<QString> defaultQueue;
@@ -47,7 +50,11 @@ public:
     struct Printer {
         QString name;
         QString model;
+        // Whether the queue takes jobs and prints them, and why not.
+        QueueState state = {};
         QString displayName() const;
+        // The queue refuses jobs or is paused: jobs sent to it won't print now.
+        bool needsAttention() const { return !state.accepting || state.paused; }
         bool operator==(const Printer&) const = default;
     };
 

@@ -2,6 +2,9 @@
 
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Models/PrintQueue.h"
+#include "Tagsmith/Models/PrintSpool.h"
+
+#include "Core/Text.h"
 
 #include "Output/LabelPages.h"
 #include "Output/PDFFindings.h"
@@ -13,18 +16,24 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMutexLocker>
 #include <QPageLayout>
+#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStringList>
-#include <QTemporaryFile>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
 
@@ -380,19 +389,132 @@ QString fileNotWritten()
                              "print again.");
 }
 
+// The job is drawn into the temporary folder before it goes to the queue:
+// when that can't be written, the printer is not to blame.
+QString spoolNotWritten(const QString& why)
+{
+    const QString folder = QDir::toNativeSeparators(QDir::tempPath());
+    return Text::sentences(QString::fromUtf8("The job couldn’t be prepared in this computer’s temporary folder (")
+                               + folder + QStringLiteral("): ") + why,
+                           QString::fromUtf8("Check that the folder exists and can be written to, then print again."));
+}
+
+// A spool Qt couldn't finish: the disk filled under it.
+QString spoolCutShort()
+{
+    return QString::fromUtf8("The job couldn’t be prepared: the disk that holds this computer’s temporary folder (")
+        + QDir::toNativeSeparators(QDir::tempPath()) + QString::fromUtf8(") is full. Free some space on it, then "
+                                                                         "print again.");
+}
+
 QString notPrintedTitle(const QString& title)
 {
     return QString::fromUtf8("“") + title + QString::fromUtf8("” couldn’t be printed");
 }
 
+QString waitingTitle(const QString& title)
+{
+    return QString::fromUtf8("“") + title + QString::fromUtf8("” is waiting to print");
+}
+
+// The 0-based pages to draw, in order: the dialog's page ranges when it
+// chose some, else every page.
+QList<std::pair<qint64, qint64>> pageSpans(const QPrinter& printer, qint64 count)
+{
+    QList<std::pair<qint64, qint64>> spans;
+    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
+        for (const QPageRanges::Range& range : printer.pageRanges().toRangeList()) {
+            const qint64 first = std::max<qint64>(range.from, 1) - 1;
+            const qint64 last = std::min<qint64>(std::max(range.to, range.from), count) - 1;
+            if (first <= last)
+                spans.append({first, last});
+        }
+        return spans;
+    }
+    if (count > 0)
+        spans.append({0, count - 1});
+    return spans;
+}
+
+// Whether Qt finished the document it drew into the spool: a write cut
+// short by a full disk leaves it without its end, and Qt says nothing.
+bool spoolComplete(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 16)
+        return false;
+    file.seek(file.size() - std::min<qint64>(file.size(), 64));
+    return file.readAll().contains("%%EOF");
+}
+
+// Hands the spool to the queue on a pool thread while this thread goes on
+// answering the window. For the first moment the window takes no input (a
+// local queue answers at once); then a panel with Cancel shows, modal, until
+// the queue has answered or the patience ran out.
+QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpool> spool, const QString& title,
+                                 QueueOptions options, PrintServer server)
+{
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    QFuture<QueueAnswer> future = QtConcurrent::run([=, options = std::move(options)] {
+        try {
+            return submitToQueue(queue, spool->fileName(), title, options, server, cancel.get());
+        } catch (const std::exception&) {
+            return QueueAnswer{QueueAnswer::Kind::refused, 0,
+                               QString::fromUtf8("This computer ran short of memory while sending the job. Close "
+                                                 "other programs, then print again.")};
+        }
+    });
+    if (!QCoreApplication::instance()) {
+        future.waitForFinished();
+        return future.result();
+    }
+    QFutureWatcher<QueueAnswer> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<QueueAnswer>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(future);
+    if (!future.isFinished()) {
+        QTimer::singleShot(400, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!future.isFinished() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QProgressDialog panel;
+        auto* label = new QLabel;
+        label->setTextFormat(Qt::PlainText); // a design's name, never markup
+        panel.setLabel(label);
+        panel.setLabelText(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"));
+        panel.setRange(0, 0);
+        panel.setWindowTitle(QStringLiteral("Printing"));
+        panel.setWindowModality(Qt::ApplicationModal);
+        panel.setMinimumDuration(0);
+        panel.setAutoClose(false);
+        panel.setAutoReset(false);
+        QObject::connect(&panel, &QProgressDialog::canceled, &loop, [&] {
+            // The request ends at its next look at the flag; its job, if the
+            // queue already has it, is cancelled there.
+            cancel->store(true);
+            panel.setLabelText(QString::fromUtf8("Cancelling…"));
+            if (auto* button = panel.findChild<QPushButton*>())
+                button->setEnabled(false);
+        });
+        panel.show();
+        if (!future.isFinished())
+            loop.exec();
+    } else if (!future.isFinished()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    future.waitForFinished();
+    return future.result();
+}
+
 } // namespace
 
-PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress)
+PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress,
+                        const PrintJobChoices& choices)
 {
     const ProtectedPrint::Destination destination = destinationOf(printer, true);
     const bool toQueue = ProtectedPrint::goesToPrinter(destination);
     const PrintOutcome failed{PrintOutcome::Kind::failed,
-                              destination.outputFileName.isEmpty() ? printerDidNotTake() : fileNotWritten()};
+                              destination.outputFileName.isEmpty() ? printerDidNotTake() : fileNotWritten(), {}};
     if (view.count() < 1)
         return failed;
     QString model;
@@ -401,26 +523,23 @@ PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool show
     const Calibration correction = view.calibration(destination);
     const InkMode ink = view.inkMode(destination, model);
 
-    qint64 first = 0;
-    qint64 last = view.count() - 1;
-    if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
-        first = std::max<qint64>(printer.fromPage() - 1, 0);
-        last = std::min<qint64>(std::max(printer.toPage(), printer.fromPage()) - 1, last);
-    }
-    if (last < first)
+    const auto spans = pageSpans(printer, view.count());
+    if (spans.isEmpty())
         return failed;
+    qint64 pageCount = 0;
+    for (const auto& [first, last] : spans)
+        pageCount += last - first + 1;
 
     // Qt's CUPS engine hands what it drew to the queue itself and drops the
     // answer, so a queue that refuses the job would pass for one that
-    // printed it. It draws into a file of ours instead (no ".pdf" ending, so
-    // it stays the queue's engine with the dialog's settings), and the file
+    // printed it. It draws into a spool of ours instead (no ".pdf" ending, so
+    // it stays the queue's engine with the dialog's settings), and the spool
     // goes to the queue below.
-    std::unique_ptr<QTemporaryFile> spool;
+    std::shared_ptr<PrintSpool> spool;
     if (toQueue) {
-        spool = std::make_unique<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("tagsmith-job-XXXXXX")));
-        if (!spool->open())
-            return failed;
-        spool->close();
+        spool = std::make_shared<PrintSpool>();
+        if (!spool->isValid())
+            return {PrintOutcome::Kind::failed, spoolNotWritten(spool->errorString()), {}};
         printer.setOutputFileName(spool->fileName());
     }
     const auto toQueueAgain = qScopeGuard([&] {
@@ -430,47 +549,60 @@ PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool show
 
     QPainter painter;
     if (!painter.begin(&printer))
-        return failed;
+        return spool ? PrintOutcome{PrintOutcome::Kind::failed,
+                                    spoolNotWritten(QStringLiteral("the file couldn’t be opened")), {}}
+                     : failed;
 
     std::unique_ptr<QProgressDialog> progress;
     if (showProgress && qobject_cast<QApplication*>(QCoreApplication::instance())) {
         progress = std::make_unique<QProgressDialog>(QObject::tr("Printing…"), QObject::tr("Cancel"), 0,
-                                                     int(std::min<qint64>(last - first + 1, INT_MAX)));
+                                                     int(std::min<qint64>(pageCount, INT_MAX)));
         progress->setWindowModality(Qt::ApplicationModal);
         progress->setMinimumDuration(500);
     }
 
     const qreal pixelsPerPoint = printer.resolution() / 72.0;
     bool ok = true;
-    for (qint64 i = first; i <= last; ++i) {
-        if (i > first && !printer.newPage()) {
-            ok = false;
-            break;
-        }
-        view.drawPage(painter, i, correction, ink, pixelsPerPoint, destination);
-        if (progress) {
-            progress->setValue(int(std::min<qint64>(i - first + 1, INT_MAX)));
-            QCoreApplication::processEvents();
-            if (progress->wasCanceled()) {
-                printer.abort();
+    qint64 drawn = 0;
+    for (const auto& [first, last] : spans) {
+        for (qint64 i = first; ok && i <= last; ++i) {
+            if (drawn > 0 && !printer.newPage()) {
                 ok = false;
                 break;
             }
+            view.drawPage(painter, i, correction, ink, pixelsPerPoint, destination);
+            ++drawn;
+            if (progress) {
+                progress->setValue(int(std::min<qint64>(drawn, INT_MAX)));
+                QCoreApplication::processEvents();
+                if (progress->wasCanceled()) {
+                    printer.abort();
+                    ok = false;
+                }
+            }
         }
+        if (!ok)
+            break;
     }
     const bool ended = painter.end();
     progress.reset();
     if (printer.printerState() == QPrinter::Aborted)
-        return {PrintOutcome::Kind::cancelled, {}};
+        return {PrintOutcome::Kind::cancelled, {}, {}};
+    if (spool && (!ended || printer.printerState() == QPrinter::Error || !spoolComplete(spool->fileName())))
+        return {PrintOutcome::Kind::failed, spoolCutShort(), {}};
     if (!ok || !ended || printer.printerState() == QPrinter::Error)
         return failed;
     if (spool) {
-        const QueueAnswer answer =
-            submitToQueue(destination.printerName, spool->fileName(), printer.docName(), queueOptions(printer));
-        if (!answer.accepted)
-            return {PrintOutcome::Kind::failed, answer.refusal};
+        const QueueAnswer answer = submitWhileAnswering(destination.printerName, spool, printer.docName(),
+                                                        queueOptions(printer, choices.landscape), choices.server);
+        switch (answer.kind) {
+        case QueueAnswer::Kind::accepted: break;
+        case QueueAnswer::Kind::waiting: return {PrintOutcome::Kind::printed, {}, answer.words};
+        case QueueAnswer::Kind::cancelled: return {PrintOutcome::Kind::cancelled, {}, {}};
+        case QueueAnswer::Kind::refused: return {PrintOutcome::Kind::failed, answer.words, {}};
+        }
     }
-    return {PrintOutcome::Kind::printed, {}};
+    return {PrintOutcome::Kind::printed, {}, {}};
 }
 
 namespace {
@@ -492,10 +624,12 @@ private:
 
 class PrinterOperation final : public ProtectedPrint::Operation {
 public:
-    PrinterOperation(QPrinter& printer, const PagedPrintView& view, std::optional<PrintOutcome>& outcome)
+    PrinterOperation(QPrinter& printer, const PagedPrintView& view, const PrintJobChoices& choices,
+                     std::optional<PrintOutcome>& outcome)
         : m_printer(printer)
         , m_settings(printer)
         , m_view(view)
+        , m_choices(choices)
         , m_outcome(outcome)
     {
         m_settings.setSpool();
@@ -506,7 +640,7 @@ public:
     void setShowsProgressPanel(bool shows) override { m_progress = shows; }
     bool run() override
     {
-        m_outcome = printPages(m_printer, m_view, m_progress);
+        m_outcome = printPages(m_printer, m_view, m_progress, m_choices);
         return m_outcome->printed();
     }
 
@@ -514,6 +648,7 @@ private:
     QPrinter& m_printer;
     PrinterJobSettings m_settings;
     const PagedPrintView& m_view;
+    const PrintJobChoices& m_choices;
     std::optional<PrintOutcome>& m_outcome;
     bool m_progress = false;
 };
@@ -554,6 +689,8 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
         options.printToFile = false;
         PrinterJobSettings settings(*printer);
         std::optional<PrintOutcome> ran;
+        PrintJobChoices choices;
+        choices.server = environment.server;
         const ProtectedPrint::Outcome outcome = ProtectedPrint::run(
             settings, title,
             [&](ProtectedPrint::JobSettings&) {
@@ -561,12 +698,14 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
                 // before the dialog returns counts as a cancel.
                 std::optional<bool> answered;
                 ask(*printer, options, nullptr, [&answered](bool accepted) { answered = accepted; });
-                if (answered.value_or(false))
+                if (answered.value_or(false)) {
+                    choices.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
                     applyPageSetup(*printer, view->page());
+                }
                 return answered.value_or(false);
             },
             [&](ProtectedPrint::JobSettings&) -> std::unique_ptr<ProtectedPrint::Operation> {
-                return std::make_unique<PrinterOperation>(*printer, *view, ran);
+                return std::make_unique<PrinterOperation>(*printer, *view, choices, ran);
             });
         if (outcome == ProtectedPrint::Outcome::notAPrinter && environment.report)
             environment.report(QStringLiteral("No PDF can be saved"),
@@ -578,6 +717,8 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
         if (outcome == ProtectedPrint::Outcome::failed && ran && ran->kind == PrintOutcome::Kind::failed
             && environment.report)
             environment.report(notPrintedTitle(title), ran->failure);
+        if (ran && ran->printed() && !ran->waiting.isEmpty() && environment.report)
+            environment.report(waitingTitle(title), ran->waiting);
         if (completion)
             completion(outcome == ProtectedPrint::Outcome::printed);
         return;
@@ -590,17 +731,25 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
     options.pageCount = view->count();
     PrintCompletion* raw = done.get();
     const auto report = environment.report;
-    ask(*printer, options, window, [printer, view, showProgress, raw, report, title](bool accepted) {
-        PrintOutcome outcome{PrintOutcome::Kind::cancelled, {}};
+    const auto server = environment.server;
+    ask(*printer, options, window, [printer, view, showProgress, raw, report, title, server](bool accepted) {
+        PrintOutcome outcome{PrintOutcome::Kind::cancelled, {}, {}};
         if (accepted) {
+            PrintJobChoices choices;
+            choices.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
+            choices.server = server;
             // Another printer chosen in the dialog may have brought its own
             // paper; the job keeps the label's exact page.
             applyPageSetup(*printer, view->page());
-            outcome = printPages(*printer, *view, showProgress);
+            outcome = printPages(*printer, *view, showProgress, choices);
             // A job the queue or the file did not take is said, not dropped
-            // silently (a cancel says nothing).
+            // silently (a cancel says nothing); so is one that waits in a
+            // paused queue, which counts as printed: it prints once the
+            // queue is resumed, and printing it again would print it twice.
             if (outcome.kind == PrintOutcome::Kind::failed && report)
                 report(notPrintedTitle(title), outcome.failure);
+            if (outcome.printed() && !outcome.waiting.isEmpty() && report)
+                report(waitingTitle(title), outcome.waiting);
         }
         raw->didRun(outcome.printed());
     });

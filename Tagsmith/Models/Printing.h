@@ -7,6 +7,7 @@
 // calibration and drawn black-only on a black-only printer; in a preview and
 // when the print dialog writes a file, pages are drawn uncorrected and in
 // colour.
+#include "Tagsmith/Models/PrintQueue.h"
 #include "Tagsmith/Models/PrinterMonitor.h"
 
 #include "Batch/ResolvedLabel.h"
@@ -27,6 +28,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -171,6 +173,9 @@ struct PrintEnvironment {
     std::function<void(const QString& title, const QString& detail)> report; // failures the user must see
     Ask ask;                                   // empty: QPrintDialog
     std::function<QWidget*()> window;          // empty: the active window, else the main window
+    // Where jobs are handed (empty: the system's print server), and how
+    // long it may stay silent meanwhile.
+    PrintServer server;
 
     // The dialog step used when `ask` is empty.
     static void askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
@@ -209,14 +214,28 @@ struct PrintOutcome {
     Kind kind = Kind::failed;
     // Why a failed job failed and what to do, for the detail of a message.
     QString failure;
+    // A job the queue took but keeps (a paused queue): why it waits and what
+    // to do. It was accepted, and prints once the queue is resumed.
+    QString waiting;
     bool printed() const { return kind == Kind::printed; }
 };
 
-// Draws the view's pages (the dialog's page range, if any) on the printer,
+// What a job carries besides the printer's own settings.
+struct PrintJobChoices {
+    // Landscape was chosen in the dialog: the page is drawn as it is and
+    // the queue is asked to turn it.
+    bool landscape = false;
+    // Where the job is handed, and how long it may stay silent meanwhile.
+    PrintServer server;
+};
+
+// Draws the view's pages (the dialog's page ranges, if any) on the printer,
 // with the correction and ink of its destination. A job for a print queue is
-// drawn into a file and handed to the queue, whose answer decides: printed
-// only when the queue took it.
-PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress);
+// drawn into a spool file and handed to the queue off the window's thread,
+// the window answering meanwhile and a panel with Cancel showing when it
+// takes a moment; the queue's answer decides: printed only when it took it.
+PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress,
+                        const PrintJobChoices& choices = {});
 
 // Runs one job: preselects the monitor's printer, hands the monitor's ink
 // answers to the view, shows the print dialog and prints. `completion`

@@ -3,6 +3,8 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include "Core/Text.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDesktopServices>
@@ -63,10 +65,50 @@ QString PrinterBadge::statusText(const PrinterStatus& status)
     return QStringLiteral("No printer");
 }
 
-QString PrinterBadge::statusHelp(const PrinterStatus& status)
+namespace {
+
+// A tooltip reads as rich text whenever it looks like some; one that holds a
+// print server's words is shown as the words, escaped.
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
+
+QString quoted(const QString& name)
+{
+    return QString::fromUtf8("“") + name + QString::fromUtf8("”");
+}
+
+// Why a ready queue won't print now, as a sentence: "“Office” is paused:
+// Out of paper." The reason is the server's, already made plain.
+QString queueTrouble(const PrinterMonitor::Printer& printer)
+{
+    const QString what = !printer.state.accepting ? QString::fromUtf8(" isn’t accepting jobs")
+                                                  : QStringLiteral(" is paused");
+    return VodudAde::Text::sentences(
+        quoted(printer.name) + what
+            + (printer.state.reason.isEmpty() ? QString() : QStringLiteral(": ") + printer.state.reason),
+        {});
+}
+
+} // namespace
+
+bool PrinterBadge::needsAttention() const
+{
+    if (m_monitor.status().kind() != PrinterStatus::Case::ready)
+        return true;
+    const auto current = m_monitor.currentPrinter();
+    return current && current->needsAttention();
+}
+
+QString PrinterBadge::statusHelp(const PrinterStatus& status, const std::optional<PrinterMonitor::Printer>& current)
 {
     switch (status.kind()) {
     case PrinterStatus::Case::ready:
+        if (current && current->needsAttention())
+            return queueTrouble(*current) + QStringLiteral(" Click for Printer Setup.");
         return QStringLiteral("Printing to %1. Click for Printer Setup.").arg(status.name());
     case PrinterStatus::Case::notFound:
         return QStringLiteral("%1 isn’t connected. Click for Printer Setup.").arg(status.name());
@@ -79,9 +121,10 @@ QString PrinterBadge::statusHelp(const PrinterStatus& status)
 void PrinterBadge::refresh()
 {
     const PrinterStatus status = m_monitor.status();
+    const QString help = statusHelp(status, m_monitor.currentPrinter());
     setText(statusText(status));
-    setToolTip(statusHelp(status));
-    setAccessibleName(statusHelp(status));
+    setToolTip(plainToolTip(help));
+    setAccessibleName(help);
     updateGeometry();
     update();
 }
@@ -104,9 +147,8 @@ void PrinterBadge::paintEvent(QPaintEvent*)
         p.setBrush(palette().color(QPalette::Midlight));
         p.drawRoundedRect(rect().adjusted(0, 1, 0, -1), 5, 5);
     }
-    const bool ready = m_monitor.status().kind() == PrinterStatus::Case::ready;
     p.setPen(Qt::NoPen);
-    p.setBrush(ready ? QColor(0x34, 0xc7, 0x59) : QColor(0xff, 0x95, 0x00));
+    p.setBrush(needsAttention() ? QColor(0xff, 0x95, 0x00) : QColor(0x34, 0xc7, 0x59));
     p.drawEllipse(QRectF(4, height() / 2.0 - 4, 8, 8));
     p.setPen(palette().color(QPalette::ButtonText));
     const QRect textRect(4 + 8 + 6, 0, qMin(140, width() - 22), height());
@@ -206,7 +248,7 @@ void PrinterStatusView::fitFirstLine()
     const QString shown = words.join(u' ');
     if (m_first->text() != shown)
         m_first->setText(shown);
-    m_first->setToolTip(shown == m_firstText ? QString() : m_firstText);
+    m_first->setToolTip(shown == m_firstText ? QString() : plainToolTip(m_firstText));
 }
 
 void PrinterStatusView::refresh()
@@ -216,6 +258,18 @@ void PrinterStatusView::refresh()
     switch (status.kind()) {
     case PrinterStatus::Case::ready: {
         const auto printer = m_monitor.printerNamed(status.name());
+        if (printer && printer->needsAttention()) {
+            m_icon->setPixmap(
+                SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+            m_firstText = quoted(printer->name)
+                + (!printer->state.accepting ? QString::fromUtf8(" isn’t accepting jobs") : QStringLiteral(" is paused"));
+            const QString advice = !printer->state.accepting
+                ? QString::fromUtf8("Jobs sent to it are turned away until it accepts them again. Fix it in the "
+                                    "system’s printer settings, or choose another printer.")
+                : QString::fromUtf8("Jobs sent to it wait until it’s resumed in the system’s printer settings.");
+            m_second->setText(VodudAde::Text::sentences(printer->state.reason, advice));
+            break;
+        }
         m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("checkmark.circle.fill"), 20, QColor(0x34, 0xc7, 0x59),
                                               devicePixelRatioF()));
         m_firstText = QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name());
@@ -242,7 +296,9 @@ void PrinterStatusView::refresh()
     fitFirstLine();
     setAccessibleName(m_firstText);
     setAccessibleDescription(m_second->text());
-    m_openSettings->setVisible(status.kind() != PrinterStatus::Case::ready);
+    const bool ready = status.kind() == PrinterStatus::Case::ready;
+    const auto current = ready ? m_monitor.printerNamed(status.name()) : std::nullopt;
+    m_openSettings->setVisible(!ready || (current && current->needsAttention()));
     if (m_setup)
         m_setup->setText(m_monitor.printers().size() >= 2 ? QStringLiteral("Choose Printer…")
                                                           : QStringLiteral("Printer Setup…"));

@@ -24,9 +24,13 @@ class PrinterBadge : public QAbstractButton {
 public:
     PrinterBadge(PrinterMonitor& monitor, std::function<void()> open, QWidget* parent = nullptr);
 
-    // The one-line text and the hover help for the monitor's status.
+    // The one-line text and the hover help for the monitor's status; the
+    // help of a ready queue says so when it refuses jobs or is paused.
     static QString statusText(const VodudAde::PrinterStatus& status);
-    static QString statusHelp(const VodudAde::PrinterStatus& status);
+    static QString statusHelp(const VodudAde::PrinterStatus& status,
+                              const std::optional<PrinterMonitor::Printer>& current = std::nullopt);
+    // Orange instead of green: no ready printer, or one that won't print now.
+    bool needsAttention() const;
 
     QSize sizeHint() const override;
 

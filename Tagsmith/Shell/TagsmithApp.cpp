@@ -1,8 +1,10 @@
 #include "Tagsmith/Shell/TagsmithApp.h"
 
 #include "Core/SettingsFile.h"
+#include "PdfWorker/PdfWorker.h"
 #include "Tagsmith/Kit/ExportPanels.h"
 #include "Tagsmith/Models/BenchModel.h"
+#include "Tagsmith/Models/PrintSpool.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 #include "Tagsmith/Shell/MainWindow.h"
 #include "Tagsmith/Shell/Tabs.h"
@@ -171,6 +173,12 @@ int TagsmithApp::main(int argc, char** argv)
     // A second launch hands its first file to the running one.
     if (TagsmithApp::handOff(files.value(0)))
         return 0;
+
+    // A session ending or a `kill` during a print leaves no spool of the
+    // user's labels behind; a copy ended by one that can't be caught left
+    // its spool to this start.
+    VodudAde::PdfWorker::removeFoldersOnSignals();
+    PrintSpool::sweep();
 
     // The model exists, fully loaded, before any window.
     BenchModel& model = BenchModel::shared();

@@ -53,19 +53,20 @@ std::vector<std::string> keptEnvironment(const QString& runtimeFolder)
     return kept;
 }
 
-// The private runtime folders of the workers this process runs, for a
-// signal's handler to remove: fixed slots of plain bytes, claimed and
-// published through lock-free atomics, so that the handler reads them
-// without a lock or an allocation.
+// The private runtime folders of the workers this process runs, and the
+// files others publish (a print job's spool), for a signal's handler to
+// remove: fixed slots of plain bytes, claimed and published through
+// lock-free atomics, so that the handler reads them without a lock or an
+// allocation.
 constexpr int folderSlots = 64;
 struct FolderSlot {
-    std::atomic<int> state{0}; // 0 free, 1 being written, 2 published
+    std::atomic<int> state{0}; // 0 free, 1 being written, 2 a folder, 3 a file
     char path[PATH_MAX];
 };
 FolderSlot folders[folderSlots];
 static_assert(std::atomic<int>::is_always_lock_free);
 
-int publishFolder(const QString& folder)
+int publishPath(const QString& folder, int kind)
 {
     const QByteArray path = QFile::encodeName(folder);
     if (path.isEmpty() || path.size() >= PATH_MAX)
@@ -75,11 +76,16 @@ int publishFolder(const QString& folder)
         if (folders[i].state.compare_exchange_strong(free, 1)) {
             std::memcpy(folders[i].path, path.constData(), std::size_t(path.size()));
             folders[i].path[path.size()] = 0;
-            folders[i].state.store(2);
+            folders[i].state.store(kind);
             return i;
         }
     }
     return -1;
+}
+
+int publishFolder(const QString& folder)
+{
+    return publishPath(folder, 2);
 }
 
 void withdrawFolder(int slot)
@@ -88,11 +94,14 @@ void withdrawFolder(int slot)
         folders[slot].state.store(0);
 }
 
-// Only what is safe in a signal handler: rmdir, raise.
+// Only what is safe in a signal handler: unlink, rmdir, raise.
 void removeFoldersAndEnd(int signal)
 {
     for (FolderSlot& slot : folders) {
-        if (slot.state.load() == 2)
+        const int state = slot.state.load();
+        if (state == 3)
+            ::unlink(slot.path);
+        else if (state == 2)
             ::rmdir(slot.path);
     }
     // The handler was reset on entry: the signal now ends the process as it
@@ -222,6 +231,16 @@ void PdfWorker::catchEndingSignals(void (*handler)(int))
 void PdfWorker::removeFoldersOnSignals()
 {
     catchEndingSignals(removeFoldersAndEnd);
+}
+
+int PdfWorker::removeOnEndingSignal(const QString& file)
+{
+    return publishPath(file, 3);
+}
+
+void PdfWorker::keepOnEndingSignal(int slot)
+{
+    withdrawFolder(slot);
 }
 
 QString PdfWorker::defaultProgram()

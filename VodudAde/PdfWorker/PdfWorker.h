@@ -78,11 +78,17 @@ public:
 
     // "tagsmith-pdf-worker" beside the running program.
     static QString defaultProgram();
-    // For a command: SIGINT, SIGTERM and SIGHUP (a terminal closed, a
-    // `timeout`, a service stopped) first remove the private runtime folders
-    // of the workers running, then end the program as they would have. A
-    // signal the program ignores or handles is left so.
+    // For a command and the application: SIGINT, SIGTERM and SIGHUP (a
+    // terminal closed, a `timeout`, a session ended) first remove the
+    // private runtime folders of the workers running and the files below,
+    // then end the program as they would have. A signal the program ignores
+    // or handles is left so.
     static void removeFoldersOnSignals();
+    // A file of this process's own that the handler of
+    // removeFoldersOnSignals removes too (a print job's spool), until
+    // keepOnEndingSignal withdraws it; the slot, or -1 when none is free.
+    static int removeOnEndingSignal(const QString& file);
+    static void keepOnEndingSignal(int slot);
     // Sets `handler` for SIGINT, SIGTERM and SIGHUP, each reset to the
     // default as it is caught, so that the handler ends by raising it again;
     // a signal ignored (nohup) or handled already is left so.

@@ -8,6 +8,7 @@
 #include "Output/SheetLayout.h"
 #include "Render/PrintGeometry.h"
 
+#include <QPageRanges>
 #include <QPrintEngine>
 #include <QPushButton>
 #include <cups/cups.h>
@@ -173,33 +174,80 @@ TEST(PrintRefusalCups, AJobTheQueueTakesKeepsTheDialogsChoices)
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
     monitor.setChosen(PrintTest::officeQueue);
-    PrintTest::Environment env(&monitor);
-    env.choose = [](QPrinter& printer) {
-        printer.setCopyCount(2);
-        printer.setCollateCopies(true);
+    const LabelTemplate tag = PrintTest::builtIn("Price Tag");
+    const auto labels = PrintTest::labels(tag, 4);
+    const auto cupsOptions = [](QPrinter& printer, QStringList options) {
         // As the printer's properties in the dialog leave them; the hold
         // keeps the job in the queue to be read.
-        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00),
-                                           QStringList{QStringLiteral("job-hold-until"), QStringLiteral("indefinite")});
-        return true;
+        options << QStringLiteral("job-hold-until") << QStringLiteral("indefinite");
+        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
     };
-    const LabelTemplate tag = PrintTest::builtIn("Price Tag");
-    const auto labels = PrintTest::labels(tag, 3);
-    auto view = std::make_shared<PagedPrintView>(PrintGeometry(tag.size, tag.print).paper, labels.size(),
-                                                 PrinterCalibrations{}, drawRollJobPage(labels, tag));
-    const QString title = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-held"));
-    std::optional<bool> outcome;
-    runPrintJob(env.environment, view, title, false, false, [&](bool ok) { outcome = ok; });
-    EXPECT_EQ(outcome, std::optional<bool>(true));
-    EXPECT_TRUE(env.reports.isEmpty());
 
-    const auto job = pendingJob(PrintTest::officeQueue, title);
-    ASSERT_TRUE(job) << "the job isn't in the queue";
-    cupsCancelJob2(CUPS_HTTP_DEFAULT, PrintTest::officeQueue.toUtf8().constData(), job->id, 1);
-    EXPECT_EQ(job->attributes.value("job-name"), title);
-    EXPECT_EQ(job->attributes.value("copies"), "2");
-    EXPECT_EQ(job->attributes.value("Collate"), "true");
-    EXPECT_EQ(job->attributes.value("job-hold-until"), "indefinite");
-    EXPECT_EQ(job->attributes.value("sides"), "one-sided");
-    EXPECT_EQ(job->attributes.value("media"), "Custom.162x90"); // the label's own page, in points
+    struct Case {
+        const char* why;
+        std::function<void(QPrinter&)> choose;
+        QMap<QString, QString> recorded; // the job's attributes as the server keeps them
+        QList<qint64> drawn;             // the pages drawn into the job, from 0
+    };
+    const QList<Case> cases{
+        {"copies, collated",
+         [](QPrinter& p) {
+             p.setCopyCount(2);
+             p.setCollateCopies(true);
+         },
+         {{"copies", "2"}, {"Collate", "true"}, {"sides", "one-sided"}, {"outputorder", "normal"},
+          {"media", "Custom.162x90"}}, // the label's own page, in points
+         {0, 1, 2, 3}},
+        {"reverse order", [](QPrinter& p) { p.setPageOrder(QPrinter::LastPageFirst); },
+         {{"outputorder", "reverse"}}, {0, 1, 2, 3}},
+        {"two pages chosen apart, in grey",
+         [](QPrinter& p) {
+             p.setPrintRange(QPrinter::PageRange);
+             QPageRanges ranges;
+             ranges.addPage(1);
+             ranges.addRange(3, 4);
+             p.setPageRanges(ranges);
+             p.setColorMode(QPrinter::GrayScale);
+         },
+         {{"print-color-mode", "monochrome"}}, {0, 2, 3}},
+        {"landscape chosen in the dialog", [](QPrinter& p) { p.setPageOrientation(QPageLayout::Landscape); },
+         {{"landscape", "true"}, {"media", "Custom.162x90"}}, {0, 1, 2, 3}},
+        {"pages per sheet from the printer's properties",
+         [&](QPrinter& p) {
+             cupsOptions(p, {QStringLiteral("number-up"), QStringLiteral("2"), QStringLiteral("number-up-layout"),
+                             QStringLiteral("btlr")});
+         },
+         {{"number-up", "2"}, {"number-up-layout", "btlr"}}, {0, 1, 2, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PrintTest::Environment env(&monitor);
+        env.choose = [&](QPrinter& printer) {
+            cupsOptions(printer, {});
+            c.choose(printer);
+            return true;
+        };
+        QList<qint64> drawn;
+        auto view = std::make_shared<PagedPrintView>(
+            PrintGeometry(tag.size, tag.print).paper, labels.size(), PrinterCalibrations{},
+            [&, draw = drawRollJobPage(labels, tag)](qint64 i, Canvas& canvas, const Calibration& calibration,
+                                                     InkMode ink) {
+                drawn << i;
+                draw(i, canvas, calibration, ink);
+            });
+        const QString title = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-held"));
+        std::optional<bool> outcome;
+        runPrintJob(env.environment, view, title, false, false, [&](bool ok) { outcome = ok; });
+        EXPECT_EQ(outcome, std::optional<bool>(true));
+        EXPECT_TRUE(env.reports.isEmpty());
+        EXPECT_EQ(drawn, c.drawn);
+
+        const auto job = pendingJob(PrintTest::officeQueue, title);
+        ASSERT_TRUE(job) << "the job isn't in the queue";
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, PrintTest::officeQueue.toUtf8().constData(), job->id, 1);
+        EXPECT_EQ(job->attributes.value("job-name"), title);
+        EXPECT_EQ(job->attributes.value("job-hold-until"), "indefinite");
+        for (auto it = c.recorded.begin(); it != c.recorded.end(); ++it)
+            EXPECT_EQ(job->attributes.value(it.key()).toStdString(), it.value().toStdString()) << it.key().toStdString();
+    }
 }

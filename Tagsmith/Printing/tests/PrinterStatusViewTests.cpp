@@ -45,7 +45,7 @@ TEST(PrinterStatusViews, ThreeStatesInBadgeAndView)
         PrinterQueues queues;
         std::optional<QString> chosen;
         QString badge, help, first, second;
-        bool ready;
+        bool ready; // green, and no way to the system's printer settings needed
     };
     const QList<Case> cases{
         {"chosen and connected", {{{"Office", "HP LaserJet Pro"}, {"Shop", ""}}, std::nullopt}, QString("Office"),
@@ -54,6 +54,15 @@ TEST(PrinterStatusViews, ThreeStatesInBadgeAndView)
         {"model already in the name", {{{"Zebra_ZD420", "Zebra ZD420"}}, std::nullopt}, std::nullopt, "Zebra_ZD420",
          "Printing to Zebra_ZD420. Click for Printer Setup.", "Connected: Zebra_ZD420",
          "This computer can print to it. It prints in black only.", true},
+        {"chosen one refusing jobs", {{{"Office", "", {false, false, "Paper jam"}}}, std::nullopt}, QString("Office"),
+         "Office", "“Office” isn’t accepting jobs: Paper jam. Click for Printer Setup.",
+         "“Office” isn’t accepting jobs",
+         "Paper jam. Jobs sent to it are turned away until it accepts them again. Fix it in the system’s printer "
+         "settings, or choose another printer.",
+         false},
+        {"default one paused without a reason", {{{"Office", "", {true, true, ""}}}, QString("Office")}, std::nullopt,
+         "Office", "“Office” is paused. Click for Printer Setup.", "“Office” is paused",
+         "Jobs sent to it wait until it’s resumed in the system’s printer settings.", false},
         {"chosen one unplugged", {{{"Shop", ""}}, std::nullopt}, QString("Office"), "Printer not connected",
          "Office isn’t connected. Click for Printer Setup.", "“Office” isn’t connected",
          "Turn it on and check its cable, or choose another printer in Printer Setup.", false},
@@ -68,6 +77,7 @@ TEST(PrinterStatusViews, ThreeStatesInBadgeAndView)
         PrinterBadge badge(m.monitor, {});
         PrinterStatusView view(m.monitor);
         EXPECT_EQ(badge.text(), c.badge) << c.why;
+        EXPECT_EQ(badge.needsAttention(), !c.ready) << c.why; // the orange dot
         EXPECT_EQ(badge.toolTip(), c.help) << c.why;
         EXPECT_EQ(badge.accessibleName(), c.help) << c.why;
         EXPECT_EQ(view.firstLine()->text(), c.first) << c.why;

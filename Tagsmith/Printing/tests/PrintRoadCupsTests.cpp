@@ -1,0 +1,302 @@
+// What the print road tells when a job doesn't simply print: a queue that
+// refuses with a hostile reason, a paused queue, a queue deleted under the
+// job, a print server that isn't there or stops answering, a temporary
+// folder that fills. Against the private CUPS server of
+// scripts/cups-test-env; skipped when it doesn't run.
+#include "TestSupportWidgets/BenchModelTestSupport.h"
+#include "TestSupportWidgets/PrintTestSupport.h"
+
+#include "Tagsmith/Models/PrintQueue.h"
+
+#include "Render/PrintGeometry.h"
+#include "TestSupport/DiskFull.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Tagsmith;
+using namespace TagsmithTest;
+using namespace VodudAde;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A print server that takes connections and never says a word, as one
+// stopped (SIGSTOP) or hung does: the socket listens, nothing accepts.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_path = m_dir.filePath(QStringLiteral("silent.sock"));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 16);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_socket = -1;
+};
+
+// A one-page PDF to hand to a queue.
+QString smallPDF(const QTemporaryDir& dir)
+{
+    const QString path = dir.filePath(QStringLiteral("job.pdf"));
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.drawRect(100, 100, 400, 400);
+    painter.end();
+    return path;
+}
+
+void cancelJobsTitled(const QString& queue, const QString& title)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    for (int i = 0; i < count; ++i)
+        if (QString::fromUtf8(jobs[i].title) == title)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toUtf8().constData(), jobs[i].id, 1);
+    cupsFreeJobs(count, jobs);
+}
+
+bool hasControlOrTurn(const QString& text)
+{
+    for (QChar c : text)
+        if (c.category() == QChar::Other_Control || c.unicode() == 0x202E)
+            return true;
+    return false;
+}
+
+std::shared_ptr<PagedPrintView> priceTags(int count)
+{
+    const LabelTemplate tag = PrintTest::builtIn("Price Tag");
+    const auto labels = PrintTest::labels(tag, count);
+    return std::make_shared<PagedPrintView>(PrintGeometry(tag.size, tag.print).paper, labels.size(),
+                                            PrinterCalibrations{}, drawRollJobPage(labels, tag));
+}
+
+const QString notAnswering = QString::fromUtf8(
+    "The printing system isn’t answering, so the job wasn’t sent. Check that the print service (CUPS) is running, "
+    "then print again.");
+
+} // namespace
+
+TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::hostileQueue, PrintTest::pausedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    QTemporaryDir dir;
+    const QString file = smallPDF(dir);
+    SilentServer silent;
+    struct Case {
+        const char* why;
+        QString queue;
+        PrintServer server;
+        QueueAnswer::Kind kind;
+        QString words;
+    };
+    const QList<Case> cases{
+        {"a reason with markup, a line break, a bell and a turn", PrintTest::hostileQueue, {}, QueueAnswer::Kind::refused,
+         QString::fromUtf8("“TagsmithHostile” isn’t accepting jobs: ") + PrintTest::hostileReasonShown
+             + QStringLiteral(". Print again once it accepts jobs, or choose another printer.")},
+        {"a paused queue keeps the job", PrintTest::pausedQueue, {}, QueueAnswer::Kind::waiting,
+         QString::fromUtf8("The job waits in the queue of “TagsmithPaused”, which is paused: ") + PrintTest::pausedReason
+             + QString::fromUtf8(". It prints once the queue is resumed in the system’s printer settings, where it "
+                                 "can also be cancelled.")},
+        {"a queue that is gone", QStringLiteral("TagsmithNeverThere"), {}, QueueAnswer::Kind::refused,
+         QString::fromUtf8("The printer “TagsmithNeverThere” no longer exists in the printing system. Choose another "
+                           "printer, then print again.")},
+        {"no server at all", PrintTest::officeQueue, {dir.filePath(QStringLiteral("none.sock")), 2s},
+         QueueAnswer::Kind::refused, notAnswering},
+        {"a server that says nothing", PrintTest::officeQueue, {silent.path(), 1500ms}, QueueAnswer::Kind::refused,
+         notAnswering},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString title = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-answer"));
+        QElapsedTimer clock;
+        clock.start();
+        const QueueAnswer answer = submitToQueue(c.queue, file, title, {}, c.server);
+        EXPECT_LT(clock.elapsed(), 15000); // never libcups' minutes
+        EXPECT_EQ(answer.kind, c.kind);
+        EXPECT_EQ(answer.words, c.words) << answer.words.toStdString();
+        EXPECT_FALSE(hasControlOrTurn(answer.words));
+        if (answer.kind == QueueAnswer::Kind::waiting)
+            cancelJobsTitled(c.queue, title);
+    }
+}
+
+TEST(PrintQueueCups, ServerWordsLoseWhatCouldDisguiseThem)
+{
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("Paper\r\n jam\tin\u2028tray 2"), QStringLiteral("Paper jam in tray 2")},
+        {QStringLiteral("a\u202Eb\u2066c\u200Fd\u0007e\u0000f"), QStringLiteral("abcdef")},
+        {QStringLiteral("<b>bold</b>"), QStringLiteral("<b>bold</b>")}, // shown as written, never as markup
+        {QString(400, u'x'), QString(300, u'x') + QString::fromUtf8("…")},
+    };
+    for (const auto& [from, shown] : cases)
+        EXPECT_EQ(serverWords(from), shown) << from.toStdString();
+}
+
+TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEndsIt)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::officeQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    ModelFolder folder;
+    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    monitor.setChosen(PrintTest::officeQueue);
+    SilentServer silent;
+    const QString spools = QDir::tempPath();
+    const auto spoolCount = [&] {
+        return QDir(spools).entryList({QStringLiteral("tagsmith-job-*")}, QDir::Files).size();
+    };
+
+    struct Case {
+        const char* why;
+        bool cancel;
+        std::optional<bool> outcome;
+        QList<std::pair<QString, QString>> reports;
+    };
+    const QList<Case> cases{
+        {"cancelled in the panel", true, false, {}},
+        {"given up after its patience", false, false,
+         {{QString::fromUtf8("“Tagsmith-silent” couldn’t be printed"), notAnswering}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        PrintTest::Environment env(&monitor);
+        env.environment.server = {silent.path(), c.cancel ? 60s : 2s};
+        const qsizetype spoolsBefore = spoolCount();
+        // The window's thread keeps turning while the job waits; the panel
+        // shows with its Cancel.
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            ++ticks;
+            if (!c.cancel)
+                return;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* panel = qobject_cast<QProgressDialog*>(widget); panel && panel->isVisible())
+                    if (auto* cancel = panel->findChild<QPushButton*>())
+                        cancel->click();
+        });
+        ticker.start(100);
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<bool> outcome;
+        runPrintJob(env.environment, priceTags(2), QStringLiteral("Tagsmith-silent"), false, false,
+                    [&](bool ok) { outcome = ok; });
+        ticker.stop();
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(env.reports, c.reports);
+        EXPECT_GE(ticks, 5);
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(spoolCount(), spoolsBefore); // no spool of the labels left
+    }
+}
+
+TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::doomedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    ModelFolder folder;
+    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    monitor.setChosen(PrintTest::doomedQueue);
+    PrintTest::Environment env(&monitor);
+    env.choose = [](QPrinter&) {
+        // Removed by its administrator while the dialog was open.
+        char uri[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
+                         "/printers/%s", "TagsmithDoomed");
+        ipp_t* request = ippNewRequest(IPP_OP_CUPS_DELETE_PRINTER);
+        ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri);
+        ippDelete(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/admin/"));
+        return true;
+    };
+    std::optional<bool> outcome;
+    runPrintJob(env.environment, priceTags(1), QStringLiteral("Tagsmith-doomed"), false, false,
+                [&](bool ok) { outcome = ok; });
+    EXPECT_EQ(outcome, std::optional<bool>(false));
+    ASSERT_EQ(env.reports.size(), 1);
+    EXPECT_EQ(env.reports.first().second,
+              QString::fromUtf8("The printer “TagsmithDoomed” no longer exists in the printing system. Choose "
+                                "another printer, then print again."));
+}
+
+TEST(PrintRoadCups, AFullTemporaryFolderIsNotBlamedOnThePrinter)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::officeQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    ModelFolder folder;
+    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    monitor.setChosen(PrintTest::officeQueue);
+    PrintTest::Environment env(&monitor);
+    std::unique_ptr<TestSupport::DiskFullAt> full;
+    env.choose = [&](QPrinter&) {
+        full = std::make_unique<TestSupport::DiskFullAt>(4096);
+        return full->set();
+    };
+    std::optional<bool> outcome;
+    runPrintJob(env.environment, priceTags(8), QStringLiteral("Tagsmith-full"), false, false, [&](bool ok) {
+        full.reset();
+        outcome = ok;
+    });
+    full.reset();
+    EXPECT_EQ(outcome, std::optional<bool>(false));
+    ASSERT_EQ(env.reports.size(), 1);
+    EXPECT_EQ(env.reports.first().second,
+              QString::fromUtf8("The job couldn’t be prepared: the disk that holds this computer’s temporary folder (")
+                  + QDir::toNativeSeparators(QDir::tempPath())
+                  + QString::fromUtf8(") is full. Free some space on it, then print again."));
+}
+
+TEST(PrintRoadCups, AJobInAPausedQueueIsSaidToWaitAndIsRecorded)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::pausedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    ModelFolder folder;
+    auto options = folder.options();
+    options.printerSource = &PrinterQueues::fromSystem;
+    BenchModel model(options);
+    const PrintEnvironment saved = printEnvironment();
+    printEnvironment().window = [] { return nullptr; };
+    printEnvironment().ask = [](QPrinter&, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
+        answer(true);
+    };
+    model.printers().setChosen(PrintTest::pausedQueue);
+    LabelTemplate tmpl = PrintTest::builtIn("Price Tag");
+    tmpl.name = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-paused"));
+    model.setTemplate(tmpl);
+    model.rebuildNow();
+    model.output(BenchModel::Output::print);
+    model.waitForHistoryWrites();
+    printEnvironment() = saved;
+    cancelJobsTitled(PrintTest::pausedQueue, tmpl.name);
+
+    const auto told = model.message();
+    ASSERT_TRUE(told) << "the wait went unsaid";
+    EXPECT_EQ(told->title, QString::fromUtf8("“") + tmpl.name + QString::fromUtf8("” is waiting to print"));
+    EXPECT_TRUE(told->detail.contains(PrintTest::pausedReason)) << told->detail.toStdString();
+    // It was taken, and prints once the queue is resumed: printing it again
+    // from the history would print it twice.
+    EXPECT_EQ(model.history().size(), 1);
+    model.waitForWrites();
+}
