@@ -229,7 +229,7 @@ void BenchModel::savePrinterSetup(const QString& printer, const Calibration& cal
     setCalibrations(calibrations);
     if (const auto saved = m_calibrations.save(m_calibrationsPath); !saved)
         post(QStringLiteral("The printer setup couldn’t be saved"),
-             Files::isTooLargeToStore(saved.error())
+             Files::saysWhatHelps(saved.error())
                  ? saved.error()
                  : Text::sentences(saved.error(),
                                    QStringLiteral("Check this computer has free space, then save it again.")));

@@ -266,9 +266,12 @@ TEST_F(EnvelopeFixture, ADamagedCardListThatCannotBeMovedIsNeverWrittenOver)
     EXPECT_EQ(folder.read("Envelopes/card-list.json"), damaged);
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The card list couldn’t be saved"));
+    // Where it is and what to do, with no word of free space, which is no help.
     EXPECT_EQ(model->message()->detail,
-              QStringLiteral("“card-list.json” couldn’t be read, and it couldn’t be moved aside to keep it, so "
-                             "nothing was written over it. Check this computer has free space."));
+              QStringLiteral("“card-list.json” couldn’t be read, and there’s no free name to keep it under in the "
+                             "folder “%1”: “card-list.json.bad” to “card-list.json.bad 100” are all taken. Nothing was "
+                             "written over it. Move it, or those copies, elsewhere to keep them.")
+                  .arg(QDir::toNativeSeparators(folder.path("Envelopes"))));
 
     // Each later save tries again; once a name is free the file moves.
     QFile::remove(folder.path("Envelopes/card-list.json.bad 7"));
