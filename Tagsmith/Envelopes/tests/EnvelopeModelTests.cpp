@@ -314,8 +314,10 @@ TEST_F(EnvelopeFixture, AFullDiskIsToldInSentences)
     }
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The card list couldn’t be saved"));
-    EXPECT_EQ(model->message()->detail,
-              Files::systemReason(EFBIG) + QStringLiteral(". Check this computer has free space."));
+    // The disk may fill before the save's lock is taken, or after.
+    const QString detail = model->message()->detail;
+    EXPECT_TRUE(detail.contains(Files::systemReason(EFBIG) + QStringLiteral(". "))) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral(" Check this computer has free space."))) << detail.toStdString();
 }
 
 TEST_F(ListFixture, UndoBringsBackTheWholeCardListAndTheTab)
