@@ -210,6 +210,17 @@ BenchModel::BenchModel(Options options, QObject* parent)
       m_library(QDir(m_supportFolder).filePath(QStringLiteral("Templates"))),
       m_printHistory(QDir(m_supportFolder).filePath(QStringLiteral("History")))
 {
+    // Files of the stores that are there but can't be read: each is set
+    // aside at once, so that no save takes its place, and all are told in
+    // one message once the model is made. The settings file goes first,
+    // before anything reads a setting or writes one.
+    QList<Message> unread;
+    const auto add = [&unread](std::optional<Message> note) {
+        if (note)
+            unread.append(std::move(*note));
+    };
+    add(setAsideUnreadSettings());
+
     // 1. The printer monitor comes first.
     m_printers = new PrinterMonitor(m_options.printerSource, m_settings, this);
     m_settings->installEventFilter(this);
@@ -234,30 +245,6 @@ BenchModel::BenchModel(Options options, QObject* parent)
 
     // 5. The picture store on "Images".
     LabelImages::shared().setFolder(QDir(m_supportFolder).filePath(QStringLiteral("Images")));
-
-    // Files of the stores that are there but can't be read: each is set
-    // aside at once, so that no save takes its place, and all are told in
-    // one message once the model is made.
-    QList<Message> unread;
-    const auto add = [&unread](std::optional<Message> note) {
-        if (note)
-            unread.append(std::move(*note));
-    };
-    if (m_settings->status() == QSettings::FormatError) {
-        // Settings are written by Qt at the next change, whatever happens
-        // here: a file that can't be moved is said to be at risk.
-        const QString file = m_settings->fileName();
-        const QString reason =
-            QStringLiteral("“%1” isn’t a settings file Tagsmith can read.").arg(QFileInfo(file).fileName());
-        auto aside = Files::setAside(file);
-        if (!aside)
-            add(Message::make(QStringLiteral("Your settings couldn’t be read"),
-                              Text::sentences(reason, QStringLiteral("It couldn’t be moved aside to keep it: copy it "
-                                                                     "elsewhere before you change a setting."))));
-        else
-            add(setAsideNote(QStringLiteral("Your settings couldn’t be read"), reason, aside, QStringLiteral("It was"),
-                             QStringLiteral(", and your settings start afresh beside it.")));
-    }
 
     // 6-8. Saved templates, the working state, the calibrations.
     TemplateLibrary::Loaded library = m_library.loadAll();
@@ -315,6 +302,32 @@ BenchModel::BenchModel(Options options, QObject* parent)
     }
 }
 
+std::optional<BenchModel::Message> BenchModel::setAsideUnreadSettings()
+{
+    // Read by the file's own reader: QSettings shares what it read between
+    // its objects, and one made before this (the start-up's own) leaves the
+    // model's saying the file read fine when it didn't.
+    if (m_settings->format() != SettingsFile::format())
+        return std::nullopt;
+    const QString file = m_settings->fileName();
+    const StoredRead<QSettings::SettingsMap> stored = SettingsFile::read(file);
+    if (!stored.unreadable())
+        return std::nullopt;
+    const QString title = QStringLiteral("Your settings couldn’t be read");
+    auto aside = Files::setAside(file);
+    if (!aside) {
+        // The format writes nothing in its place: settings changed now last
+        // until Tagsmith quits, or until the file is moved, as said here
+        // once instead of again at the first change.
+        m_settingsFailureSaid = true;
+        return Message::make(title, Text::sentences(Text::sentences(stored.reason, aside.error()),
+                                                    QStringLiteral("Settings you change now last only until Tagsmith "
+                                                                   "quits.")));
+    }
+    return setAsideNote(title, stored.reason, aside, QStringLiteral("It was"),
+                        QStringLiteral(", and your settings start afresh beside it."));
+}
+
 std::optional<BenchModel::Message> BenchModel::setAsideNote(const QString& title, const QString& reason,
                                                             const std::expected<std::optional<QString>, QString>& aside,
                                                             const QString& lead, const QString& after)
@@ -343,6 +356,13 @@ void BenchModel::checkSettingsSaved()
         return;
     m_settingsFailureSaid = true;
     const QFileInfo file(m_settings->fileName());
+    const QString lasting = QStringLiteral("Settings changed now last only until Tagsmith quits.");
+    // QSettings keeps no reason: a folder that refuses is asked again.
+    if (const int refused = Files::folderRefusal(file.filePath()); refused != 0) {
+        post(QStringLiteral("Your settings couldn’t be saved"),
+             Text::sentences(Files::folderRefused(file.filePath(), refused), lasting));
+        return;
+    }
     post(QStringLiteral("Your settings couldn’t be saved"),
          freeSpaceDetail(QStringLiteral("“%1” in the folder “%2” couldn’t be written, so settings changed now last "
                                         "only until Tagsmith quits")
@@ -351,7 +371,7 @@ void BenchModel::checkSettingsSaved()
 
 QString BenchModel::freeSpaceDetail(const QString& reason)
 {
-    if (Files::isTooLargeToStore(reason))
+    if (Files::saysWhatHelps(reason))
         return reason;
     return Text::sentences(reason, QStringLiteral("Check this computer has free space."));
 }

@@ -476,6 +476,8 @@ private:
     // Restores the working state; what to tell of a file there that
     // couldn't be read, set aside at once.
     std::optional<Message> restoreSession();
+    // Sets a settings file that can't be read aside; what to tell of it.
+    std::optional<Message> setAsideUnreadSettings();
     // A store's file found at start and not read, for `reason`: what the
     // start's message says of it once it was set aside (or couldn't be).
     static std::optional<Message> setAsideNote(const QString& title, const QString& reason,

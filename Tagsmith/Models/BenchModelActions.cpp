@@ -226,10 +226,14 @@ void BenchModel::savePrinterSetup(const QString& printer, const Calibration& cal
 {
     PrinterCalibrations calibrations = m_calibrations;
     calibrations.setCalibration(printer, calibration);
-    setCalibrations(calibrations);
-    if (const auto saved = m_calibrations.save(m_calibrationsPath); !saved)
+    // Saved into the file as another copy of Tagsmith may have left it: its
+    // printers come along, and this one's change is kept for this run
+    // even when the save fails.
+    const auto saved = PrinterCalibrations::saveChange(m_calibrationsPath, printer, calibration, calibrations);
+    setCalibrations(saved ? *saved : calibrations);
+    if (!saved)
         post(QStringLiteral("The printer setup couldn’t be saved"),
-             Files::isTooLargeToStore(saved.error())
+             Files::saysWhatHelps(saved.error())
                  ? saved.error()
                  : Text::sentences(saved.error(),
                                    QStringLiteral("Check this computer has free space, then save it again.")));

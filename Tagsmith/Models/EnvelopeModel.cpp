@@ -128,6 +128,9 @@ void EnvelopeModel::loadFiles()
     // A damaged card list is the user's work: it is kept aside before the
     // first write takes its place, never written over.
     m_bookToMoveAside->store(book.state == StoredState::unreadable);
+    // What this copy's changes are counted from when it saves: only they go
+    // into the file, over what another copy of Tagsmith may have saved.
+    *m_bookBase = book.value;
     setBook(book.value); // the card list is written back once, after the wait
     StoredRead<EnvelopePrinters> printers = EnvelopePrinters::read(m_printersPath);
     m_printersToMoveAside = printers.state == StoredState::unreadable;
@@ -389,6 +392,7 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
 {
     const QString path = m_bookPath;
     const std::shared_ptr<std::atomic_bool> moveAside = m_bookToMoveAside;
+    const std::shared_ptr<EnvelopeBook> base = m_bookBase;
     // One writer thread: each copy is written after the one queued before
     // it, and only the writer reads and clears the flag, so a move that
     // failed is tried again by the next write and a file written after a
@@ -399,7 +403,7 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
         QMetaObject::invokeMethod(
             this, [this, error, keptAs] { writeFinished(error, keptAs); }, Qt::QueuedConnection);
     };
-    m_writer.start(Background::guarded([book, path, moveAside, answer] {
+    m_writer.start(Background::guarded([book, path, moveAside, base, answer] {
         QString error;
         QString keptAs;
         if (moveAside->load()) {
@@ -410,9 +414,14 @@ void EnvelopeModel::queueWrite(const EnvelopeBook& book)
                 error = aside.error();
             }
         }
-        if (error.isEmpty())
-            if (const auto saved = book.save(path); !saved)
+        // Only the writer touches the base. The book shown here stays this
+        // copy's own: what another copy saved comes in at the next start.
+        if (error.isEmpty()) {
+            if (const auto saved = EnvelopeBook::saveChange(path, *base, book))
+                *base = book;
+            else
                 error = saved.error();
+        }
         answer(error, keptAs);
     }, [answer](const QString& error) { answer(error, QString()); }));
 }

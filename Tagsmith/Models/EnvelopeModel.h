@@ -274,6 +274,9 @@ private:
     // An unreadable file found at start is moved aside before the first
     // write over it; the card list's move happens on the writer.
     std::shared_ptr<std::atomic_bool> m_bookToMoveAside = std::make_shared<std::atomic_bool>(false);
+    // The card list as this copy read it or last saved it: its changes are
+    // counted from here. Read and written on the writer only, after start.
+    std::shared_ptr<VodudAde::EnvelopeBook> m_bookBase = std::make_shared<VodudAde::EnvelopeBook>();
     bool m_printersToMoveAside = false;
     int m_reads = 0;
     int m_groupReads = 0;

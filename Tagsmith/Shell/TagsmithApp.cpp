@@ -144,17 +144,22 @@ void TagsmithApp::clearTextFocus()
     }
 }
 
-int TagsmithApp::main(int argc, char** argv)
+void TagsmithApp::prepare()
 {
-    QElapsedTimer launch;
-    launch.start();
-    QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Corvane"));
     QCoreApplication::setApplicationName(QStringLiteral("Tagsmith"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAGSMITH_VERSION));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Tagsmith"));
     QGuiApplication::setDesktopFileName(QStringLiteral("tagsmith"));
     VodudAde::SettingsFile::install();
+}
+
+int TagsmithApp::main(int argc, char** argv)
+{
+    QElapsedTimer launch;
+    launch.start();
+    QApplication app(argc, argv);
+    prepare();
     QApplication::setQuitOnLastWindowClosed(true);
     const QString icon = QStandardPaths::locate(QStandardPaths::GenericDataLocation,
                                                 QStringLiteral("icons/hicolor/256x256/apps/tagsmith.png"));

@@ -20,6 +20,10 @@ class TagsmithApp : public QObject {
 public:
     // Runs the application; returns the exit code.
     static int main(int argc, char** argv);
+    // The start before the model: the application's names and its settings
+    // file. The model (BenchModel::shared()) comes after it, and so do the
+    // checks of what the stores hold.
+    static void prepare();
 
     // The name of the local socket the first instance listens on.
     static QString serverName();

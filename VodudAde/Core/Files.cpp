@@ -71,11 +71,22 @@ std::expected<void, QString> writeAtomically(const QString& path, const QByteArr
     if (auto allowed = replaceable(path); !allowed)
         return allowed;
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        return std::unexpected(QStringLiteral("The folder %1 couldn’t be made.").arg(info.absolutePath()));
+    if (!QDir().mkpath(info.absolutePath())) {
+        const int refused = folderRefusal(path);
+        return std::unexpected(refused != 0 ? cannotWrite(path, refused)
+                                            : QStringLiteral("The folder %1 couldn’t be made.").arg(info.absolutePath()));
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        // The folder's own refusal says more than "couldn't open".
+        const int opened = errno;
+        if (const int refused = folderRefusal(path); refused != 0)
+            return std::unexpected(cannotWrite(path, refused));
+        if (opened == ENOSPC || opened == EDQUOT)
+            return std::unexpected(cannotWrite(path, opened));
         return std::unexpected(file.errorString());
+    }
     if (auto written = writeAll(file, data); !written) {
         file.cancelWriting();
         // Ends the write: commit() now removes the working file and fails.
@@ -129,6 +140,78 @@ QString tooLargeToStore(const QString& path, const QString& subject, qint64 byte
 bool isTooLargeToStore(const QString& reason)
 {
     return reason.contains(tooLargeMark);
+}
+
+namespace {
+
+// Each sentence that says itself what helps carries one of these.
+const QString notAllowedMark = QStringLiteral("Tagsmith isn’t allowed to write in the folder");
+const QString readOnlyMark = QStringLiteral(" is on a disk that can only be read");
+
+// The folder a file is in, as the user's file manager shows it.
+QString folderOf(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absolutePath());
+}
+
+// The nearest folder of `path` that exists: the one whose refusal counts.
+QString nearestFolder(const QString& path)
+{
+    QString folder = QFileInfo(path).absolutePath();
+    while (!QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+} // namespace
+
+int folderRefusal(const QString& path)
+{
+    const QByteArray folder = QFile::encodeName(nearestFolder(path));
+    errno = 0;
+    if (::access(folder.constData(), W_OK | X_OK) == 0)
+        return 0;
+    const int error = errno;
+    return error == EACCES || error == EPERM || error == EROFS ? error : 0;
+}
+
+QString folderRefused(const QString& path, int error)
+{
+    if (error == EROFS)
+        return QStringLiteral("The folder “%1”").arg(folderOf(path)) + readOnlyMark + u'.';
+    return notAllowedMark
+           + QStringLiteral(" “%1” (%2). Check the folder’s permissions in the file manager.")
+                 .arg(folderOf(path), systemReason(error).toLower());
+}
+
+QString cannotWrite(const QString& path, int error)
+{
+    const QString name = QFileInfo(path).fileName();
+    switch (error) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return folderRefused(path, error);
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("“%1” in the folder “%2” couldn’t be written: %3. Check this computer has free space.")
+            .arg(name, folderOf(path), systemReason(error));
+    default:
+        return QStringLiteral("“%1” in the folder “%2” couldn’t be written: %3.")
+            .arg(name, folderOf(path), systemReason(error));
+    }
+}
+
+bool saysWhatHelps(const QString& reason)
+{
+    return isTooLargeToStore(reason) || reason.contains(notAllowedMark) || reason.contains(readOnlyMark)
+           || reason.contains(QStringLiteral("Check this computer has free space"))
+           || reason.contains(QStringLiteral("no free name to keep it under"))
+           || reason.contains(QStringLiteral("couldn’t be moved aside to keep it"));
 }
 
 QString systemReason(int code)

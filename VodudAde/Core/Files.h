@@ -33,6 +33,22 @@ QString tooLargeToStore(const QString& path, const QString& subject, qint64 byte
 // The reason is that refusal: free space is no help there.
 bool isTooLargeToStore(const QString& reason);
 
+// Why `path` couldn't be written, for the system's `error` (an errno
+// value), each kind of failure in a sentence of its own that says what is
+// wrong and what helps: a folder the user may not write in, a disk that
+// can only be read, a disk with no room left; else the system's words.
+QString cannotWrite(const QString& path, int error);
+// As cannotWrite for a folder that refuses (EACCES, EPERM, EROFS): what is
+// wrong with the folder of `path`, whatever was to be done in it.
+QString folderRefused(const QString& path, int error);
+// The errno value that stops anything being made in the folder of `path`
+// (permissions, a disk that can only be read), or 0 when nothing does.
+int folderRefusal(const QString& path);
+// The reason already says what to do (or that nothing helps): a refusal
+// for size, a folder that can't be written, a file with no free name to be
+// kept under. Free space is the wrong advice for it.
+bool saysWhatHelps(const QString& reason);
+
 // Writes all of `data` to `file`, or fails with the system's reason ("No
 // space left on device"): a write the disk cut short part way is told by
 // its reason, never as Qt's "Unknown error".

@@ -1,9 +1,13 @@
 #include "Core/SettingsFile.h"
 
+#include "Core/Files.h"
+
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QIODevice>
 
 namespace VodudAde::SettingsFile {
@@ -13,6 +17,9 @@ namespace {
 // "TSST" and the layout's version, ahead of the keys and values.
 constexpr quint32 magic = 0x54535354;
 constexpr quint16 version = 1;
+// Far above what the application keeps there (a packing-slip design, a few
+// names and numbers).
+constexpr qint64 maxBytes = qint64(64) << 20;
 
 bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
 {
@@ -33,6 +40,10 @@ bool readSettings(QIODevice& device, QSettings::SettingsMap& map)
 
 bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
 {
+    // QSettings writes what it has over a file it failed to read: refused,
+    // so the file stays for the start-up to set aside (or the user to move).
+    if (auto* target = qobject_cast<QFileDevice*>(&device); target && read(target->fileName()).unreadable())
+        return false;
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
@@ -50,6 +61,26 @@ bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
 }
 
 } // namespace
+
+StoredRead<QSettings::SettingsMap> read(const QString& path)
+{
+    return Files::readStored<QSettings::SettingsMap>(
+        path, maxBytes,
+        [&path](const QByteArray& data) -> std::expected<QSettings::SettingsMap, QString> {
+            QSettings::SettingsMap map;
+            // An empty file is no settings, as QSettings itself takes it.
+            if (data.isEmpty())
+                return map;
+            QBuffer buffer;
+            buffer.setData(data);
+            buffer.open(QIODevice::ReadOnly);
+            if (!readSettings(buffer, map))
+                return std::unexpected(QStringLiteral("“%1” isn’t a settings file Tagsmith can read.")
+                                           .arg(QFileInfo(path).fileName()));
+            return map;
+        },
+        [] { return QSettings::SettingsMap(); });
+}
 
 QSettings::Format format()
 {

@@ -3,10 +3,15 @@
 #include "Addresses/AddressTidy.h"
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoreLock.h"
 #include "Envelopes/EnvelopeFiles.h"
 
+#include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QSet>
+#include <optional>
+#include <utility>
 
 namespace VodudAde {
 
@@ -145,6 +150,97 @@ std::expected<void, QString> EnvelopeBook::save(const QString& path) const
     if (!data)
         return std::unexpected(data.error());
     return Files::writeAtomically(path, *data, EnvelopeFiles::maxBytes);
+}
+
+EnvelopeBook EnvelopeBook::merged(const EnvelopeBook& base, const EnvelopeBook& mine, const EnvelopeBook& theirs)
+{
+    EnvelopeBook out = theirs;
+
+    QHash<QUuid, const PostalAddress*> before;
+    for (const PostalAddress& address : base.addresses)
+        before.insert(address.id, &address);
+    QSet<QUuid> kept;
+    for (const PostalAddress& address : mine.addresses)
+        kept.insert(address.id);
+    // Removed here: gone there too.
+    out.addresses.removeIf([&](const PostalAddress& address) {
+        return before.contains(address.id) && !kept.contains(address.id);
+    });
+    QSet<QUuid> present;
+    for (const PostalAddress& address : out.addresses)
+        present.insert(address.id);
+    const auto at = [&out](const QUuid& id) -> qsizetype {
+        for (qsizetype i = 0; i < out.addresses.size(); ++i)
+            if (out.addresses[i].id == id)
+                return i;
+        return -1;
+    };
+    // Added or changed here: this copy's version, after the nearest address
+    // that comes before it here (first when none of those is there).
+    for (qsizetype i = 0; i < mine.addresses.size(); ++i) {
+        const PostalAddress& address = mine.addresses[i];
+        const auto was = before.constFind(address.id);
+        if (was != before.cend() && **was == address)
+            continue;
+        if (present.contains(address.id)) {
+            out.addresses[at(address.id)] = address;
+            continue;
+        }
+        qsizetype after = -1;
+        for (qsizetype j = i - 1; j >= 0 && after < 0; --j)
+            if (present.contains(mine.addresses[j].id))
+                after = at(mine.addresses[j].id);
+        out.addresses.insert(after + 1, address);
+        present.insert(address.id);
+    }
+
+    // Marks by year and address, each as this copy left it when it changed here.
+    QSet<std::pair<QString, QString>> keys;
+    for (const CardList* list : {&base.cards, &mine.cards})
+        for (auto year = list->years.cbegin(); year != list->years.cend(); ++year)
+            for (auto mark = year->cbegin(); mark != year->cend(); ++mark)
+                keys.insert({year.key(), mark.key()});
+    for (const auto& [year, id] : std::as_const(keys)) {
+        const auto markIn = [&](const CardList& list) -> std::optional<CardMark> {
+            const auto y = list.years.constFind(year);
+            if (y == list.years.cend())
+                return std::nullopt;
+            const auto m = y->constFind(id);
+            return m == y->cend() ? std::nullopt : std::optional<CardMark>(*m);
+        };
+        const std::optional<CardMark> now = markIn(mine.cards);
+        if (now == markIn(base.cards))
+            continue;
+        if (now) {
+            out.cards.years[year].insert(id, *now);
+        } else if (auto y = out.cards.years.find(year); y != out.cards.years.end()) {
+            y->remove(id);
+            if (y->isEmpty())
+                out.cards.years.erase(y);
+        }
+    }
+
+    if (!(mine.returnAddress == base.returnAddress))
+        out.returnAddress = mine.returnAddress;
+    if (!(mine.design == base.design))
+        out.design = mine.design;
+    return out;
+}
+
+std::expected<EnvelopeBook, QString> EnvelopeBook::saveChange(const QString& path, const EnvelopeBook& base,
+                                                              const EnvelopeBook& mine)
+{
+    const auto lock = Files::StoreLock::take(path);
+    if (!lock)
+        return std::unexpected(lock.error());
+    const StoredRead<EnvelopeBook> there = read(path);
+    if (there.unreadable() && Files::replaceable(path))
+        if (auto aside = Files::setAside(path); !aside)
+            return std::unexpected(aside.error());
+    const EnvelopeBook book = there.state == StoredState::read ? merged(base, mine, there.value) : mine;
+    if (auto saved = book.save(path); !saved)
+        return std::unexpected(saved.error());
+    return book;
 }
 
 } // namespace VodudAde

@@ -47,6 +47,21 @@ struct EnvelopeBook {
     // too large for `read` even so is refused and the file there kept.
     std::expected<void, QString> save(const QString& path) const;
 
+    // This copy's changes, from `base` (the book as it was read or last
+    // saved here) to `mine`, applied to `theirs` (the file as another copy
+    // of Tagsmith left it): addresses by id (one changed or added here is
+    // this copy's version, in its place after the address before it; one
+    // removed here goes), card marks by year and address, the return
+    // address and the design each whole when changed here. Everything else
+    // is theirs, so nothing another copy saved is lost.
+    static EnvelopeBook merged(const EnvelopeBook& base, const EnvelopeBook& mine, const EnvelopeBook& theirs);
+    // Saves `mine` into the file as it is now, under the lock every copy
+    // of Tagsmith takes, merged as above; a missing file, or one that can't
+    // be read, takes `mine` whole (after `setAside` kept the latter, or
+    // refused: nothing is written over it). Gives the book as written.
+    static std::expected<EnvelopeBook, QString> saveChange(const QString& path, const EnvelopeBook& base,
+                                                           const EnvelopeBook& mine);
+
     std::expected<QByteArray, QString> encoded() const;
     static std::expected<EnvelopeBook, QString> decode(const QByteArray& data);
 

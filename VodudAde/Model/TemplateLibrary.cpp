@@ -139,7 +139,7 @@ std::expected<void, TemplateLibrary::Error> TemplateLibrary::save(const LabelTem
                                      true});
     const auto written = Files::writeAtomically(file, *bytes, maxTemplateBytes);
     if (!written)
-        return std::unexpected(Error{written.error(), Files::isTooLargeToStore(written.error())});
+        return std::unexpected(Error{written.error(), Files::saysWhatHelps(written.error())});
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoreLock.h"
 #include "Core/StoredRead.h"
 
 #include <QDir>
@@ -142,6 +143,9 @@ std::expected<std::optional<QString>, QString> PrintHistory::setAsideIndex() con
 {
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
+    const auto shared = Files::StoreLock::take(indexPath());
+    if (!shared)
+        return std::unexpected(shared.error());
     if (readIndex(indexPath()).unread.isEmpty())
         return std::nullopt;
     return Files::setAside(indexPath());
@@ -168,6 +172,11 @@ std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job
         return std::unexpected(encoded.error());
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
+    // Another copy of Tagsmith on this home adds and deletes too: the index
+    // is read again under the lock they all take, and merged by job id.
+    const auto shared = Files::StoreLock::take(indexPath());
+    if (!shared)
+        return std::unexpected(shared.error());
 
     const QUuid id = job.record.id;
     if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("Jobs"))))
@@ -237,6 +246,9 @@ std::expected<std::optional<PrintHistory::Removed>, QString> PrintHistory::delet
 {
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
+    const auto shared = Files::StoreLock::take(indexPath());
+    if (!shared)
+        return std::unexpected(shared.error());
 
     std::optional<Removed> removed;
     if (auto stored = job(id))
@@ -253,6 +265,9 @@ std::expected<void, QString> PrintHistory::unlist(const QUuid& id) const
 {
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
+    const auto shared = Files::StoreLock::take(indexPath());
+    if (!shared)
+        return std::unexpected(shared.error());
     return dropRecord(id);
 }
 

@@ -3,8 +3,10 @@
 // JSON file per job in "Jobs" and the source PDFs in "PDFs", each named by
 // the job's id.
 //
-// Every add and delete runs under one lock per folder inside the process, so
-// an add from a background task and a delete from the main thread never lose
+// Every add and delete runs under one lock per folder inside the process and
+// a lock file beside the index that every process takes, re-reading the
+// index under them: an add from a background task, a delete from the main
+// thread and another copy of Tagsmith on the same home folder never lose
 // each other's change to the index.
 #include "Output/PrintJob.h"
 #include "Output/PrintRecord.h"

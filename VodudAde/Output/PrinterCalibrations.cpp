@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoreLock.h"
 #include "Core/StoredRead.h"
 #include "Output/PrinterNames.h"
 
@@ -123,6 +124,23 @@ std::expected<void, QString> PrinterCalibrations::save(const QString& path) cons
         if (auto aside = Files::setAside(path); !aside)
             return std::unexpected(aside.error());
     return Files::writeAtomically(path, data, maxFileBytes);
+}
+
+std::expected<PrinterCalibrations, QString> PrinterCalibrations::saveChange(const QString& path,
+                                                                           const QString& printer,
+                                                                           const Calibration& calibration,
+                                                                           const PrinterCalibrations& known)
+{
+    const auto lock = Files::StoreLock::take(path);
+    if (!lock)
+        return std::unexpected(lock.error());
+    // Per printer: the file's other entries are the latest word on theirs.
+    const StoredRead<PrinterCalibrations> there = read(path);
+    PrinterCalibrations store = there.state == StoredState::read ? there.value : known;
+    store.setCalibration(printer, calibration);
+    if (auto saved = store.save(path); !saved)
+        return std::unexpected(saved.error());
+    return store;
 }
 
 } // namespace VodudAde

@@ -32,6 +32,14 @@ struct PrinterCalibrations {
     // can't be read is first moved aside; when it can't be, nothing is
     // written (nor over a folder, which is no file).
     std::expected<void, QString> save(const QString& path) const;
+    // One printer's calibration saved into the file as it is now, under the
+    // lock every copy of Tagsmith takes: the printers another copy saved
+    // meanwhile stay as they are. `known` is this copy's store, written as
+    // it is when the file is missing or can't be read (kept aside first).
+    // Gives the store as written.
+    static std::expected<PrinterCalibrations, QString> saveChange(const QString& path, const QString& printer,
+                                                                  const Calibration& calibration,
+                                                                  const PrinterCalibrations& known);
 
     QByteArray encoded() const;
     static std::optional<PrinterCalibrations> decode(const QByteArray& data);

@@ -266,9 +266,12 @@ TEST_F(EnvelopeFixture, ADamagedCardListThatCannotBeMovedIsNeverWrittenOver)
     EXPECT_EQ(folder.read("Envelopes/card-list.json"), damaged);
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The card list couldn’t be saved"));
+    // Where it is and what to do, with no word of free space, which is no help.
     EXPECT_EQ(model->message()->detail,
-              QStringLiteral("“card-list.json” couldn’t be read, and it couldn’t be moved aside to keep it, so "
-                             "nothing was written over it. Check this computer has free space."));
+              QStringLiteral("“card-list.json” couldn’t be read, and there’s no free name to keep it under in the "
+                             "folder “%1”: “card-list.json.bad” to “card-list.json.bad 100” are all taken. Nothing was "
+                             "written over it. Move it, or those copies, elsewhere to keep them.")
+                  .arg(QDir::toNativeSeparators(folder.path("Envelopes"))));
 
     // Each later save tries again; once a name is free the file moves.
     QFile::remove(folder.path("Envelopes/card-list.json.bad 7"));
@@ -311,8 +314,10 @@ TEST_F(EnvelopeFixture, AFullDiskIsToldInSentences)
     }
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The card list couldn’t be saved"));
-    EXPECT_EQ(model->message()->detail,
-              Files::systemReason(EFBIG) + QStringLiteral(". Check this computer has free space."));
+    // The disk may fill before the save's lock is taken, or after.
+    const QString detail = model->message()->detail;
+    EXPECT_TRUE(detail.contains(Files::systemReason(EFBIG) + QStringLiteral(". "))) << detail.toStdString();
+    EXPECT_TRUE(detail.endsWith(QStringLiteral(" Check this computer has free space."))) << detail.toStdString();
 }
 
 TEST_F(ListFixture, UndoBringsBackTheWholeCardListAndTheTab)

@@ -21,10 +21,12 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QProcess>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <vector>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
@@ -514,4 +516,124 @@ TEST(StoreFiles, AWorkingStateThatCannotBeMovedIsNeverWrittenOver)
     model->flushPendingSave();
     EXPECT_EQ(BenchModel::Session::decode(folder.read("session.json"))->copies, 5);
     EXPECT_EQ(folder.read("session.json.bad 7"), "{not json");
+}
+
+namespace {
+
+// A run of this program that writes to a store as one copy of Tagsmith
+// does, told the store, its own number and the shared support folder.
+const char* const writerVariable = "TAGSMITH_TEST_STORE_WRITER";
+
+// Saves each copy makes: enough for their writes to overlap many times.
+constexpr int savesPerCopy = 40;
+constexpr int copies = 3;
+
+QString writerName(int copy, int save)
+{
+    return QStringLiteral("Copy %1 save %2").arg(copy).arg(save);
+}
+
+// What one copy does: a calibration per save, a print job per save, an
+// address typed per save, each saved at once as the application saves it.
+void runWriter(const QString& store, int copy, const QString& support)
+{
+    QTemporaryDir settings;
+    BenchModel::Options options;
+    options.supportFolder = support;
+    options.printerSource = [] { return PrinterQueues{}; };
+    options.settings = std::make_shared<QSettings>(settings.filePath("settings.ini"), QSettings::IniFormat);
+    if (store == u"history") {
+        const PrintHistory history(QDir(support).filePath("History"));
+        for (int save = 0; save < savesPerCopy; ++save)
+            ASSERT_TRUE(history.add(someJob(writerName(copy, save)), std::nullopt, PrintHistory::limit));
+        return;
+    }
+    BenchModel model(options);
+    ASSERT_FALSE(model.message()) << model.message()->detail.toStdString();
+    for (int save = 0; save < savesPerCopy; ++save) {
+        if (store == u"calibrations") {
+            model.savePrinterSetup(writerName(copy, save), Calibration{double(save + 1), 0, 1, 1});
+        } else {
+            auto& envelopes = dynamic_cast<EnvelopeModel&>(model.envelopes());
+            envelopes.addAddress();
+            EnvelopeBook book = envelopes.book();
+            book.addresses.last().name = writerName(copy, save);
+            envelopes.setBook(book);
+            envelopes.flushPendingSave();
+        }
+        ASSERT_FALSE(model.message()) << model.message()->detail.toStdString();
+    }
+}
+
+} // namespace
+
+// Copies of Tagsmith on one home folder (two computers sharing it over the
+// network) saving at the same time: each keeps what the others saved.
+// Every copy is a run of this program of its own.
+TEST(StoreFiles, CopiesSavingAtOnceLoseNothing)
+{
+    if (const QString asked = qEnvironmentVariable(writerVariable); !asked.isEmpty()) {
+        const QStringList parts = asked.split(u'|');
+        ASSERT_EQ(parts.size(), 3);
+        runWriter(parts[0], parts[1].toInt(), parts[2]);
+        return;
+    }
+    struct Case {
+        const char* store;
+        // The names found in the store's file afterwards.
+        std::function<QStringList(const QString& support)> saved;
+    };
+    const Case cases[] = {
+        {"calibrations",
+         [](const QString& support) {
+             const auto stored = PrinterCalibrations::read(QDir(support).filePath("printers.json"));
+             EXPECT_EQ(stored.state, StoredState::read) << stored.reason.toStdString();
+             return QStringList(stored.value.byPrinter.keys());
+         }},
+        {"history",
+         [](const QString& support) {
+             QStringList titles;
+             for (const PrintRecord& record : PrintHistory(QDir(support).filePath("History")).load())
+                 titles.append(record.title);
+             return titles;
+         }},
+        {"cardList",
+         [](const QString& support) {
+             const auto stored = EnvelopeBook::read(QDir(support).filePath("Envelopes/card-list.json"));
+             EXPECT_EQ(stored.state, StoredState::read) << stored.reason.toStdString();
+             QStringList names;
+             for (const PostalAddress& address : stored.value.addresses)
+                 names.append(address.name);
+             return names;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.store);
+        QTemporaryDir support;
+        ASSERT_TRUE(support.isValid());
+        std::vector<std::unique_ptr<QProcess>> runs;
+        for (int copy = 0; copy < copies; ++copy) {
+            auto run = std::make_unique<QProcess>();
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(writerVariable, QStringLiteral("%1|%2|%3").arg(c.store).arg(copy).arg(support.path()));
+            run->setProcessEnvironment(environment);
+            run->setProcessChannelMode(QProcess::MergedChannels);
+            run->start(QCoreApplication::applicationFilePath(),
+                       {QStringLiteral("--gtest_filter=StoreFiles.CopiesSavingAtOnceLoseNothing")});
+            runs.push_back(std::move(run));
+        }
+        for (auto& run : runs) {
+            ASSERT_TRUE(run->waitForFinished(120000));
+            const QByteArray output = run->readAll();
+            EXPECT_EQ(run->exitCode(), 0) << output.toStdString();
+            EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        }
+        const QStringList saved = c.saved(support.path());
+        QStringList missing;
+        for (int copy = 0; copy < copies; ++copy)
+            for (int save = 0; save < savesPerCopy; ++save)
+                if (!saved.contains(writerName(copy, save)))
+                    missing.append(writerName(copy, save));
+        EXPECT_TRUE(missing.isEmpty()) << missing.size() << " lost, such as " << missing.value(0).toStdString();
+    }
 }

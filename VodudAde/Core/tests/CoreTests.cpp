@@ -2,6 +2,7 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
+#include "Core/StoredRead.h"
 #include "Core/Text.h"
 #include "TestSupport/DiskFull.h"
 
@@ -554,6 +555,67 @@ TEST(SettingsFile, KeepsValuesTheOldFileAndTheOlderFormat)
     QSettings::setDefaultFormat(QSettings::NativeFormat);
     QCoreApplication::setOrganizationName(organization);
     QCoreApplication::setApplicationName(application);
+}
+
+// A save that fails says what is really wrong, from the system's error: a
+// folder that may not be written, a disk that can only be read, no room;
+// only the last is told to look for free space.
+TEST(Files, AFailedWriteSaysWhatIsWrong)
+{
+    const QString path = QStringLiteral("/home/ann/.local/share/Corvane/Tagsmith/printers.json");
+    const QString folder = QStringLiteral("“/home/ann/.local/share/Corvane/Tagsmith”");
+    const struct {
+        int error;
+        const char* says;
+        bool freeSpace;
+    } cases[] = {
+        {EACCES, "Tagsmith isn’t allowed to write in the folder", false},
+        {EPERM, "Check the folder’s permissions", false},
+        {EROFS, "is on a disk that can only be read", false},
+        {ENOSPC, "Check this computer has free space", true},
+        {EDQUOT, "Check this computer has free space", true},
+        {EIO, "couldn’t be written", false},
+    };
+    for (const auto& c : cases) {
+        const QString said = Files::cannotWrite(path, c.error);
+        SCOPED_TRACE(said.toStdString());
+        EXPECT_TRUE(said.contains(QString::fromUtf8(c.says)));
+        EXPECT_TRUE(said.contains(folder));
+        EXPECT_EQ(said.contains(QStringLiteral("free space")), c.freeSpace);
+        EXPECT_EQ(Files::saysWhatHelps(said), c.error != EIO);
+    }
+
+    // A folder this user may not write in, for real (root may write anywhere).
+    if (::geteuid() == 0)
+        return;
+    QTemporaryDir dir;
+    const QString locked = QDir(dir.path()).filePath("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    const auto written = Files::writeAtomically(QDir(locked).filePath("printers.json"), "{}");
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_FALSE(written);
+    EXPECT_TRUE(written.error().contains(QStringLiteral("isn’t allowed to write"))) << written.error().toStdString();
+}
+
+// A file that can't be read and can't be kept aside either is named with
+// its folder and why: every name for a copy taken is said so, not blamed
+// on free space.
+TEST(Files, AFileThatCannotBeSetAsideSaysWhereAndWhy)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("printers.json");
+    ASSERT_TRUE(Files::writeAtomically(path, "{not json"));
+    for (int n = 1; n <= Files::maxAsideCopies; ++n)
+        ASSERT_TRUE(Files::writeAtomically(path + ".bad" + (n == 1 ? QString() : QStringLiteral(" %1").arg(n)), "x"));
+    const auto aside = Files::setAside(path);
+    ASSERT_FALSE(aside);
+    EXPECT_TRUE(aside.error().contains(QStringLiteral("no free name to keep it under in the folder “%1”")
+                                           .arg(QDir::toNativeSeparators(dir.path()))))
+        << aside.error().toStdString();
+    EXPECT_TRUE(aside.error().contains(QStringLiteral("“printers.json.bad 100”"))) << aside.error().toStdString();
+    EXPECT_TRUE(Files::saysWhatHelps(aside.error()));
+    EXPECT_EQ(Files::read(path), QByteArray("{not json"));
 }
 
 TEST(Files, Seconds2001RoundTrip)

@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -272,6 +273,95 @@ TEST(EnvelopeBook, Merge)
     const PostalAddress first = person("A", "1 St", "C9");
     twice.merge({first, person("A", "2 St", "C9")});
     EXPECT_EQ(twice.addresses[0].id, first.id);
+}
+
+// Two copies of Tagsmith saving one card list: this copy's changes since it
+// read the file go onto what the other left there, item by item, and
+// nothing the other saved is lost.
+TEST(EnvelopeBook, SavingMergesThisCopysChangesIntoTheFile)
+{
+    const PostalAddress ann = person("Ann", "1 St");
+    const PostalAddress bob = person("Bob", "2 St");
+    const PostalAddress cy = person("Cy", "3 St");
+    EnvelopeBook base;
+    base.addresses = {ann, bob, cy};
+    base.cards.setSent(true, {ann.id, bob.id}, 2025);
+
+    const auto streets = [](const EnvelopeBook& book) {
+        QStringList out;
+        for (const PostalAddress& a : book.addresses)
+            out.append(a.name + u' ' + a.street);
+        return out;
+    };
+    const auto renamed = [](PostalAddress a, const char* street) {
+        a.street = QString::fromUtf8(street);
+        return a;
+    };
+    const PostalAddress dee = person("Dee", "4 St");
+    const PostalAddress eve = person("Eve", "5 St");
+    struct Case {
+        const char* why;
+        std::function<void(EnvelopeBook&)> mine;
+        std::function<void(EnvelopeBook&)> theirs;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"each adds one: both, mine after the address before it here",
+         [&](EnvelopeBook& b) { b.addresses.insert(1, dee); }, [&](EnvelopeBook& b) { b.addresses.append(eve); },
+         {"Ann 1 St", "Dee 4 St", "Bob 2 St", "Cy 3 St", "Eve 5 St"}},
+        {"removed here, changed there: removed", [&](EnvelopeBook& b) { b.addresses.removeAt(1); },
+         [&](EnvelopeBook& b) { b.addresses[1] = renamed(bob, "22 St"); }, {"Ann 1 St", "Cy 3 St"}},
+        {"changed here, removed there: mine comes back", [&](EnvelopeBook& b) { b.addresses[1] = renamed(bob, "22 St"); },
+         [&](EnvelopeBook& b) { b.addresses.removeAt(1); }, {"Ann 1 St", "Bob 22 St", "Cy 3 St"}},
+        {"both change one: mine", [&](EnvelopeBook& b) { b.addresses[2] = renamed(cy, "33 St"); },
+         [&](EnvelopeBook& b) { b.addresses[2] = renamed(cy, "300 St"); }, {"Ann 1 St", "Bob 2 St", "Cy 33 St"}},
+        {"unchanged here: theirs as they left it", [](EnvelopeBook&) {},
+         [&](EnvelopeBook& b) {
+             b.addresses.move(2, 0);
+             b.addresses[1] = renamed(ann, "11 St");
+         },
+         {"Cy 3 St", "Ann 11 St", "Bob 2 St"}},
+    };
+    for (const Case& c : cases) {
+        EnvelopeBook mine = base;
+        EnvelopeBook theirs = base;
+        c.mine(mine);
+        c.theirs(theirs);
+        EXPECT_EQ(streets(EnvelopeBook::merged(base, mine, theirs)), c.expected) << c.why;
+    }
+
+    // Marks by year and address; the return address and the design whole,
+    // when changed here.
+    EnvelopeBook mine = base;
+    EnvelopeBook theirs = base;
+    mine.cards.setSent(false, {ann.id}, 2025);
+    mine.cards.setReceived(true, cy.id, 2024);
+    mine.returnAddress = renamed(base.returnAddress, "My St");
+    theirs.cards.setSent(false, {bob.id}, 2025);
+    theirs.cards.setSent(true, {cy.id}, 2025);
+    theirs.design.capitals = !base.design.capitals;
+    const EnvelopeBook merged = EnvelopeBook::merged(base, mine, theirs);
+    EXPECT_FALSE(merged.cards.mark(ann.id, 2025).sent) << "cleared here";
+    EXPECT_FALSE(merged.cards.mark(bob.id, 2025).sent) << "cleared there";
+    EXPECT_TRUE(merged.cards.mark(cy.id, 2025).sent) << "set there";
+    EXPECT_TRUE(merged.cards.mark(cy.id, 2024).received) << "set here";
+    EXPECT_EQ(merged.returnAddress.street, QStringLiteral("My St"));
+    EXPECT_EQ(merged.design.capitals, !base.design.capitals);
+
+    // Saved into a file another copy wrote; a missing file takes mine whole.
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("Envelopes/card-list.json");
+    EnvelopeBook added = base;
+    added.addresses.append(dee);
+    ASSERT_TRUE(EnvelopeBook::saveChange(path, base, added));
+    EXPECT_EQ(EnvelopeBook::load(path), added);
+    EnvelopeBook other = base;
+    other.addresses.append(eve);
+    ASSERT_TRUE(EnvelopeBook::saveChange(path, base, other));
+    // Eve after Cy, the address before her in that copy.
+    EXPECT_EQ(streets(EnvelopeBook::load(path)),
+              QStringList({"Ann 1 St", "Bob 2 St", "Cy 3 St", "Eve 5 St", "Dee 4 St"}));
+    EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << "the lock goes when the save is done";
 }
 
 TEST(EnvelopeBook, ReturnLines)

@@ -1,0 +1,32 @@
+#pragma once
+// The lock a store's read-change-write holds, so that two copies of
+// Tagsmith on one home folder never undo each other's saves: a lock file
+// beside the store's file ("name.json.lock"), seen by every process, also
+// on another computer that shares the folder. Under it a store reads its
+// file again and applies its own change to what is there.
+#include <QLockFile>
+#include <QString>
+#include <expected>
+#include <memory>
+
+namespace VodudAde::Files {
+
+class StoreLock {
+public:
+    // Takes the lock of the store's file at `path`, making its folder
+    // first; waits while another copy saves. A lock left by a copy that
+    // ended is taken over, on another computer once it is older than any
+    // save takes. Fails, saying why, when the folder can't be written or
+    // the other copy never lets go.
+    static std::expected<StoreLock, QString> take(const QString& path);
+
+    StoreLock(StoreLock&&) = default;
+    StoreLock& operator=(StoreLock&&) = default;
+    ~StoreLock() = default; // lets go
+
+private:
+    explicit StoreLock(std::unique_ptr<QLockFile> lock) : m_lock(std::move(lock)) {}
+    std::unique_ptr<QLockFile> m_lock;
+};
+
+} // namespace VodudAde::Files
