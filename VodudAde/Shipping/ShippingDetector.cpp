@@ -833,33 +833,14 @@ ShippingScan assemble(QList<PageResult> pages, const QString& producer, Shipping
                     used << label;
             }
             // A page where no barcode reads but an area looks like a label (its
-            // barcode damaged, blurred or scanned coarsely) is no packing slip:
-            // each block that holds one such area is converted as a label,
-            // whose check then says its barcode couldn't be read; areas in a
-            // block with others are named. Only a page without one is the
-            // previous label's slip.
-            if (used.isEmpty() && !page.unread.isEmpty()) {
-                for (const Found& label : page.labels) {
-                    if (countInside(page.unread, label.crop) == 1)
-                        used << label;
-                }
-                const auto taken = [&](const QRectF& area) {
-                    return std::any_of(used.begin(), used.end(),
-                                       [&](const Found& label) { return containsCentre(label.crop, area.center()); });
-                };
-                for (qsizetype k = 0; k < page.others.size();) {
-                    const QRectF area = page.others[k];
-                    if (countInside(page.unread, area) != 1 || taken(area)) {
-                        ++k;
-                        continue;
-                    }
-                    used << Found{area, shapeTurn(area), {}};
-                    page.others.removeAt(k);
-                }
-                orderLabels(used);
-                if (used.isEmpty())
-                    continue;
-            } else if (used.isEmpty()) {
+            // barcode damaged, blurred or scanned coarsely) is no packing slip,
+            // nor a label the scan can stand behind: with no barcode to read,
+            // which way up it stands can't be told. Its areas are named, as on
+            // a first page. Only a page without one is the previous label's
+            // slip.
+            if (used.isEmpty() && !page.unread.isEmpty())
+                continue;
+            if (used.isEmpty()) {
                 std::optional<QRectF> slipArea;
                 if (!page.others.isEmpty())
                     slipArea = page.others.first();

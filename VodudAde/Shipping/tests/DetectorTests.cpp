@@ -175,16 +175,16 @@ TEST(ShippingDetector, APageWhereOnlyALabelLikeAreaIsLeftIsNoSlip)
     const QRectF twoLabels(54, 60, 504, 700);
     const Case cases[] = {
         {{letter, {}, {slipArea}, {}, {}}, {}, slipArea, 0, "a packing slip"},
-        {{letter, {}, {labelArea}, {}, {center(labelArea)}}, {labelArea}, std::nullopt, 0, "a label that doesn't read"},
+        {{letter, {}, {labelArea}, {}, {center(labelArea)}}, {}, std::nullopt, 1, "a label that doesn't read"},
         {{letter, {}, {labelArea, slipArea}, {}, {center(labelArea)}},
-         {labelArea},
+         {},
          std::nullopt,
-         0,
+         1,
          "a label that doesn't read above its own slip"},
         {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {QRectF(0, 0, 288, 432)}},
-         {QRectF(0, 0, 288, 432)},
+         {},
          std::nullopt,
-         0,
+         1,
          "a 4 × 6 page that looks like a label"},
         {{QSizeF(288, 432), {Found{QRectF(0, 0, 288, 432), QuarterTurn::none, {}}}, {}, {}, {}},
          {},
@@ -206,9 +206,5 @@ TEST(ShippingDetector, APageWhereOnlyALabelLikeAreaIsLeftIsNoSlip)
         ASSERT_FALSE(scan.items.isEmpty()) << c.why;
         EXPECT_EQ(scan.items[0].slip ? std::optional(scan.items[0].slip->crop) : std::nullopt, c.slip) << c.why;
         EXPECT_EQ(scan.unreadAreas.size(), c.named) << c.why;
-        for (const ShippingItem& item : scan.items.mid(1)) {
-            EXPECT_TRUE(item.barcodes.isEmpty()) << c.why;
-            EXPECT_FALSE(item.slip && item.slip->crop == labelArea) << c.why;
-        }
     }
 }

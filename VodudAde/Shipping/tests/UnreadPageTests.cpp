@@ -120,8 +120,8 @@ struct File {
 
 TEST(ShippingDetector, AnUnreadLabelOnALaterPageIsNoPackingSlip)
 {
-    // The label whose barcode doesn't read is converted, its check saying
-    // so, or named; never taken silently for the packing slip of the label
+    // The label whose barcode doesn't read is named, or converted with its
+    // check saying so; never taken silently for the packing slip of the label
     // before it. A real packing slip on a page of its own still is one.
     const File files[] = {
         {true, 2, 1, Spoilt::struck},   {true, 4, 2, Spoilt::blurred},  {true, 4, 3, Spoilt::struck},
