@@ -134,6 +134,7 @@ void EnvelopeModel::loadFiles()
     setBook(book.value); // the card list is written back once, after the wait
     StoredRead<EnvelopePrinters> printers = EnvelopePrinters::read(m_printersPath);
     m_printersToMoveAside = printers.state == StoredState::unreadable;
+    m_printersBase = printers.value;
     if (!(printers.value == m_printers)) {
         m_printers = printers.value;
         notify(Property::printers);
@@ -911,10 +912,13 @@ bool EnvelopeModel::writePrinters()
                               + QStringLiteral(", and the new settings are saved in their place."));
         m_printersToMoveAside = false;
     }
-    if (const auto saved = m_printers.save(m_printersPath); !saved) {
+    // Printer by printer into what another copy of Tagsmith may have saved.
+    const auto saved = m_printers.saveChange(m_printersPath, m_printersBase);
+    if (!saved) {
         m_bench->post(failed, BenchModel::freeSpaceDetail(saved.error()));
         return false;
     }
+    m_printersBase = m_printers;
     return true;
 }
 

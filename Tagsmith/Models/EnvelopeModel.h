@@ -278,6 +278,8 @@ private:
     // counted from here. Read and written on the writer only, after start.
     std::shared_ptr<VodudAde::EnvelopeBook> m_bookBase = std::make_shared<VodudAde::EnvelopeBook>();
     bool m_printersToMoveAside = false;
+    // The printer setups as read or last saved: this copy's changes count from here.
+    VodudAde::EnvelopePrinters m_printersBase;
     int m_reads = 0;
     int m_groupReads = 0;
 };

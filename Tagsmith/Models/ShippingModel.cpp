@@ -131,6 +131,7 @@ ShippingModel::ShippingModel(BenchModel& bench, QString supportFolder)
     m_memoryPath = QDir(m_supportFolder).filePath(QStringLiteral("layouts.json"));
     const StoredRead<CropMemory> memory = CropMemory::read(m_memoryPath);
     m_memory = memory.value;
+    m_memoryBase = memory.value;
     m_memoryToMoveAside = memory.unreadable();
     const QByteArray stored = m_bench->settings().value(QLatin1String(optionsKey)).toByteArray();
     if (!stored.isEmpty()) {
@@ -600,7 +601,11 @@ void ShippingModel::saveMemory()
                               + QStringLiteral(", and the crops you correct are remembered in their place."));
         m_memoryToMoveAside = false;
     }
-    if (auto saved = m_memory.save(m_memoryPath); !saved)
+    // Layout by layout into what another copy of Tagsmith may have saved;
+    // the crops shown here stay this copy's own.
+    if (auto saved = m_memory.saveChange(m_memoryPath, m_memoryBase))
+        m_memoryBase = m_memory;
+    else
         m_bench->post(QStringLiteral("The crop couldn’t be remembered"), saved.error());
 }
 

@@ -294,6 +294,8 @@ private:
     // "layouts.json" was there but couldn't be read: it goes aside before
     // the first write.
     bool m_memoryToMoveAside = false;
+    // The remembered crops as read or last saved: this copy's changes count from here.
+    VodudAde::CropMemory m_memoryBase;
     std::optional<QString> m_offer;
     std::optional<QString> m_watchedFolder;
     std::optional<Pending> m_pendingLost;

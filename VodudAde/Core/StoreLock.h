@@ -5,6 +5,8 @@
 // on another computer that shares the folder. Under it a store reads its
 // file again and applies its own change to what is there.
 #include <QLockFile>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <expected>
 #include <memory>
@@ -28,5 +30,33 @@ private:
     explicit StoreLock(std::unique_ptr<QLockFile> lock) : m_lock(std::move(lock)) {}
     std::unique_ptr<QLockFile> m_lock;
 };
+
+// A store kept as a map, saved by one copy into the file as another copy
+// left it: each key this copy changed since `base` (set, changed or
+// removed) as it is in `mine`, every other key as it is in `theirs`.
+template <typename Key, typename Value>
+QMap<Key, Value> mergedByKey(const QMap<Key, Value>& base, const QMap<Key, Value>& mine,
+                             const QMap<Key, Value>& theirs)
+{
+    QMap<Key, Value> out = theirs;
+    QSet<Key> keys;
+    for (auto it = base.cbegin(); it != base.cend(); ++it)
+        keys.insert(it.key());
+    for (auto it = mine.cbegin(); it != mine.cend(); ++it)
+        keys.insert(it.key());
+    for (const Key& key : std::as_const(keys)) {
+        const auto now = mine.constFind(key);
+        const auto was = base.constFind(key);
+        const bool inMine = now != mine.cend();
+        const bool inBase = was != base.cend();
+        if (inMine == inBase && (!inMine || *now == *was))
+            continue;
+        if (inMine)
+            out.insert(key, *now);
+        else
+            out.remove(key);
+    }
+    return out;
+}
 
 } // namespace VodudAde::Files

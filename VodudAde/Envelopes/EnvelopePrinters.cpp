@@ -2,6 +2,7 @@
 
 #include "Core/Files.h"
 #include "Core/Json.h"
+#include "Core/StoreLock.h"
 #include "Envelopes/EnvelopeFiles.h"
 #include "Output/PrinterNames.h"
 
@@ -164,6 +165,25 @@ std::expected<void, QString> EnvelopePrinters::save(const QString& path) const
     if (!data)
         return std::unexpected(QStringLiteral("The printer setups couldn’t be written: a nudge is not a number."));
     return Files::writeAtomically(path, *data, EnvelopeFiles::maxBytes);
+}
+
+std::expected<EnvelopePrinters, QString> EnvelopePrinters::saveChange(const QString& path,
+                                                                      const EnvelopePrinters& base) const
+{
+    const auto lock = Files::StoreLock::take(path);
+    if (!lock)
+        return std::unexpected(lock.error());
+    const StoredRead<EnvelopePrinters> there = read(path);
+    // A file that can't be read is kept, never written over.
+    if (there.unreadable() && Files::replaceable(path))
+        if (auto aside = Files::setAside(path); !aside)
+            return std::unexpected(aside.error());
+    EnvelopePrinters out = *this;
+    if (there.state == StoredState::read)
+        out.byPrinter = Files::mergedByKey(base.byPrinter, byPrinter, there.value.byPrinter);
+    if (auto saved = out.save(path); !saved)
+        return std::unexpected(saved.error());
+    return out;
 }
 
 QSizeF EnvelopeGeometry::paper(QSizeF envelope, EnvelopeFeed feed)

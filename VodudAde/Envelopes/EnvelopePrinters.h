@@ -70,6 +70,11 @@ struct EnvelopePrinters {
     static StoredRead<EnvelopePrinters> read(const QString& path);
     // Pretty-printed with sorted keys, written atomically; the folder is made.
     std::expected<void, QString> save(const QString& path) const;
+    // Saves this copy's changes since `base` (what it read or last saved)
+    // into the file as it is now, under the lock every copy of Tagsmith
+    // takes: printer by printer, the other copy's kept. A missing or
+    // unreadable file takes this table whole. Gives the table as written.
+    std::expected<EnvelopePrinters, QString> saveChange(const QString& path, const EnvelopePrinters& base) const;
 
     std::optional<QByteArray> encoded() const;
     static std::expected<EnvelopePrinters, QString> decode(const QByteArray& data);

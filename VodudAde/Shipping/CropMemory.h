@@ -45,6 +45,12 @@ struct CropMemory {
     // there that can't be read is first moved aside; when it can't be,
     // nothing is written.
     std::expected<void, QString> save(const QString& path) const;
+    // Saves this copy's changes since `base` (what it read or last saved)
+    // into the file as it is now, under the lock every copy of Tagsmith
+    // takes: layout by layout, the other copy's kept, oldest out past the
+    // limit. A missing or unreadable file takes this memory whole. Gives
+    // the memory as written.
+    std::expected<CropMemory, QString> saveChange(const QString& path, const CropMemory& base) const;
 
     QByteArray encoded() const;
     static std::optional<CropMemory> decoded(const QByteArray& data);

@@ -524,8 +524,9 @@ namespace {
 // does, told the store, its own number and the shared support folder.
 const char* const writerVariable = "TAGSMITH_TEST_STORE_WRITER";
 
-// Saves each copy makes: enough for their writes to overlap many times.
-constexpr int savesPerCopy = 40;
+// Saves each copy makes: enough for their writes to overlap many times,
+// and few enough for every store to keep them all (100 crops at most).
+constexpr int savesPerCopy = 30;
 constexpr int copies = 3;
 
 QString writerName(int copy, int save)
@@ -533,8 +534,10 @@ QString writerName(int copy, int save)
     return QStringLiteral("Copy %1 save %2").arg(copy).arg(save);
 }
 
-// What one copy does: a calibration per save, a print job per save, an
-// address typed per save, each saved at once as the application saves it.
+// What one copy does: a calibration, a print job, an address typed, an
+// envelope printer set up or a crop corrected per save, each saved at once
+// as the application saves it (the last two as their models do, counting
+// this copy's changes from what it read or last saved).
 void runWriter(const QString& store, int copy, const QString& support)
 {
     QTemporaryDir settings;
@@ -546,6 +549,28 @@ void runWriter(const QString& store, int copy, const QString& support)
         const PrintHistory history(QDir(support).filePath("History"));
         for (int save = 0; save < savesPerCopy; ++save)
             ASSERT_TRUE(history.add(someJob(writerName(copy, save)), std::nullopt, PrintHistory::limit));
+        return;
+    }
+    if (store == u"envelopePrinters") {
+        const QString path = QDir(support).filePath("Envelopes/printers.json");
+        EnvelopePrinters base = EnvelopePrinters::read(path).value;
+        EnvelopePrinters mine = base;
+        for (int save = 0; save < savesPerCopy; ++save) {
+            mine.set(writerName(copy, save), {EnvelopeFeed::turnedLeft, 1, 1});
+            ASSERT_TRUE(mine.saveChange(path, base));
+            base = mine;
+        }
+        return;
+    }
+    if (store == u"crops") {
+        const QString path = QDir(support).filePath("layouts.json");
+        CropMemory base = CropMemory::read(path).value;
+        CropMemory mine = base;
+        for (int save = 0; save < savesPerCopy; ++save) {
+            mine.remember(writerName(copy, save), QRectF(0, 0, 0.5, 0.5), QuarterTurn::none, save);
+            ASSERT_TRUE(mine.saveChange(path, base));
+            base = mine;
+        }
         return;
     }
     BenchModel model(options);
@@ -596,6 +621,18 @@ TEST(StoreFiles, CopiesSavingAtOnceLoseNothing)
              for (const PrintRecord& record : PrintHistory(QDir(support).filePath("History")).load())
                  titles.append(record.title);
              return titles;
+         }},
+        {"envelopePrinters",
+         [](const QString& support) {
+             const auto stored = EnvelopePrinters::read(QDir(support).filePath("Envelopes/printers.json"));
+             EXPECT_EQ(stored.state, StoredState::read) << stored.reason.toStdString();
+             return QStringList(stored.value.byPrinter.keys());
+         }},
+        {"crops",
+         [](const QString& support) {
+             const auto stored = CropMemory::read(QDir(support).filePath("layouts.json"));
+             EXPECT_EQ(stored.state, StoredState::read) << stored.reason.toStdString();
+             return QStringList(stored.value.entries.keys());
          }},
         {"cardList",
          [](const QString& support) {
