@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Tagsmith {
@@ -63,9 +65,16 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     m_editor->setTabChangesFocus(false);
     m_editor->setToolTip(QStringLiteral("Tab goes between a line’s columns; Ctrl+Tab goes on to the buttons."));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // A tab stop every twelve characters: the columns typed after the codes
-    // (ten characters) line up, and stand apart as columns, not words.
-    m_editor->setTabStopDistance(QFontMetricsF(m_editor->font()).horizontalAdvance(u' ') * 12);
+    // A tab stop past a code (ten characters) and two blanks: the columns
+    // typed after the codes line up, and stand apart as columns, not words.
+    // Measured on the widest letter a code has, should the fixed font fall
+    // back to one of varied widths, and rounded up to a whole pixel, where
+    // the lines are laid out.
+    const QFontMetricsF metrics(m_editor->font());
+    qreal widest = 0;
+    for (const QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    m_editor->setTabStopDistance(std::ceil(widest * 10 + metrics.horizontalAdvance(u' ') * 2));
     m_editor->setMinimumHeight(200);
     // One code a line: wrapping would lay out a pasted line of megabytes
     // whole on every change, and shows nothing a list needs.
