@@ -37,6 +37,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Tagsmith {
 
@@ -505,24 +506,49 @@ QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title,
 
 void MainWindow::syncMessage()
 {
-    QPointer<QMessageBox> open = m_alerts.value(QStringLiteral("message"));
     const auto& message = m_model.message();
-    if (open && (!message || open->property("messageId").toUuid() != message->id)) {
-        m_alerts.remove(QStringLiteral("message"));
-        open->disconnect(this);
-        open->close();
-    }
-    if (!message || m_alerts.value(QStringLiteral("message")))
+    if (!message) {
+        // Taken back by the model: the alert and those waiting go.
+        m_waiting.clear();
+        m_showing.reset();
+        if (QPointer<QMessageBox> open = m_alerts.take(QStringLiteral("message"))) {
+            open->disconnect(this);
+            open->close();
+        }
         return;
-    QMessageBox* box = presentAlert(QStringLiteral("message"), message->title, message->detail);
-    box->setProperty("messageId", message->id);
-    box->setIcon(message->kind == BenchModel::Message::Kind::note ? QMessageBox::Information : QMessageBox::Warning);
+    }
+    // Messages wait their turn: one posted while another shows comes after
+    // it, never in its place. The same words again are told once.
+    const auto sameWords = [&message](const BenchModel::Message& other) {
+        return other.title == message->title && other.detail == message->detail && other.kind == message->kind;
+    };
+    if ((m_showing && sameWords(*m_showing)) || std::ranges::any_of(m_waiting, sameWords))
+        return;
+    if (m_showing) {
+        m_waiting.append(*message);
+        return;
+    }
+    showMessage(*message);
+}
+
+void MainWindow::showMessage(const BenchModel::Message& message)
+{
+    m_showing = message;
+    QMessageBox* box = presentAlert(QStringLiteral("message"), message.title, message.detail);
+    box->setProperty("messageId", message.id);
+    box->setIcon(message.kind == BenchModel::Message::Kind::note ? QMessageBox::Information : QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Ok);
-    const QUuid id = message->id;
-    connect(box, &QMessageBox::finished, this, [this, id, box] {
-        if (m_alerts.value(QStringLiteral("message")) == box)
-            m_alerts.remove(QStringLiteral("message"));
-        if (m_model.message() && m_model.message()->id == id)
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_alerts.value(QStringLiteral("message")) != box)
+            return;
+        m_alerts.remove(QStringLiteral("message"));
+        m_showing.reset();
+        if (!m_waiting.isEmpty()) {
+            showMessage(m_waiting.takeFirst());
+            return;
+        }
+        // The last one told: whatever the model holds has been shown.
+        if (m_model.message())
             m_model.setMessage(std::nullopt);
     });
     box->open();

@@ -544,6 +544,39 @@ TEST_F(WindowFixture, AnAlertGoesAboveTheOpenSheet)
     EXPECT_FALSE(model->showHelp());
 }
 
+// Messages posted while one shows wait their turn (two stores found damaged
+// at start, one told after the other's wait): none is taken away before the
+// user closes it, and the same words again are not stacked.
+TEST_F(WindowFixture, MessagesWaitTheirTurnAndRepeatsAreToldOnce)
+{
+    const QString first = "The printer calibrations couldn’t be read";
+    const QString second = "The card list couldn’t be read";
+    model->post(first, "They were kept as “printers.json.bad”.");
+    QMessageBox* box = waitForAlert("message");
+    ASSERT_NE(box, nullptr);
+    model->post(second, "It was kept as “card-list.json.bad”.");
+    for (int i = 0; i < 5; ++i) {
+        model->post(first, "They were kept as “printers.json.bad”.");
+        model->post(second, "It was kept as “card-list.json.bad”.");
+    }
+    QTest::qWait(800);
+    ASSERT_EQ(window->alert("message"), box) << "the first alert was taken away";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), first);
+
+    QStringList told{box->text()};
+    box->button(QMessageBox::Ok)->click();
+    for (int shown = 0; shown < 4; ++shown) {
+        QMessageBox* next = waitForAlert("message");
+        if (!next || !next->isVisible())
+            break;
+        told << next->text();
+        next->button(QMessageBox::Ok)->click();
+    }
+    EXPECT_EQ(told, (QStringList{first, second}));
+    EXPECT_FALSE(model->message().has_value()) << "all told";
+}
+
 // A message about work done (an import's counts) carries the information
 // icon, not the warning one.
 TEST_F(WindowFixture, ANoteShowsTheInformationIcon)
