@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -634,6 +636,19 @@ void PrinterSetupView::printTestPage()
         environment.window = [self = QPointer<QWidget>(this)]() -> QWidget* {
             return self ? self.data() : Kit::frontWindow();
         };
+    // The test goes to the printer being set up, not the one saved before:
+    // the print dialog opens on it.
+    if (!m_printer.isEmpty()) {
+        const PrintEnvironment::Ask ask =
+            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
+        environment.ask = [ask, name = m_printer](QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
+                                                  std::function<void(bool)> answer) {
+            // A queue the printing system no longer knows leaves the dialog its own choice.
+            if (!QPrinterInfo::printerInfo(name).isNull())
+                printer.setPrinterName(name);
+            ask(printer, options, window, std::move(answer));
+        };
+    }
     const BenchModel* model = &m_model;
     printUncalibratedPage(environment, QStringLiteral("Printer Setup Test"), page.size,
                           [model, page](Canvas& canvas) { model->drawSetupPage(canvas, page); });
@@ -711,6 +726,8 @@ void PrinterSetupView::refresh()
 
 void PrinterSetupView::refreshPrinters()
 {
+    // The status line tells of the printer being set up, saved or not.
+    m_statusView->setPrinter(m_printer);
     const auto& printers = m_model.printers().printers();
     const bool any = !printers.isEmpty();
     m_stepOneForm->setRowVisible(m_printerPicker, any);

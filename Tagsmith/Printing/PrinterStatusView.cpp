@@ -209,9 +209,17 @@ void PrinterStatusView::fitFirstLine()
     m_first->setToolTip(shown == m_firstText ? QString() : m_firstText);
 }
 
+void PrinterStatusView::setPrinter(const std::optional<QString>& printer)
+{
+    if (printer == m_printer)
+        return;
+    m_printer = printer;
+    refresh();
+}
+
 void PrinterStatusView::refresh()
 {
-    const PrinterStatus status = m_monitor.status();
+    const PrinterStatus status = m_printer ? m_monitor.statusOf(m_printer) : m_monitor.status();
     const QColor orange(0xff, 0x95, 0x00);
     switch (status.kind()) {
     case PrinterStatus::Case::ready: {
