@@ -105,7 +105,7 @@ MoreAppsRow::MoreAppsRow(const QString& symbol, const QColor& tint, const QStrin
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2 + 4, 8, 2 + 4);
     row->setSpacing(12);
-    auto* icon = new QLabel(this);
+    auto* icon = plainLabel(QString(), this);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(appIcon(symbol, tint, symbols, devicePixelRatioF()));
     icon->setFixedSize(36, 36);
@@ -127,7 +127,7 @@ MoreAppsRow::MoreAppsRow(const QString& symbol, const QColor& tint, const QStrin
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    auto* arrow = new QLabel(this);
+    auto* arrow = plainLabel(QString(), this);
     if (symbols.pixmap)
         arrow->setPixmap(symbols.pixmap(QStringLiteral("arrow.up.forward.app"), 16, palette().color(QPalette::Highlight), devicePixelRatioF()));
     row->addWidget(arrow);

@@ -206,6 +206,7 @@ void UpdateBannerView::refresh()
     }
 
     auto* icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(downloadIcon(16, secondary(palette()), devicePixelRatioF()));
     icon->setAccessibleName(QString());
     m_row->addWidget(icon);

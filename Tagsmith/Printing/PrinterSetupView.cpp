@@ -44,7 +44,7 @@ const QColor orange(0xff, 0x95, 0x00);
 
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Kit::plainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
@@ -465,7 +465,7 @@ QWidget* PrinterSetupView::makeStepThree()
 
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
-    m_statusIcon = new QLabel(box);
+    m_statusIcon = Kit::plainLabel(box);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusIcon->setFixedSize(16, 16);
     m_statusText = plainLabel(QString(), box);
@@ -692,6 +692,8 @@ void PrinterSetupView::confirmRemove()
     box->setText(box->windowTitle());
     box->setInformativeText(QStringLiteral("Labels to this printer will print without correction. You can measure a "
                                            "new test page any time."));
+    box->setText(Text::shownPlain(box->text(), false));
+    Kit::keepPlain(box);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
@@ -721,7 +723,7 @@ void PrinterSetupView::refresh()
     m_remove->setVisible(fix);
 
     m_save->setEnabled(!m_printer.isEmpty());
-    m_save->setToolTip(saveHelp());
+    m_save->setToolTip(Kit::plainToolTip(Text::shownPlain(saveHelp(), false)));
 }
 
 void PrinterSetupView::refreshPrinters()

@@ -3,6 +3,7 @@
 #include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include "Core/Text.h"
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDesktopServices>
@@ -79,9 +80,11 @@ QString PrinterBadge::statusHelp(const PrinterStatus& status)
 void PrinterBadge::refresh()
 {
     const PrinterStatus status = m_monitor.status();
-    setText(statusText(status));
-    setToolTip(statusHelp(status));
-    setAccessibleName(statusHelp(status));
+    // A queue's name is the printing system's words: shown as they read.
+    setText(VodudAde::Text::shownPlain(statusText(status), false));
+    const QString help = VodudAde::Text::shownPlain(statusHelp(status), false);
+    setToolTip(Kit::plainToolTip(help));
+    setAccessibleName(help);
     updateGeometry();
     update();
 }
@@ -145,18 +148,18 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
-    m_icon = new QLabel(this);
+    m_icon = Kit::plainLabel(this);
     m_icon->setFixedSize(20, 20);
     statusRow->addWidget(m_icon, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    m_first = new QLabel(this);
+    m_first = Kit::plainLabel(this);
     m_first->setTextFormat(Qt::PlainText);
     m_first->setWordWrap(true);
     m_first->setMinimumWidth(40); // narrower than its longest word: that word is cut
     m_first->installEventFilter(this);
     Kit::scaleFont(m_first, 1.0, false, QFont::Medium);
-    m_second = new QLabel(this);
+    m_second = Kit::plainLabel(this);
     m_second->setTextFormat(Qt::PlainText);
     m_second->setWordWrap(true);
     Kit::scaleFont(m_second, 0.9);
@@ -206,7 +209,7 @@ void PrinterStatusView::fitFirstLine()
     const QString shown = words.join(u' ');
     if (m_first->text() != shown)
         m_first->setText(shown);
-    m_first->setToolTip(shown == m_firstText ? QString() : m_firstText);
+    m_first->setToolTip(shown == m_firstText ? QString() : Kit::plainToolTip(m_firstText));
 }
 
 void PrinterStatusView::setPrinter(const std::optional<QString>& printer)
@@ -246,6 +249,7 @@ void PrinterStatusView::refresh()
         m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
         break;
     }
+    m_firstText = VodudAde::Text::shownPlain(m_firstText, false);
     m_first->setText(m_firstText);
     fitFirstLine();
     setAccessibleName(m_firstText);

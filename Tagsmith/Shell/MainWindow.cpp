@@ -14,6 +14,8 @@
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/WelcomeView.h"
 
+#include "Core/Text.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -72,10 +74,10 @@ QDialog* unavailableSheet(const QString& title, QWidget* parent)
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
-    auto* heading = new QLabel(title, dialog);
+    auto* heading = Kit::plainLabel(title, dialog);
     Kit::scaleFont(heading, 1.2, true);
     column->addWidget(heading);
-    auto* note = new QLabel(QStringLiteral("This isn’t available in this version of Tagsmith."), dialog);
+    auto* note = Kit::plainLabel(QStringLiteral("This isn’t available in this version of Tagsmith."), dialog);
     note->setWordWrap(true);
     column->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
@@ -104,6 +106,7 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     // The window's rules for the wheel and the keyboard, for every tab and sheet.
     Kit::guardWheel();
     Kit::followKeyboardFocus();
+    Kit::keepFormLabelsPlain();
 
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));
@@ -489,12 +492,15 @@ QMessageBox* MainWindow::alert(const QString& name) const
 
 QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title, const QString& text)
 {
+    // What the words carry from outside (a print server's reason, a file's
+    // name) is shown as it reads, never as rich text with live links.
+    const QString heading = VodudAde::Text::shownPlain(title, false);
     auto* box = new QMessageBox(topmost());
     box->setObjectName(name);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(text);
-    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(heading);
+    box->setText(heading);
+    box->setInformativeText(VodudAde::Text::shownPlain(text));
+    Kit::keepPlain(box);
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         Kit::scaleFont(heading, 1.0, true);
     box->setWindowModality(Qt::WindowModal);
@@ -699,10 +705,10 @@ void MainWindow::syncTemplateName()
     prompt->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(prompt);
     column->setContentsMargins(20, 20, 20, 16);
-    auto* title = new QLabel(QStringLiteral("Save as Template"), prompt);
+    auto* title = Kit::plainLabel(QStringLiteral("Save as Template"), prompt);
     Kit::scaleFont(title, 1.0, true);
     column->addWidget(title);
-    auto* text = new QLabel(
+    auto* text = Kit::plainLabel(
         QStringLiteral("It goes under My Templates in the sidebar, with its size, fields, columns and printer settings."),
         prompt);
     text->setWordWrap(true);

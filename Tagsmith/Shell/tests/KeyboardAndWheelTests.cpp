@@ -27,7 +27,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -436,4 +438,54 @@ TEST_F(WindowOfEveryTab, AFocusedControlsOwnKeysWinOverTheWindowsShortcuts)
         }
         QApplication::processEvents();
     }
+}
+
+// Every label and alert the window makes, on every tab, in every sheet and
+// alert, shows its text as plain words: whatever a file, a cell, a printer
+// or a feed put in it, no markup comes alive.
+TEST_F(WindowOfEveryTab, EveryLabelAndAlertShowsPlainText)
+{
+    QStringList rich;
+    const auto audit = [&rich](QWidget* root, const QString& where) {
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            if (label->textFormat() != Qt::PlainText || label->openExternalLinks())
+                rich << where + ": " + nameOf(label) + " “" + label->text().left(40) + "”";
+    };
+    for (const Tab tab : BenchModel::allTabs()) {
+        show(tab);
+        audit(window, BenchModel::rawValue(tab));
+    }
+
+    using Sheet = MainWindow::Sheet;
+    const struct {
+        Sheet sheet;
+        void (BenchModel::*show)(bool);
+    } sheets[] = {
+        {Sheet::printerSetup, &BenchModel::setShowPrinterSetup}, {Sheet::history, &BenchModel::setShowHistory},
+        {Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},     {Sheet::packingSlips, &BenchModel::setShowPackingSlips},
+        {Sheet::help, &BenchModel::setShowHelp},                 {Sheet::welcome, &BenchModel::setShowWelcome},
+    };
+    for (const auto& entry : sheets) {
+        (model.get()->*entry.show)(true);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->sheet(entry.sheet)) && sheet->isVisible(); }, 5000));
+        audit(sheet, "sheet " + QString::number(int(entry.sheet)));
+        (model.get()->*entry.show)(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(entry.sheet); }, 5000));
+    }
+
+    // The alerts: a message, the barcode problems, the delete confirmation.
+    model->post("“<b>Office</b>” refused the job", "<a href=\"http://example.invalid/x\">Paper jam</a>");
+    model->setPendingProblems(BenchModel::ProblemCheck{BenchModel::Output::print, 2});
+    model->setTemplateToDelete(model->template_());
+    for (const QString name : {"message", "problems", "delete"}) {
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window->alert(name)) && box->isVisible(); }, 2000)) << name.toStdString();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText) << name.toStdString();
+        audit(box, "alert " + name);
+    }
+    model->setTemplateToDelete(std::nullopt);
+    model->setPendingProblems(std::nullopt);
+    model->setMessage(std::nullopt);
+    EXPECT_TRUE(rich.isEmpty()) << rich.join("\n").toStdString();
 }
