@@ -1,5 +1,7 @@
 #include "MoreAppsKit/MoreAppsViews.h"
 
+#include "Core/Text.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,8 +89,10 @@ QPixmap appIcon(const QString& symbol, const QColor& tint, const MoreAppsSymbols
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // The names and lines come from the catalogue's feed: shown as they read.
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setText(VodudAde::Text::shownPlain(text));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace Tagsmith::Kit {
@@ -59,10 +60,11 @@ void keepFormLabelsPlain()
 
 QString plainToolTip(const QString& text)
 {
-    if (text.isEmpty())
+    // Qt takes hover help for rich text when it guesses so from the text:
+    // then, and only then, it is marked rich with every character escaped
+    // and its lines kept as they are.
+    if (!Qt::mightBeRichText(text))
         return text;
-    // Marked as rich text so that Qt doesn't guess, with every character
-    // escaped and the lines kept as they are.
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 

@@ -102,7 +102,8 @@ inline QLabel* plainLabel(QWidget* parent) { return plainLabel(QString(), parent
 // Makes an alert's text and informative text plain, once they are set
 // (Qt reads the informative text as rich text whatever the alert's format).
 void keepPlain(QMessageBox* box);
-// Hover help that shows `text` as it reads: Qt guesses rich text from it.
+// Hover help that shows `text` as it reads, where Qt would guess rich text
+// from it.
 QString plainToolTip(const QString& text);
 // Installs, once for the application, the same rule for the labels Qt makes
 // itself for a form's rows (QFormLayout::addRow with a title). The main

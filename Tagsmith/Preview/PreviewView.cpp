@@ -9,6 +9,7 @@
 #include "Output/SheetLayout.h"
 
 #include "Core/Text.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>

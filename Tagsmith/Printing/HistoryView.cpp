@@ -4,6 +4,7 @@
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include "Core/Text.h"
 #include "Output/PrintHistory.h"
 
 #include <QFrame>
@@ -51,7 +52,7 @@ QWidget* historyRow(const PrintRecord& record, QWidget* parent)
     tintKind(icon, false);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = Kit::plainLabel(record.title, row);
+    auto* title = Kit::plainLabel(VodudAde::Text::shownPlain(record.title, false), row); // a file's or a design's name
     title->setTextFormat(Qt::PlainText);
     auto* caption = Kit::plainLabel(HistoryView::caption(record, row->locale()), row);
     caption->setTextFormat(Qt::PlainText);

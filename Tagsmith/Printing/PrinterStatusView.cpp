@@ -4,6 +4,7 @@
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Core/Text.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDesktopServices>

@@ -6,6 +6,8 @@
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Models/ShippingModel.h"
 
+#include "Core/Text.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,7 +76,7 @@ void ShippingFooter::refresh()
 {
     const int count = int(m_shipping.items().size());
     const int selected = m_shipping.selected();
-    m_name->setText(m_shipping.fileName());
+    m_name->setText(VodudAde::Text::shownPlain(m_shipping.fileName(), false));
     const bool several = count >= 2;
     for (QWidget* widget : {m_divider, static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_count),
                             static_cast<QWidget*>(m_next)})
