@@ -1,5 +1,7 @@
 #include "MoreAppsKit/MoreAppsViews.h"
 
+#include "Core/Text.h"
+
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,8 +89,10 @@ QPixmap appIcon(const QString& symbol, const QColor& tint, const MoreAppsSymbols
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    // The names and lines come from the catalogue's feed: shown as they read.
+    auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
+    label->setText(VodudAde::Text::shownPlain(text));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
@@ -105,7 +109,7 @@ MoreAppsRow::MoreAppsRow(const QString& symbol, const QColor& tint, const QStrin
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 2 + 4, 8, 2 + 4);
     row->setSpacing(12);
-    auto* icon = new QLabel(this);
+    auto* icon = plainLabel(QString(), this);
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(appIcon(symbol, tint, symbols, devicePixelRatioF()));
     icon->setFixedSize(36, 36);
@@ -127,7 +131,7 @@ MoreAppsRow::MoreAppsRow(const QString& symbol, const QColor& tint, const QStrin
         texts->addWidget(sub);
     }
     row->addLayout(texts, 1);
-    auto* arrow = new QLabel(this);
+    auto* arrow = plainLabel(QString(), this);
     if (symbols.pixmap)
         arrow->setPixmap(symbols.pixmap(QStringLiteral("arrow.up.forward.app"), 16, palette().color(QPalette::Highlight), devicePixelRatioF()));
     row->addWidget(arrow);

@@ -3,6 +3,8 @@
 #include "UpdateBannerKit/UpdateBanner.h"
 #include "UpdateBannerKit/UpdateBannerTexts.h"
 
+#include "Core/Text.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -206,6 +208,7 @@ void UpdateBannerView::refresh()
     }
 
     auto* icon = new QLabel(this);
+    icon->setTextFormat(Qt::PlainText);
     icon->setPixmap(downloadIcon(16, secondary(palette()), devicePixelRatioF()));
     icon->setAccessibleName(QString());
     m_row->addWidget(icon);
@@ -328,16 +331,20 @@ void UpdateBannerView::openPopover()
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
 
-    auto* title = new QLabel(bannerText(QStringLiteral("What\u2019s New in %@ %@"), {offer->appName, offer->version}), popover);
+    // The name, the version and the notes come from the update feed: shown as they read.
+    auto* title = new QLabel(popover);
     title->setTextFormat(Qt::PlainText);
+    title->setText(VodudAde::Text::shownPlain(
+        bannerText(QStringLiteral("What\u2019s New in %@ %@"), {offer->appName, offer->version}), false));
     QFont headline = title->font();
     headline.setBold(true);
     title->setFont(headline);
     column->addWidget(title);
 
-    auto* notes = new QLabel(offer->notes, popover);
+    auto* notes = new QLabel(popover);
     notes->setObjectName(QStringLiteral("notes"));
     notes->setTextFormat(Qt::PlainText);
+    notes->setText(VodudAde::Text::shownPlain(offer->notes));
     notes->setWordWrap(true);
     notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     notes->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -1,5 +1,6 @@
 #include "Tagsmith/Design/ColorControls.h"
 
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
 #include "Model/BarcodeContrast.h"
@@ -115,7 +116,7 @@ ColorRow::ColorRow(const QString& title, QList<LabelColor> swatches, QWidget* pa
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    column->addWidget(new QLabel(title, this));
+    column->addWidget(Kit::plainLabel(title, this));
     auto* row = new QHBoxLayout;
     row->setSpacing(4);
     column->addLayout(row);

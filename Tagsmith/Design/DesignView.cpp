@@ -303,10 +303,10 @@ CanvasFooter::CanvasFooter(BenchModel& model, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 9, 16, 9);
     row->setSpacing(12);
-    auto* ruler = new QLabel(this);
+    auto* ruler = Kit::plainLabel(this);
     ruler->setPixmap(SymbolImage::pixmap(QStringLiteral("ruler"), 14, Kit::secondary(palette()),
                                          devicePixelRatioF()));
-    m_size = new QLabel(this);
+    m_size = Kit::plainLabel(this);
     Kit::makeSecondary(m_size);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->setSpacing(4);
@@ -317,7 +317,7 @@ CanvasFooter::CanvasFooter(BenchModel& model, QWidget* parent) : QWidget(parent)
     m_divider->setFixedHeight(16);
     m_previous = Kit::symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous row"),
                               QStringLiteral("Previous row (Alt+Left)"), this);
-    m_row = new QLabel(this);
+    m_row = Kit::plainLabel(this);
     m_next = Kit::symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next row"),
                           QStringLiteral("Next row (Alt+Right)"), this);
     row->addWidget(m_divider);

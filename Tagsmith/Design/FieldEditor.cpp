@@ -223,7 +223,7 @@ SizeLimit::SizeLimit(QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    m_label = new QLabel(this);
+    m_label = Kit::plainLabel(this);
     m_spin = new QSpinBox(this);
     m_spin->setRange(0, 96);
     row->addWidget(m_label, 1);
@@ -259,7 +259,7 @@ PictureControls::PictureControls(BenchModel& model, LineBinding field, QWidget* 
     form->setContentsMargins(0, 0, 0, 0);
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    m_thumbnail = new QLabel(this);
+    m_thumbnail = Kit::plainLabel(this);
     m_thumbnail->setFixedSize(44, 44);
     m_thumbnail->setAlignment(Qt::AlignCenter);
     auto* column = new QVBoxLayout;
@@ -466,7 +466,7 @@ QWidget* FieldEditor::stepperRow(QSpinBox*& spin, QLabel*& label, int low, int h
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    label = new QLabel(row);
+    label = Kit::plainLabel(row);
     spin = new QSpinBox(row);
     spin->setRange(low, high);
     spin->setSingleStep(step);

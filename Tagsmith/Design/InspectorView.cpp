@@ -51,7 +51,7 @@ LabelSection::LabelSection(BenchModel& model, QWidget* parent)
         m_model.editTemplate([&](LabelTemplate& t) { t.name = text; });
     });
 
-    m_sheetSize = new QLabel(this);
+    m_sheetSize = Kit::plainLabel(this);
     Kit::makeSecondary(m_sheetSize);
     m_sheetSize->setWordWrap(true);
     form->addRow(QStringLiteral("Size"), m_sheetSize);

@@ -164,7 +164,7 @@ SheetSection::SheetSection(BenchModel& model, QWidget* parent)
     auto* printOnRow = new QWidget(this);
     auto* printOnLayout = new QHBoxLayout(printOnRow);
     printOnLayout->setContentsMargins(0, 0, 0, 0);
-    auto* printOnTitle = new QLabel(QStringLiteral("Print on"), printOnRow);
+    auto* printOnTitle = Kit::plainLabel(QStringLiteral("Print on"), printOnRow);
     printOnTitle->setBuddy(m_printOn);
     m_printOn->setParent(printOnRow);
     printOnLayout->addWidget(printOnTitle);
@@ -176,7 +176,7 @@ SheetSection::SheetSection(BenchModel& model, QWidget* parent)
         refresh();
     });
 
-    m_firstEmpty = new QLabel(this);
+    m_firstEmpty = Kit::plainLabel(this);
     form->addRow(QStringLiteral("First empty label"), m_firstEmpty);
 
     m_pickerRow = new QWidget(this);
@@ -192,7 +192,7 @@ SheetSection::SheetSection(BenchModel& model, QWidget* parent)
     m_countRow = new QWidget(this);
     auto* countLayout = new QHBoxLayout(m_countRow);
     countLayout->setContentsMargins(0, 0, 0, 0);
-    m_count = new QLabel(m_countRow);
+    m_count = Kit::plainLabel(m_countRow);
     Kit::makeSecondary(m_count);
     m_alignment = new QPushButton(QStringLiteral("Print Alignment Page…"), m_countRow);
     m_alignment->setToolTip(

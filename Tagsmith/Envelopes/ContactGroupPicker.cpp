@@ -68,7 +68,7 @@ ContactGroupPicker::ContactGroupPicker(QList<Group> groups, std::function<void(c
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 
-    auto* title = new QLabel(QStringLiteral("Import from Contacts"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Import from Contacts"), this);
     Kit::scaleFont(title, 1.35, true);
     column->addWidget(title);
     auto* text = Kit::secondaryLabel(

@@ -113,7 +113,7 @@ EnvelopeDesignForm::EnvelopeDesignForm(EnvelopeModel& envelopes, QWidget* parent
             row = new QHBoxLayout;
             column->addLayout(row);
         }
-        auto* label = new QLabel(text, this);
+        auto* label = Kit::plainLabel(text, this);
         label->setBuddy(control);
         row->addWidget(label);
         row->addWidget(control, 1);

@@ -67,7 +67,7 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     auto* top = new QHBoxLayout;
     top->setContentsMargins(12, 9, 12, 9);
     top->setSpacing(10);
-    auto* yearLabel = new QLabel(QStringLiteral("Year"), this);
+    auto* yearLabel = Kit::plainLabel(QStringLiteral("Year"), this);
     m_year = new QComboBox(this);
     m_year->setObjectName(QStringLiteral("yearMenu"));
     m_year->setAccessibleName(QStringLiteral("Year"));
@@ -76,7 +76,7 @@ EnvelopeListPane::EnvelopeListPane(EnvelopeModel& envelopes, QWidget* parent)
     yearLabel->setBuddy(m_year);
     top->addWidget(yearLabel);
     top->addWidget(m_year);
-    auto* showLabel = new QLabel(QStringLiteral("Show"), this);
+    auto* showLabel = Kit::plainLabel(QStringLiteral("Show"), this);
     m_filter = new QComboBox(this);
     m_filter->setObjectName(QStringLiteral("filterMenu"));
     m_filter->setAccessibleName(QStringLiteral("Show"));

@@ -149,7 +149,7 @@ EnvelopePreview::EnvelopePreview(EnvelopeModel& envelopes, QWidget* parent)
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    m_title = new QLabel(this);
+    m_title = Kit::plainLabel(this);
     m_title->setObjectName(QStringLiteral("previewTitle"));
     Kit::scaleFont(m_title, 1.0, true);
     header->addWidget(m_title);
@@ -201,7 +201,7 @@ EnvelopePreview::EnvelopePreview(EnvelopeModel& envelopes, QWidget* parent)
     m_picture->setObjectName(QStringLiteral("envelopePicture"));
     column->addWidget(m_picture);
 
-    m_caption = new QLabel(this);
+    m_caption = Kit::plainLabel(this);
     m_caption->setObjectName(QStringLiteral("previewCaption"));
     Kit::scaleFont(m_caption, 0.85);
     Kit::makeSecondary(m_caption);

@@ -48,7 +48,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
 
-    m_printer = new QLabel(this);
+    m_printer = Kit::plainLabel(this);
     m_printer->setObjectName(QStringLiteral("printerLine"));
     m_printer->setTextFormat(Qt::PlainText);
     m_printer->setWordWrap(true);
@@ -56,7 +56,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     column->addWidget(m_printer);
 
     auto* feedRow = new QHBoxLayout;
-    auto* feedLabel = new QLabel(QStringLiteral("Feed"), this);
+    auto* feedLabel = Kit::plainLabel(QStringLiteral("Feed"), this);
     m_feed = new QComboBox(this);
     m_feed->setAccessibleName(QStringLiteral("Feed"));
     for (EnvelopeFeed feed : EnumCases<EnvelopeFeed>::cases)
@@ -98,7 +98,7 @@ EnvelopePrinterForm::EnvelopePrinterForm(EnvelopeModel& envelopes, QWidget* pare
     nudgeRow->addLayout(pad);
     auto* summaryColumn = new QVBoxLayout;
     summaryColumn->setSpacing(4);
-    m_summary = new QLabel(this);
+    m_summary = Kit::plainLabel(this);
     m_summary->setObjectName(QStringLiteral("nudgeSummary"));
     m_summary->setWordWrap(true);
     Kit::scaleFont(m_summary, 0.92);

@@ -76,7 +76,7 @@ EnvelopesView::EnvelopesView(BenchModel& bench, EnvelopeModel& envelopes, Presen
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     overlayColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    overlayColumn->addWidget(new QLabel(QStringLiteral("Reading your contacts…"), overlay), 0, Qt::AlignHCenter);
+    overlayColumn->addWidget(Kit::plainLabel(QStringLiteral("Reading your contacts…"), overlay), 0, Qt::AlignHCenter);
     overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_overlay = overlay;
 
@@ -200,7 +200,7 @@ void EnvelopesView::syncMarkOffer()
     box->setWindowTitle(title);
     box->setText(title);
     box->setInformativeText(markText(year));
-    box->setTextFormat(Qt::PlainText);
+    Kit::keepPlain(box);
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         Kit::scaleFont(heading, 1.0, true);
     QPushButton* mark = box->addButton(QStringLiteral("Mark as Sent"), QMessageBox::AcceptRole);

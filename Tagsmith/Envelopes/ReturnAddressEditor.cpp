@@ -29,7 +29,7 @@ ReturnAddressEditor::ReturnAddressEditor(EnvelopeModel& envelopes, QWidget* pare
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
 
-    auto* heading = new QLabel(QStringLiteral("Return Address"), this);
+    auto* heading = Kit::plainLabel(QStringLiteral("Return Address"), this);
     Kit::scaleFont(heading, 1.35, true);
     column->addWidget(heading);
     auto* text = Kit::secondaryLabel(

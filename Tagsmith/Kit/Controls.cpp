@@ -73,9 +73,9 @@ SymbolText::SymbolText(QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_icon = new QLabel(this);
+    m_icon = Kit::plainLabel(this);
     m_icon->setFixedSize(16, 16);
-    m_text = new QLabel(this);
+    m_text = Kit::plainLabel(this);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     row->addWidget(m_icon, 0, Qt::AlignTop);
@@ -183,7 +183,7 @@ EmptyState emptyState(QWidget* view, const QString& symbol, const QString& title
     outer->addLayout(state.column);
     outer->addStretch(1);
 
-    state.symbol = new QLabel(view);
+    state.symbol = Kit::plainLabel(view);
     state.symbol->setPixmap(
         SymbolImage::pixmap(symbol, 48, view->palette().color(QPalette::Highlight), view->devicePixelRatioF()));
     // Decoration: the title says it all.
@@ -191,7 +191,7 @@ EmptyState emptyState(QWidget* view, const QString& symbol, const QString& title
     state.symbol->setAccessibleDescription(QString());
     state.column->addWidget(state.symbol, 0, Qt::AlignHCenter);
 
-    state.title = new QLabel(title, view);
+    state.title = Kit::plainLabel(title, view);
     state.title->setObjectName(QStringLiteral("emptyTitle"));
     scaleFont(state.title, titleScale, false, QFont::DemiBold);
     state.column->addWidget(state.title, 0, Qt::AlignHCenter);

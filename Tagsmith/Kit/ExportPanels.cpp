@@ -1,6 +1,7 @@
 #include "Tagsmith/Kit/ExportPanels.h"
 
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,7 +54,7 @@ void ExportPanels::showMessage(QFileDialog& dialog, const QString& message)
             grid->addItem(p.item, p.row + 1, p.column, p.rowSpan, p.columnSpan);
             columns = std::max(columns, p.column + p.columnSpan);
         }
-        auto* label = new QLabel(message, &dialog);
+        auto* label = Kit::plainLabel(message, &dialog);
         label->setObjectName(QStringLiteral("panelMessage"));
         label->setWordWrap(true);
         grid->addWidget(label, 0, 0, 1, columns);

@@ -1,8 +1,11 @@
 #include "Tagsmith/Kit/KeyboardFocus.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
@@ -162,6 +165,26 @@ protected:
     }
 };
 
+// Whether the focused control works `key` itself, ahead of any shortcut of
+// the window's: a drop-down opens its list on Alt+Up, Alt+Down and F4; a spin
+// box steps on the arrows and page keys, Alt or Ctrl held or not; a list
+// moves along its items. Text fields claim their own keys (a word deleted,
+// an undo) before this is asked.
+bool controlUsesKey(QWidget* focused, const QKeyEvent& key)
+{
+    QWidget* control = focusOwner(focused);
+    const int k = key.key();
+    const bool upOrDown = k == Qt::Key_Up || k == Qt::Key_Down;
+    if (qobject_cast<QComboBox*>(control))
+        return k == Qt::Key_F4 || (upOrDown && (key.modifiers() & Qt::AltModifier));
+    if (qobject_cast<QAbstractSpinBox*>(control))
+        return upOrDown || k == Qt::Key_PageUp || k == Qt::Key_PageDown;
+    if (qobject_cast<QAbstractItemView*>(control))
+        return upOrDown || k == Qt::Key_Left || k == Qt::Key_Right || k == Qt::Key_PageUp || k == Qt::Key_PageDown
+            || k == Qt::Key_Home || k == Qt::Key_End;
+    return false;
+}
+
 class FocusFollower : public QObject {
 public:
     explicit FocusFollower(QObject* parent) : QObject(parent)
@@ -202,6 +225,13 @@ protected:
         // Before Tab moves the focus on, the window's controls are chained
         // in reading order: panels rebuilt or shown since the last Tab take
         // their place. Ctrl+Tab moves it on out of a text that takes Tab.
+        // A focused control's own keys win over the window's shortcuts: the
+        // key goes to the control as a key press instead.
+        if (event->type() == QEvent::ShortcutOverride && watched == QApplication::focusWidget()
+            && controlUsesKey(static_cast<QWidget*>(watched), *static_cast<QKeyEvent*>(event))) {
+            event->accept();
+            return true;
+        }
         if (event->type() == QEvent::KeyPress && watched == QApplication::focusWidget()) {
             const auto* key = static_cast<QKeyEvent*>(event);
             if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && !(key->modifiers() & Qt::AltModifier))

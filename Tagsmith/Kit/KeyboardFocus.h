@@ -13,8 +13,10 @@ class QWidget;
 
 namespace Tagsmith::Kit {
 
-// Installs, once for the application, the ring and the reading order of
-// Tab. The main window calls it.
+// Installs, once for the application, the ring, the reading order of Tab
+// and the rule that a focused control's own keys (a drop-down's Alt+Down, a
+// spin box's arrows) win over the window's shortcuts. The main window calls
+// it.
 void followKeyboardFocus();
 
 // The controls under `root` that Tab stops at, in reading order; hidden

@@ -23,7 +23,7 @@ LengthField::LengthField(const QString& title, int places, QWidget* parent)
     m_edit = new QLineEdit(this);
     m_edit->setFixedWidth(64);
     m_edit->setAlignment(Qt::AlignRight);
-    m_unit = new QLabel(this);
+    m_unit = Kit::plainLabel(this);
     Kit::makeSecondary(m_unit);
     row->addWidget(m_edit);
     row->addWidget(m_unit);

@@ -1,9 +1,72 @@
 #include "Tagsmith/Kit/Style.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QWidget>
 
 namespace Tagsmith::Kit {
+
+QLabel* plainLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setOpenExternalLinks(false);
+    label->setText(text);
+    return label;
+}
+
+void keepPlain(QMessageBox* box)
+{
+    box->setTextFormat(Qt::PlainText);
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        label->setOpenExternalLinks(false);
+        label->setTextFormat(Qt::PlainText);
+    }
+}
+
+namespace {
+
+class FormLabelGuard : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // A form's row title is a label Qt made with its field as buddy,
+        // then handed to the form's widget.
+        if (event->type() == QEvent::ParentChange || event->type() == QEvent::Polish)
+            if (auto* label = qobject_cast<QLabel*>(watched); label && label->buddy()
+                                                              && label->textFormat() != Qt::PlainText)
+                label->setTextFormat(Qt::PlainText);
+        return false;
+    }
+};
+
+} // namespace
+
+void keepFormLabelsPlain()
+{
+    static QPointer<FormLabelGuard> guard;
+    if (guard || !QCoreApplication::instance())
+        return;
+    guard = new FormLabelGuard(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(guard);
+}
+
+QString plainToolTip(const QString& text)
+{
+    // Qt takes hover help for rich text when it guesses so from the text:
+    // then, and only then, it is marked rich with every character escaped
+    // and its lines kept as they are.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 QColor accent(const QWidget* widget)
 {
@@ -23,7 +86,7 @@ QColor orange()
 
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double factor)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     if (factor != 1.0)
         scaleFont(label, factor);
@@ -33,7 +96,7 @@ QLabel* secondaryLabel(const QString& text, QWidget* parent, double factor)
 
 QLabel* captionLabel(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = plainLabel(text, parent);
     label->setWordWrap(true);
     scaleFont(label, 0.85);
     makeSecondary(label);

@@ -13,6 +13,8 @@
 class QPushButton;
 class QWidget;
 
+class QMessageBox;
+
 namespace Tagsmith::Kit {
 
 // MARK: - Colours
@@ -90,6 +92,23 @@ inline void makeSecondary(QLabel* label)
     palette.setColor(QPalette::WindowText, secondary(palette));
     label->setPalette(palette);
 }
+
+// Labels, alerts and hover help show their text as plain words, never as
+// rich text: a file name, a cell, a printer's name or reason, a feed's
+// words can't bring in a link or a picture. Text from outside goes through
+// VodudAde::Text::shownPlain on its way in.
+QLabel* plainLabel(const QString& text = {}, QWidget* parent = nullptr);
+inline QLabel* plainLabel(QWidget* parent) { return plainLabel(QString(), parent); }
+// Makes an alert's text and informative text plain, once they are set
+// (Qt reads the informative text as rich text whatever the alert's format).
+void keepPlain(QMessageBox* box);
+// Hover help that shows `text` as it reads, where Qt would guess rich text
+// from it.
+QString plainToolTip(const QString& text);
+// Installs, once for the application, the same rule for the labels Qt makes
+// itself for a form's rows (QFormLayout::addRow with a title). The main
+// window calls it.
+void keepFormLabelsPlain();
 
 // A one-line plain text in the secondary colour, `factor` times the usual size.
 QLabel* secondaryLabel(const QString& text, QWidget* parent, double factor = 1.0);

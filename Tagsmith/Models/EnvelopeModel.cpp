@@ -3,6 +3,7 @@
 #include "Core/Background.h"
 #include "Tagsmith/Kit/Controls.h"
 #include "Tagsmith/Kit/ExportPanels.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Models/Printing.h"
 #include "Tagsmith/Models/SwapStep.h"
@@ -63,6 +64,7 @@ EnvelopeModelOptions::ContactsChoice askContactsDialog()
     box.setText(QStringLiteral("Where are your contacts?"));
     box.setInformativeText(QStringLiteral("Choose the vCard file (.vcf) your address book saved, or a folder of "
                                           "vCard files. Tagsmith reads it each time you import a group."));
+    Kit::keepPlain(&box);
     QPushButton* file = box.addButton(QStringLiteral("Choose a File…"), QMessageBox::AcceptRole);
     QPushButton* folder = box.addButton(QStringLiteral("Choose a Folder…"), QMessageBox::ActionRole);
     box.addButton(QMessageBox::Cancel);

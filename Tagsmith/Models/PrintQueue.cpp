@@ -230,20 +230,8 @@ void cancelJob(const PrintServer& server, const QByteArray& queue, int job)
 
 QString serverWords(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        const bool turnsDirection = u == 0x061C || u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E)
-            || (u >= 0x2066 && u <= 0x2069);
-        if (u == u'\n' || u == u'\r' || u == u'\t' || u == 0x2028 || u == 0x2029)
-            out += u' ';
-        else if (c.category() == QChar::Other_Control || turnsDirection)
-            continue;
-        else
-            out += c;
-    }
-    out = out.simplified();
+    // Shown as the rest of the window shows outside words, on one line.
+    QString out = VodudAde::Text::shownPlain(text, false).simplified();
     // A state message is a line; a longer one is no reason anyone can read.
     constexpr qsizetype longest = 300;
     if (VodudAde::Text::graphemeCount(out) > longest)

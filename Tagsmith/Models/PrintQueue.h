@@ -79,10 +79,10 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
 // that doesn't is given up soon.
 QHash<QString, QueueState> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(2000)});
 
-// Words from a print server as they may be shown: line breaks and tabs
-// become spaces, other control characters and the characters that turn
-// the direction of text are taken out, runs of spaces become one, and the
-// text is cut to a few hundred characters.
+// Words from a print server as they may be shown: on one line, as any
+// outside text is shown (control characters made visible, the characters
+// that turn the direction of text taken out), runs of spaces as one, and
+// cut to a few hundred characters.
 QString serverWords(const QString& text);
 
 } // namespace Tagsmith

@@ -121,7 +121,12 @@ static QStringList namesOf(const QList<PrinterMonitor::Printer>& printers)
 
 PrinterStatus PrinterMonitor::status() const
 {
-    return PrinterStatus::of(m_chosen, namesOf(m_printers), m_systemDefault);
+    return statusOf(m_chosen);
+}
+
+PrinterStatus PrinterMonitor::statusOf(const std::optional<QString>& chosen) const
+{
+    return PrinterStatus::of(chosen, namesOf(m_printers), m_systemDefault);
 }
 
 std::optional<PrinterMonitor::Printer> PrinterMonitor::currentPrinter() const

@@ -71,6 +71,9 @@ public:
 
     void refresh();
     VodudAde::PrinterStatus status() const;
+    // The status of another choice than the user's saved one (the printer
+    // picked in Printer Setup before it is saved).
+    VodudAde::PrinterStatus statusOf(const std::optional<QString>& chosen) const;
     std::optional<Printer> currentPrinter() const;
     std::optional<Printer> printerNamed(const QString& name) const;
     std::optional<bool> colorOverride(const QString& name) const;

@@ -1,6 +1,7 @@
 #include "Tagsmith/Models/ShippingPanels.h"
 
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Models/Printing.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@ bool ShippingPanels::askWithAlert(const Question& question)
     QMessageBox box(QMessageBox::Warning, question.title, question.title, QMessageBox::NoButton,
                     Kit::frontWindow());
     box.setInformativeText(question.text);
+    Kit::keepPlain(&box);
     box.setWindowModality(Qt::ApplicationModal);
     QPushButton* first = box.addButton(question.first, question.firstCancels ? QMessageBox::RejectRole
                                                                              : QMessageBox::AcceptRole);

@@ -95,11 +95,11 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 
-    auto* title = new QLabel(QStringLiteral("Packing Slips"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Packing Slips"), this);
     Kit::scaleFont(title, 1.4, true);
     column->addWidget(title);
 
-    m_summary = new QLabel(this);
+    m_summary = Kit::plainLabel(this);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
     Kit::makeSecondary(m_summary);
@@ -125,7 +125,7 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
     m_previous->setIcon(SymbolImage::icon(QStringLiteral("chevron.left"), palette().color(QPalette::ButtonText)));
     m_previous->setToolTip(QStringLiteral("Previous Order"));
     m_previous->setAccessibleName(QStringLiteral("Previous Order"));
-    m_pager = new QLabel(previewColumn);
+    m_pager = Kit::plainLabel(previewColumn);
     m_pager->setTextFormat(Qt::PlainText);
     // The interface font's digits are all of one width, so the pager does not jitter.
     m_next = new QToolButton(previewColumn);
@@ -142,11 +142,11 @@ PackingSlipView::PackingSlipView(BenchModel& model, QWidget* parent)
     auto* placeholder = new QWidget(m_stack);
     auto* placeholderLayout = new QVBoxLayout(placeholder);
     placeholderLayout->addStretch(1);
-    auto* symbol = new QLabel(placeholder);
+    auto* symbol = Kit::plainLabel(placeholder);
     symbol->setPixmap(SymbolImage::pixmap(QStringLiteral("shippingbox"), 40, Kit::secondary(palette()),
                                           devicePixelRatioF()));
     symbol->setAlignment(Qt::AlignCenter);
-    auto* noOrders = new QLabel(QStringLiteral("No orders"), placeholder);
+    auto* noOrders = Kit::plainLabel(QStringLiteral("No orders"), placeholder);
     noOrders->setAlignment(Qt::AlignCenter);
     Kit::scaleFont(noOrders, 1.2, true);
     placeholderLayout->addWidget(symbol);
@@ -204,7 +204,7 @@ void PackingSlipView::buildForm(QWidget* box)
     logoRow->addWidget(m_chooseLogo);
     logoRow->addWidget(m_removeLogo);
     logoRow->addStretch(1);
-    form->addRow(QStringLiteral("Logo"), logoRow);
+    form->addRow(Kit::plainLabel(QStringLiteral("Logo"), box), logoRow);
 
     m_note = new QPlainTextEdit(box);
     m_note->setTabChangesFocus(true);

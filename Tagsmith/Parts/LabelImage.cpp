@@ -143,11 +143,11 @@ ColorPrintNotice::ColorPrintNotice(BenchModel& model, QWidget* parent) : QWidget
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 7, 16, 7);
     row->setSpacing(8);
-    m_icon = new QLabel(this);
+    m_icon = Kit::plainLabel(this);
     m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("paintpalette"), 16, Kit::secondary(palette()),
                                           devicePixelRatioF()));
     m_icon->setAccessibleName({});
-    m_text = new QLabel(this);
+    m_text = Kit::plainLabel(this);
     m_text->setWordWrap(true);
     Kit::makeSecondary(m_text);
     m_check = new QCheckBox(QStringLiteral("Preview as it will print"), this);

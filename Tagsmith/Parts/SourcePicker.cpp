@@ -48,8 +48,8 @@ SourcePicker::SourcePicker(BenchModel& model, LineBinding field, bool showsField
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    m_icon = new QLabel(this);
-    m_title = new QLabel(this);
+    m_icon = Kit::plainLabel(this);
+    m_title = Kit::plainLabel(this);
     m_menu = new QComboBox(this);
     m_menu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_menu->setMinimumContentsLength(10);
@@ -176,13 +176,13 @@ SerialControls::SerialControls(BenchModel& model, QWidget* parent) : QWidget(par
     m_start->setFixedWidth(90);
     m_start->setAlignment(Qt::AlignRight);
     m_start->setAccessibleName(QStringLiteral("Start at"));
-    addRow(new QLabel(QStringLiteral("Start at"), this), m_start);
+    addRow(Kit::plainLabel(QStringLiteral("Start at"), this), m_start);
     connect(m_start, &QLineEdit::editingFinished, this, &SerialControls::commitStart);
 
     auto stepper = [this, addRow](QSpinBox*& spin, QLabel*& label, int low, int high) {
         spin = new QSpinBox(this);
         spin->setRange(low, high);
-        label = new QLabel(this);
+        label = Kit::plainLabel(this);
         addRow(label, spin);
     };
     stepper(m_step, m_stepLabel, 1, 1000);

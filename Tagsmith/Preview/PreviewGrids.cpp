@@ -390,7 +390,7 @@ SheetPreview::SheetPreview(BenchModel& model, QWidget* parent) : QWidget(parent)
     column->setSpacing(0);
     m_grid = new Grid(model, this);
     column->addWidget(m_grid, 1);
-    m_note = new QLabel(this);
+    m_note = Kit::plainLabel(this);
     m_note->setAlignment(Qt::AlignHCenter);
     Kit::makeSecondary(m_note);
     column->addWidget(m_note);

@@ -8,6 +8,8 @@
 
 #include "Output/SheetLayout.h"
 
+#include "Core/Text.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,9 +48,9 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = new QLabel(this);
+    m_title = Kit::plainLabel(this);
     Kit::scaleFont(m_title, 1.25, false, QFont::DemiBold);
-    m_detail = new QLabel(this);
+    m_detail = Kit::plainLabel(this);
     Kit::scaleFont(m_detail, 0.92);
     Kit::makeSecondary(m_detail);
     texts->addWidget(m_title);
@@ -67,10 +69,10 @@ PreviewHeader::PreviewHeader(BenchModel& model, QWidget* parent) : QWidget(paren
     auto* capRow = new QHBoxLayout(m_capped);
     capRow->setContentsMargins(0, 0, 0, 0);
     capRow->setSpacing(4);
-    auto* capIcon = new QLabel(m_capped);
+    auto* capIcon = Kit::plainLabel(m_capped);
     capIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, orange,
                                            devicePixelRatioF()));
-    auto* capText = new QLabel(QStringLiteral("Capped"), m_capped);
+    auto* capText = Kit::plainLabel(QStringLiteral("Capped"), m_capped);
     tint(capText, orange);
     capRow->addWidget(capIcon);
     capRow->addWidget(capText);
@@ -108,7 +110,9 @@ void PreviewHeader::refresh()
     const auto problems = m_model.problems();
     m_problems->setVisible(!problems.isEmpty());
     m_problems->setText(problems.isEmpty() ? QString() : problemText(m_model, problems.size()));
-    m_problems->setToolTip(problems.isEmpty() ? QString() : problemTooltip(m_model));
+    // The problems quote the spreadsheet's cells: shown as they read.
+    m_problems->setToolTip(
+        problems.isEmpty() ? QString() : Kit::plainToolTip(VodudAde::Text::shownPlain(problemTooltip(m_model))));
 
     const auto cap = m_model.capMessage();
     m_capped->setVisible(cap.has_value());
@@ -149,14 +153,14 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     auto* emptyColumn = new QVBoxLayout(m_empty);
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
-    auto* emptyIcon = new QLabel(m_empty);
+    auto* emptyIcon = Kit::plainLabel(m_empty);
     emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("tag.slash"), 48, Kit::secondary(palette()),
                                              devicePixelRatioF()));
     emptyColumn->addWidget(emptyIcon, 0, Qt::AlignHCenter);
-    auto* emptyTitle = new QLabel(QStringLiteral("No Labels to Print"), m_empty);
+    auto* emptyTitle = Kit::plainLabel(QStringLiteral("No Labels to Print"), m_empty);
     Kit::scaleFont(emptyTitle, 1.35, true);
     emptyColumn->addWidget(emptyTitle, 0, Qt::AlignHCenter);
-    auto* emptyText = new QLabel(QStringLiteral("Every row’s quantity is 0, so there’s nothing to print. Change the "
+    auto* emptyText = Kit::plainLabel(QStringLiteral("Every row’s quantity is 0, so there’s nothing to print. Change the "
                                                 "quantity column on the Spreadsheet tab."),
                                  m_empty);
     emptyText->setWordWrap(true);
@@ -184,7 +188,7 @@ PreviewView::PreviewView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     preparingColumn->addWidget(spinner, 0, Qt::AlignHCenter);
-    preparingColumn->addWidget(new QLabel(QStringLiteral("Preparing the labels…"), m_preparing), 0, Qt::AlignHCenter);
+    preparingColumn->addWidget(Kit::plainLabel(QStringLiteral("Preparing the labels…"), m_preparing), 0, Qt::AlignHCenter);
     preparingColumn->addStretch(1);
     m_stack->addWidget(m_preparing);
 

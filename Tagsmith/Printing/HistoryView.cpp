@@ -4,6 +4,7 @@
 #include "Tagsmith/Kit/ScreenRoom.h"
 #include "Tagsmith/Kit/SymbolImage.h"
 
+#include "Core/Text.h"
 #include "Output/PrintHistory.h"
 
 #include <QFrame>
@@ -43,7 +44,7 @@ QWidget* historyRow(const PrintRecord& record, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 4, 8, 4);
     layout->setSpacing(10);
-    auto* icon = new QLabel(row);
+    auto* icon = Kit::plainLabel(row);
     icon->setObjectName(QStringLiteral("kind"));
     icon->setFixedWidth(22);
     icon->setProperty("symbol", record.kind == PrintRecord::Kind::shipping ? QStringLiteral("shippingbox")
@@ -51,15 +52,15 @@ QWidget* historyRow(const PrintRecord& record, QWidget* parent)
     tintKind(icon, false);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(2);
-    auto* title = new QLabel(record.title, row);
+    auto* title = Kit::plainLabel(VodudAde::Text::shownPlain(record.title, false), row); // a file's or a design's name
     title->setTextFormat(Qt::PlainText);
-    auto* caption = new QLabel(HistoryView::caption(record, row->locale()), row);
+    auto* caption = Kit::plainLabel(HistoryView::caption(record, row->locale()), row);
     caption->setTextFormat(Qt::PlainText);
     Kit::scaleFont(caption, 0.85);
     Kit::makeSecondary(caption);
     lines->addWidget(title);
     lines->addWidget(caption);
-    auto* count = new QLabel(HistoryView::countText(record.count), row);
+    auto* count = Kit::plainLabel(HistoryView::countText(record.count), row);
     count->setObjectName(QStringLiteral("count"));
     Kit::makeSecondary(count);
     layout->addWidget(icon);
@@ -82,7 +83,7 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
     auto* column = new QVBoxLayout(Kit::scrollingBody(this, {620, 520}));
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(14);
-    auto* title = new QLabel(QStringLiteral("Print History"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Print History"), this);
     Kit::scaleFont(title, 1.35, true);
     column->addWidget(title);
 
@@ -90,14 +91,14 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
     auto* empty = new QWidget(m_body);
     auto* emptyColumn = new QVBoxLayout(empty);
     emptyColumn->addStretch(1);
-    auto* emptyIcon = new QLabel(empty);
+    auto* emptyIcon = Kit::plainLabel(empty);
     emptyIcon->setPixmap(SymbolImage::pixmap(QStringLiteral("clock.arrow.circlepath"), 40,
                                              Kit::secondary(palette()), devicePixelRatioF()));
     emptyIcon->setAlignment(Qt::AlignCenter);
-    auto* emptyTitle = new QLabel(QStringLiteral("Nothing Printed Yet"), empty);
+    auto* emptyTitle = Kit::plainLabel(QStringLiteral("Nothing Printed Yet"), empty);
     emptyTitle->setAlignment(Qt::AlignCenter);
     Kit::scaleFont(emptyTitle, 1.2, true);
-    m_emptyText = new QLabel(QStringLiteral("Labels you print are kept here (the last %1 jobs), so you can print them "
+    m_emptyText = Kit::plainLabel(QStringLiteral("Labels you print are kept here (the last %1 jobs), so you can print them "
                                             "again after a jam or a misprint. Print something, and it shows up here.")
                                  .arg(PrintHistory::limit),
                              empty);
@@ -172,9 +173,9 @@ HistoryView::HistoryView(BenchModel& model, QWidget* parent)
     });
     actions->addWidget(m_printAll);
     actions->addWidget(separator);
-    actions->addWidget(new QLabel(QStringLiteral("Labels"), m_actions));
+    actions->addWidget(Kit::plainLabel(QStringLiteral("Labels"), m_actions));
     actions->addWidget(m_fromField);
-    actions->addWidget(new QLabel(QStringLiteral("to"), m_actions));
+    actions->addWidget(Kit::plainLabel(QStringLiteral("to"), m_actions));
     actions->addWidget(m_toField);
     actions->addWidget(m_printThese);
     actions->addStretch(1);

@@ -23,6 +23,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -42,7 +44,7 @@ const QColor orange(0xff, 0x95, 0x00);
 
 QLabel* plainLabel(const QString& text, QWidget* parent, bool wrap = true)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Kit::plainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(wrap);
     return label;
@@ -463,7 +465,7 @@ QWidget* PrinterSetupView::makeStepThree()
 
     auto* status = new QHBoxLayout;
     status->setSpacing(6);
-    m_statusIcon = new QLabel(box);
+    m_statusIcon = Kit::plainLabel(box);
     m_statusIcon->setObjectName(QStringLiteral("statusIcon"));
     m_statusIcon->setFixedSize(16, 16);
     m_statusText = plainLabel(QString(), box);
@@ -634,6 +636,19 @@ void PrinterSetupView::printTestPage()
         environment.window = [self = QPointer<QWidget>(this)]() -> QWidget* {
             return self ? self.data() : Kit::frontWindow();
         };
+    // The test goes to the printer being set up, not the one saved before:
+    // the print dialog opens on it.
+    if (!m_printer.isEmpty()) {
+        const PrintEnvironment::Ask ask =
+            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
+        environment.ask = [ask, name = m_printer](QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
+                                                  std::function<void(bool)> answer) {
+            // A queue the printing system no longer knows leaves the dialog its own choice.
+            if (!QPrinterInfo::printerInfo(name).isNull())
+                printer.setPrinterName(name);
+            ask(printer, options, window, std::move(answer));
+        };
+    }
     const BenchModel* model = &m_model;
     printUncalibratedPage(environment, QStringLiteral("Printer Setup Test"), page.size,
                           [model, page](Canvas& canvas) { model->drawSetupPage(canvas, page); });
@@ -677,6 +692,8 @@ void PrinterSetupView::confirmRemove()
     box->setText(box->windowTitle());
     box->setInformativeText(QStringLiteral("Labels to this printer will print without correction. You can measure a "
                                            "new test page any time."));
+    box->setText(Text::shownPlain(box->text(), false));
+    Kit::keepPlain(box);
     QPushButton* remove = box->addButton(QStringLiteral("Remove"), QMessageBox::DestructiveRole);
     QPushButton* cancel = box->addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
@@ -706,11 +723,13 @@ void PrinterSetupView::refresh()
     m_remove->setVisible(fix);
 
     m_save->setEnabled(!m_printer.isEmpty());
-    m_save->setToolTip(saveHelp());
+    m_save->setToolTip(Kit::plainToolTip(Text::shownPlain(saveHelp(), false)));
 }
 
 void PrinterSetupView::refreshPrinters()
 {
+    // The status line tells of the printer being set up, saved or not.
+    m_statusView->setPrinter(m_printer);
     const auto& printers = m_model.printers().printers();
     const bool any = !printers.isEmpty();
     m_stepOneForm->setRowVisible(m_printerPicker, any);

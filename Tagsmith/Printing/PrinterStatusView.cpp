@@ -67,15 +67,6 @@ QString PrinterBadge::statusText(const PrinterStatus& status)
 
 namespace {
 
-// A tooltip reads as rich text whenever it looks like some; one that holds a
-// print server's words is shown as the words, escaped.
-QString plainToolTip(const QString& text)
-{
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 QString quoted(const QString& name)
 {
     return QString::fromUtf8("“") + name + QString::fromUtf8("”");
@@ -121,9 +112,10 @@ QString PrinterBadge::statusHelp(const PrinterStatus& status, const std::optiona
 void PrinterBadge::refresh()
 {
     const PrinterStatus status = m_monitor.status();
-    const QString help = statusHelp(status, m_monitor.currentPrinter());
-    setText(statusText(status));
-    setToolTip(plainToolTip(help));
+    // A queue's name and reason are the printing system's words: shown as they read.
+    setText(VodudAde::Text::shownPlain(statusText(status), false));
+    const QString help = VodudAde::Text::shownPlain(statusHelp(status, m_monitor.currentPrinter()), false);
+    setToolTip(Kit::plainToolTip(help));
     setAccessibleName(help);
     updateGeometry();
     update();
@@ -187,18 +179,18 @@ PrinterStatusView::PrinterStatusView(PrinterMonitor& monitor, std::function<void
 
     auto* statusRow = new QHBoxLayout;
     statusRow->setSpacing(8);
-    m_icon = new QLabel(this);
+    m_icon = Kit::plainLabel(this);
     m_icon->setFixedSize(20, 20);
     statusRow->addWidget(m_icon, 0, Qt::AlignTop);
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    m_first = new QLabel(this);
+    m_first = Kit::plainLabel(this);
     m_first->setTextFormat(Qt::PlainText);
     m_first->setWordWrap(true);
     m_first->setMinimumWidth(40); // narrower than its longest word: that word is cut
     m_first->installEventFilter(this);
     Kit::scaleFont(m_first, 1.0, false, QFont::Medium);
-    m_second = new QLabel(this);
+    m_second = Kit::plainLabel(this);
     m_second->setTextFormat(Qt::PlainText);
     m_second->setWordWrap(true);
     Kit::scaleFont(m_second, 0.9);
@@ -248,12 +240,20 @@ void PrinterStatusView::fitFirstLine()
     const QString shown = words.join(u' ');
     if (m_first->text() != shown)
         m_first->setText(shown);
-    m_first->setToolTip(shown == m_firstText ? QString() : plainToolTip(m_firstText));
+    m_first->setToolTip(shown == m_firstText ? QString() : Kit::plainToolTip(m_firstText));
+}
+
+void PrinterStatusView::setPrinter(const std::optional<QString>& printer)
+{
+    if (printer == m_printer)
+        return;
+    m_printer = printer;
+    refresh();
 }
 
 void PrinterStatusView::refresh()
 {
-    const PrinterStatus status = m_monitor.status();
+    const PrinterStatus status = m_printer ? m_monitor.statusOf(m_printer) : m_monitor.status();
     const QColor orange(0xff, 0x95, 0x00);
     switch (status.kind()) {
     case PrinterStatus::Case::ready: {
@@ -292,6 +292,7 @@ void PrinterStatusView::refresh()
         m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
         break;
     }
+    m_firstText = VodudAde::Text::shownPlain(m_firstText, false);
     m_first->setText(m_firstText);
     fitFirstLine();
     setAccessibleName(m_firstText);

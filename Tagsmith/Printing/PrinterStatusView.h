@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -48,6 +49,10 @@ public:
     // Without `openSetup` the setup button is left out.
     PrinterStatusView(PrinterMonitor& monitor, std::function<void()> openSetup = {}, QWidget* parent = nullptr);
 
+    // Describes `printer` in place of the monitor's chosen printer; none
+    // goes back to the chosen one.
+    void setPrinter(const std::optional<QString>& printer);
+
     QLabel* firstLine() const { return m_first; }
     QLabel* secondLine() const { return m_second; }
 
@@ -61,6 +66,7 @@ private:
     void fitFirstLine();
     PrinterMonitor& m_monitor;
     std::function<void()> m_openSetup;
+    std::optional<QString> m_printer;
     QString m_firstText;
     QLabel* m_icon = nullptr;
     QLabel* m_first = nullptr;

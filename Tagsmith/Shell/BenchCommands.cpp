@@ -1,6 +1,7 @@
 #include "Tagsmith/Shell/BenchCommands.h"
 
 #include "Tagsmith/Shell/ContentView.h"
+#include "Tagsmith/Kit/Style.h"
 #include "MacMenuBaseline/MenuBaseline.h"
 #include "Output/SheetLayout.h"
 #include "PackingSlips/PackingSlips.h"
@@ -224,10 +225,14 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
     m_actions.insert(QStringLiteral("help.welcome"), welcome);
     auto* about = new QAction(QStringLiteral("About Tagsmith"), this);
     connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(m_window, QStringLiteral("About Tagsmith"),
-                           QStringLiteral("<b>Tagsmith</b> %1<p>Designs and prints labels: price tags, barcodes, "
-                                          "addresses, name tags, sheets and rolls.</p>")
-                               .arg(QCoreApplication::applicationVersion().toHtmlEscaped()));
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("About Tagsmith"),
+                        QStringLiteral("Tagsmith ") + QCoreApplication::applicationVersion(), QMessageBox::Ok,
+                        m_window);
+        box.setIconPixmap(QApplication::windowIcon().pixmap(64));
+        box.setInformativeText(
+            QStringLiteral("Designs and prints labels: price tags, barcodes, addresses, name tags, sheets and rolls."));
+        Kit::keepPlain(&box);
+        box.exec();
     });
     MacMenuBaseline::MenuBaseline baseline{
         MacMenuBaseline::CloseWindowAction::performClose(),

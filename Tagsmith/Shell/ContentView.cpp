@@ -95,7 +95,7 @@ ContentView::ContentView(BenchModel& model, QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedWidth(180);
     overlayLayout->addWidget(spinner, 0, Qt::AlignHCenter);
-    overlayLayout->addWidget(new QLabel(QStringLiteral("Reading the spreadsheet…"), m_overlay), 0, Qt::AlignHCenter);
+    overlayLayout->addWidget(Kit::plainLabel(QStringLiteral("Reading the spreadsheet…"), m_overlay), 0, Qt::AlignHCenter);
     m_overlay->hide();
     m_stack->installEventFilter(this);
 
@@ -119,10 +119,10 @@ QWidget* ContentView::emptySidebar()
     sidebar->setMaximumWidth(320);
     auto* column = new QVBoxLayout(sidebar);
     column->setContentsMargins(16, 16, 16, 16);
-    auto* heading = new QLabel(QStringLiteral("Templates"), sidebar);
+    auto* heading = Kit::plainLabel(QStringLiteral("Templates"), sidebar);
     Kit::scaleFont(heading, 1.0, true);
     column->addWidget(heading);
-    auto* note = new QLabel(QStringLiteral("The template list isn’t available in this version."), sidebar);
+    auto* note = Kit::plainLabel(QStringLiteral("The template list isn’t available in this version."), sidebar);
     note->setWordWrap(true);
     Kit::makeSecondary(note);
     column->addWidget(note);
@@ -136,15 +136,15 @@ QWidget* ContentView::emptyState(Tab tab)
     page->setObjectName(QStringLiteral("empty-") + BenchModel::rawValue(tab));
     auto* column = new QVBoxLayout(page);
     column->addStretch(1);
-    auto* symbol = new QLabel(page);
+    auto* symbol = Kit::plainLabel(page);
     symbol->setPixmap(SymbolImage::pixmap(tabSymbol(tab), 48, Kit::secondary(palette()), devicePixelRatioF()));
     column->addWidget(symbol, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(tabTitle(tab), page);
+    auto* title = Kit::plainLabel(tabTitle(tab), page);
     Kit::scaleFont(title, 1.4, true);
     column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* help = new QLabel(tabHelp(tab), page);
+    auto* help = Kit::plainLabel(tabHelp(tab), page);
     column->addWidget(help, 0, Qt::AlignHCenter);
-    auto* note = new QLabel(QStringLiteral("This tab isn’t available in this version."), page);
+    auto* note = Kit::plainLabel(QStringLiteral("This tab isn’t available in this version."), page);
     Kit::makeSecondary(note);
     column->addWidget(note, 0, Qt::AlignHCenter);
     column->addStretch(1);

@@ -23,7 +23,7 @@ ExportProgressView::ExportProgressView(BenchModel& model, std::function<void()> 
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(14);
 
-    m_title = new QLabel(this);
+    m_title = Kit::plainLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setWordWrap(true);
     Kit::scaleFont(m_title, 1.0, true);
@@ -34,7 +34,7 @@ ExportProgressView::ExportProgressView(BenchModel& model, std::function<void()> 
     layout->addWidget(m_bar);
 
     auto* row = new QHBoxLayout;
-    m_count = new QLabel(this);
+    m_count = Kit::plainLabel(this);
     // The interface font's digits are all of one width, so the count does not
     // jitter as it grows.
     Kit::makeSecondary(m_count);

@@ -148,7 +148,7 @@ namespace {
 
 QLabel* wrapped(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Kit::plainLabel(text, parent);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
@@ -168,7 +168,7 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
     layout->setContentsMargins(28, 28, 28, 28);
     layout->setSpacing(16);
 
-    auto* heading = new QLabel(QStringLiteral("Tagsmith Help"), this);
+    auto* heading = Kit::plainLabel(QStringLiteral("Tagsmith Help"), this);
     Kit::scaleFont(heading, 1.55, true);
     layout->addWidget(heading);
 
@@ -195,14 +195,14 @@ HelpView::HelpView(const QList<HelpTopic>& topics, QWidget* parent)
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(12);
-        auto* symbol = new QLabel(row);
+        auto* symbol = Kit::plainLabel(row);
         symbol->setFixedWidth(28);
         symbol->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         symbol->setPixmap(SymbolImage::pixmap(topic.symbol, 20, accent, devicePixelRatioF()));
         rowLayout->addWidget(symbol, 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(3);
-        auto* title = new QLabel(topic.title, row);
+        auto* title = Kit::plainLabel(topic.title, row);
         QFont titleFont = title->font();
         titleFont.setBold(true);
         title->setFont(titleFont);

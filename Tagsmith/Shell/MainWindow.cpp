@@ -14,6 +14,8 @@
 #include "Tagsmith/Printing/PrinterStatusView.h"
 #include "Tagsmith/Shell/WelcomeView.h"
 
+#include "Core/Text.h"
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -37,6 +39,7 @@
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace Tagsmith {
 
@@ -71,10 +74,10 @@ QDialog* unavailableSheet(const QString& title, QWidget* parent)
     auto* column = new QVBoxLayout(dialog);
     column->setContentsMargins(24, 24, 24, 20);
     column->setSpacing(12);
-    auto* heading = new QLabel(title, dialog);
+    auto* heading = Kit::plainLabel(title, dialog);
     Kit::scaleFont(heading, 1.2, true);
     column->addWidget(heading);
-    auto* note = new QLabel(QStringLiteral("This isn’t available in this version of Tagsmith."), dialog);
+    auto* note = Kit::plainLabel(QStringLiteral("This isn’t available in this version of Tagsmith."), dialog);
     note->setWordWrap(true);
     column->addWidget(note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
@@ -103,6 +106,7 @@ MainWindow::MainWindow(BenchModel& model, BenchOperations operations, QWidget* p
     // The window's rules for the wheel and the keyboard, for every tab and sheet.
     Kit::guardWheel();
     Kit::followKeyboardFocus();
+    Kit::keepFormLabelsPlain();
 
     m_undoStack = new QUndoStack(this);
     setProperty(MacMenuBaseline::undoStackProperty, QVariant::fromValue<QObject*>(m_undoStack));
@@ -488,12 +492,15 @@ QMessageBox* MainWindow::alert(const QString& name) const
 
 QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title, const QString& text)
 {
+    // What the words carry from outside (a print server's reason, a file's
+    // name) is shown as it reads, never as rich text with live links.
+    const QString heading = VodudAde::Text::shownPlain(title, false);
     auto* box = new QMessageBox(topmost());
     box->setObjectName(name);
-    box->setWindowTitle(title);
-    box->setText(title);
-    box->setInformativeText(text);
-    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(heading);
+    box->setText(heading);
+    box->setInformativeText(VodudAde::Text::shownPlain(text));
+    Kit::keepPlain(box);
     if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         Kit::scaleFont(heading, 1.0, true);
     box->setWindowModality(Qt::WindowModal);
@@ -505,24 +512,49 @@ QMessageBox* MainWindow::presentAlert(const QString& name, const QString& title,
 
 void MainWindow::syncMessage()
 {
-    QPointer<QMessageBox> open = m_alerts.value(QStringLiteral("message"));
     const auto& message = m_model.message();
-    if (open && (!message || open->property("messageId").toUuid() != message->id)) {
-        m_alerts.remove(QStringLiteral("message"));
-        open->disconnect(this);
-        open->close();
-    }
-    if (!message || m_alerts.value(QStringLiteral("message")))
+    if (!message) {
+        // Taken back by the model: the alert and those waiting go.
+        m_waiting.clear();
+        m_showing.reset();
+        if (QPointer<QMessageBox> open = m_alerts.take(QStringLiteral("message"))) {
+            open->disconnect(this);
+            open->close();
+        }
         return;
-    QMessageBox* box = presentAlert(QStringLiteral("message"), message->title, message->detail);
-    box->setProperty("messageId", message->id);
-    box->setIcon(message->kind == BenchModel::Message::Kind::note ? QMessageBox::Information : QMessageBox::Warning);
+    }
+    // Messages wait their turn: one posted while another shows comes after
+    // it, never in its place. The same words again are told once.
+    const auto sameWords = [&message](const BenchModel::Message& other) {
+        return other.title == message->title && other.detail == message->detail && other.kind == message->kind;
+    };
+    if ((m_showing && sameWords(*m_showing)) || std::ranges::any_of(m_waiting, sameWords))
+        return;
+    if (m_showing) {
+        m_waiting.append(*message);
+        return;
+    }
+    showMessage(*message);
+}
+
+void MainWindow::showMessage(const BenchModel::Message& message)
+{
+    m_showing = message;
+    QMessageBox* box = presentAlert(QStringLiteral("message"), message.title, message.detail);
+    box->setProperty("messageId", message.id);
+    box->setIcon(message.kind == BenchModel::Message::Kind::note ? QMessageBox::Information : QMessageBox::Warning);
     box->setStandardButtons(QMessageBox::Ok);
-    const QUuid id = message->id;
-    connect(box, &QMessageBox::finished, this, [this, id, box] {
-        if (m_alerts.value(QStringLiteral("message")) == box)
-            m_alerts.remove(QStringLiteral("message"));
-        if (m_model.message() && m_model.message()->id == id)
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (m_alerts.value(QStringLiteral("message")) != box)
+            return;
+        m_alerts.remove(QStringLiteral("message"));
+        m_showing.reset();
+        if (!m_waiting.isEmpty()) {
+            showMessage(m_waiting.takeFirst());
+            return;
+        }
+        // The last one told: whatever the model holds has been shown.
+        if (m_model.message())
             m_model.setMessage(std::nullopt);
     });
     box->open();
@@ -673,10 +705,10 @@ void MainWindow::syncTemplateName()
     prompt->setWindowModality(Qt::WindowModal);
     auto* column = new QVBoxLayout(prompt);
     column->setContentsMargins(20, 20, 20, 16);
-    auto* title = new QLabel(QStringLiteral("Save as Template"), prompt);
+    auto* title = Kit::plainLabel(QStringLiteral("Save as Template"), prompt);
     Kit::scaleFont(title, 1.0, true);
     column->addWidget(title);
-    auto* text = new QLabel(
+    auto* text = Kit::plainLabel(
         QStringLiteral("It goes under My Templates in the sidebar, with its size, fields, columns and printer settings."),
         prompt);
     text->setWordWrap(true);

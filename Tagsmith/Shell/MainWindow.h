@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QButtonGroup;
 class QMessageBox;
@@ -89,6 +90,7 @@ private:
     void sheetClosed(Sheet sheet);
     QDialog* makeSheet(Sheet sheet);
     void syncMessage();
+    void showMessage(const BenchModel::Message& message);
     void syncProblems();
     void syncDelete();
     void syncTemplateName();
@@ -110,6 +112,9 @@ private:
     QHash<Sheet, QPointer<QDialog>> m_sheets;
     QList<QPointer<QWidget>> m_stack; // open sheets and alerts, oldest first
     QHash<QString, QPointer<QMessageBox>> m_alerts;
+    // The message the alert shows, and those posted since, in order.
+    std::optional<BenchModel::Message> m_showing;
+    QList<BenchModel::Message> m_waiting;
     QPointer<QDialog> m_namePrompt;
     QPointer<QDialog> m_importer;
     bool m_shown = false;

@@ -1,5 +1,7 @@
 #include "Tagsmith/Shell/Updater.h"
 
+#include "Tagsmith/Kit/Style.h"
+#include "Core/Text.h"
 #include "UpdateBannerKit/Service/UpdateFeed.h"
 #include "UpdateBannerKit/UpdateBannerTexts.h"
 
@@ -27,8 +29,9 @@ Updater::Updater(UpdaterSetup setup, UpdateBanner& banner, std::unique_ptr<Updat
     alert = [](const QString& title, const QString& detail) {
         if (QWidget* active = QApplication::activeWindow())
             active->raise();
-        QMessageBox box(QMessageBox::Information, title, detail, QMessageBox::Ok);
-        box.setTextFormat(Qt::PlainText);
+        QMessageBox box(QMessageBox::Information, VodudAde::Text::shownPlain(title, false),
+                        VodudAde::Text::shownPlain(detail), QMessageBox::Ok);
+        Kit::keepPlain(&box);
         box.exec();
     };
     m_controller = std::make_unique<UpdateBannerController>(true, banner, std::move(setup), std::move(standard));

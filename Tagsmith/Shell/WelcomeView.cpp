@@ -109,7 +109,7 @@ private:
 
 QLabel* headline(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Kit::plainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     Kit::scaleFont(label, 1.0, true);
     return label;
@@ -117,7 +117,7 @@ QLabel* headline(const QString& text, QWidget* parent)
 
 QLabel* paragraph(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = Kit::plainLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -138,9 +138,9 @@ WelcomeView::WelcomeView(BenchModel& model, ChooseTemplate chooseTemplate, QWidg
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(28, 22, 28, 12);
-    auto* title = new QLabel(QStringLiteral("Welcome to Tagsmith"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Welcome to Tagsmith"), this);
     Kit::scaleFont(title, 1.55, true);
-    m_counter = new QLabel(this);
+    m_counter = Kit::plainLabel(this);
     Kit::makeSecondary(m_counter);
     header->addWidget(title);
     header->addStretch(1);
@@ -208,7 +208,7 @@ QWidget* WelcomeView::makePrinterStep()
     m_pickerRow = new QWidget(page);
     auto* pickerLayout = new QHBoxLayout(m_pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    auto* pickerLabel = new QLabel(QStringLiteral("Print to"), m_pickerRow);
+    auto* pickerLabel = Kit::plainLabel(QStringLiteral("Print to"), m_pickerRow);
     m_picker = new QComboBox(m_pickerRow);
     m_picker->setMaximumWidth(420 - 60);
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -230,7 +230,7 @@ QWidget* WelcomeView::makePrinterStep()
     boxLayout->addWidget(new PrinterStatusView(m_model.printers(), {}, box));
     column->addWidget(box);
 
-    auto* hint = new QLabel(QStringLiteral("Added a printer just now? It shows up here by itself in a few seconds."), page);
+    auto* hint = Kit::plainLabel(QStringLiteral("Added a printer just now? It shows up here by itself in a few seconds."), page);
     Kit::scaleFont(hint, 0.93);
     Kit::makeSecondary(hint);
     column->addWidget(hint);
@@ -258,7 +258,7 @@ QWidget* WelcomeView::makeChoiceStep()
     groups->setContentsMargins(2, 2, 2, 2);
     groups->setSpacing(7);
     for (StarterChoiceGroup group : VodudAde::EnumCases<StarterChoiceGroup>::cases) {
-        auto* heading = new QLabel(VodudAde::title(group), list);
+        auto* heading = Kit::plainLabel(VodudAde::title(group), list);
         Kit::scaleFont(heading, 0.85, false, QFont::DemiBold);
         Kit::makeSecondary(heading);
         heading->setAccessibleDescription(QStringLiteral("heading"));
@@ -297,12 +297,12 @@ QWidget* WelcomeView::makeGoStep()
 
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
-    m_goSymbol = new QLabel(page);
+    m_goSymbol = Kit::plainLabel(page);
     m_goSymbol->setFixedSize(40, 40);
     row->addWidget(m_goSymbol, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(6);
-    m_goTitle = new QLabel(page);
+    m_goTitle = Kit::plainLabel(page);
     Kit::scaleFont(m_goTitle, 1.3, false, QFont::DemiBold);
     m_goNext = paragraph(QString(), page);
     texts->addWidget(m_goTitle);
@@ -324,7 +324,7 @@ QWidget* WelcomeView::makeGoStep()
     for (const auto& [symbol, text] : rows) {
         auto* tip = new QHBoxLayout;
         tip->setSpacing(8);
-        auto* icon = new QLabel(tips);
+        auto* icon = Kit::plainLabel(tips);
         icon->setPixmap(SymbolImage::pixmap(symbol, 16, accent, devicePixelRatioF()));
         icon->setFixedWidth(20);
         tip->addWidget(icon);

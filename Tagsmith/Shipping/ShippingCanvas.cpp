@@ -40,7 +40,7 @@ public:
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         bar->setFixedWidth(90);
-        m_text = new QLabel(this);
+        m_text = Kit::plainLabel(this);
         m_text->setObjectName(QStringLiteral("badgeText"));
         row->addWidget(bar);
         row->addWidget(m_text);

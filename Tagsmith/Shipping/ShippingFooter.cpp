@@ -6,6 +6,8 @@
 #include "Tagsmith/Kit/SymbolImage.h"
 #include "Tagsmith/Models/ShippingModel.h"
 
+#include "Core/Text.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +29,9 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     auto* fileRow = new QHBoxLayout(file);
     fileRow->setContentsMargins(0, 0, 0, 0);
     fileRow->setSpacing(6);
-    m_icon = new QLabel(file);
+    m_icon = Kit::plainLabel(file);
     m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("doc.richtext"), 16, secondary, devicePixelRatioF()));
-    m_name = new QLabel(file);
+    m_name = Kit::plainLabel(file);
     m_name->setObjectName(QStringLiteral("fileName"));
     Kit::makeSecondary(m_name);
     fileRow->addWidget(m_icon);
@@ -43,14 +45,14 @@ ShippingFooter::ShippingFooter(ShippingModel& shipping, QWidget* parent) : QWidg
     m_divider = divider;
     m_previous = Kit::symbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous label"), {}, this);
     m_previous->setObjectName(QStringLiteral("previousLabel"));
-    m_count = new QLabel(this);
+    m_count = Kit::plainLabel(this);
     m_count->setObjectName(QStringLiteral("labelCount"));
     m_next = Kit::symbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next label"), {}, this);
     m_next->setObjectName(QStringLiteral("nextLabel"));
-    m_page = new QLabel(this);
+    m_page = Kit::plainLabel(this);
     m_page->setObjectName(QStringLiteral("pageText"));
     Kit::makeSecondary(m_page);
-    m_hint = new QLabel(QStringLiteral("Box not quite right? Drag it or its corners."), this);
+    m_hint = Kit::plainLabel(QStringLiteral("Box not quite right? Drag it or its corners."), this);
     Kit::scaleFont(m_hint, 0.92);
     Kit::makeSecondary(m_hint);
     // On a narrow screen the hint takes two lines rather than pushing the
@@ -74,7 +76,7 @@ void ShippingFooter::refresh()
 {
     const int count = int(m_shipping.items().size());
     const int selected = m_shipping.selected();
-    m_name->setText(m_shipping.fileName());
+    m_name->setText(VodudAde::Text::shownPlain(m_shipping.fileName(), false));
     const bool several = count >= 2;
     for (QWidget* widget : {m_divider, static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_count),
                             static_cast<QWidget*>(m_next)})

@@ -131,7 +131,7 @@ void ShippingPanel::build()
 
     // Your label PDF
     auto* source = new Kit::Section(QStringLiteral("Your label PDF"), content);
-    m_found = new QLabel(source);
+    m_found = Kit::plainLabel(source);
     m_found->setObjectName(QStringLiteral("found"));
     source->form()->addRow(QStringLiteral("Found"), m_found);
     m_preset = picker(QStringLiteral("layoutPicker"), source);

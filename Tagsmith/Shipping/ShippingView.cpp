@@ -64,7 +64,7 @@ ShippingEmptyView::ShippingEmptyView(ShippingModel& shipping, QWidget* parent)
     column->addWidget(m_open, 0, Qt::AlignHCenter);
     connect(m_open, &QPushButton::clicked, &shipping, &ShippingModel::chooseFile);
 
-    auto* drag = new QLabel(
+    auto* drag = Kit::plainLabel(
         QStringLiteral("Or drag the PDF onto this window, or open it with Tagsmith from the file manager."), this);
     Kit::scaleFont(drag, 0.92);
     Kit::makeSecondary(drag);
@@ -136,7 +136,7 @@ void ShippingView::syncPendingLost()
     box->setWindowTitle(VodudAde::ShippingJob::lostTitle(pending->lost));
     box->setText(VodudAde::ShippingJob::lostTitle(pending->lost));
     box->setInformativeText(VodudAde::ShippingJob::lostText(m_shipping.options().print.dpi));
-    box->setTextFormat(Qt::PlainText);
+    Kit::keepPlain(box);
     box->setProperty("pendingId", pending->id);
     const bool printing = pending->action == ShippingModel::Action::print;
     QPushButton* anyway =

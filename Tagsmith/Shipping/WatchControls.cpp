@@ -25,7 +25,7 @@ WatchControls::WatchControls(ShippingModel& shipping, QWidget* parent) : QWidget
     auto* idle = new QVBoxLayout(m_idle);
     idle->setContentsMargins(0, 0, 0, 0);
     idle->setSpacing(8);
-    m_explanation = new QLabel(QStringLiteral("Watch your Downloads folder: each new shipping label PDF is offered for "
+    m_explanation = Kit::plainLabel(QStringLiteral("Watch your Downloads folder: each new shipping label PDF is offered for "
                                               "printing as it arrives. Files there are only read, never moved or "
                                               "deleted."),
                                m_idle);
@@ -44,10 +44,10 @@ WatchControls::WatchControls(ShippingModel& shipping, QWidget* parent) : QWidget
     active->setSpacing(8);
     auto* line = new QHBoxLayout;
     line->setSpacing(6);
-    auto* eye = new QLabel(m_active);
+    auto* eye = Kit::plainLabel(m_active);
     eye->setPixmap(SymbolImage::pixmap(QStringLiteral("eye"), 16, palette().color(QPalette::WindowText),
                                        devicePixelRatioF()));
-    m_watching = new QLabel(m_active);
+    m_watching = Kit::plainLabel(m_active);
     m_watching->setObjectName(QStringLiteral("watching"));
     m_watching->setWordWrap(true);
     line->addWidget(eye, 0, Qt::AlignTop);

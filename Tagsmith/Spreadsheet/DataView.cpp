@@ -62,15 +62,15 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
         column->addLayout(row);
     };
 
-    auto* picture = new QLabel(this);
+    auto* picture = Kit::plainLabel(this);
     picture->setPixmap(SymbolImage::pixmap(QStringLiteral("tablecells"), 48, Kit::accent(this), devicePixelRatioF()));
     centred(picture);
 
-    auto* title = new QLabel(QStringLiteral("Make a label for every row of a spreadsheet"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Make a label for every row of a spreadsheet"), this);
     title->setFont(Kit::title2(font()));
     centred(title);
 
-    auto* explanation = new QLabel(QStringLiteral("Import a CSV or Excel (.xlsx) file with a header row. Its columns "
+    auto* explanation = Kit::plainLabel(QStringLiteral("Import a CSV or Excel (.xlsx) file with a header row. Its columns "
                                                   "fill the label’s fields, and a quantity column sets how many of "
                                                   "each to print."),
                                    this);
@@ -85,7 +85,7 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     centred(m_choose);
     connect(m_choose, &QPushButton::clicked, this, [this] { m_model.setShowImporter(true); });
 
-    auto* hint = new QLabel(QStringLiteral("Or drag the file onto this window. From Numbers or Google Sheets, export "
+    auto* hint = Kit::plainLabel(QStringLiteral("Or drag the file onto this window. From Numbers or Google Sheets, export "
                                            "it as CSV or Excel first."),
                             this);
     hint->setFont(Kit::callout(font()));
@@ -106,7 +106,7 @@ NoSheetView::NoSheetView(BenchModel& model, QWidget* parent) : QWidget(parent), 
     box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(6, 6, 6, 6);
-    m_copiesLabel = new QLabel(box);
+    m_copiesLabel = Kit::plainLabel(box);
     m_copies = new Stepper(1, mostCopies, box);
     m_preview = new QPushButton(QStringLiteral("Preview && Print"), box);
     row->addWidget(m_copiesLabel);
@@ -171,15 +171,15 @@ SheetHeader::SheetHeader(BenchModel& model, QWidget* parent) : QWidget(parent), 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(12);
-    m_symbol = new QLabel(this);
+    m_symbol = Kit::plainLabel(this);
     m_symbol->setFixedSize(24, 24);
     row->addWidget(m_symbol, 0, Qt::AlignVCenter);
 
     auto* lines = new QVBoxLayout;
     lines->setSpacing(1);
-    m_name = new QLabel(this);
+    m_name = Kit::plainLabel(this);
     m_name->setFont(Kit::headline(font()));
-    m_counts = new QLabel(this);
+    m_counts = Kit::plainLabel(this);
     m_counts->setFont(Kit::caption(font()));
     Kit::makeSecondary(m_counts);
     lines->addWidget(m_name);
@@ -189,7 +189,7 @@ SheetHeader::SheetHeader(BenchModel& model, QWidget* parent) : QWidget(parent), 
     m_sheetChoice = new QWidget(this);
     auto* choice = new QHBoxLayout(m_sheetChoice);
     choice->setContentsMargins(0, 0, 0, 0);
-    auto* sheetLabel = new QLabel(QStringLiteral("Sheet"), m_sheetChoice);
+    auto* sheetLabel = Kit::plainLabel(QStringLiteral("Sheet"), m_sheetChoice);
     m_sheets = new QComboBox(m_sheetChoice);
     m_sheets->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_sheets->setAccessibleName(QStringLiteral("Sheet"));

@@ -14,6 +14,8 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace Tagsmith {
@@ -31,10 +33,10 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
 
-    auto* title = new QLabel(QStringLiteral("Paste Amazon FNSKU Codes"), this);
+    auto* title = Kit::plainLabel(QStringLiteral("Paste Amazon FNSKU Codes"), this);
     title->setTextFormat(Qt::PlainText);
     Kit::scaleFont(title, 1.35, true);
-    auto* explanation = new QLabel(
+    auto* explanation = Kit::plainLabel(
         QStringLiteral("An FNSKU is the barcode Amazon gives each item you send to its warehouses. Paste one a line "
                        "(like X001ABCDEF). After it, optionally a tab or comma, then the title, the condition and how "
                        "many labels. Copied spreadsheet rows work as they are. To use a whole inventory report, import "
@@ -63,9 +65,16 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     m_editor->setTabChangesFocus(false);
     m_editor->setToolTip(QStringLiteral("Tab goes between a line’s columns; Ctrl+Tab goes on to the buttons."));
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // A tab stop every twelve characters: the columns typed after the codes
-    // (ten characters) line up, and stand apart as columns, not words.
-    m_editor->setTabStopDistance(QFontMetricsF(m_editor->font()).horizontalAdvance(u' ') * 12);
+    // A tab stop past a code (ten characters) and two blanks: the columns
+    // typed after the codes line up, and stand apart as columns, not words.
+    // Measured on the widest letter a code has, should the fixed font fall
+    // back to one of varied widths, and rounded up to a whole pixel, where
+    // the lines are laid out.
+    const QFontMetricsF metrics(m_editor->font());
+    qreal widest = 0;
+    for (const QChar c : QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+        widest = std::max(widest, metrics.horizontalAdvance(c));
+    m_editor->setTabStopDistance(std::ceil(widest * 10 + metrics.horizontalAdvance(u' ') * 2));
     m_editor->setMinimumHeight(200);
     // One code a line: wrapping would lay out a pasted line of megabytes
     // whole on every change, and shows nothing a list needs.
@@ -85,10 +94,10 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     m_problems = new QWidget(this);
     auto* problemRow = new QHBoxLayout(m_problems);
     problemRow->setContentsMargins(0, 0, 0, 0);
-    auto* icon = new QLabel(m_problems);
+    auto* icon = Kit::plainLabel(m_problems);
     icon->setPixmap(SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 16, QColor(0xff, 0x95, 0x00),
                                         devicePixelRatioF()));
-    m_problemText = new QLabel(m_problems);
+    m_problemText = Kit::plainLabel(m_problems);
     m_problemText->setTextFormat(Qt::PlainText);
     m_problemText->setWordWrap(true);
     Kit::scaleFont(m_problemText, 0.92);
@@ -96,7 +105,7 @@ FNSKUPasteView::FNSKUPasteView(BenchModel& model, QWidget* parent)
     problemRow->addWidget(m_problemText, 1);
 
     auto* footer = new QHBoxLayout;
-    m_count = new QLabel(this);
+    m_count = Kit::plainLabel(this);
     m_count->setTextFormat(Qt::PlainText);
     Kit::makeSecondary(m_count);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -77,12 +77,12 @@ QString JobSummary::footerText(qsizetype rows, qint64 labels)
 JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLiteral("Job"), parent), m_model(model)
 {
     QFormLayout* form = this->form();
-    m_countTitle = new QLabel(QStringLiteral("Labels"), this);
-    m_count = new QLabel(this);
+    m_countTitle = Kit::plainLabel(QStringLiteral("Labels"), this);
+    m_count = Kit::plainLabel(this);
     m_count->setFont(Kit::title3(font()));
     form->addRow(m_countTitle, m_count);
-    m_sheetsTitle = new QLabel(this);
-    m_sheets = new QLabel(this);
+    m_sheetsTitle = Kit::plainLabel(this);
+    m_sheets = Kit::plainLabel(this);
     form->addRow(m_sheetsTitle, m_sheets);
 
     m_cap = calloutRow(this);
@@ -91,7 +91,7 @@ JobSummary::JobSummary(BenchModel& model, QWidget* parent) : Section(QStringLite
         m_problems << calloutRow(this);
         form->addRow(m_problems.last());
     }
-    m_overflow = new QLabel(this);
+    m_overflow = Kit::plainLabel(this);
     m_overflow->setWordWrap(true);
     m_overflow->setFont(Kit::callout(font()));
     Kit::makeSecondary(m_overflow);
@@ -246,17 +246,17 @@ MarkdownSection::MarkdownSection(BenchModel& model, QWidget* parent)
             m_model.editMarkdown([kind](Markdown& markdown) { markdown.kind = kind; });
     });
 
-    m_valueTitle = new QLabel(this);
+    m_valueTitle = Kit::plainLabel(this);
     m_valueRow = new QWidget(this);
     auto* valueLayout = new QHBoxLayout(m_valueRow);
     valueLayout->setContentsMargins(0, 0, 0, 0);
     valueLayout->setSpacing(4);
-    m_currency = new QLabel(m_valueRow);
+    m_currency = Kit::plainLabel(m_valueRow);
     Kit::makeSecondary(m_currency);
     m_value = new QLineEdit(m_valueRow);
     m_value->setFixedWidth(64);
     m_value->setAlignment(Qt::AlignRight);
-    m_percent = new QLabel(QStringLiteral("%"), m_valueRow);
+    m_percent = Kit::plainLabel(QStringLiteral("%"), m_valueRow);
     Kit::makeSecondary(m_percent);
     valueLayout->addWidget(m_currency);
     valueLayout->addWidget(m_value);
@@ -281,7 +281,7 @@ MarkdownSection::MarkdownSection(BenchModel& model, QWidget* parent)
     form->addRow(QStringLiteral("On"), m_rows);
     connect(m_rows, &QComboBox::activated, this, [this](int index) { m_model.setMarkdownChosenRows(index == 1); });
 
-    m_example = new QLabel(this);
+    m_example = Kit::plainLabel(this);
     m_example->setFont(Kit::callout(font()));
     Kit::makeSecondary(m_example);
     form->addRow(m_example);

@@ -91,7 +91,7 @@ MappingPanel::MappingPanel(BenchModel& model, PackingSlipTest canMakePackingSlip
     auto* copiesRow = new QWidget(m_quantitySection);
     auto* copiesLayout = new QHBoxLayout(copiesRow);
     copiesLayout->setContentsMargins(0, 0, 0, 0);
-    m_copiesLabel = new QLabel(copiesRow);
+    m_copiesLabel = Kit::plainLabel(copiesRow);
     m_copies = new Stepper(1, mostCopiesEach, copiesRow);
     copiesLayout->addWidget(m_copiesLabel);
     copiesLayout->addStretch(1);

@@ -3,6 +3,8 @@
 #include "UpdateBannerKit/UpdateBannerHost.h"
 #include "UpdateBannerKit/UpdateBannerTexts.h"
 
+#include "Core/Text.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileInfo>
@@ -60,8 +62,10 @@ QDialog* StandardUserDriver::present(const QString& title, const QString& text, 
     dialog->setWindowTitle(bannerText(QStringLiteral("Software Update")));
     dialog->setMinimumWidth(420);
     auto* column = new QVBoxLayout(dialog);
-    auto* heading = new QLabel(title, dialog);
+    // Names and versions in these words come from the update feed.
+    auto* heading = new QLabel(dialog);
     heading->setTextFormat(Qt::PlainText);
+    heading->setText(VodudAde::Text::shownPlain(title, false));
     heading->setObjectName(QStringLiteral("title"));
     QFont bold = heading->font();
     bold.setBold(true);
@@ -69,9 +73,10 @@ QDialog* StandardUserDriver::present(const QString& title, const QString& text, 
     heading->setWordWrap(true);
     column->addWidget(heading);
     if (!text.isEmpty()) {
-        auto* body = new QLabel(text, dialog);
+        auto* body = new QLabel(dialog);
         body->setObjectName(QStringLiteral("text"));
         body->setTextFormat(Qt::PlainText);
+        body->setText(VodudAde::Text::shownPlain(text));
         body->setWordWrap(true);
         column->addWidget(body);
     }

@@ -78,6 +78,37 @@ QString joinNonEmpty(const QStringList& parts, QStringView separator)
     return kept.join(separator);
 }
 
+QString shownPlain(const QString& text, bool lines)
+{
+    const QList<uint> points = text.toUcs4(); // a lone surrogate comes as U+FFFD
+    QString out;
+    out.reserve(text.size());
+    const QChar lineBreak = lines ? QChar(u'\n') : QChar(u' ');
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const uint c = points[i];
+        if (c == u'\r') {
+            if (i + 1 < points.size() && points[i + 1] == u'\n')
+                ++i;
+            out += lineBreak;
+        } else if (c == u'\n' || c == 0x85 || c == 0x2028 || c == 0x2029) {
+            out += lineBreak;
+        } else if (c == u'\t') {
+            out += lines ? QChar(u'\t') : QChar(u' ');
+        } else if (c < 0x20) {
+            out += QChar(char16_t(0x2400 + c)); // the control pictures: ␀ … ␟
+        } else if (c == 0x7F) {
+            out += QChar(char16_t(0x2421)); // ␡
+        } else if (c >= 0x80 && c < 0xA0) {
+            out += QChar(QChar::ReplacementCharacter);
+        } else if (QChar::category(char32_t(c)) == QChar::Other_Format && c != 0x200C && c != 0x200D) {
+            continue;
+        } else {
+            out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        }
+    }
+    return out;
+}
+
 QString sentences(const QString& reason, const QString& advice)
 {
     const QString first = trimWhitespace(reason);

@@ -74,6 +74,15 @@ QString joinNonEmpty(const QStringList& parts, QStringView separator);
 // has none) and one space separates them. Either may be empty.
 QString sentences(const QString& reason, const QString& advice);
 
+// Text from outside (a print server, a file, a feed, a cell) made fit to be
+// shown as it is: every line break becomes "\n" (a blank where one line is
+// shown, as is a tab); any other control character shows as its picture
+// ("␛" for escape, "�" for the C1 range); the invisible format characters
+// that reorder or hide words (direction overrides, isolates and marks, zero
+// widths) are taken out. The two joiners that emoji and some scripts need
+// stay. Shown as plain text, the result means what it says.
+QString shownPlain(const QString& text, bool lines = true);
+
 // Canonical (NFC) form, for comparisons of canonically equivalent texts.
 QString nfc(const QString& text);
 

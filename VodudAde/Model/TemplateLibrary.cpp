@@ -28,9 +28,8 @@ struct Entry {
 };
 
 // The template files of the folder that decode, in file-name order;
-// `complete` is cleared when one could not be read or decoded, and why a
-// file was refused before it could be decoded (too large, not readable) is
-// added to `unread`.
+// `complete` is cleared when one could not be read or decoded, and why
+// (too large, not readable, not a template) is added to `unread`.
 QList<Entry> readFolder(const QString& folder, bool* complete = nullptr, QStringList* unread = nullptr)
 {
     QList<Entry> entries;
@@ -49,10 +48,11 @@ QList<Entry> readFolder(const QString& folder, bool* complete = nullptr, QString
         if (!tmpl) {
             if (complete)
                 *complete = false;
-            // A file that doesn't decode may be a newer version's, and is
-            // passed over without a word; one never read is the user's loss.
-            if (!bytes && unread)
-                unread->append(bytes.error().message);
+            // Kept where it is either way: one that doesn't decode may be a
+            // newer version's, or one mended by hand.
+            if (unread)
+                unread->append(bytes ? QStringLiteral("“%1” isn’t a template Tagsmith can read.").arg(name)
+                                     : bytes.error().message);
             continue;
         }
         entries.append(Entry{name, std::move(*tmpl)});

@@ -38,8 +38,8 @@ public:
     struct Loaded {
         QList<LabelTemplate> templates;
         bool complete = true;
-        // Why each ".json" file there was not read at all (larger than a
-        // template can be, not readable), a sentence naming the file.
+        // Why each ".json" file there was not read (larger than a template
+        // can be, not readable, not a template), a sentence naming the file.
         QStringList unread;
     };
     Loaded loadAll() const;

@@ -213,10 +213,10 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
     };
     for (const Store& store : stores) {
         for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
-            // A template that doesn't decode may be a newer version's: passed
-            // over without a word, as ever, and kept all the same.
-            // Nor is a folder among the templates one of them.
-            const bool said = store.setAside || refusal == Refusal::pastCap || refusal == Refusal::loop;
+            // A template that doesn't decode (a newer version's, one edited
+            // by hand) is kept where it is, and said as one past its size is.
+            // A folder among the templates is none of them.
+            const bool said = store.setAside || refusal != Refusal::folder;
             const std::string why = std::string(store.what) + ", " + name(refusal);
             ModelFolder folder;
             const QString path = folder.path(store.file);
@@ -242,8 +242,9 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
                 EXPECT_TRUE(store.written(path)) << why << ": the store wrote nothing in its place";
             }
             EXPECT_EQ(told.count(store.told), said ? 1 : 0) << why << ": " << told.all().toStdString();
-            if (said && store.setAside) {
-                EXPECT_TRUE(told.all().contains(QStringLiteral("“%1.bad”").arg(QFileInfo(path).fileName())))
+            if (said) {
+                EXPECT_TRUE(told.all().contains(QString::fromUtf8(store.setAside ? "“%1.bad”" : "“%1”")
+                                                    .arg(QFileInfo(path).fileName())))
                     << why << ": " << told.all().toStdString();
             }
         }

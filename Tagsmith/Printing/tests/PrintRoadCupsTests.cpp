@@ -148,7 +148,7 @@ TEST(PrintQueueCups, ServerWordsLoseWhatCouldDisguiseThem)
 {
     const QList<std::pair<QString, QString>> cases{
         {QStringLiteral("Paper\r\n jam\tin\u2028tray 2"), QStringLiteral("Paper jam in tray 2")},
-        {QStringLiteral("a\u202Eb\u2066c\u200Fd\u0007e\u0000f"), QStringLiteral("abcdef")},
+        {QStringLiteral("a\u202Eb\u2066c\u200Fd\u0007e\u0000f"), QString::fromUtf8("abcd␇e␀f")},
         {QStringLiteral("<b>bold</b>"), QStringLiteral("<b>bold</b>")}, // shown as written, never as markup
         {QString(400, u'x'), QString(300, u'x') + QString::fromUtf8("…")},
     };

@@ -120,6 +120,20 @@ TEST_F(PrinterSetupCups, TheTestPageArrivesUncorrectedAtThePagesSize)
     EXPECT_TRUE(text.contains("Edges to box: 0.125 in")) << text.toStdString();
 }
 
+// Another printer picked in the sheet, before it is saved, is the one the
+// test page goes to.
+TEST_F(PrinterSetupCups, TheTestPageGoesToThePrinterPickedInTheSheet)
+{
+    PrinterSetupView view(*model);
+    ASSERT_EQ(view.printer(), PrintTest::officeQueue);
+    view.setPrinter(PrintTest::labelQueue);
+    env->choose = [](QPrinter&) { return false; }; // only the dialog's printer matters
+    view.setPrintEnvironment(env->environment);
+    view.testButton()->click();
+    EXPECT_EQ(env->printersAsked, QList<QString>{PrintTest::labelQueue});
+    EXPECT_EQ(model->printers().chosen(), PrintTest::officeQueue) << "nothing saved yet";
+}
+
 TEST_F(PrinterSetupCups, ACorrectionSavedThroughTheSheetMovesLaterLabels)
 {
     auto plain = printLabel(PrintTest::uniqueTitle("Tagsmith-setup-plain"));

@@ -138,6 +138,7 @@ TEST(PrinterSetup, PickingAPrinterGuessesItsColourAgainAndTheListNeverMovesIt)
 {
     SetupModel s(twoQueues);
     PrinterSetupView view(*s.model);
+    EXPECT_EQ(view.statusView()->firstLine()->text(), "Connected: Office_Laser (HP LaserJet Pro M404)");
     EXPECT_EQ(pickerTexts(view.printerPicker()),
               (QStringList{"Office_Laser (HP LaserJet Pro M404)", "Shop_Zebra (Zebra ZD421)"}));
     view.colorToggle()->click(); // unsaved: off for the laser
@@ -147,6 +148,9 @@ TEST(PrinterSetup, PickingAPrinterGuessesItsColourAgainAndTheListNeverMovesIt)
     emit view.printerPicker()->activated(1);
     EXPECT_EQ(view.printer(), "Shop_Zebra");
     EXPECT_FALSE(view.color());
+    // The status line tells of the printer being set up, not the saved one.
+    EXPECT_EQ(view.statusView()->firstLine()->text(), "Connected: Shop_Zebra (Zebra ZD421)");
+    EXPECT_EQ(s.model->printers().chosen(), std::nullopt) << "nothing saved yet";
     view.setPrinter("Office_Laser"); // the unsaved change is gone
     EXPECT_TRUE(view.color());
 
@@ -155,6 +159,7 @@ TEST(PrinterSetup, PickingAPrinterGuessesItsColourAgainAndTheListNeverMovesIt)
     s.setQueues({{{"Shop_Zebra", "Zebra ZD421"}}, std::nullopt});
     EXPECT_EQ(view.printer(), "Office_Laser");
     EXPECT_EQ(view.printerPicker()->currentIndex(), -1);
+    EXPECT_EQ(view.statusView()->firstLine()->text(), "“Office_Laser” isn’t connected");
     EXPECT_TRUE(view.color());
     s.setQueues(twoQueues);
     EXPECT_EQ(view.printerPicker()->currentData().toString(), "Office_Laser");

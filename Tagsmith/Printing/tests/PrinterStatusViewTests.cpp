@@ -1,4 +1,5 @@
 // The toolbar badge and the status view against the monitor's three states.
+#include "Tagsmith/Kit/Style.h"
 #include "Tagsmith/Printing/PrinterStatusView.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QToolBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 using namespace Tagsmith;
@@ -128,6 +130,26 @@ TEST(PrinterStatusViews, LongNamesAreCutInTheMiddleButHelpHoldsThemWhole)
     PrinterBadge counting(m.monitor, [&clicks] { ++clicks; });
     counting.click();
     EXPECT_EQ(clicks, 1);
+}
+
+// A queue's name and its printer's make and model are the printing
+// system's words: markup in them shows as written, in the lines and in the
+// hover help, and a character that turns words around is taken out.
+TEST(PrinterStatusViews, APrintersOwnWordsShowAsWritten)
+{
+    Monitor m;
+    const QString name = QStringLiteral(u"Shop<b>\u202Eabel");
+    const QString model = "<a href=\"http://example.invalid/x\">HP</a><img src=\"file:///nonexistent/p.png\">";
+    m.set({{{name, model}}, std::nullopt});
+    PrinterBadge badge(m.monitor, {});
+    PrinterStatusView view(m.monitor);
+    const QString first = "Connected: Shop<b>abel (" + model + ")";
+    const auto shownAs = [](const QString& tip) { return QTextDocumentFragment::fromHtml(tip).toPlainText(); };
+    EXPECT_EQ(badge.text(), "Shop<b>abel");
+    EXPECT_EQ(shownAs(badge.toolTip()), "Printing to Shop<b>abel. Click for Printer Setup.");
+    EXPECT_EQ(view.firstLine()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(view.firstLine()->text(), first);
+    EXPECT_EQ(shownAs(Kit::plainToolTip(first)), first) << "the whole line, where it is cut";
 }
 
 TEST(PrinterStatusViews, SetupButtonNamesTheChoiceAndNeedsASetupFunction)

@@ -27,7 +27,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -351,4 +353,139 @@ TEST_F(WindowOfEveryTab, AChoiceMadeByKeyboardKeepsTheFocus)
         show(tab);
         expectChoicesKeepTheFocus(window->content()->currentTabView());
     }
+}
+
+// A focused control's own keys win over the window's shortcuts (Alt+Up and
+// Alt+Down move the design's selected line): a drop-down opens its list, a
+// spin box steps, a list moves along its rows; where the control has no use
+// for the key (a text field and Alt+Down), the window's command still runs.
+TEST_F(WindowOfEveryTab, AFocusedControlsOwnKeysWinOverTheWindowsShortcuts)
+{
+    ASSERT_GE(model->template_().fields.size(), 3);
+    // The middle line a serial number, whose editor has spin boxes.
+    model->editTemplate([](VodudAde::LabelTemplate& t) { t.fields[1] = VodudAde::LabelField::create(VodudAde::FieldKind::serial); });
+    const auto lineOrder = [&] {
+        QList<QUuid> ids;
+        for (const VodudAde::LabelField& field : model->template_().fields)
+            ids << field.id;
+        return ids;
+    };
+    const auto shown = [&](auto* sample) -> std::remove_pointer_t<decltype(sample)>* {
+        using Control = std::remove_pointer_t<decltype(sample)>;
+        for (Control* control : window->content()->currentTabView()->findChildren<Control*>())
+            if (control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus
+                && !qobject_cast<QAbstractSpinBox*>(control->parentWidget())
+                && !qobject_cast<QComboBox*>(control->parentWidget()))
+                return control;
+        return nullptr;
+    };
+    enum class Control { dropDown, spinBox, textField, list };
+    struct Case {
+        Tab tab;
+        Control control;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool controlTakesIt; // else the window's command runs
+    };
+    const Case cases[] = {
+        {Tab::design, Control::dropDown, Qt::Key_Down, Qt::AltModifier, true},
+        {Tab::design, Control::dropDown, Qt::Key_Up, Qt::AltModifier, true},
+        {Tab::design, Control::spinBox, Qt::Key_Up, Qt::AltModifier, true},
+        {Tab::design, Control::spinBox, Qt::Key_Down, Qt::AltModifier, true},
+        {Tab::design, Control::textField, Qt::Key_Down, Qt::AltModifier, false},
+        {Tab::envelopes, Control::list, Qt::Key_Down, Qt::AltModifier, true},
+        {Tab::envelopes, Control::list, Qt::Key_Up, Qt::AltModifier, true},
+    };
+    for (const Case& c : cases) {
+        const std::string why = BenchModel::rawValue(c.tab).toStdString() + ", control " + std::to_string(int(c.control))
+            + ", " + QKeySequence(c.key | c.modifiers).toString().toStdString();
+        // The middle line, which can move either way.
+        model->setSelectedField(model->template_().fields[1].id);
+        show(c.tab);
+        QWidget* control = nullptr;
+        switch (c.control) {
+        case Control::dropDown: control = shown(static_cast<QComboBox*>(nullptr)); break;
+        case Control::spinBox: control = shown(static_cast<QAbstractSpinBox*>(nullptr)); break;
+        case Control::textField: control = shown(static_cast<QLineEdit*>(nullptr)); break;
+        case Control::list: control = shown(static_cast<QAbstractItemView*>(nullptr)); break;
+        }
+        ASSERT_NE(control, nullptr) << why;
+        control->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        ASSERT_EQ(Kit::focusOwner(QApplication::focusWidget()), control) << why;
+        auto* list = qobject_cast<QAbstractItemView*>(control);
+        if (list)
+            list->setCurrentIndex(list->model()->index(c.key == Qt::Key_Down ? 0 : list->model()->rowCount() - 1, 0));
+        const QList<QUuid> before = lineOrder();
+        auto* menu = qobject_cast<QComboBox*>(control);
+        if (menu)
+            menu->setCurrentIndex(menu->count() / 2);
+        const QVariant value = list ? QVariant() : valueOf(control);
+        const QModelIndex current = list ? list->currentIndex() : QModelIndex();
+
+        QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+        QApplication::processEvents();
+
+        EXPECT_EQ(lineOrder() == before, c.controlTakesIt) << why << ": the design's line moved, or didn't";
+        if (menu) {
+            // Alt+Down opens the list; Alt+Up chooses the choice above.
+            EXPECT_TRUE(menu->view()->isVisible() || valueOf(menu) != value) << why << ": the drop-down did nothing";
+            menu->hidePopup();
+        } else if (qobject_cast<QAbstractSpinBox*>(control)) {
+            EXPECT_NE(valueOf(control), value) << why << ": the spin box didn't step";
+        } else if (list) {
+            EXPECT_NE(list->currentIndex(), current) << why << ": the list didn't move";
+        }
+        QApplication::processEvents();
+    }
+}
+
+// Every label and alert the window makes, on every tab, in every sheet and
+// alert, shows its text as plain words: whatever a file, a cell, a printer
+// or a feed put in it, no markup comes alive.
+TEST_F(WindowOfEveryTab, EveryLabelAndAlertShowsPlainText)
+{
+    QStringList rich;
+    const auto audit = [&rich](QWidget* root, const QString& where) {
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            if (label->textFormat() != Qt::PlainText || label->openExternalLinks())
+                rich << where + ": " + nameOf(label) + " “" + label->text().left(40) + "”";
+    };
+    for (const Tab tab : BenchModel::allTabs()) {
+        show(tab);
+        audit(window, BenchModel::rawValue(tab));
+    }
+
+    using Sheet = MainWindow::Sheet;
+    const struct {
+        Sheet sheet;
+        void (BenchModel::*show)(bool);
+    } sheets[] = {
+        {Sheet::printerSetup, &BenchModel::setShowPrinterSetup}, {Sheet::history, &BenchModel::setShowHistory},
+        {Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},     {Sheet::packingSlips, &BenchModel::setShowPackingSlips},
+        {Sheet::help, &BenchModel::setShowHelp},                 {Sheet::welcome, &BenchModel::setShowWelcome},
+    };
+    for (const auto& entry : sheets) {
+        (model.get()->*entry.show)(true);
+        QDialog* sheet = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = window->sheet(entry.sheet)) && sheet->isVisible(); }, 5000));
+        audit(sheet, "sheet " + QString::number(int(entry.sheet)));
+        (model.get()->*entry.show)(false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->sheet(entry.sheet); }, 5000));
+    }
+
+    // The alerts: a message, the barcode problems, the delete confirmation.
+    model->post("“<b>Office</b>” refused the job", "<a href=\"http://example.invalid/x\">Paper jam</a>");
+    model->setPendingProblems(BenchModel::ProblemCheck{BenchModel::Output::print, 2});
+    model->setTemplateToDelete(model->template_());
+    for (const QString name : {"message", "problems", "delete"}) {
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window->alert(name)) && box->isVisible(); }, 2000)) << name.toStdString();
+        EXPECT_EQ(box->textFormat(), Qt::PlainText) << name.toStdString();
+        audit(box, "alert " + name);
+    }
+    model->setTemplateToDelete(std::nullopt);
+    model->setPendingProblems(std::nullopt);
+    model->setMessage(std::nullopt);
+    EXPECT_TRUE(rich.isEmpty()) << rich.join("\n").toStdString();
 }

@@ -19,6 +19,8 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QToolButton>
+#include <QDesktopServices>
+#include <QTextBrowser>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -542,6 +544,73 @@ TEST_F(WindowFixture, AnAlertGoesAboveTheOpenSheet)
     EXPECT_TRUE(model->showHelp()); // the sheet below stays
     help->reject();
     EXPECT_FALSE(model->showHelp());
+}
+
+// What a print server says (a queue's refusal reason) reaches the alert as
+// words: the link in it is no link, the picture is never read, and the
+// characters that hide or turn words around show for what they are.
+TEST_F(WindowFixture, AnAlertShowsWhatAPrintServerSaysAsPlainWords)
+{
+    // Whatever would be opened lands here instead of in a browser.
+    QTextBrowser opened;
+    QDesktopServices::setUrlHandler("http", &opened, "setSource");
+    QDesktopServices::setUrlHandler("file", &opened, "setSource");
+    const QString link = "<a href=\"http://example.invalid/x\">Click here to clear the paper jam in tray 2</a>";
+    const QString picture = "<img src=\"file:///nonexistent/jam.png\" width=\"600\" height=\"600\">";
+    const QString reason = link + picture + QStringLiteral(u"\x1b[2J\u202Egnp.exe\u2066");
+    model->post("“<b>Office</b>” refused the job", reason);
+    QMessageBox* box = waitForAlert("message");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "“<b>Office</b>” refused the job");
+    auto* detail = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->text(), link + picture + QStringLiteral(u"\u241b[2Jgnp.exe")) << "shown as it reads";
+    for (QLabel* label : box->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        EXPECT_FALSE(label->openExternalLinks()) << label->objectName().toStdString();
+    }
+    // No room is made for a picture of 600 points, and a click where the
+    // link would be opens nothing.
+    EXPECT_LT(detail->sizeHint().height(), 300);
+    QTest::mouseClick(detail, Qt::LeftButton, {}, QPoint(20, detail->fontMetrics().height() / 2));
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.source().isEmpty()) << opened.source().toString().toStdString();
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("file");
+    box->button(QMessageBox::Ok)->click();
+}
+
+// Messages posted while one shows wait their turn (two stores found damaged
+// at start, one told after the other's wait): none is taken away before the
+// user closes it, and the same words again are not stacked.
+TEST_F(WindowFixture, MessagesWaitTheirTurnAndRepeatsAreToldOnce)
+{
+    const QString first = "The printer calibrations couldn’t be read";
+    const QString second = "The card list couldn’t be read";
+    model->post(first, "They were kept as “printers.json.bad”.");
+    QMessageBox* box = waitForAlert("message");
+    ASSERT_NE(box, nullptr);
+    model->post(second, "It was kept as “card-list.json.bad”.");
+    for (int i = 0; i < 5; ++i) {
+        model->post(first, "They were kept as “printers.json.bad”.");
+        model->post(second, "It was kept as “card-list.json.bad”.");
+    }
+    QTest::qWait(800);
+    ASSERT_EQ(window->alert("message"), box) << "the first alert was taken away";
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), first);
+
+    QStringList told{box->text()};
+    box->button(QMessageBox::Ok)->click();
+    for (int shown = 0; shown < 4; ++shown) {
+        QMessageBox* next = waitForAlert("message");
+        if (!next || !next->isVisible())
+            break;
+        told << next->text();
+        next->button(QMessageBox::Ok)->click();
+    }
+    EXPECT_EQ(told, (QStringList{first, second}));
+    EXPECT_FALSE(model->message().has_value()) << "all told";
 }
 
 // A message about work done (an import's counts) carries the information

@@ -58,6 +58,42 @@ TEST(Text, AReasonAndItsAdviceAreTwoSentences)
     EXPECT_EQ(Text::sentences(QStringLiteral("Gone"), QString()), QStringLiteral("Gone."));
 }
 
+// What a print server or a file says is shown as it reads: line breaks kept
+// where lines are, other control characters made visible, and nothing that
+// reorders or hides words.
+TEST(Text, OutsideTextIsShownAsItReads)
+{
+    struct Case {
+        QString in;
+        QString lines;   // where lines are shown
+        QString oneLine; // where one line is
+        const char* why;
+    };
+    const Case cases[] = {
+        {"Paper jam in tray 2", "Paper jam in tray 2", "Paper jam in tray 2", "ordinary words"},
+        {"<a href=\"http://example.invalid/x\">here</a>", "<a href=\"http://example.invalid/x\">here</a>",
+         "<a href=\"http://example.invalid/x\">here</a>", "markup is words"},
+        {"a\r\nb\rc\nd\u2028e", "a\nb\nc\nd\ne", "a b c d e", "every line break"},
+        {"a\tb", "a\tb", "a b", "a tab"},
+        {QStringLiteral("x\x1b[31my\x07\x7f"), QStringLiteral(u"x\u241b[31my\u2407\u2421"),
+         QStringLiteral(u"x\u241b[31my\u2407\u2421"), "controls made visible"},
+        {QStringLiteral(u"a\u0085b\u009bc"), QStringLiteral(u"a\nb\ufffdc"), QStringLiteral(u"a b\ufffdc"), "C1"},
+        {QStringLiteral(u"Office\u202Egnp.exe"), "Officegnp.exe", "Officegnp.exe", "a right-to-left override"},
+        {QStringLiteral(u"\u2066a\u2067b\u2068c\u2069\u200e\u200f\u202a\u202b\u202c\u202d"), "abc", "abc",
+         "isolates, marks and embeddings"},
+        {QStringLiteral(u"zero\u200Bwidth\uFEFF\u00ADtag\U000E0041"), "zerowidthtag", "zerowidthtag", "invisibles"},
+        {QStringLiteral(u"\U0001F469\u200D\U0001F4BB \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+         QStringLiteral(u"\U0001F469\u200D\U0001F4BB \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+         QStringLiteral(u"\U0001F469\u200D\U0001F4BB \u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+         "joiners stay"},
+        {QString(QChar(0xD800)) + u'x', QStringLiteral(u"\ufffdx"), QStringLiteral(u"\ufffdx"), "a lone surrogate"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Text::shownPlain(c.in), c.lines) << c.why;
+        EXPECT_EQ(Text::shownPlain(c.in, false), c.oneLine) << c.why;
+    }
+}
+
 TEST(Text, NumbersLoseTheZerosEndingTheirFraction)
 {
     struct Case {
