@@ -653,16 +653,17 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             }
         }
         partial.resize(result.labels.size(), false);
+        QList<QRectF> before;
+        for (const Found& label : result.labels)
+            before << label.crop;
         joinBelonging(result, *map, mask, regions, barcodes);
         for (qsizetype i = result.labels.size() - 1; i >= 0; --i) {
             Found& label = result.labels[i];
-            if (!partial[i])
-                continue;
             const auto inked = map->tighten(mask, label.crop);
-            if (inked && largeEnoughForALabel(*inked))
-                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
-            else
+            if (partial[i] && !(inked && largeEnoughForALabel(*inked)))
                 result.labels.removeAt(i);
+            else if (partial[i] || !sameRect(label.crop, before[i]))
+                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
         }
         orderLabels(result.labels);
         orderByArea(result.others);

@@ -558,6 +558,10 @@ Sheet generated(std::uint32_t seed)
         Page page;
         const double scale = dice.between(0.18, 0.3);
         const int layout = dice.below(3);
+        // A grey picture holds no bars of a label printed this small: nothing
+        // tells it from a logo.
+        if (scale < 0.22)
+            spec.rasterDPI = 0;
         Design design = randomDesign(dice);
         design.size = Size::fourBySix;
         if (layout == 0) {
