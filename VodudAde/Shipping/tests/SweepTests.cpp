@@ -152,6 +152,20 @@ SheetGenerator::Spec raster(SheetGenerator::Spec spec, int dpi)
     return spec;
 }
 
+SheetGenerator::Spec laterUnread()
+{
+    SheetGenerator::Spec spec;
+    spec.paper = SheetGenerator::Paper::label;
+    Design unreadable;
+    unreadable.readable = false;
+    for (const Design& design : {Design{}, unreadable}) {
+        SheetGenerator::Page page;
+        page.labels << Placed{design, QRectF(0, 0, 288, 432), QuarterTurn::none, int(spec.pages.size()) + 1};
+        spec.pages << page;
+    }
+    return spec;
+}
+
 Design frameless(double gap, Size size = Size::fourBySix)
 {
     Design design;
@@ -220,6 +234,10 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
          "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 0, nullptr},
         // Labels printed far smaller than their size are said to be so, not
         // called blank.
+        // A later label page whose barcode doesn't read is named, not taken
+        // as the packing slip of the label before.
+        {laterUnread(), "two 4 × 6 pages, the second one's barcode unreadable", 1,
+         "Page 2: an area that looks like a label wasn’t converted"},
         {onLetter(grid(tracking22, 1, 1, 0.22, 0)), "a label at 22 %", 0,
          "Page 1: a label was found, but it is printed too small to convert."},
         {onLetter({Placed{tracking22, QRectF(30, 330, 288, 432), QuarterTurn::none, 1},
