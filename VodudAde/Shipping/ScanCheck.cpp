@@ -119,44 +119,6 @@ bool alike(const std::optional<QRectF>& a, const std::optional<QRectF>& b)
     return near(a->width(), b->width()) && near(a->height(), b->height());
 }
 
-// How many labels' tracking barcodes the crop holds: the main barcode's,
-// and each other linear barcode that is plainly another label's: of the
-// same kind and as long (labels on a sheet), or set apart from the main one
-// by white or a cut line right across the crop while the crop is larger
-// than one label or its two sides are alike.
-int labelsIn(const std::optional<InkMap>& map, const InkMap::Grid& mask, const QList<PageBarcode>& barcodes,
-             const QRectF& crop)
-{
-    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
-    if (codes.size() < 2)
-        return 1;
-    const PageBarcode& main = *codes.first();
-    const auto tight = map ? map->tighten(mask, crop) : std::optional<QRectF>();
-    const bool oversized = !fitsALabel((tight ? *tight : crop).size());
-    int count = 1;
-    for (qsizetype i = 1; i < codes.size(); ++i) {
-        const PageBarcode& other = *codes[i];
-        const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
-                              other.barcode.payload.size() == main.barcode.payload.size() &&
-                              length(other.rect) >= 0.8 * length(main.rect);
-        bool apart = false;
-        if (!sameKind && map) {
-            if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
-                const auto [columns, at] = *band;
-                const QRectF c = crop.normalized();
-                const QRectF one = columns ? QRectF(QPointF(c.left(), c.top()), QPointF(at, c.bottom()))
-                                           : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
-                const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
-                                           : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
-                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
-            }
-        }
-        if (sameKind || apart)
-            ++count;
-    }
-    return count;
-}
-
 // The way the label's top points on the page: from its main barcode's angle
 // where that agrees with the barcode's shape, else from the label's turn.
 QPointF upOf(const PageBarcode* main, QuarterTurn turn)
@@ -241,6 +203,40 @@ bool largeEnoughForALabel(const QSizeF& size)
     return shorter >= 72 && longer >= 86;
 }
 
+QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
+                               const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
+    QList<QRectF> found;
+    if (codes.isEmpty())
+        return found;
+    const PageBarcode& main = *codes.first();
+    found << main.rect;
+    const auto tight = map ? map->tighten(mask, crop) : std::optional<QRectF>();
+    const bool oversized = !fitsALabel((tight ? *tight : crop).size());
+    for (qsizetype i = 1; i < codes.size(); ++i) {
+        const PageBarcode& other = *codes[i];
+        const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
+                              other.barcode.payload.size() == main.barcode.payload.size() &&
+                              length(other.rect) >= 0.8 * length(main.rect);
+        bool apart = false;
+        if (!sameKind && map) {
+            if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
+                const auto [columns, at] = *band;
+                const QRectF c = crop.normalized();
+                const QRectF one = columns ? QRectF(QPointF(c.left(), c.top()), QPointF(at, c.bottom()))
+                                           : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
+                const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
+                                           : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
+                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
+            }
+        }
+        if (sameKind || apart)
+            found << other.rect;
+    }
+    return found;
+}
+
 QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                         const QList<PageBarcode>& barcodes, const QRectF& crop, const QList<QRectF>& otherCrops)
 {
@@ -269,10 +265,14 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
                 candidates << r;
                 continue;
             }
-            const QRectF beyond = upright ? (up.y() > 0 ? QRectF(QPointF(r.left(), c.bottom()), r.bottomRight())
-                                                        : QRectF(r.topLeft(), QPointF(r.right(), c.top())))
-                                          : (up.x() > 0 ? QRectF(QPointF(c.right(), r.top()), r.bottomRight())
-                                                        : QRectF(r.topLeft(), QPointF(c.left(), r.bottom())));
+            // Straight across from the crop: what lies aside belongs to
+            // whatever stands there.
+            const double x0 = std::max(r.left(), c.left()), x1 = std::min(r.right(), c.right());
+            const double y0 = std::max(r.top(), c.top()), y1 = std::min(r.bottom(), c.bottom());
+            const QRectF beyond = upright ? (up.y() > 0 ? QRectF(QPointF(x0, c.bottom()), QPointF(x1, r.bottom()))
+                                                        : QRectF(QPointF(x0, r.top()), QPointF(x1, c.top())))
+                                          : (up.x() > 0 ? QRectF(QPointF(c.right(), y0), QPointF(r.right(), y1))
+                                                        : QRectF(QPointF(r.left(), y0), QPointF(c.left(), y1)));
             if (beyond.width() > 3 && beyond.height() > 3) {
                 if (const auto inked = map.tighten(mask, beyond.normalized()); inked && !inked->intersects(c))
                     candidates << *inked;
@@ -331,7 +331,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
     for (qsizetype n = 0; n < result.labels.size(); ++n) {
         Found& label = result.labels[n];
-        label.labels = std::max(label.labels, labelsIn(map, mask, barcodes, label.crop));
+        label.labels = std::max(label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()));
         if (label.labels > 1)
             continue;
         const QList<const PageBarcode*> codes = linearIn(barcodes, label.crop);

@@ -640,7 +640,11 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 partial.resize(result.labels.size(), false);
                 partial.last() = true;
             } else if (!inside.isEmpty() && largeEnoughForALabel(region)) {
-                for (const QRectF& part : labelsApart(*map, mask, region.rect, mainBarcodes(barcodes, g),
+                // Labels set closer than the gap that joins ink are cut apart
+                // wherever their tracking barcodes tell them apart, whatever
+                // their kinds and sizes.
+                for (const QRectF& part : labelsApart(*map, mask, region.rect,
+                                                      ScanCheck::trackingBarcodes(map, mask, barcodes, g),
                                                       result.unread)) {
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);

@@ -225,13 +225,13 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
         // barcode, not that of the label above.
         {onLetter(grid(frameless(100), 4, 2, 0.6, 20)), "4 frameless labels at 60 %, 20 pt apart", 4, ""},
         // Two labels under 28 pt apart whose tracking numbers or sizes differ
-        // are cut apart or named as one holding both.
+        // are cut apart.
         {onLetter({Placed{tracking22, QRectF(12, 340, 288, 432), QuarterTurn::none, 1},
                    Placed{threeByFive, QRectF(312, 412, 216, 360), QuarterTurn::none, 2}}),
-         "a 4 × 6 label 12 pt beside a 3 × 5 one with a shorter Code 39 number", 0, nullptr},
+         "a 4 × 6 label 12 pt beside a 3 × 5 one with a shorter Code 39 number", 2, ""},
         {onLetter({Placed{tracking22, QRectF(14, 340, 288, 432), QuarterTurn::none, 1},
                    Placed{fourBySix18, QRectF(312, 340, 288, 432), QuarterTurn::none, 2}}),
-         "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 0, nullptr},
+         "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 2, ""},
         // Labels printed far smaller than their size are said to be so, not
         // called blank.
         // A later label page whose barcode doesn't read is named, not taken
@@ -254,8 +254,6 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
         ASSERT_TRUE(scan) << c.why;
         const QStringList wrong = faults(sheet, *scan);
         EXPECT_TRUE(wrong.isEmpty()) << c.why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
-        if (!c.note)
-            continue; // cut apart, or named as holding both: either will do
         EXPECT_EQ(scan->items.size(), c.items) << c.why;
         const QString note = scan->items.isEmpty() ? ShippingJob::noLabelNote(*scan)
                                                    : ShippingJob::missedNote(*scan).value_or(QString());
