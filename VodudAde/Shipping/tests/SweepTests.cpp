@@ -136,34 +136,34 @@ using SheetGenerator::Design;
 using SheetGenerator::Placed;
 using SheetGenerator::Size;
 
-SheetGenerator::Spec onLetter(const QList<Placed>& labels, const QList<QRectF>& slips = {})
+SheetGenerator::Plan onLetter(const QList<Placed>& labels, const QList<QRectF>& slips = {})
 {
-    SheetGenerator::Spec spec;
+    SheetGenerator::Plan plan;
     SheetGenerator::Page page;
     page.labels = labels;
     page.slips = slips;
-    spec.pages << page;
-    return spec;
+    plan.pages << page;
+    return plan;
 }
 
-SheetGenerator::Spec raster(SheetGenerator::Spec spec, int dpi)
+SheetGenerator::Plan raster(SheetGenerator::Plan plan, int dpi)
 {
-    spec.rasterDPI = dpi;
-    return spec;
+    plan.rasterDPI = dpi;
+    return plan;
 }
 
-SheetGenerator::Spec laterUnread()
+SheetGenerator::Plan laterUnread()
 {
-    SheetGenerator::Spec spec;
-    spec.paper = SheetGenerator::Paper::label;
+    SheetGenerator::Plan plan;
+    plan.paper = SheetGenerator::Paper::label;
     Design unreadable;
     unreadable.readable = false;
     for (const Design& design : {Design{}, unreadable}) {
         SheetGenerator::Page page;
-        page.labels << Placed{design, QRectF(0, 0, 288, 432), QuarterTurn::none, int(spec.pages.size()) + 1};
-        spec.pages << page;
+        page.labels << Placed{design, QRectF(0, 0, 288, 432), QuarterTurn::none, int(plan.pages.size()) + 1};
+        plan.pages << page;
     }
-    return spec;
+    return plan;
 }
 
 Design frameless(double gap, Size size = Size::fourBySix)
@@ -203,7 +203,7 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
     Design fourBySix18 = tracking22;
     fourBySix18.trackingLength = 18;
     struct Case {
-        SheetGenerator::Spec spec;
+        SheetGenerator::Plan plan;
         const char* why;
         int items;         // labels converted
         const char* note;  // what the note that names what is left says; empty: no note
@@ -249,7 +249,7 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
          "printed too small"},
     };
     for (const Case& c : cases) {
-        const SheetGenerator::Sheet sheet = SheetGenerator::make(c.spec, QString::fromUtf8(c.why));
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(c.plan, QString::fromUtf8(c.why));
         const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
         ASSERT_TRUE(scan) << c.why;
         const QStringList wrong = faults(sheet, *scan);
