@@ -119,44 +119,6 @@ bool alike(const std::optional<QRectF>& a, const std::optional<QRectF>& b)
     return near(a->width(), b->width()) && near(a->height(), b->height());
 }
 
-// How many labels' tracking barcodes the crop holds: the main barcode's,
-// and each other linear barcode that is plainly another label's: of the
-// same kind and as long (labels on a sheet), or set apart from the main one
-// by white or a cut line right across the crop while the crop is larger
-// than one label or its two sides are alike.
-int labelsIn(const std::optional<InkMap>& map, const InkMap::Grid& mask, const QList<PageBarcode>& barcodes,
-             const QRectF& crop)
-{
-    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
-    if (codes.size() < 2)
-        return 1;
-    const PageBarcode& main = *codes.first();
-    const auto tight = map ? map->tighten(mask, crop) : std::optional<QRectF>();
-    const bool oversized = !fitsALabel((tight ? *tight : crop).size());
-    int count = 1;
-    for (qsizetype i = 1; i < codes.size(); ++i) {
-        const PageBarcode& other = *codes[i];
-        const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
-                              other.barcode.payload.size() == main.barcode.payload.size() &&
-                              length(other.rect) >= 0.8 * length(main.rect);
-        bool apart = false;
-        if (!sameKind && map) {
-            if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
-                const auto [columns, at] = *band;
-                const QRectF c = crop.normalized();
-                const QRectF one = columns ? QRectF(QPointF(c.left(), c.top()), QPointF(at, c.bottom()))
-                                           : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
-                const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
-                                           : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
-                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
-            }
-        }
-        if (sameKind || apart)
-            ++count;
-    }
-    return count;
-}
-
 // The way the label's top points on the page: from its main barcode's angle
 // where that agrees with the barcode's shape, else from the label's turn.
 QPointF upOf(const PageBarcode* main, QuarterTurn turn)
@@ -241,74 +203,121 @@ bool largeEnoughForALabel(const QSizeF& size)
     return shorter >= 72 && longer >= 86;
 }
 
+QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
+                               const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
+    QList<QRectF> found;
+    if (codes.isEmpty())
+        return found;
+    const PageBarcode& main = *codes.first();
+    found << main.rect;
+    const auto tight = map ? map->tighten(mask, crop) : std::optional<QRectF>();
+    const bool oversized = !fitsALabel((tight ? *tight : crop).size());
+    for (qsizetype i = 1; i < codes.size(); ++i) {
+        const PageBarcode& other = *codes[i];
+        const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
+                              other.barcode.payload.size() == main.barcode.payload.size() &&
+                              length(other.rect) >= 0.8 * length(main.rect);
+        bool apart = false;
+        if (!sameKind && map) {
+            if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
+                const auto [columns, at] = *band;
+                const QRectF c = crop.normalized();
+                const QRectF one = columns ? QRectF(QPointF(c.left(), c.top()), QPointF(at, c.bottom()))
+                                           : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
+                const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
+                                           : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
+                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
+            }
+        }
+        if (sameKind || apart)
+            found << other.rect;
+    }
+    return found;
+}
+
 QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                         const QList<PageBarcode>& barcodes, const QRectF& crop, const QList<QRectF>& otherCrops)
 {
     QList<QRectF> found;
     const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
-    if (codes.isEmpty() || framed(map, mask, crop))
+    if (framed(map, mask, crop))
         return found;
-    const QPointF up = upOf(codes.first(), QuarterTurn::none);
-    const bool upright = std::abs(up.y()) >= std::abs(up.x());
+    // The label's top is where its main barcode says; with a 2D code alone
+    // it may be on any side.
+    QList<QPointF> ups;
+    if (!codes.isEmpty())
+        ups << upOf(codes.first(), QuarterTurn::none);
+    else if (std::any_of(barcodes.begin(), barcodes.end(),
+                         [&](const PageBarcode& b) { return containsCentre(crop, b.rect.center()); }))
+        ups << QPointF(0, 1) << QPointF(0, -1) << QPointF(1, 0) << QPointF(-1, 0);
     const QRectF c = crop.normalized();
     const QRectF ink = map.tighten(mask, c).value_or(c);
-    // A block the crop cuts through counts by its part beyond the crop's
-    // edge on the label's top side.
-    QList<QRectF> candidates;
-    for (const InkRegion& block : blocks) {
-        const QRectF r = block.rect;
-        if (!r.intersects(c)) {
-            candidates << r;
-            continue;
-        }
-        const QRectF beyond = upright ? (up.y() > 0 ? QRectF(QPointF(r.left(), c.bottom()), r.bottomRight())
-                                                    : QRectF(r.topLeft(), QPointF(r.right(), c.top())))
-                                      : (up.x() > 0 ? QRectF(QPointF(c.right(), r.top()), r.bottomRight())
-                                                    : QRectF(r.topLeft(), QPointF(c.left(), r.bottom())));
-        if (beyond.width() > 3 && beyond.height() > 3) {
-            if (const auto inked = map.tighten(mask, beyond.normalized()); inked && !inked->intersects(c))
-                candidates << *inked;
-        }
-    }
-    for (const QRectF& r : candidates) {
-        if (r.isEmpty())
-            continue;
-        if (std::any_of(otherCrops.begin(), otherCrops.end(),
-                        [&](const QRectF& o) { return containsCentre(o, r.center()); }))
-            continue;
-        // Beside the label on its top's side, square across from it.
-        QRectF bridge;
-        if (upright) {
-            const double left = std::max(r.left(), c.left()), right = std::min(r.right(), c.right());
-            const bool above = up.y() > 0;
-            if (right - left < 1 || (above ? r.top() < c.bottom() : r.bottom() > c.top()))
+    for (const QPointF& up : ups) {
+        const bool upright = std::abs(up.y()) >= std::abs(up.x());
+        // A block the crop cuts through counts by its part beyond the crop's
+        // edge on the label's top side.
+        QList<QRectF> candidates;
+        for (const InkRegion& block : blocks) {
+            const QRectF r = block.rect;
+            if (!r.intersects(c)) {
+                candidates << r;
                 continue;
-            bridge = above ? QRectF(QPointF(left, c.bottom()), QPointF(right, r.top()))
-                           : QRectF(QPointF(left, r.bottom()), QPointF(right, c.top()));
-        } else {
-            const double low = std::max(r.top(), c.top()), high = std::min(r.bottom(), c.bottom());
-            const bool toRight = up.x() > 0;
-            if (high - low < 1 || (toRight ? r.left() < c.right() : r.right() > c.left()))
-                continue;
-            bridge = toRight ? QRectF(QPointF(c.right(), low), QPointF(r.left(), high))
-                             : QRectF(QPointF(r.right(), low), QPointF(c.left(), high));
+            }
+            // Straight across from the crop: what lies aside belongs to
+            // whatever stands there.
+            const double x0 = std::max(r.left(), c.left()), x1 = std::min(r.right(), c.right());
+            const double y0 = std::max(r.top(), c.top()), y1 = std::min(r.bottom(), c.bottom());
+            const QRectF beyond = upright ? (up.y() > 0 ? QRectF(QPointF(x0, c.bottom()), QPointF(x1, r.bottom()))
+                                                        : QRectF(QPointF(x0, r.top()), QPointF(x1, c.top())))
+                                          : (up.x() > 0 ? QRectF(QPointF(c.right(), y0), QPointF(r.right(), y1))
+                                                        : QRectF(QPointF(r.left(), y0), QPointF(c.left(), y1)));
+            if (beyond.width() > 3 && beyond.height() > 3) {
+                if (const auto inked = map.tighten(mask, beyond.normalized()); inked && !inked->intersects(c))
+                    candidates << *inked;
+            }
         }
-        const double gap = upright ? bridge.height() : bridge.width();
-        if (gap > farthest)
-            continue;
-        // The bridge's ends touch the two blocks' outermost pixels.
-        const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
-        if (!inner.isEmpty() && !blankBetween(map, mask, inner))
-            continue;
-        if (!fitsALabel((ink | r).size()))
-            continue;
-        const QRectF joined = c | r;
-        const bool otherCode = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
-            return b.barcode.isLinear && containsCentre(joined, b.rect.center()) &&
-                   !containsCentre(c, b.rect.center());
-        });
-        if (!otherCode)
-            found << r;
+        for (const QRectF& r : candidates) {
+            if (r.isEmpty())
+                continue;
+            if (std::any_of(otherCrops.begin(), otherCrops.end(),
+                            [&](const QRectF& o) { return containsCentre(o, r.center()); }))
+                continue;
+            // Beside the label on its top's side, square across from it.
+            QRectF bridge;
+            if (upright) {
+                const double left = std::max(r.left(), c.left()), right = std::min(r.right(), c.right());
+                const bool above = up.y() > 0;
+                if (right - left < 1 || (above ? r.top() < c.bottom() : r.bottom() > c.top()))
+                    continue;
+                bridge = above ? QRectF(QPointF(left, c.bottom()), QPointF(right, r.top()))
+                               : QRectF(QPointF(left, r.bottom()), QPointF(right, c.top()));
+            } else {
+                const double low = std::max(r.top(), c.top()), high = std::min(r.bottom(), c.bottom());
+                const bool toRight = up.x() > 0;
+                if (high - low < 1 || (toRight ? r.left() < c.right() : r.right() > c.left()))
+                    continue;
+                bridge = toRight ? QRectF(QPointF(c.right(), low), QPointF(r.left(), high))
+                                 : QRectF(QPointF(r.right(), low), QPointF(c.left(), high));
+            }
+            const double gap = upright ? bridge.height() : bridge.width();
+            if (gap > farthest)
+                continue;
+            // The bridge's ends touch the two blocks' outermost pixels.
+            const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
+            if (!inner.isEmpty() && !blankBetween(map, mask, inner))
+                continue;
+            if (!fitsALabel((ink | r).size()))
+                continue;
+            const QRectF joined = c | r;
+            const bool otherCode = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+                return b.barcode.isLinear && containsCentre(joined, b.rect.center()) &&
+                       !containsCentre(c, b.rect.center());
+            });
+            if (!otherCode)
+                found << r;
+        }
     }
     return found;
 }
@@ -322,12 +331,23 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
     for (qsizetype n = 0; n < result.labels.size(); ++n) {
         Found& label = result.labels[n];
-        label.labels = std::max(label.labels, labelsIn(map, mask, barcodes, label.crop));
+        label.labels = std::max(label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()));
         if (label.labels > 1)
             continue;
         const QList<const PageBarcode*> codes = linearIn(barcodes, label.crop);
-        if (codes.isEmpty() || !map)
+        if (!map)
             continue;
+        if (codes.isEmpty()) {
+            // Known by a 2D code alone: whole, at least.
+            QList<QRectF> otherCrops;
+            for (qsizetype k = 0; k < result.labels.size(); ++k) {
+                if (k != n)
+                    otherCrops << result.labels[k].crop;
+            }
+            if (!belonging(*map, mask, blocks, barcodes, label.crop, otherCrops).isEmpty())
+                label.doubt = Doubt::cut;
+            continue;
+        }
         const PageBarcode& main = *codes.first();
         // Upright by its main barcode, where the barcode's angle can be
         // trusted (it agrees with the bars' shape on the page).
@@ -351,6 +371,12 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
         if (cutThrough || !belonging(*map, mask, blocks, barcodes, c, otherCrops).isEmpty())
             label.doubt = Doubt::cut;
     }
+    // A page taken whole where no barcode reads, though marks a barcode
+    // could be show: a label whose barcode doesn't read, which must be
+    // converted as one or named, never taken as another's packing slip.
+    if (result.labels.size() == 1 && sameRect(result.labels.first().crop, whole) &&
+        result.labels.first().barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+        result.unread << whole;
     // Labels printed too small to convert: blocks smaller than a label but
     // shaped like one (not squeezed), with marks a barcode could be, that no
     // label or other area takes in.

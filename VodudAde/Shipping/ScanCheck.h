@@ -27,6 +27,14 @@ bool fitsALabel(const QSizeF& size);
 // label printed at a quarter of 4 × 6 in and more.
 bool largeEnoughForALabel(const QSizeF& size);
 
+// The tracking barcodes of the labels a crop holds: its main barcode (the
+// longest linear one), and each other linear barcode that is plainly another
+// label's: of the same kind and as long (labels on a sheet), or set apart
+// from the main one by white or a cut line right across the crop while the
+// crop is larger than one label or its two sides are alike.
+QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
+                               const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
+
 // The blocks of ink (closed over 14 pt, as the finder groups them) that
 // belong with a label at `crop` whose main barcode is `main`, but lie outside
 // it: beside it across nothing but white, no cut line or other ink between,

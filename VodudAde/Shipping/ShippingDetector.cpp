@@ -703,7 +703,11 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 partial.resize(result.labels.size(), false);
                 partial.last() = true;
             } else if (!inside.isEmpty() && largeEnoughForALabel(region)) {
-                for (const QRectF& part : labelsApart(*map, mask, region.rect, mainBarcodes(barcodes, g),
+                // Labels set closer than the gap that joins ink are cut apart
+                // wherever their tracking barcodes tell them apart, whatever
+                // their kinds and sizes.
+                for (const QRectF& part : labelsApart(*map, mask, region.rect,
+                                                      ScanCheck::trackingBarcodes(map, mask, barcodes, g),
                                                       result.unread)) {
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);
@@ -716,16 +720,17 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             }
         }
         partial.resize(result.labels.size(), false);
+        QList<QRectF> before;
+        for (const Found& label : result.labels)
+            before << label.crop;
         joinBelonging(result, *map, mask, regions, barcodes);
         for (qsizetype i = result.labels.size() - 1; i >= 0; --i) {
             Found& label = result.labels[i];
-            if (!partial[i])
-                continue;
             const auto inked = map->tighten(mask, label.crop);
-            if (inked && largeEnoughForALabel(*inked))
-                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
-            else
+            if (partial[i] && !(inked && largeEnoughForALabel(*inked)))
                 result.labels.removeAt(i);
+            else if (partial[i] || !sameRect(label.crop, before[i]))
+                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
         }
         orderLabels(result.labels);
         orderByArea(result.others);

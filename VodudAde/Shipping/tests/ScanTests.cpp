@@ -929,4 +929,3 @@ TEST(ShippingJob, APrinterPageIsTheCheckedPicture)
         EXPECT_EQ(printed, *checked);
     }
 }
-

@@ -136,20 +136,34 @@ using SheetGenerator::Design;
 using SheetGenerator::Placed;
 using SheetGenerator::Size;
 
-SheetGenerator::Spec onLetter(const QList<Placed>& labels, const QList<QRectF>& slips = {})
+SheetGenerator::Plan onLetter(const QList<Placed>& labels, const QList<QRectF>& slips = {})
 {
-    SheetGenerator::Spec spec;
+    SheetGenerator::Plan plan;
     SheetGenerator::Page page;
     page.labels = labels;
     page.slips = slips;
-    spec.pages << page;
-    return spec;
+    plan.pages << page;
+    return plan;
 }
 
-SheetGenerator::Spec raster(SheetGenerator::Spec spec, int dpi)
+SheetGenerator::Plan raster(SheetGenerator::Plan plan, int dpi)
 {
-    spec.rasterDPI = dpi;
-    return spec;
+    plan.rasterDPI = dpi;
+    return plan;
+}
+
+SheetGenerator::Plan laterUnread()
+{
+    SheetGenerator::Plan plan;
+    plan.paper = SheetGenerator::Paper::label;
+    Design unreadable;
+    unreadable.readable = false;
+    for (const Design& design : {Design{}, unreadable}) {
+        SheetGenerator::Page page;
+        page.labels << Placed{design, QRectF(0, 0, 288, 432), QuarterTurn::none, int(plan.pages.size()) + 1};
+        plan.pages << page;
+    }
+    return plan;
 }
 
 Design frameless(double gap, Size size = Size::fourBySix)
@@ -189,7 +203,7 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
     Design fourBySix18 = tracking22;
     fourBySix18.trackingLength = 18;
     struct Case {
-        SheetGenerator::Spec spec;
+        SheetGenerator::Plan plan;
         const char* why;
         int items;         // labels converted
         const char* note;  // what the note that names what is left says; empty: no note
@@ -211,15 +225,19 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
         // barcode, not that of the label above.
         {onLetter(grid(frameless(100), 4, 2, 0.6, 20)), "4 frameless labels at 60 %, 20 pt apart", 4, ""},
         // Two labels under 28 pt apart whose tracking numbers or sizes differ
-        // are cut apart or named as one holding both.
+        // are cut apart.
         {onLetter({Placed{tracking22, QRectF(12, 340, 288, 432), QuarterTurn::none, 1},
                    Placed{threeByFive, QRectF(312, 412, 216, 360), QuarterTurn::none, 2}}),
-         "a 4 × 6 label 12 pt beside a 3 × 5 one with a shorter Code 39 number", 0, nullptr},
+         "a 4 × 6 label 12 pt beside a 3 × 5 one with a shorter Code 39 number", 2, ""},
         {onLetter({Placed{tracking22, QRectF(14, 340, 288, 432), QuarterTurn::none, 1},
                    Placed{fourBySix18, QRectF(312, 340, 288, 432), QuarterTurn::none, 2}}),
-         "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 0, nullptr},
+         "two 4 × 6 labels 10 pt apart, tracking numbers of 22 and 18 characters", 2, ""},
         // Labels printed far smaller than their size are said to be so, not
         // called blank.
+        // A later label page whose barcode doesn't read is named, not taken
+        // as the packing slip of the label before.
+        {laterUnread(), "two 4 × 6 pages, the second one's barcode unreadable", 1,
+         "Page 2: an area that looks like a label wasn’t converted"},
         {onLetter(grid(tracking22, 1, 1, 0.22, 0)), "a label at 22 %", 0,
          "Page 1: a label was found, but it is printed too small to convert."},
         {onLetter({Placed{tracking22, QRectF(30, 330, 288, 432), QuarterTurn::none, 1},
@@ -231,13 +249,11 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
          "printed too small"},
     };
     for (const Case& c : cases) {
-        const SheetGenerator::Sheet sheet = SheetGenerator::make(c.spec, QString::fromUtf8(c.why));
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(c.plan, QString::fromUtf8(c.why));
         const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
         ASSERT_TRUE(scan) << c.why;
         const QStringList wrong = faults(sheet, *scan);
         EXPECT_TRUE(wrong.isEmpty()) << c.why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
-        if (!c.note)
-            continue; // cut apart, or named as holding both: either will do
         EXPECT_EQ(scan->items.size(), c.items) << c.why;
         const QString note = scan->items.isEmpty() ? ShippingJob::noLabelNote(*scan)
                                                    : ShippingJob::missedNote(*scan).value_or(QString());

@@ -300,58 +300,58 @@ QTransform unrotating(int rotate, const QSizeF& displayed)
 
 } // namespace
 
-Sheet make(const Spec& spec, const QString& why)
+Sheet make(const Plan& plan, const QString& why)
 {
     Sheet sheet;
     sheet.why = why;
-    const QSizeF displayed = paperSize(spec.paper);
-    const bool sideways = spec.rotate == 90 || spec.rotate == 270;
+    const QSizeF displayed = paperSize(plan.paper);
+    const bool sideways = plan.rotate == 90 || plan.rotate == 270;
     const QSizeF stored = sideways ? displayed.transposed() : displayed;
-    for (int i = 0; i < spec.pages.size(); ++i) {
-        for (const QRectF& slip : spec.pages[i].slips)
+    for (int i = 0; i < plan.pages.size(); ++i) {
+        for (const QRectF& slip : plan.pages[i].slips)
             sheet.others << Other{i, slip};
-        for (const QRectF& block : spec.pages[i].invoice)
+        for (const QRectF& block : plan.pages[i].invoice)
             sheet.others << Other{i, block};
     }
     QList<QImage> pictures;
-    if (spec.rasterDPI > 0) {
-        for (int i = 0; i < spec.pages.size(); ++i) {
-            const double k = spec.rasterDPI / 72.0;
+    if (plan.rasterDPI > 0) {
+        for (int i = 0; i < plan.pages.size(); ++i) {
+            const double k = plan.rasterDPI / 72.0;
             QImage grey(qRound(displayed.width() * k), qRound(displayed.height() * k), QImage::Format_Grayscale8);
             grey.fill(255);
             QPainter painter(&grey);
             painter.setRenderHint(QPainter::Antialiasing);
             {
                 Canvas canvas(painter, displayed, k);
-                drawPage(canvas, spec.pages[i], spec.cut, i, &sheet.labels);
+                drawPage(canvas, plan.pages[i], plan.cut, i, &sheet.labels);
             }
             painter.end();
             pictures << grey;
         }
     }
-    const auto bytes = PdfPages::make(stored, spec.pages.size(), [&](std::int64_t index, Canvas& canvas) {
+    const auto bytes = PdfPages::make(stored, plan.pages.size(), [&](std::int64_t index, Canvas& canvas) {
         canvas.save();
-        canvas.concat(unrotating(spec.rotate, displayed));
-        if (spec.rasterDPI > 0)
+        canvas.concat(unrotating(plan.rotate, displayed));
+        if (plan.rasterDPI > 0)
             canvas.drawImage(pictures[index], QRectF(QPointF(0, 0), displayed));
         else
-            drawPage(canvas, spec.pages[int(index)], spec.cut, int(index), &sheet.labels);
+            drawPage(canvas, plan.pages[int(index)], plan.cut, int(index), &sheet.labels);
         canvas.restore();
     });
     if (!bytes)
         return sheet;
     sheet.pdf = *bytes;
-    if (spec.rotate == 0 && !spec.offset)
+    if (plan.rotate == 0 && !plan.offset)
         return sheet;
     // The boxes moved away from the origin, with ink outside the crop box
     // that no viewer shows.
-    const double dx = spec.offset ? -37 : 0, dy = spec.offset ? 55 : 0, margin = spec.offset ? 30 : 0;
-    const std::string shift = spec.offset ? "q 0 g " + std::to_string(int(dx - margin + 4)) + ' ' +
+    const double dx = plan.offset ? -37 : 0, dy = plan.offset ? 55 : 0, margin = plan.offset ? 30 : 0;
+    const std::string shift = plan.offset ? "q 0 g " + std::to_string(int(dx - margin + 4)) + ' ' +
                                                 std::to_string(int(dy - margin + 4)) + " 20 20 re f Q 1 0 0 1 " +
                                                 std::to_string(int(dx)) + ' ' + std::to_string(int(dy)) + " cm\n"
                                           : std::string();
     sheet.pdf = LabelPdfs::edited(sheet.pdf, [&](QPDF& pdf, QPDFObjectHandle page) {
-        if (spec.offset) {
+        if (plan.offset) {
             QPDFPageObjectHelper(page).addPageContents(QPDFObjectHandle::newStream(&pdf, shift), true);
             page.replaceKey("/MediaBox", QPDFObjectHandle::newFromRectangle(
                                              {dx - margin, dy - margin, dx + stored.width() + margin,
@@ -359,8 +359,8 @@ Sheet make(const Spec& spec, const QString& why)
             page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(
                                             {dx, dy, dx + stored.width(), dy + stored.height()}));
         }
-        if (spec.rotate != 0)
-            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+        if (plan.rotate != 0)
+            page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(plan.rotate));
     });
     return sheet;
 }
@@ -408,13 +408,13 @@ QuarterTurn turnFor(bool sideways, Dice& dice)
 Sheet generated(std::uint32_t seed)
 {
     Dice dice{std::mt19937(seed)};
-    Spec spec;
-    spec.paper = dice.pick({Paper::letter, Paper::letter, Paper::a4, Paper::legal});
-    spec.rotate = dice.pick({0, 0, 90, 180, 270});
-    spec.offset = dice.chance(0.25);
-    spec.rasterDPI = dice.chance(0.25) ? dice.pick({200, 240, 300}) : 0;
-    spec.cut = dice.pick({Cut::none, Cut::dashed, Cut::dotted, Cut::longDash, Cut::fine});
-    const QSizeF paper = paperSize(spec.paper);
+    Plan plan;
+    plan.paper = dice.pick({Paper::letter, Paper::letter, Paper::a4, Paper::legal});
+    plan.rotate = dice.pick({0, 0, 90, 180, 270});
+    plan.offset = dice.chance(0.25);
+    plan.rasterDPI = dice.chance(0.25) ? dice.pick({200, 240, 300}) : 0;
+    plan.cut = dice.pick({Cut::none, Cut::dashed, Cut::dotted, Cut::longDash, Cut::fine});
+    const QSizeF paper = paperSize(plan.paper);
     QStringList why;
     why << QStringLiteral("seed %1").arg(seed);
     const int kind = dice.below(6);
@@ -459,12 +459,12 @@ Sheet generated(std::uint32_t seed)
                                    std::min(paper.height() - rect.bottom() - 90, 260.0));
             why << QStringLiteral("on an invoice");
         }
-        if (extra != 0 && spec.cut != Cut::none && dice.chance(0.5)) {
+        if (extra != 0 && plan.cut != Cut::none && dice.chance(0.5)) {
             const QRectF other = page.slips.isEmpty() ? page.invoice.first() : page.slips.first();
             cutBetween(page, rect, other);
         }
         page.labels << Placed{design, rect, sideways ? turnFor(true, dice) : turnFor(false, dice), number};
-        spec.pages << page;
+        plan.pages << page;
         why << QStringLiteral("one label");
         break;
     }
@@ -497,7 +497,7 @@ Sheet generated(std::uint32_t seed)
             cutBetween(page, page.labels[(r - 1) * useColumns].rect, page.labels[r * useColumns].rect);
         if (dice.chance(0.3) && page.labels.size() > 1)
             page.labels.last().design.readable = false;
-        spec.pages << page;
+        plan.pages << page;
         why << QStringLiteral("%1 × %2 sheet at %3 %, %4 pt apart").arg(useColumns).arg(useRows).arg(scale * 100).arg(
             qRound(gap));
         break;
@@ -525,7 +525,7 @@ Sheet generated(std::uint32_t seed)
         page.labels << Placed{a, ra, QuarterTurn::none, number} << Placed{b, rb, turnFor(sidewaysB, dice), number + 1};
         if (dice.chance(0.4))
             cutBetween(page, ra, rb);
-        spec.pages << page;
+        plan.pages << page;
         why << QStringLiteral("two labels that differ, %1 pt apart").arg(qRound(gap));
         break;
     }
@@ -534,8 +534,8 @@ Sheet generated(std::uint32_t seed)
         const int count = 2 + dice.below(2);
         const bool labelPages = dice.chance(0.4);
         if (labelPages)
-            spec.paper = Paper::label;
-        const QSizeF pageSize = paperSize(spec.paper);
+            plan.paper = Paper::label;
+        const QSizeF pageSize = paperSize(plan.paper);
         for (int i = 0; i < count; ++i) {
             Page page;
             Design design = randomDesign(dice);
@@ -548,7 +548,7 @@ Sheet generated(std::uint32_t seed)
                                                             pageSize.height() - 30 - size.height()),
                                                     size);
             page.labels << Placed{design, rect, labelPages ? QuarterTurn::none : turnFor(false, dice), number++};
-            spec.pages << page;
+            plan.pages << page;
         }
         why << QStringLiteral("%1 pages of a label each").arg(count);
         break;
@@ -558,6 +558,10 @@ Sheet generated(std::uint32_t seed)
         Page page;
         const double scale = dice.between(0.18, 0.3);
         const int layout = dice.below(3);
+        // A grey picture holds no bars of a label printed this small: nothing
+        // tells it from a logo.
+        if (scale < 0.22)
+            plan.rasterDPI = 0;
         Design design = randomDesign(dice);
         design.size = Size::fourBySix;
         if (layout == 0) {
@@ -586,19 +590,19 @@ Sheet generated(std::uint32_t seed)
             }
             why << QStringLiteral("20 labels at %1 % in 5 columns").arg(qRound(scale * 100));
         }
-        spec.pages << page;
+        plan.pages << page;
         break;
     }
     }
     const char* papers[] = {"Letter", "A4", "Legal", "4 × 6"};
-    why << QString::fromLatin1(papers[int(spec.paper)]);
-    if (spec.rotate)
-        why << QStringLiteral("/Rotate %1").arg(spec.rotate);
-    if (spec.offset)
+    why << QString::fromLatin1(papers[int(plan.paper)]);
+    if (plan.rotate)
+        why << QStringLiteral("/Rotate %1").arg(plan.rotate);
+    if (plan.offset)
         why << QStringLiteral("offset boxes");
-    if (spec.rasterDPI)
-        why << QStringLiteral("one grey picture at %1 dpi").arg(spec.rasterDPI);
-    return make(spec, why.join(QStringLiteral(", ")));
+    if (plan.rasterDPI)
+        why << QStringLiteral("one grey picture at %1 dpi").arg(plan.rasterDPI);
+    return make(plan, why.join(QStringLiteral(", ")));
 }
 
 } // namespace VodudAde::SheetGenerator

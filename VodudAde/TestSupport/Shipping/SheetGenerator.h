@@ -79,7 +79,7 @@ struct Page {
     QList<std::pair<QPointF, QPointF>> cuts;
 };
 
-struct Spec {
+struct Plan {
     Paper paper = Paper::letter;
     int rotate = 0;      // the pages' /Rotate
     bool offset = false; // page boxes away from the origin, ink outside the crop box
@@ -92,7 +92,7 @@ struct Spec {
 QSizeF fullSize(Size size);
 // The displayed size of a paper.
 QSizeF paperSize(Paper paper);
-// The sheet of a spec, named `why`.
-Sheet make(const Spec& spec, const QString& why);
+// The sheet of a plan, named `why`.
+Sheet make(const Plan& plan, const QString& why);
 
 } // namespace VodudAde::SheetGenerator
