@@ -39,10 +39,11 @@ inline const QString closedReason = QStringLiteral("Paper jam in tray 2");
 inline const QString pausedQueue = QStringLiteral("TagsmithPaused");
 inline const QString pausedReason = QStringLiteral("Out of labels: load a new roll");
 // A queue refusing jobs with a reason that holds markup, a line break, a
-// bell and a right-to-left override; and that reason as it may be shown.
+// bell and a right-to-left override; and that reason as it is shown: on one
+// line, the override taken out and the bell made visible.
 inline const QString hostileQueue = QStringLiteral("TagsmithHostile");
 inline const QString hostileReasonShown =
-    QStringLiteral("Jam <a href=\"http://example.invalid/x\">here</a> see <img src=\"file:///dev/zero\">");
+    QString::fromUtf8("Jam <a href=\"http://example.invalid/x\">here</a>␇ see <img src=\"file:///dev/zero\">");
 // A queue a test deletes while it prints to it.
 inline const QString doomedQueue = QStringLiteral("TagsmithDoomed");
 
