@@ -402,9 +402,9 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             if (!BarcodeReader::mayHoldSymbols(seen, dpi))
                 continue;
             const double longer = std::max(close.width(), close.height());
-            const double closeDPI = std::min(std::clamp(ConversionCheck::sourceDPI * labelLength / longer,
-                                                        ConversionCheck::sourceDPI, 2 * ConversionCheck::sourceDPI),
-                                             finest);
+            const double wantedDPI = std::clamp(ConversionCheck::sourceDPI * labelLength / longer,
+                                                ConversionCheck::sourceDPI, 2 * ConversionCheck::sourceDPI);
+            const double closeDPI = std::min(wantedDPI, finest);
             // What the picture read covers, in page points.
             QRectF drawn = close;
             std::optional<QImage> image;
@@ -414,6 +414,15 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
                                glance.height() / k);
             } else {
                 image = ShippingRenderer::cropImage(page, close, closeDPI);
+            }
+            // A picture holds nothing finer than its own pixels, but bars a
+            // pixel or so wide read far better once smoothly enlarged: a
+            // small part is enlarged to what it would be drawn at, which
+            // costs little beside drawing it again.
+            if (image && wantedDPI > 1.05 * std::max(closeDPI, dpi) && !image->isNull()) {
+                const double by = wantedDPI / (closeDPI <= dpi ? dpi : closeDPI);
+                image = image->scaled(qRound(image->width() * by), qRound(image->height() * by), Qt::IgnoreAspectRatio,
+                                      Qt::SmoothTransformation);
             }
             const QList<FoundBarcode> read = image ? BarcodeReader::read(*image) : QList<FoundBarcode>();
             for (const FoundBarcode& barcode : read) {
