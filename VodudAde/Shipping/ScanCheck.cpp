@@ -329,9 +329,42 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     const QList<InkRegion> blocks = map ? map->regions(mask, 14) : QList<InkRegion>();
     // Lines and words: a crop's edge that runs through one cuts the label.
     const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
+    // Small labels side by side whose barcodes don't all read: each is a
+    // block of its own shaped like a label, of one size, with marks a
+    // barcode could be. A label's own blocks never look alike that way: its
+    // barcode's block is long and thin, its address shows no bars.
+    const double k = dpi / 72;
+    // Closer than the blocks of a label: labels set a little apart stay apart.
+    const QList<InkRegion> parts = map ? map->regions(mask, 7) : QList<InkRegion>();
+    const auto labelLikeBlocks = [&](const QRectF& crop) {
+        QList<QRectF> found;
+        if (!picture)
+            return found;
+        for (const InkRegion& block : parts) {
+            const QRectF r = block.rect;
+            const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+            if (!containsCentre(crop, r.center()) || largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 ||
+                longer > 2.2 * shorter)
+                continue;
+            const QRect glance = QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k,
+                                        r.height() * k)
+                                     .toAlignedRect() &
+                                 picture->rect();
+            if (!glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+                found << r;
+        }
+        const auto area = [](const QRectF& r) { return r.width() * r.height(); };
+        double largest = 0;
+        for (const QRectF& r : found)
+            largest = std::max(largest, area(r));
+        found.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+        return found;
+    };
     for (qsizetype n = 0; n < result.labels.size(); ++n) {
         Found& label = result.labels[n];
         label.labels = std::max(label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()));
+        if (label.labels <= 1 && map)
+            label.labels = std::max(label.labels, int(labelLikeBlocks(label.crop).size()));
         if (label.labels > 1)
             continue;
         const QList<const PageBarcode*> codes = linearIn(barcodes, label.crop);
@@ -375,14 +408,14 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     // could be show: a label whose barcode doesn't read, which must be
     // converted as one or named, never taken as another's packing slip.
     if (result.labels.size() == 1 && sameRect(result.labels.first().crop, whole) &&
-        result.labels.first().barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+        result.labels.first().barcodes.isEmpty() && !result.unread.contains(whole) && picture &&
+        BarcodeReader::mayHoldSymbols(*picture, dpi))
         result.unread << whole;
     // Labels printed too small to convert: blocks smaller than a label but
     // shaped like one (not squeezed), with marks a barcode could be, that no
     // label or other area takes in.
     if (!map || !picture)
         return;
-    const double k = dpi / 72;
     for (const InkRegion& block : blocks) {
         const QRectF r = block.rect;
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
