@@ -182,8 +182,11 @@ bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
     return hits >= 0.95 * along;
 }
 
-// Farther than this, blocks of ink are no longer one label's.
-constexpr double farthest = 144;
+// Farther than a label is long, blocks of ink are no longer one label's.
+// Nearer, what they make together decides (a label's size, nothing but
+// white between, no other label's barcode), not the white alone: a sparse
+// label may leave three inches between its address and its barcode.
+constexpr double farthest = 475.2;
 
 } // namespace
 

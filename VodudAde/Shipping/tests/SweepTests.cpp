@@ -213,6 +213,10 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
         // keeps its address; a packing slip beside it stays off it.
         {onLetter({Placed{frameless(100), QRectF(162, 330, 288, 432), QuarterTurn::none, 1}}),
          "a frameless 4 × 6 label, 100 pt between address and barcode", 1, ""},
+        {onLetter({Placed{frameless(200), QRectF(162, 330, 288, 432), QuarterTurn::none, 1}}),
+         "a frameless 4 × 6 label, 200 pt between address and barcode", 1, ""},
+        {onLetter({Placed{frameless(200), QRectF(162, 330, 288, 432), QuarterTurn::half, 1}}),
+         "the same label upside down on its page", 1, ""},
         {onLetter({Placed{frameless(30), QRectF(162, 330, 288, 432), QuarterTurn::none, 1}}),
          "a frameless 4 × 6 label, 30 pt between address and barcode", 1, ""},
         {onLetter({Placed{frameless(60), QRectF(18, 330, 288, 432), QuarterTurn::none, 1}},
