@@ -21,13 +21,15 @@ constexpr int maxFormDepth = 8;
 
 // Operators that set up the drawing without putting anything on the page:
 // the graphics state, colours (a stencil picture paints in the fill colour),
-// paths that only clip, and marked content.
+// paths that only clip, marked content, and a text object's state without
+// its words (many writers open an empty one ahead of a scanned page).
 bool setsUpOnly(std::string_view op)
 {
     static const std::set<std::string_view> allowed{
         "q",  "Q",  "cm", "gs", "w",  "J",  "j",  "M",  "d",   "ri",  "i",   "CS",  "cs",  "SC",  "SCN", "sc",
         "scn", "G", "g",  "RG", "rg", "K",  "k",  "re", "m",   "l",   "c",   "v",   "y",   "h",   "W",   "W*",
-        "n",  "BMC", "BDC", "EMC", "MP", "DP"};
+        "n",  "BMC", "BDC", "EMC", "MP", "DP", "BT", "ET", "Tf", "TL", "Tc", "Tw", "Tz", "Ts", "Tr", "Td",
+        "TD", "Tm", "T*"};
     return allowed.contains(op);
 }
 

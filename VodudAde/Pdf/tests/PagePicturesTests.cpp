@@ -26,6 +26,7 @@ TEST(PagePictures, AnyPageThatDrawsMoreThanPicturesHasNoResolution)
         {"clipped first", "q 10 10 100 50 re W n 200 0 0 100 0 0 cm /Coarse Do Q", {}, 36},
         {"under a link", "q 200 0 0 100 0 0 cm /Coarse Do Q", "/Annots[<</Subtype/Link/Rect[0 0 10 10]>>]", 36},
         {"with words", "q 200 0 0 100 0 0 cm /Coarse Do Q BT /F1 9 Tf (TEST) Tj ET", {}, std::nullopt},
+        {"after a text object with no words", "BT /F1 12 Tf 14.4 TL ET q 200 0 0 100 0 0 cm /Coarse Do Q", {}, 36},
         {"with a filled box", "q 200 0 0 100 0 0 cm /Coarse Do Q 0 0 10 10 re f", {}, std::nullopt},
         {"under a note", "q 200 0 0 100 0 0 cm /Coarse Do Q", "/Annots[<</Subtype/Square/Rect[0 0 10 10]>>]",
          std::nullopt},
