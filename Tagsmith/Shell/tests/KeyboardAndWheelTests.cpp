@@ -124,7 +124,11 @@ QVariant valueOf(QWidget* control)
         return menu->currentIndex();
     if (auto* spin = qobject_cast<QAbstractSpinBox*>(control))
         return spin->text();
-    return static_cast<QAbstractSlider*>(control)->value();
+    if (auto* field = qobject_cast<QLineEdit*>(control))
+        return field->text();
+    if (auto* slider = qobject_cast<QAbstractSlider*>(control))
+        return slider->value();
+    return {};
 }
 
 QString nameOf(const QWidget* widget)
