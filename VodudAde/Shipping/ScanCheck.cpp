@@ -337,6 +337,20 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     // barcode could be. A label's own blocks never look alike that way: its
     // barcode's block is long and thin, its address shows no bars.
     const double k = dpi / 72;
+    // Smaller than a label but shaped like one (not squeezed): a label
+    // printed small.
+    const auto smallLabelShaped = [](const QRectF& r) {
+        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+        return !largeEnoughForALabel(r.size()) && shorter >= 36 && longer >= 54 && longer <= 2.2 * shorter;
+    };
+    // A glance at the page's picture shows marks a barcode could be.
+    const auto showsBars = [&](const QRectF& r) {
+        const QRect glance =
+            QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k, r.height() * k)
+                .toAlignedRect() &
+            picture->rect();
+        return !glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi);
+    };
     // Closer than the blocks of a label: labels set a little apart stay apart.
     const QList<InkRegion> parts = map ? map->regions(mask, 7) : QList<InkRegion>();
     const auto labelLikeBlocks = [&](const QRectF& crop) {
@@ -345,15 +359,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
             return found;
         for (const InkRegion& block : parts) {
             const QRectF r = block.rect;
-            const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-            if (!containsCentre(crop, r.center()) || largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 ||
-                longer > 2.2 * shorter)
-                continue;
-            const QRect glance = QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k,
-                                        r.height() * k)
-                                     .toAlignedRect() &
-                                 picture->rect();
-            if (!glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+            if (containsCentre(crop, r.center()) && smallLabelShaped(r) && showsBars(r))
                 found << r;
         }
         const auto area = [](const QRectF& r) { return r.width() * r.height(); };
@@ -421,19 +427,14 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
         return;
     for (const InkRegion& block : blocks) {
         const QRectF r = block.rect;
-        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        if (largeEnoughForALabel(r.size()) || shorter < 36 || longer < 54 || longer > 2.2 * shorter)
+        if (!smallLabelShaped(r))
             continue;
         const auto taken = [&](const QRectF& area) { return area.intersects(r); };
         if (std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& f) { return taken(f.crop); }) ||
             std::any_of(result.others.begin(), result.others.end(), taken) ||
             std::any_of(result.unread.begin(), result.unread.end(), taken))
             continue;
-        const QRect glance = QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k,
-                                    r.height() * k)
-                                 .toAlignedRect() &
-                             picture->rect();
-        if (!glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi))
+        if (showsBars(r))
             result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
     }
 }
