@@ -118,6 +118,19 @@ struct WindowOfEveryTab : ::testing::Test {
     }
 };
 
+// Every sheet of the window, with the model's switch that opens it.
+const struct {
+    MainWindow::Sheet sheet;
+    void (BenchModel::*show)(bool);
+} sheets[] = {
+    {MainWindow::Sheet::printerSetup, &BenchModel::setShowPrinterSetup},
+    {MainWindow::Sheet::history, &BenchModel::setShowHistory},
+    {MainWindow::Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},
+    {MainWindow::Sheet::packingSlips, &BenchModel::setShowPackingSlips},
+    {MainWindow::Sheet::help, &BenchModel::setShowHelp},
+    {MainWindow::Sheet::welcome, &BenchModel::setShowWelcome},
+};
+
 QVariant valueOf(QWidget* control)
 {
     if (auto* menu = qobject_cast<QComboBox*>(control))
@@ -313,15 +326,6 @@ TEST_F(WindowOfEveryTab, TabReachesEveryControlOnceAndShowsWhereItIs)
 
 TEST_F(WindowOfEveryTab, TabReachesEveryControlOfEverySheet)
 {
-    using Sheet = MainWindow::Sheet;
-    const struct {
-        Sheet sheet;
-        void (BenchModel::*show)(bool);
-    } sheets[] = {
-        {Sheet::printerSetup, &BenchModel::setShowPrinterSetup}, {Sheet::history, &BenchModel::setShowHistory},
-        {Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},     {Sheet::packingSlips, &BenchModel::setShowPackingSlips},
-        {Sheet::help, &BenchModel::setShowHelp},                 {Sheet::welcome, &BenchModel::setShowWelcome},
-    };
     for (const auto& entry : sheets) {
         SCOPED_TRACE(int(entry.sheet));
         (model.get()->*entry.show)(true);
@@ -460,15 +464,6 @@ TEST_F(WindowOfEveryTab, EveryLabelAndAlertShowsPlainText)
         audit(window, BenchModel::rawValue(tab));
     }
 
-    using Sheet = MainWindow::Sheet;
-    const struct {
-        Sheet sheet;
-        void (BenchModel::*show)(bool);
-    } sheets[] = {
-        {Sheet::printerSetup, &BenchModel::setShowPrinterSetup}, {Sheet::history, &BenchModel::setShowHistory},
-        {Sheet::fnskuPaste, &BenchModel::setShowFNSKUPaste},     {Sheet::packingSlips, &BenchModel::setShowPackingSlips},
-        {Sheet::help, &BenchModel::setShowHelp},                 {Sheet::welcome, &BenchModel::setShowWelcome},
-    };
     for (const auto& entry : sheets) {
         (model.get()->*entry.show)(true);
         QDialog* sheet = nullptr;
