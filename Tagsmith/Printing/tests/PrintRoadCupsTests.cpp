@@ -13,9 +13,11 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -164,7 +166,20 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
     monitor.setChosen(PrintTest::officeQueue);
     SilentServer silent;
+    // Other tests print at the same time; the spools counted are this test's
+    // alone.
+    QTemporaryDir ownTemporary;
+    ASSERT_TRUE(ownTemporary.isValid());
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(ownTemporary.path()));
+    const auto restore = qScopeGuard([&] {
+        if (temporaryBefore.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", temporaryBefore);
+    });
     const QString spools = QDir::tempPath();
+    ASSERT_EQ(spools, ownTemporary.path());
     const auto spoolCount = [&] {
         return QDir(spools).entryList({QStringLiteral("tagsmith-job-*")}, QDir::Files).size();
     };

@@ -399,13 +399,18 @@ TEST(PdfWorker, ADocumentIsReadWithinItsTime)
     const auto pdf = opened(labelThenSlowPages(slowPages), limits);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->numberOfPages(), slowPages + 1);
+    // The worker's own processor time is what is bounded; the clock only
+    // by the factor a busy machine is allowed.
+    const auto watch = pdf->budget(std::chrono::hours(1));
     QElapsedTimer clock;
     clock.start();
     const auto scan = pdf->scan(ShippingPreset::automatic, {});
     const qint64 took = clock.elapsed();
+    const auto spent = std::chrono::hours(1) - watch.left();
     ASSERT_TRUE(scan && *scan);
     // Only the page under way when the time ran out goes past it.
-    EXPECT_LT(took, 1000 + limits.pageDeadline.count());
+    EXPECT_LT(spent, 1s + limits.pageDeadline);
+    EXPECT_LT(took, (1000 + limits.pageDeadline.count()) * limits.wallClockFactor);
     EXPECT_EQ((*scan)->items.size(), 1);
     const QList<int> slow = (*scan)->slowPages;
     ASSERT_FALSE(slow.isEmpty());
