@@ -366,11 +366,11 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
     return failed(otherFailure(name, words));
 }
 
-QHash<QString, QueueState> queueStates(const PrintServer& server)
+std::optional<QHash<QString, QueueState>> queueStates(const PrintServer& server)
 {
     Connection connection(server, nullptr);
     if (!connection.http())
-        return {};
+        return QHash<QString, QueueState>();
     ipp_t* request = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
                   int(std::size(stateAttributes)), nullptr, stateAttributes);
@@ -379,6 +379,8 @@ QHash<QString, QueueState> queueStates(const PrintServer& server)
     if (response && ippGetStatusCode(response) <= IPP_STATUS_OK_EVENTS_COMPLETE)
         states = statesIn(response);
     ippDelete(response);
+    if (connection.gaveUp())
+        return std::nullopt;
     return states;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 class QPrinter;
@@ -73,11 +74,11 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
                           const QueueOptions& options, const PrintServer& server = {},
                           const std::atomic_bool* cancel = nullptr);
 
-// Every queue's state by queue name, in one request; empty when the server
-// doesn't answer within its patience. The printer monitor asks every few
-// seconds on the window's thread: a local server answers at once, and one
-// that doesn't is given up soon.
-QHash<QString, QueueState> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(2000)});
+// Every queue's state by queue name, in one request; none when the server
+// doesn't answer within its patience (a server that isn't there answers at
+// once: with no queues). The printer monitor asks every few seconds: a
+// local server answers at once, and one that doesn't is given up soon.
+std::optional<QHash<QString, QueueState>> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(2000)});
 
 // Words from a print server as they may be shown: on one line, as any
 // outside text is shown (control characters made visible, the characters

@@ -4,6 +4,7 @@
 #include "Output/PrinterNames.h"
 
 #include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QWindow>
 #include <QPrinterInfo>
 
@@ -17,7 +18,14 @@ static const QString colorKey = QStringLiteral("colorPrinters");
 PrinterQueues PrinterQueues::fromSystem()
 {
     PrinterQueues result;
-    const QHash<QString, QueueState> states = queueStates();
+    // Qt's list waits on a silent server for as long as libcups does, which
+    // is minutes: the server is asked first, with a patience of its own.
+    const auto answer = queueStates();
+    if (!answer) {
+        result.answered = false;
+        return result;
+    }
+    const QHash<QString, QueueState>& states = *answer;
     for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
         // An instance ("queue/name") is in the state of its queue.
         const QString queue = info.printerName().section(u'/', 0, 0);
@@ -72,15 +80,21 @@ PrinterMonitor::PrinterMonitor(Source source, std::shared_ptr<QSettings> setting
     }
 
     refresh();
+    connect(&m_reading, &QFutureWatcherBase::finished, this, [this] {
+        if (m_readingNumber > m_taken) {
+            m_taken = m_readingNumber;
+            take(m_reading.result());
+        }
+    });
 
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
             if (state == Qt::ApplicationActive)
-                refresh();
+                refreshSoon();
         });
         connect(app, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
             if (window)
-                refresh();
+                refreshSoon();
         });
     }
     m_timer.setInterval(3000);
@@ -88,15 +102,36 @@ PrinterMonitor::PrinterMonitor(Source source, std::shared_ptr<QSettings> setting
     m_timer.start();
 }
 
+PrinterMonitor::~PrinterMonitor()
+{
+    m_reading.disconnect(this);
+    m_reading.waitForFinished();
+}
+
 void PrinterMonitor::tick()
 {
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-        refresh();
+        refreshSoon();
 }
 
 void PrinterMonitor::refresh()
 {
-    const PrinterQueues queues = m_source();
+    m_taken = ++m_started;
+    take(m_source());
+}
+
+void PrinterMonitor::refreshSoon()
+{
+    if (m_reading.isRunning())
+        return;
+    m_readingNumber = ++m_started;
+    m_reading.setFuture(QtConcurrent::run([source = m_source] { return source(); }));
+}
+
+void PrinterMonitor::take(const PrinterQueues& queues)
+{
+    if (!queues.answered)
+        return;
     QList<Printer> printers;
     printers.reserve(queues.queues.size());
     for (const auto& queue : queues.queues)

@@ -2,12 +2,15 @@
 // The application's one view of the machine's printers: the print queues,
 // the system default, the printer the user chose and the user's colour
 // answers per printer. Kept fresh every 3 s while the application is in
-// front, and on every activation and window focus change.
+// front, and on every activation and window focus change, by a reading on
+// a thread of its own: a print server that stops answering never holds up
+// the window.
 #include "Tagsmith/Models/PrintQueue.h"
 
 #include "Model/InkMode.h"
 #include "Output/PrinterStatus.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -23,6 +26,7 @@ namespace Tagsmith {
 
 // What the printing system tells: queue names in its order, each queue's
 // make and model (empty when unknown) and state, and the default queue.
+// A server that didn't answer in time tells nothing: what was known stays.
 struct PrinterQueues {
     struct Queue {
         QString name;
@@ -31,8 +35,10 @@ struct PrinterQueues {
     };
     QList<Queue> queues;
     std::optional<QString> defaultQueue;
+    bool answered = true;
 
-    // Reads the CUPS queues through Qt's printing support.
+    // Reads the CUPS queues through Qt's printing support, once the server
+    // has shown it answers.
     static PrinterQueues fromSystem();
 };
 
@@ -63,13 +69,20 @@ public:
     // `source` and `settings` are for tests; by default the system's queues
     // and the application's settings are used.
     explicit PrinterMonitor(Source source = {}, std::shared_ptr<QSettings> settings = {}, QObject* parent = nullptr);
+    ~PrinterMonitor() override;
 
     const QList<Printer>& printers() const { return m_printers; }
     const std::optional<QString>& systemDefault() const { return m_systemDefault; }
     const std::optional<QString>& chosen() const { return m_chosen; }
     const QMap<QString, bool>& colorOverrides() const { return m_colorOverrides; }
 
+    // Reads the queues now and waits for them.
     void refresh();
+    // Starts a reading unless one is under way; what it finds is taken when
+    // it ends, unless a reading started later has been taken first.
+    void refreshSoon();
+    // Whether a reading started by refreshSoon() is under way.
+    bool reading() const { return m_reading.isRunning(); }
     VodudAde::PrinterStatus status() const;
     // The status of another choice than the user's saved one (the printer
     // picked in Printer Setup before it is saved).
@@ -105,6 +118,7 @@ signals:
 
 private:
     void setOverrides(QMap<QString, bool> overrides);
+    void take(const PrinterQueues& queues);
 
     Source m_source;
     std::shared_ptr<QSettings> m_settings;
@@ -113,6 +127,10 @@ private:
     std::optional<QString> m_chosen;
     QMap<QString, bool> m_colorOverrides;
     QTimer m_timer;
+    QFutureWatcher<PrinterQueues> m_reading;
+    quint64 m_started = 0; // readings started
+    quint64 m_readingNumber = 0; // the one under way
+    quint64 m_taken = 0;         // the latest reading taken
 };
 
 } // namespace Tagsmith

@@ -7,6 +7,7 @@
 #include "TestSupportWidgets/PrintTestSupport.h"
 
 #include "Tagsmith/Models/PrintQueue.h"
+#include "Tagsmith/Models/PrinterMonitor.h"
 
 #include "Render/PrintGeometry.h"
 #include "TestSupport/DiskFull.h"
@@ -226,6 +227,29 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_EQ(spoolCount(), spoolsBefore); // no spool of the labels left
     }
+}
+
+// The printer list is read every few seconds while the window is used: a
+// server that stops answering is given up within its patience, not waited
+// on for the minutes libcups would, and the printers known stay.
+TEST(PrintRoadCups, TheListOfAServerThatStopsAnsweringIsGivenUpSoon)
+{
+    ModelFolder folder;
+    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    const QList<PrinterMonitor::Printer> known = monitor.printers();
+    const std::optional<QString> knownDefault = monitor.systemDefault();
+    SilentServer silent;
+    cupsSetServer(QFile::encodeName(silent.path()).constData());
+    const auto restore = qScopeGuard([] { cupsSetServer(nullptr); });
+    QElapsedTimer clock;
+    clock.start();
+    const PrinterQueues queues = PrinterQueues::fromSystem();
+    EXPECT_FALSE(queues.answered);
+    EXPECT_TRUE(queues.queues.isEmpty());
+    monitor.refresh();
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_EQ(monitor.printers(), known);
+    EXPECT_EQ(monitor.systemDefault(), knownDefault);
 }
 
 TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)

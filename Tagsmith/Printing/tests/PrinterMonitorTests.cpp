@@ -2,7 +2,10 @@
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace Tagsmith;
 using VodudAde::InkMode;
@@ -51,6 +54,92 @@ TEST(PrinterMonitor, StatusFollowsChoiceDefaultAndList)
     EXPECT_EQ(again.chosen(), std::optional<QString>("Office"));
     again.setChosen(std::nullopt);
     EXPECT_FALSE(f.settings->contains("chosenPrinter"));
+}
+
+// The monitor reads the queues every few seconds while the window is used:
+// a reading that hangs (a print server that stopped answering) holds up
+// nothing, and what a late reading found never replaces a newer one.
+TEST(PrinterMonitor, AStalledReadingHoldsUpNothingAndALateOneIsNotTaken)
+{
+    Fixture f;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool stallNext = false, stalled = false, released = false;
+    const PrinterMonitor::Source source = [&] {
+        std::unique_lock hold(lock);
+        const PrinterQueues read = f.queues;
+        if (std::exchange(stallNext, false)) {
+            stalled = true;
+            changed.wait_for(hold, std::chrono::seconds(30), [&] { return released; });
+            released = false;
+        }
+        return read;
+    };
+    const auto set = [&](PrinterQueues queues) {
+        std::lock_guard hold(lock);
+        f.queues = std::move(queues);
+    };
+    const auto release = [&] {
+        std::lock_guard hold(lock);
+        released = true;
+        changed.notify_all();
+    };
+    const auto stalling = [&] {
+        std::lock_guard hold(lock);
+        return std::exchange(stalled, false);
+    };
+    const auto names = [](const PrinterMonitor& monitor) {
+        QStringList list;
+        for (const auto& printer : monitor.printers())
+            list << printer.name;
+        return list;
+    };
+
+    set({{{"Office", ""}}, QString("Office")});
+    PrinterMonitor monitor(source, f.settings);
+    ASSERT_EQ(names(monitor), QStringList{"Office"});
+
+    // A server that didn't answer in time tells nothing: what was known stays.
+    PrinterQueues silent;
+    silent.answered = false;
+    set(silent);
+    monitor.refresh();
+    EXPECT_EQ(names(monitor), QStringList{"Office"});
+    EXPECT_EQ(monitor.systemDefault(), std::optional<QString>("Office"));
+
+    // A reading that hangs: the window's thread goes on, and another reading
+    // isn't started on top of it.
+    set({{{"Office", ""}, {"Label", ""}}, QString("Office")});
+    {
+        std::lock_guard hold(lock);
+        stallNext = true;
+    }
+    monitor.refreshSoon();
+    EXPECT_TRUE(monitor.reading());
+    ASSERT_TRUE(QTest::qWaitFor(stalling, 20000));
+    monitor.refreshSoon();
+    QTest::qWait(200);
+    EXPECT_TRUE(monitor.reading());
+    EXPECT_EQ(names(monitor), QStringList{"Office"});
+    release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor.reading() && monitor.printers().size() == 2; }, 20000));
+    EXPECT_EQ(names(monitor), (QStringList{"Office", "Label"}));
+
+    // A reading overtaken by one made later isn't taken when it ends.
+    {
+        std::lock_guard hold(lock);
+        stallNext = true;
+    }
+    monitor.refreshSoon();
+    ASSERT_TRUE(QTest::qWaitFor(stalling, 20000));
+    set({{{"Label", ""}}, QString("Label")});
+    monitor.refresh();
+    EXPECT_EQ(names(monitor), QStringList{"Label"});
+    release();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !monitor.reading(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(monitor), QStringList{"Label"});
+    EXPECT_EQ(monitor.systemDefault(), std::optional<QString>("Label"));
 }
 
 TEST(PrinterMonitor, RefreshNotifiesOnlyOnChange)
