@@ -174,11 +174,6 @@ std::optional<QueueState> stateOf(http_t* http, const QByteArray& queue, ipp_sta
 
 // ---- What the user is told
 
-QString notAnswering()
-{
-    return QString::fromUtf8("The printing system isn’t answering, so the job wasn’t sent. Check that the print "
-                             "service (CUPS) is running, then print again.");
-}
 
 QString noLongerExists(const QString& queue)
 {
@@ -227,6 +222,12 @@ void cancelJob(const PrintServer& server, const QByteArray& queue, int job)
 }
 
 } // namespace
+
+QString notAnswering()
+{
+    return QString::fromUtf8("The printing system isn’t answering, so the job wasn’t sent. Check that the print "
+                             "service (CUPS) is running, then print again.");
+}
 
 QString serverWords(const QString& text)
 {

@@ -80,6 +80,9 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
 // local server answers at once, and one that doesn't is given up soon.
 std::optional<QHash<QString, QueueState>> queueStates(const PrintServer& server = {{}, std::chrono::milliseconds(2000)});
 
+// What a job's owner is told when the print server didn't answer in time.
+QString notAnswering();
+
 // Words from a print server as they may be shown: on one line, as any
 // outside text is shown (control characters made visible, the characters
 // that turn the direction of text taken out), runs of spaces as one, and

@@ -669,6 +669,16 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
             completion(false);
         return;
     }
+    // Qt's printer, its print dialog and its list of printers wait on a
+    // silent print server for minutes: the server is asked first, with a
+    // patience of its own.
+    if (!queueStates()) {
+        if (environment.report)
+            environment.report(notPrintedTitle(title), notAnswering());
+        if (completion)
+            completion(false);
+        return;
+    }
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     if (environment.monitor) {
         // A queue the printing system no longer knows leaves its own choice.

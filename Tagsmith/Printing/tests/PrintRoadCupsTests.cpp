@@ -96,7 +96,7 @@ std::shared_ptr<PagedPrintView> priceTags(int count)
                                             PrinterCalibrations{}, drawRollJobPage(labels, tag));
 }
 
-const QString notAnswering = QString::fromUtf8(
+const QString notAnsweringWords = QString::fromUtf8(
     "The printing system isn’t answering, so the job wasn’t sent. Check that the print service (CUPS) is running, "
     "then print again.");
 
@@ -128,9 +128,9 @@ TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
          QString::fromUtf8("The printer “TagsmithNeverThere” no longer exists in the printing system. Choose another "
                            "printer, then print again.")},
         {"no server at all", PrintTest::officeQueue, {dir.filePath(QStringLiteral("none.sock")), 2s},
-         QueueAnswer::Kind::refused, notAnswering},
+         QueueAnswer::Kind::refused, notAnsweringWords},
         {"a server that says nothing", PrintTest::officeQueue, {silent.path(), 1500ms}, QueueAnswer::Kind::refused,
-         notAnswering},
+         notAnsweringWords},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -194,7 +194,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
     const QList<Case> cases{
         {"cancelled in the panel", true, false, {}},
         {"given up after its patience", false, false,
-         {{QString::fromUtf8("“Tagsmith-silent” couldn’t be printed"), notAnswering}}},
+         {{QString::fromUtf8("“Tagsmith-silent” couldn’t be printed"), notAnsweringWords}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -231,8 +231,9 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
 
 // The printer list is read every few seconds while the window is used: a
 // server that stops answering is given up within its patience, not waited
-// on for the minutes libcups would, and the printers known stay.
-TEST(PrintRoadCups, TheListOfAServerThatStopsAnsweringIsGivenUpSoon)
+// on for the minutes libcups would, and the printers known stay. A print
+// started then says why nothing was sent, without waiting on Qt's printer.
+TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
 {
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
@@ -250,6 +251,19 @@ TEST(PrintRoadCups, TheListOfAServerThatStopsAnsweringIsGivenUpSoon)
     EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_EQ(monitor.printers(), known);
     EXPECT_EQ(monitor.systemDefault(), knownDefault);
+
+    PrintTest::Environment env(&monitor);
+    env.choose = [](QPrinter&) {
+        ADD_FAILURE() << "the print dialog was asked for";
+        return false;
+    };
+    std::optional<bool> outcome;
+    runPrintJob(env.environment, priceTags(2), QStringLiteral("Tagsmith-silent"), false, false,
+                [&](bool ok) { outcome = ok; });
+    EXPECT_EQ(outcome, std::optional<bool>(false));
+    EXPECT_EQ(env.reports, (QList<std::pair<QString, QString>>{
+                               {QString::fromUtf8("“Tagsmith-silent” couldn’t be printed"), notAnsweringWords}}));
+    EXPECT_LT(clock.elapsed(), 30000);
 }
 
 TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
