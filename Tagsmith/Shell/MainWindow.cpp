@@ -319,8 +319,10 @@ QString MainWindow::subtitleText() const
 
 void MainWindow::refreshTitle()
 {
+    // A file's name comes from outside: shown as it reads, on one line.
     const QString subtitle = subtitleText();
-    setWindowTitle(subtitle.isEmpty() ? titleText() : titleText() + QStringLiteral(" — ") + subtitle);
+    setWindowTitle(VodudAde::Text::shownPlain(
+        subtitle.isEmpty() ? titleText() : titleText() + QStringLiteral(" — ") + subtitle, false));
 }
 
 QString MainWindow::problemTitle() const

@@ -482,6 +482,23 @@ TEST_F(WindowFixture, FeatureTabSubtitlesNameTheirSizes)
     }
 }
 
+// A file's name is outside text: in the title it reads as written, on one
+// line, with nothing that turns the direction of what follows it.
+TEST_F(WindowFixture, TheTitleShowsAFilesNameAsItReads)
+{
+    const struct { const char* name; const char* shown; } cases[] = {
+        {"prices\u202Evsc.xlsx", "pricesvsc.xlsx"},
+        {"two\nlines\t.csv", "two lines .csv"},
+        {"bell\x07.csv", "bell␇.csv"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.name);
+        model->setTable(VodudAde::SpreadsheetTable({"Name"}, {{"a"}}, name));
+        EXPECT_TRUE(window->windowTitle().endsWith(QStringLiteral(" — ") + QString::fromUtf8(c.shown)))
+            << window->windowTitle().toStdString();
+    }
+}
+
 TEST_F(WindowFixture, BarcodeProblemAlertOffersItsThreeAnswers)
 {
     model->setPendingProblems(BenchModel::ProblemCheck{Output::print, 3});

@@ -229,14 +229,25 @@ TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
 // is checked next, not after every label of that one.
 TEST_F(ShippingFixture, AnotherPDFIsCheckedBeforeTheRestOfTheOneBefore)
 {
-    constexpr int count = 40; // each check takes a good part of a second
+    const auto checkedIn = [&](const auto& open) {
+        QElapsedTimer clock;
+        clock.start();
+        open();
+        EXPECT_TRUE(checksDone(120000));
+        return clock.elapsed();
+    };
+    // What this machine takes just now for one slow label, and for the label
+    // opened after: the wait allowed is a few times both, far less than the
+    // checks of every label before.
+    const qint64 slowOne = checkedIn(
+        [&] { shipping.load(LabelPdfs::slowPages(1), QStringLiteral("one.pdf"), wholePages(1)); });
+    const qint64 labelAlone = checkedIn([&] { loadLabel(); });
+    constexpr int count = 40;
     shipping.load(LabelPdfs::slowPages(count), QStringLiteral("before.pdf"), wholePages(count));
-    QElapsedTimer clock;
-    clock.start();
-    loadLabel();
-    ASSERT_TRUE(checksDone());
+    const qint64 took = checkedIn([&] { loadLabel(); });
     EXPECT_TRUE(shipping.checks().value(0).isOK());
-    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_LT(took, 3 * (slowOne + labelAlone) + 1000)
+        << "one slow label " << slowOne << " ms, the label alone " << labelAlone << " ms";
 }
 
 // The document's worker ended from outside in the middle of a scan and of a
