@@ -1,5 +1,6 @@
 #include "Pdf/CropResources.h"
 
+#include "Pdf/MatrixWalk.h"
 #include "Pdf/PdfObjects.h"
 
 #include <QTransform>
@@ -26,63 +27,24 @@ bool finite(const QRectF& r)
            std::isfinite(r.bottom());
 }
 
-// Follows the graphics state's matrix through `q`, `Q` and `cm`, and notes
-// each XObject drawn where it may reach the area.
-class Placements : public QPDFObjectHandle::ParserCallbacks {
+// Notes each XObject drawn where it may reach the area.
+class Placements : public MatrixWalk {
 public:
-    Placements(QPDFObjectHandle xobjects, const QRectF& area) : xobjects_(xobjects), area_(area.normalized()) {}
-
-    void contentSize(std::size_t size) override
+    Placements(QPDFObjectHandle xobjects, const QRectF& area)
+        : MatrixWalk(QTransform(), maxSavedStates, false), xobjects_(xobjects), area_(area.normalized())
     {
-        if (size > pdfStreamLimit)
-            giveUp();
     }
 
-    void handleObject(QPDFObjectHandle object) override
-    {
-        if (!object.isOperator()) {
-            // Only the last six operands matter to any operator followed.
-            if (operands_.size() == 6)
-                operands_.erase(operands_.begin());
-            operands_.push_back(object);
-            return;
-        }
-        const std::string op = object.getOperatorValue();
-        if (op == "q") {
-            if (saved_.size() >= maxSavedStates)
-                giveUp();
-            saved_.push_back(ctm_);
-        } else if (op == "Q") {
-            if (!saved_.empty()) {
-                ctm_ = saved_.back();
-                saved_.pop_back();
-            }
-        } else if (op == "cm" && operands_.size() == 6) {
-            QList<double> m;
-            for (const QPDFObjectHandle& operand : operands_) {
-                if (const auto value = pdfNumber(operand))
-                    m << *value;
-            }
-            if (m.size() == 6)
-                ctm_ = matrixOf(m) * ctm_;
-        } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
-            const std::string name = operands_.back().getName();
-            if (reaches(xobjects_.isDictionary() ? xobjects_.getKey(name) : QPDFObjectHandle::newNull()))
-                drawn_.insert(name);
-        }
-        operands_.clear();
-    }
-
-    void handleEOF() override { complete_ = true; }
-
-    bool complete() const { return complete_ && !gaveUp_; }
     const std::set<std::string>& drawn() const { return drawn_; }
 
 private:
-    void giveUp()
+    void handleOperator(const std::string& op, std::vector<QPDFObjectHandle>& operands) override
     {
-        gaveUp_ = true;
-        terminateParsing();
+        if (op == "Do" && !operands.empty() && operands.back().isName()) {
+            const std::string name = operands.back().getName();
+            if (reaches(xobjects_.isDictionary() ? xobjects_.getKey(name) : QPDFObjectHandle::newNull()))
+                drawn_.insert(name);
+        }
     }
 
     // Whether the XObject, placed with the current matrix, may show inside
@@ -94,7 +56,7 @@ private:
             return true;
         QPDFObjectHandle dict = xobject.getDict();
         QRectF box(0, 0, 1, 1);
-        QTransform placed = ctm_;
+        QTransform placed = ctm();
         if (pdfNameIs(dict, "Subtype", "Form")) {
             const QList<double> b = pdfNumbers(dict.getKey("/BBox"));
             if (b.size() != 4)
@@ -102,7 +64,7 @@ private:
             box = QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3])).normalized();
             const QList<double> m = pdfNumbers(dict.getKey("/Matrix"));
             if (m.size() == 6)
-                placed = matrixOf(m) * ctm_;
+                placed = matrixOf(m) * ctm();
         } else if (!pdfNameIs(dict, "Subtype", "Image")) {
             return true;
         }
@@ -117,12 +79,7 @@ private:
 
     QPDFObjectHandle xobjects_;
     QRectF area_;
-    QTransform ctm_;
-    std::vector<QTransform> saved_;
-    std::vector<QPDFObjectHandle> operands_;
     std::set<std::string> drawn_;
-    bool complete_ = false;
-    bool gaveUp_ = false;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "Pdf/PagePictures.h"
 
+#include "Pdf/MatrixWalk.h"
 #include "Pdf/PdfObjects.h"
 
 #include <QTransform>
@@ -33,68 +34,27 @@ bool setsUpOnly(std::string_view op)
     return allowed.contains(op);
 }
 
-class Walk : public QPDFObjectHandle::ParserCallbacks {
+class Walk : public MatrixWalk {
 public:
     Walk(QPDFObjectHandle resources, const QTransform& ctm, int depth, int& operators)
-        : resources_(resources), ctm_(ctm), depth_(depth), operators_(operators)
+        : MatrixWalk(ctm, maxSavedStates, true), resources_(resources), depth_(depth), operators_(operators)
     {
     }
 
-    void contentSize(std::size_t size) override
-    {
-        if (size > pdfStreamLimit)
-            giveUp();
-    }
-
-    void handleObject(QPDFObjectHandle object) override
-    {
-        if (!object.isOperator()) {
-            if (operands_.size() == 6)
-                operands_.erase(operands_.begin());
-            operands_.push_back(object);
-            return;
-        }
-        if (++operators_ > maxOperators)
-            return giveUp();
-        const std::string op = object.getOperatorValue();
-        if (op == "q") {
-            if (saved_.size() >= maxSavedStates)
-                return giveUp();
-            saved_.push_back(ctm_);
-        } else if (op == "Q") {
-            if (!saved_.empty()) {
-                ctm_ = saved_.back();
-                saved_.pop_back();
-            }
-        } else if (op == "cm") {
-            QList<double> m;
-            for (const QPDFObjectHandle& operand : operands_) {
-                if (const auto value = pdfNumber(operand))
-                    m << *value;
-            }
-            if (m.size() != 6)
-                return giveUp();
-            ctm_ = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * ctm_;
-        } else if (op == "Do") {
-            if (operands_.empty() || !operands_.back().isName())
-                return giveUp();
-            place(pdfKey(pdfKey(resources_, "XObject"), operands_.back().getName().c_str() + 1));
-        } else if (!setsUpOnly(op)) {
-            return giveUp();
-        }
-        operands_.clear();
-    }
-
-    void handleEOF() override { complete_ = true; }
-
-    bool complete() const { return complete_ && !gaveUp_; }
     const std::optional<double>& finest() const { return finest_; }
 
 private:
-    void giveUp()
+    bool another() override { return ++operators_ <= maxOperators; }
+
+    void handleOperator(const std::string& op, std::vector<QPDFObjectHandle>& operands) override
     {
-        gaveUp_ = true;
-        terminateParsing();
+        if (op == "Do") {
+            if (operands.empty() || !operands.back().isName())
+                return giveUp();
+            place(pdfKey(pdfKey(resources_, "XObject"), operands.back().getName().c_str() + 1));
+        } else if (!setsUpOnly(op)) {
+            giveUp();
+        }
     }
 
     void place(QPDFObjectHandle xobject)
@@ -104,7 +64,7 @@ private:
         if (pdfNameIs(xobject, "Subtype", "Image")) {
             const auto w = pdfInteger(xobject, "Width"), h = pdfInteger(xobject, "Height");
             // The picture's unit square as placed: its sides' lengths in points.
-            const double across = std::hypot(ctm_.m11(), ctm_.m12()), down = std::hypot(ctm_.m21(), ctm_.m22());
+            const double across = std::hypot(ctm().m11(), ctm().m12()), down = std::hypot(ctm().m21(), ctm().m22());
             if (!w || !h || *w <= 0 || *h <= 0 || !(across > 0) || !(down > 0))
                 return giveUp();
             const double dpi = std::max(double(*w) * 72 / across, double(*h) * 72 / down);
@@ -115,10 +75,10 @@ private:
         }
         if (!pdfNameIs(xobject, "Subtype", "Form") || depth_ >= maxFormDepth)
             return giveUp();
-        QTransform placed = ctm_;
+        QTransform placed = ctm();
         const QList<double> m = pdfNumbers(pdfKey(xobject, "Matrix"));
         if (m.size() == 6)
-            placed = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * ctm_;
+            placed = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * ctm();
         QPDFObjectHandle own = pdfKey(xobject, "Resources");
         Walk form(own.isDictionary() ? own : resources_, placed, depth_ + 1, operators_);
         try {
@@ -133,14 +93,9 @@ private:
     }
 
     QPDFObjectHandle resources_;
-    QTransform ctm_;
     int depth_;
     int& operators_;
-    std::vector<QTransform> saved_;
-    std::vector<QPDFObjectHandle> operands_;
     std::optional<double> finest_;
-    bool complete_ = false;
-    bool gaveUp_ = false;
 };
 
 } // namespace

@@ -29,21 +29,26 @@ namespace {
 // and metrics to whole pixels).
 constexpr qreal referencePixels = 200;
 
-// Design font names and the installed families that stand in for them.
-const QHash<QString, QString>& familyTable()
+// Design font names and the families that stand in for them, in order of
+// likeness: the first installed is used. The last of each is in the
+// smallest set of fonts this system runs with.
+const QHash<QString, QStringList>& familyTable()
 {
-    static const QHash<QString, QString> table{
-        {QString(), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("System"), QStringLiteral("DejaVu Sans")},
-        {QStringLiteral("Helvetica"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("Helvetica Neue"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")},
-        {QStringLiteral("Times"), QStringLiteral("Liberation Serif")},
-        {QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif")},
-        {QStringLiteral("Georgia"), QStringLiteral("DejaVu Serif")},
-        {QStringLiteral("Courier"), QStringLiteral("Liberation Mono")},
-        {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")},
-        {QStringLiteral("Menlo"), QStringLiteral("DejaVu Sans Mono")},
+    const QStringList sans{QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")};
+    const QStringList serif{QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif")};
+    const QStringList mono{QStringLiteral("Liberation Mono"), QStringLiteral("DejaVu Sans Mono")};
+    static const QHash<QString, QStringList> table{
+        {QString(), {QStringLiteral("DejaVu Sans")}},
+        {QStringLiteral("System"), {QStringLiteral("DejaVu Sans")}},
+        {QStringLiteral("Helvetica"), sans},
+        {QStringLiteral("Helvetica Neue"), sans},
+        {QStringLiteral("Arial"), sans},
+        {QStringLiteral("Times"), serif},
+        {QStringLiteral("Times New Roman"), serif},
+        {QStringLiteral("Georgia"), {QStringLiteral("DejaVu Serif")}},
+        {QStringLiteral("Courier"), mono},
+        {QStringLiteral("Courier New"), mono},
+        {QStringLiteral("Menlo"), {QStringLiteral("DejaVu Sans Mono")}},
     };
     return table;
 }
@@ -232,9 +237,25 @@ qreal TextLine::penOffset(qreal flush, qreal boxWidth) const
 QString Fonts::family(const QString& designName)
 {
     const auto& table = familyTable();
-    if (auto it = table.constFind(designName); it != table.constEnd())
-        return *it;
-    return designName;
+    const auto it = table.constFind(designName);
+    if (it == table.constEnd())
+        return designName;
+    if (it->size() == 1)
+        return it->first();
+    // Asked once per thread: the installed families don't change under a
+    // running copy.
+    static thread_local QHash<QString, QString> chosen;
+    if (const auto known = chosen.constFind(designName); known != chosen.constEnd())
+        return *known;
+    QString pick = it->last();
+    for (const QString& family : *it) {
+        if (isInstalled(family)) {
+            pick = family;
+            break;
+        }
+    }
+    chosen.insert(designName, pick);
+    return pick;
 }
 
 bool Fonts::isInstalled(const QString& family)

@@ -119,14 +119,25 @@ TEST(Canvas, FontMetricsScaleLinearlyWithFractionalSizes)
     EXPECT_GT(TextFont(QString(), 10, QFont::Bold).width(sample), ten.width(sample));
 }
 
+// Design names map to an installed family: its like where that is
+// installed, else the family of its kind every machine here has.
 TEST(Canvas, FontNamesMapToInstalledFamilies)
 {
     EXPECT_EQ(Fonts::family(QString()), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(Fonts::family(QStringLiteral("Helvetica")), QStringLiteral("Liberation Sans"));
     EXPECT_EQ(Fonts::family(QStringLiteral("DejaVu Serif")), QStringLiteral("DejaVu Serif"));
-    for (const QString& name : {QString(), QStringLiteral("Helvetica"), QStringLiteral("Times"), QStringLiteral("Courier")})
-        EXPECT_TRUE(Fonts::isInstalled(Fonts::family(name))) << name.toStdString();
-    EXPECT_EQ(TextFont(QStringLiteral("Helvetica"), 10).family(), QStringLiteral("Liberation Sans"));
+    const struct { const char* name; const char* like; const char* always; } cases[] = {
+        {"Helvetica", "Liberation Sans", "DejaVu Sans"},
+        {"Arial", "Liberation Sans", "DejaVu Sans"},
+        {"Times", "Liberation Serif", "DejaVu Serif"},
+        {"Courier New", "Liberation Mono", "DejaVu Sans Mono"},
+    };
+    for (const auto& c : cases) {
+        const QString like = QString::fromUtf8(c.like);
+        const QString expected = Fonts::isInstalled(like) ? like : QString::fromUtf8(c.always);
+        EXPECT_EQ(Fonts::family(QString::fromUtf8(c.name)), expected) << c.name;
+        EXPECT_TRUE(Fonts::isInstalled(Fonts::family(QString::fromUtf8(c.name)))) << c.name;
+        EXPECT_EQ(TextFont(QString::fromUtf8(c.name), 10).family(), expected) << c.name;
+    }
 }
 
 TEST(Canvas, TextDrawsTheSameWidthOnImagesPdfAndPrinterPages)
