@@ -130,17 +130,21 @@ void PrinterMonitor::refreshSoon()
 
 void PrinterMonitor::take(const PrinterQueues& queues)
 {
-    if (!queues.answered)
-        return;
-    QList<Printer> printers;
-    printers.reserve(queues.queues.size());
-    for (const auto& queue : queues.queues)
-        printers.append({queue.name, queue.model, queue.state});
-    if (printers != m_printers) {
-        m_printers = printers;
-        emit printersChanged();
+    bool changed = queues.answered != m_serverAnswers;
+    m_serverAnswers = queues.answered;
+    if (queues.answered) {
+        QList<Printer> printers;
+        printers.reserve(queues.queues.size());
+        for (const auto& queue : queues.queues)
+            printers.append({queue.name, queue.model, queue.state});
+        if (printers != m_printers) {
+            m_printers = printers;
+            changed = true;
+        }
     }
-    if (queues.defaultQueue != m_systemDefault) {
+    if (changed)
+        emit printersChanged();
+    if (queues.answered && queues.defaultQueue != m_systemDefault) {
         m_systemDefault = queues.defaultQueue;
         emit systemDefaultChanged();
     }

@@ -75,6 +75,9 @@ public:
     const std::optional<QString>& systemDefault() const { return m_systemDefault; }
     const std::optional<QString>& chosen() const { return m_chosen; }
     const QMap<QString, bool>& colorOverrides() const { return m_colorOverrides; }
+    // False while the print server doesn't answer: the printers known are
+    // those of its last answer (none when it never answered).
+    bool serverAnswers() const { return m_serverAnswers; }
 
     // Reads the queues now and waits for them.
     void refresh();
@@ -111,6 +114,7 @@ public:
     }
 
 signals:
+    // The queues, or whether the server answers, changed.
     void printersChanged();
     void systemDefaultChanged();
     void chosenChanged();
@@ -126,6 +130,7 @@ private:
     std::optional<QString> m_systemDefault;
     std::optional<QString> m_chosen;
     QMap<QString, bool> m_colorOverrides;
+    bool m_serverAnswers = true;
     QTimer m_timer;
     QFutureWatcher<PrinterQueues> m_reading;
     quint64 m_started = 0; // readings started

@@ -112,9 +112,15 @@ QString PrinterBadge::statusHelp(const PrinterStatus& status, const std::optiona
 void PrinterBadge::refresh()
 {
     const PrinterStatus status = m_monitor.status();
+    // With no printer to show, a print server that doesn't answer is why.
+    const bool silent = status.kind() != PrinterStatus::Case::ready && !m_monitor.serverAnswers();
     // A queue's name and reason are the printing system's words: shown as they read.
-    setText(VodudAde::Text::shownPlain(statusText(status), false));
-    const QString help = VodudAde::Text::shownPlain(statusHelp(status, m_monitor.currentPrinter()), false);
+    setText(silent ? QStringLiteral("Printing not answering")
+                   : VodudAde::Text::shownPlain(statusText(status), false));
+    const QString help =
+        silent ? QString::fromUtf8("The printing system isn’t answering. Check that the print service (CUPS) is "
+                                   "running. Click for Printer Setup.")
+               : VodudAde::Text::shownPlain(statusHelp(status, m_monitor.currentPrinter()), false);
     setToolTip(Kit::plainToolTip(help));
     setAccessibleName(help);
     updateGeometry();
@@ -255,7 +261,15 @@ void PrinterStatusView::refresh()
 {
     const PrinterStatus status = m_printer ? m_monitor.statusOf(m_printer) : m_monitor.status();
     const QColor orange(0xff, 0x95, 0x00);
-    switch (status.kind()) {
+    if (status.kind() != PrinterStatus::Case::ready && !m_monitor.serverAnswers()) {
+        // No printer to show because the print server doesn't answer, not
+        // because none is set up.
+        m_icon->setPixmap(
+            SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+        m_firstText = QString::fromUtf8("The printing system isn’t answering");
+        m_second->setText(QString::fromUtf8(
+            "Check that the print service (CUPS) is running. The printers show here once it answers."));
+    } else switch (status.kind()) {
     case PrinterStatus::Case::ready: {
         const auto printer = m_monitor.printerNamed(status.name());
         if (printer && printer->needsAttention()) {

@@ -71,6 +71,11 @@ TEST(PrinterStatusViews, ThreeStatesInBadgeAndView)
         {"no queue at all", {}, QString("Office"), "No printer",
          "No printer is set up on this computer. Click to add one.", "No printer is set up on this computer",
          "Add it in the system settings under Printers, then come back here.", false},
+        {"a print server that never answered", {{}, std::nullopt, false}, QString("Office"), "Printing not answering",
+         "The printing system isn’t answering. Check that the print service (CUPS) is running. Click for Printer "
+         "Setup.",
+         "The printing system isn’t answering",
+         "Check that the print service (CUPS) is running. The printers show here once it answers.", false},
     };
     for (const Case& c : cases) {
         Monitor m;
@@ -101,6 +106,20 @@ TEST(PrinterStatusViews, RedrawWhenTheMonitorChanges)
     m.set({});
     EXPECT_EQ(badge.text(), "No printer");
     EXPECT_EQ(view.firstLine()->text(), "No printer is set up on this computer");
+
+    // The server stops answering and comes back with the same list: each
+    // time the views say so.
+    m.set({{}, std::nullopt, false});
+    EXPECT_EQ(badge.text(), "Printing not answering");
+    EXPECT_EQ(view.firstLine()->text(), QString::fromUtf8("The printing system isn’t answering"));
+    m.set({});
+    EXPECT_EQ(badge.text(), "No printer");
+    EXPECT_EQ(view.firstLine()->text(), "No printer is set up on this computer");
+    // A printer known from its last answer stays shown while it is silent.
+    m.set({{{"Office", ""}}, std::nullopt});
+    m.set({{}, std::nullopt, false});
+    EXPECT_EQ(badge.text(), "Office");
+    m.set({{{"Office", ""}}, std::nullopt});
 
     // A thermal printer without an answer prints black only; the user's answer wins.
     m.set({{{"Shop Thermal", "Generic 4BARCODE 4B-2054"}}, std::nullopt});
