@@ -188,6 +188,9 @@ bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
 // label may leave three inches between its address and its barcode.
 constexpr double farthest = 475.2;
 
+// Three lines of small print, with their leading.
+constexpr double fewLines = 36;
+
 } // namespace
 
 bool fitsALabel(const QSizeF& size)
@@ -241,7 +244,8 @@ QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::G
 }
 
 QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
-                        const QList<PageBarcode>& barcodes, const QRectF& crop, const QList<QRectF>& otherCrops)
+                        const QList<PageBarcode>& barcodes, const QRectF& crop, const QList<QRectF>& otherCrops,
+                        Reach reach)
 {
     QList<QRectF> found;
     const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
@@ -321,6 +325,50 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
             if (!otherCode)
                 found << r;
         }
+    }
+    // Around the label: a last line below its barcode, or off a corner of
+    // its crop, stands apart as its address may above. Only what is already
+    // as large as a label reaches for it, and only for a few lines at most:
+    // a barcode's block alone, or a label printed too small, would take in a
+    // neighbour's words, and a label whose barcode doesn't read, printed
+    // small beside this one, is a block as deep as an address. Between the
+    // two lies the white square across, or the corner's.
+    if (reach == Reach::top || ups.isEmpty() || !largeEnoughForALabel(ink.size()))
+        return found;
+    for (const InkRegion& block : blocks) {
+        const QRectF r = block.rect;
+        if (r.isEmpty() || r.intersects(c) || found.contains(r) || std::min(r.width(), r.height()) > fewLines)
+            continue;
+        const QRectF joined = c | r;
+        if (std::any_of(otherCrops.begin(), otherCrops.end(),
+                        [&](const QRectF& o) { return o.normalized().intersects(joined); }))
+            continue;
+        const bool acrossX = std::min(r.right(), c.right()) - std::max(r.left(), c.left()) >= 1;
+        const bool acrossY = std::min(r.bottom(), c.bottom()) - std::max(r.top(), c.top()) >= 1;
+        const double left = acrossX ? std::max(r.left(), c.left())
+                            : r.left() >= c.right() ? c.right() : r.right();
+        const double right = acrossX ? std::min(r.right(), c.right())
+                             : r.left() >= c.right() ? r.left() : c.left();
+        const double low = acrossY ? std::max(r.top(), c.top())
+                           : r.top() >= c.bottom() ? c.bottom() : r.bottom();
+        const double high = acrossY ? std::min(r.bottom(), c.bottom())
+                            : r.top() >= c.bottom() ? r.top() : c.top();
+        const QRectF bridge(QPointF(left, low), QPointF(right, high));
+        if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthest)
+            continue;
+        // As above, the bridge's ends touch the two blocks' outermost pixels.
+        const QRectF inner = bridge.adjusted(acrossX ? 0 : 1.5, acrossY ? 0 : 1.5, acrossX ? 0 : -1.5,
+                                             acrossY ? 0 : -1.5);
+        if (!inner.isEmpty() && !blankBetween(map, mask, inner))
+            continue;
+        if (!fitsALabel((ink | r).size()))
+            continue;
+        const bool otherCode = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+            return b.barcode.isLinear && containsCentre(joined, b.rect.center()) &&
+                   !containsCentre(c, b.rect.center());
+        });
+        if (!otherCode)
+            found << r;
     }
     return found;
 }

@@ -35,14 +35,21 @@ bool largeEnoughForALabel(const QSizeF& size);
 QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
                                const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
 
+// Where blocks that belong with a label are looked for: square across from
+// its top's side (where a frameless label's address stands apart from its
+// barcode), or on any side and off its corners (a last line set apart).
+enum class Reach { top, around };
+
 // The blocks of ink (closed over 14 pt, as the finder groups them) that
 // belong with a label at `crop` whose main barcode is `main`, but lie outside
 // it: beside it across nothing but white, no cut line or other ink between,
 // no other barcode in them, none inside another label's crop, and together
-// with the label no larger than one.
+// with the label no larger than one. Around the label, only a crop already
+// as large as a label reaches, only for blocks a few lines deep, and only
+// where every other label's crop stays clear of the two together.
 QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                         const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop,
-                        const QList<QRectF>& otherCrops);
+                        const QList<QRectF>& otherCrops, Reach reach = Reach::around);
 
 // Checks the labels of one analysed page: sets each label's count of labels
 // it holds and its doubt, and adds the areas of labels printed too small to

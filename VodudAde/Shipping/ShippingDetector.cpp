@@ -576,33 +576,61 @@ namespace {
 // together no larger than a label) joins it, the nearest first, so that on a
 // sheet each label's blocks join their own barcode and not a neighbour's. A
 // packing slip or instructions beside a label make it larger than one and
-// stay off it.
+// stay off it. Only once every label has its address do blocks around it
+// join (a last line set apart below the barcode): by then a neighbour's
+// address is in the neighbour's crop, and no longer beside this one. A line
+// nearer the label above, around which it belongs, waits for that label
+// rather than join the one below as its top.
 void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                    const QList<PageBarcode>& barcodes)
 {
     const QRectF whole(QPointF(0, 0), result.size);
+    const auto gapBetween = [](const QRectF& crop, const QRectF& block) {
+        return std::max({block.top() - crop.bottom(), crop.top() - block.bottom(), block.left() - crop.right(),
+                         crop.left() - block.right()});
+    };
     while (true) {
-        qsizetype best = -1;
-        QRectF bestBlock;
-        double nearest = 0;
-        for (qsizetype i = 0; i < result.labels.size(); ++i) {
+        const qsizetype count = result.labels.size();
+        QList<QList<QRectF>> tops(count), arounds(count);
+        for (qsizetype i = 0; i < count; ++i) {
             if (result.labels[i].labels > 1)
                 continue;
             QList<QRectF> others;
-            for (qsizetype k = 0; k < result.labels.size(); ++k) {
+            for (qsizetype k = 0; k < count; ++k) {
                 if (k != i)
                     others << result.labels[k].crop;
             }
             const QRectF crop = result.labels[i].crop.normalized();
-            for (const QRectF& block : ScanCheck::belonging(map, mask, blocks, barcodes, crop, others)) {
-                const double gap = std::max({block.top() - crop.bottom(), crop.top() - block.bottom(),
-                                             block.left() - crop.right(), crop.left() - block.right()});
-                if (best < 0 || gap < nearest) {
-                    best = i;
-                    bestBlock = block;
-                    nearest = gap;
+            tops[i] = ScanCheck::belonging(map, mask, blocks, barcodes, crop, others, ScanCheck::Reach::top);
+            arounds[i] = ScanCheck::belonging(map, mask, blocks, barcodes, crop, others, ScanCheck::Reach::around);
+        }
+        const auto nearerElsewhere = [&](qsizetype i, const QRectF& block, double gap) {
+            for (qsizetype k = 0; k < count; ++k) {
+                if (k != i && arounds[k].contains(block) &&
+                    gapBetween(result.labels[k].crop.normalized(), block) < gap)
+                    return true;
+            }
+            return false;
+        };
+        qsizetype best = -1;
+        QRectF bestBlock;
+        double nearest = 0;
+        for (const bool top : {true, false}) {
+            for (qsizetype i = 0; i < count; ++i) {
+                const QRectF crop = result.labels[i].crop.normalized();
+                for (const QRectF& block : top ? tops[i] : arounds[i]) {
+                    const double gap = gapBetween(crop, block);
+                    if (top && nearerElsewhere(i, block, gap))
+                        continue;
+                    if (best < 0 || gap < nearest) {
+                        best = i;
+                        bestBlock = block;
+                        nearest = gap;
+                    }
                 }
             }
+            if (best >= 0)
+                break;
         }
         if (best < 0)
             return;

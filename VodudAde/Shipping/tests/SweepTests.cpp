@@ -175,6 +175,12 @@ Design frameless(double gap, Size size = Size::fourBySix)
     return design;
 }
 
+Design lastLineApart(Design design, double apart)
+{
+    design.endApart = apart;
+    return design;
+}
+
 // Labels printed `scale` of their size, `columns` a row, `gap` apart, from
 // the top left of a Letter page.
 QList<Placed> grid(const Design& design, int count, int columns, double scale, double gap)
@@ -225,6 +231,26 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
         {onLetter({Placed{frameless(70), QRectF(200, 60, 216, 360), QuarterTurn::none, 1}},
                   {QRectF(60, 470, 492, 300)}),
          "a frameless 3 × 5 label, a packing slip 50 pt above it", 1, ""},
+        // So does a packing slip beside one whose last line stands apart,
+        // while the line joins its label.
+        {onLetter({Placed{lastLineApart(frameless(60), 40), QRectF(18, 330, 288, 432), QuarterTurn::none, 1}},
+                  {QRectF(350, 462, 240, 300)}),
+         "a frameless label, its last line 40 pt below its barcode, a packing slip 44 pt beside it", 1, ""},
+        {onLetter({Placed{lastLineApart(frameless(70, Size::threeByFive), 30), QRectF(200, 60, 216, 360),
+                          QuarterTurn::none, 1}},
+                  {QRectF(60, 470, 492, 300)}),
+         "a frameless 3 × 5 label, its last line 30 pt below its barcode, a packing slip 50 pt above it", 1, ""},
+        // Stacked, each label keeps its own last line, not the one above.
+        {onLetter({Placed{lastLineApart(frameless(8, Size::fourByFour), 24), QRectF(162, 460, 288, 288),
+                          QuarterTurn::none, 1},
+                   Placed{lastLineApart(frameless(8, Size::fourByFour), 24), QRectF(162, 132, 288, 288),
+                          QuarterTurn::none, 2}}),
+         "two frameless 4 × 4 labels 40 pt apart, one above the other, their last lines apart", 2, ""},
+        {onLetter({Placed{lastLineApart(frameless(8, Size::fourByFour), 24), QRectF(12, 300, 288, 288),
+                          QuarterTurn::none, 1},
+                   Placed{lastLineApart(frameless(8, Size::fourByFour), 24), QRectF(320, 300, 288, 288),
+                          QuarterTurn::none, 2}}),
+         "two frameless 4 × 4 labels 20 pt apart side by side, their last lines apart", 2, ""},
         // On a sheet of frameless labels, each label's address joins its own
         // barcode, not that of the label above.
         {onLetter(grid(frameless(100), 4, 2, 0.6, 20)), "4 frameless labels at 60 %, 20 pt apart", 4, ""},
@@ -263,5 +289,57 @@ TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
                                                    : ShippingJob::missedNote(*scan).value_or(QString());
         EXPECT_TRUE(QString::fromUtf8(c.note).isEmpty() ? note.isEmpty() : note.contains(QString::fromUtf8(c.note)))
             << c.why << ": " << note.toStdString();
+    }
+}
+
+TEST(ShippingDetector, FramelessLabelsWithTheirLastLineApartKeepIt)
+{
+    // A frameless label whose last line stands alone at its bottom right
+    // corner, farther from the barcode than the finder joins ink: under the
+    // barcode's span (a long tracking number) or off its corner (a short
+    // one), upright, upside down and either way on its side, drawn and as
+    // one grey picture. Its crop takes the line in, and nothing is said.
+    struct Kind {
+        Size size;
+        int trackingLength;
+        QList<double> apart; // as far as the label leaves room
+    };
+    const Kind kinds[] = {
+        {Size::fourByFour, 22, {16, 24}},
+        {Size::fourByFour, 12, {16, 24}},
+        {Size::threeByFive, 12, {16, 72}},
+        {Size::fourBySix, 22, {16, 144}},
+        {Size::fourBySix, 12, {40, 100}},
+    };
+    for (const Kind& kind : kinds) {
+        for (const double apart : kind.apart) {
+            for (const QuarterTurn turn : {QuarterTurn::none, QuarterTurn::right, QuarterTurn::half, QuarterTurn::left}) {
+                for (const int dpi : {0, 200}) {
+                    Design design = frameless(8, kind.size);
+                    design.trackingLength = kind.trackingLength;
+                    design.endApart = apart;
+                    const bool sideways = turn == QuarterTurn::right || turn == QuarterTurn::left;
+                    const QSizeF size = sideways ? SheetGenerator::fullSize(kind.size).transposed()
+                                                 : SheetGenerator::fullSize(kind.size);
+                    const QRectF rect(QPointF((612 - size.width()) / 2, (792 - size.height()) / 2), size);
+                    const QString why = QStringLiteral("a frameless %1 × %2 label, %3 characters tracked, its last "
+                                                       "line %4 pt below its barcode, turned %5, %6")
+                                            .arg(SheetGenerator::fullSize(kind.size).width() / 72)
+                                            .arg(SheetGenerator::fullSize(kind.size).height() / 72)
+                                            .arg(kind.trackingLength)
+                                            .arg(apart)
+                                            .arg(int(turn))
+                                            .arg(dpi ? QStringLiteral("at %1 dpi").arg(dpi) : QStringLiteral("drawn"));
+                    const SheetGenerator::Sheet sheet =
+                        SheetGenerator::make(raster(onLetter({Placed{design, rect, turn, 1}}), dpi), why);
+                    const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                    ASSERT_TRUE(scan) << why.toStdString();
+                    const QStringList wrong = faults(sheet, *scan);
+                    EXPECT_TRUE(wrong.isEmpty()) << why.toStdString() << "\n  "
+                                                 << wrong.join(QStringLiteral("\n  ")).toStdString();
+                    EXPECT_EQ(scan->items.size(), 1) << why.toStdString();
+                }
+            }
+        }
     }
 }

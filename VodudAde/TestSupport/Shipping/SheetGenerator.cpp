@@ -144,8 +144,19 @@ Parts drawLabel(Canvas& canvas, const Design& design, int number)
     const bool beside = twoD && w >= 250;
     const double codeSide = 56;
     const double blockHeight = 30 + barHeight + (twoD && !beside ? 8 + codeSide : 0);
-    const double base = design.dense ? m : std::max(m, y + 3 - design.gap - blockHeight);
-    parts.bottom = word(QStringLiteral("REF END %1").arg(number), base + 12);
+    const double highest = std::max(m, y + 3 - design.gap - blockHeight);
+    // Apart, the last words' line runs from m to m + 12 and the tracking
+    // number's starts 16 above the block's base.
+    const double base = design.dense ? m : design.endApart > 0 ? std::min(highest, m - 4 + design.endApart) : highest;
+    const QString last = QStringLiteral("REF END %1").arg(number);
+    if (design.endApart > 0) {
+        const QRectF rect(m, m, w - 2 * m, 12);
+        LabelRenderer::drawText(last, textField(FontWeight::regular, 9, TextAlignment::trailing), canvas, rect);
+        const double width = std::min(rect.width(), 0.4 * 9 * last.size());
+        parts.bottom = QRectF(rect.right() - width, rect.top() + 2, width, 8);
+    } else {
+        parts.bottom = word(last, base + 12);
+    }
     const QString tracking = trackingFor(design, number);
     line(tracking, FontWeight::regular, 10, base + 28, 12);
     const double barsBottom = base + 30;
@@ -434,7 +445,10 @@ Sheet generated(std::uint32_t seed)
     case 1: {
         // One label on a page, maybe beside a packing slip or on an invoice.
         Page page;
-        const Design design = randomDesign(dice);
+        Design design = randomDesign(dice);
+        // A frameless label's last line may stand apart at its bottom right.
+        if (!design.frame && !design.dense && dice.chance(0.3))
+            design.endApart = dice.between(16, 110);
         const bool sideways = dice.chance(0.35);
         const QSizeF size = onPage(design, sideways, 1);
         const int extra = dice.below(3); // 0 nothing, 1 a slip, 2 an invoice

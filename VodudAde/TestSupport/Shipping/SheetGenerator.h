@@ -2,9 +2,10 @@
 // Shipping-label PDFs made up from a seed, varied the way real downloads
 // vary: Letter, A4 and Legal pages, turned pages and offset page boxes,
 // vector or one grey picture, 4 × 6, 4 × 4, 3 × 5 and 2.25 × 7 labels with a
-// frame or none, laid out sparse or dense, 2D codes beside the tracking
-// barcode, sheets with cut lines of several styles, labels beside packing
-// slips or on an invoice, labels printed small, and barcodes that don't read.
+// frame or none, laid out sparse or dense, a frameless label's last line set
+// apart at its bottom right, 2D codes beside the tracking barcode, sheets
+// with cut lines of several styles, labels beside packing slips or on an
+// invoice, labels printed small, and barcodes that don't read.
 // Each label comes with where it lies, its first and last words, its
 // tracking barcode and the turn that stands it upright.
 #include "Model/Symbology.h"
@@ -56,6 +57,11 @@ struct Design {
     // White between the address and the barcode block, in points at full
     // size; a dense label fills it with more lines of text.
     double gap = 8;
+    // White between the barcode block and the last words, in points at full
+    // size, as far as the address above leaves room: the last words then
+    // stand alone at the label's bottom right corner. 0: they sit right under
+    // the tracking number.
+    double endApart = 0;
     bool dense = false;
     Code2D code2D = Code2D::none;
     Symbology symbology = Symbology::code128;
