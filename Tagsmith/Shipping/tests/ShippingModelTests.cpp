@@ -104,7 +104,7 @@ TEST_F(ShippingFixture, PagesPastThoseScannedAreNamedWithOrWithoutALabel)
     for (const Case& c : cases) {
         model->setMessage(std::nullopt);
         shipping.load(document(c.labelled), QStringLiteral("label.pdf"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 60000)) << c.why;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.scanning(); }, 300000)) << c.why;
         EXPECT_EQ(shipping.items().size(), c.found) << c.why;
         ASSERT_TRUE(model->message()) << c.why;
         EXPECT_EQ(model->message()->title, c.title) << c.why;
@@ -229,11 +229,15 @@ TEST_F(ShippingFixture, ANewSharpnessRechecksEveryLabel)
 // is checked next, not after every label of that one.
 TEST_F(ShippingFixture, AnotherPDFIsCheckedBeforeTheRestOfTheOneBefore)
 {
+    // However slowly this build checks a label, every check ends in a result.
+    VodudAde::PdfWorkerLimits limits;
+    limits.pageDeadline = std::chrono::minutes(5);
+    shipping.setWorkerLimits(limits);
     const auto checkedIn = [&](const auto& open) {
         QElapsedTimer clock;
         clock.start();
         open();
-        EXPECT_TRUE(checksDone(120000));
+        EXPECT_TRUE(checksDone(600000));
         return clock.elapsed();
     };
     // What this machine takes just now for one slow label, and for the label

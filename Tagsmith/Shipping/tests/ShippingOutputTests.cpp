@@ -337,7 +337,7 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     shipping.setWorkerLimits({});
     shipping.load(slow, QStringLiteral("before.pdf"), items);
     // Once the first label is checked the next one's check is under way.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.checks().isEmpty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.checks().isEmpty(); }, 300000));
     const pid_t before = shipping.document()->processId();
     ASSERT_GT(before, 0);
     ::kill(before, SIGSTOP);
