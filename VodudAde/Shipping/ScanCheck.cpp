@@ -473,17 +473,38 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     // label or other area takes in.
     if (!map || !picture)
         return;
-    for (const InkRegion& block : blocks) {
-        const QRectF r = block.rect;
-        if (!smallLabelShaped(r))
-            continue;
-        const auto taken = [&](const QRectF& area) { return area.intersects(r); };
-        if (std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& f) { return taken(f.crop); }) ||
-            std::any_of(result.others.begin(), result.others.end(), taken) ||
-            std::any_of(result.unread.begin(), result.unread.end(), taken))
-            continue;
-        if (showsBars(r))
-            result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
+    // A label printed at a quarter to a third of its size may be large
+    // enough to count as a label and still too small for the finder (under
+    // 162 pt, three eighths of 6 in): named too.
+    const auto printedSmall = [&](const QRectF& r) {
+        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+        return smallLabelShaped(r) || (shorter >= 36 && longer <= 2.2 * shorter && longer < 162);
+    };
+    // Small labels set closer than the blocks of one label make blocks of
+    // rows: where nothing else tells of them (the blocks, or barcodes read
+    // outside every label, which have the page named), the closer parts are
+    // looked at.
+    const qsizetype unreadBefore = result.unread.size();
+    const bool strays = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+        return std::none_of(result.labels.begin(), result.labels.end(),
+                            [&](const Found& f) { return containsCentre(f.crop, b.rect.center()); });
+    });
+    for (const QList<InkRegion>* regions : {&blocks, &parts}) {
+        if (regions == &parts && (strays || result.unread.size() > unreadBefore))
+            break;
+        for (const InkRegion& block : *regions) {
+            const QRectF r = block.rect;
+            if (!printedSmall(r))
+                continue;
+            const auto taken = [&](const QRectF& area) { return area.intersects(r); };
+            if (std::any_of(result.labels.begin(), result.labels.end(),
+                            [&](const Found& f) { return taken(f.crop); }) ||
+                std::any_of(result.others.begin(), result.others.end(), taken) ||
+                std::any_of(result.unread.begin(), result.unread.end(), taken))
+                continue;
+            if (showsBars(r))
+                result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
+        }
     }
 }
 

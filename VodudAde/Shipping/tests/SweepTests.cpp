@@ -198,6 +198,22 @@ QList<Placed> grid(const Design& design, int count, int columns, double scale, d
 
 } // namespace
 
+// Generated sheets past the sweep's own: rows of labels printed at about a
+// quarter of their size, set closer than the blocks of one label, on pages
+// turned every way. Seeds 173 and 590 were called blank; on 334 the barcodes
+// read outside every label name the page, and must go on doing so.
+TEST(ShippingDetector, SheetsOfQuarterSizeLabelsAreConvertedOrNamed)
+{
+    for (const std::uint32_t seed : {173u, 334u, 590u}) {
+        const SheetGenerator::Sheet sheet = SheetGenerator::generated(seed);
+        const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << seed;
+        const QStringList wrong = faults(sheet, *scan);
+        EXPECT_TRUE(wrong.isEmpty()) << "seed " << seed << ", " << sheet.why.toStdString() << "\n  "
+                                     << wrong.mid(0, 3).join(QStringLiteral("\n  ")).toStdString();
+    }
+}
+
 TEST(ShippingDetector, LabelsOnceSpoiledAreWholeAloneOrNamed)
 {
     Design tracking22;
