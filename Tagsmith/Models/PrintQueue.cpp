@@ -174,7 +174,6 @@ std::optional<QueueState> stateOf(http_t* http, const QByteArray& queue, ipp_sta
 
 // ---- What the user is told
 
-
 QString noLongerExists(const QString& queue)
 {
     return QString::fromUtf8("The printer ") + quoted(queue)

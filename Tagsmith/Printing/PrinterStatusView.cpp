@@ -269,42 +269,44 @@ void PrinterStatusView::refresh()
         m_firstText = QString::fromUtf8("The printing system isn’t answering");
         m_second->setText(QString::fromUtf8(
             "Check that the print service (CUPS) is running. The printers show here once it answers."));
-    } else switch (status.kind()) {
-    case PrinterStatus::Case::ready: {
-        const auto printer = m_monitor.printerNamed(status.name());
-        if (printer && printer->needsAttention()) {
-            m_icon->setPixmap(
-                SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
-            m_firstText = quoted(printer->name)
-                + (!printer->state.accepting ? QString::fromUtf8(" isn’t accepting jobs") : QStringLiteral(" is paused"));
-            const QString advice = !printer->state.accepting
-                ? QString::fromUtf8("Jobs sent to it are turned away until it accepts them again. Fix it in the "
-                                    "system’s printer settings, or choose another printer.")
-                : QString::fromUtf8("Jobs sent to it wait until it’s resumed in the system’s printer settings.");
-            m_second->setText(VodudAde::Text::sentences(printer->state.reason, advice));
+    } else {
+        switch (status.kind()) {
+        case PrinterStatus::Case::ready: {
+            const auto printer = m_monitor.printerNamed(status.name());
+            if (printer && printer->needsAttention()) {
+                m_icon->setPixmap(
+                    SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+                m_firstText = quoted(printer->name)
+                    + (!printer->state.accepting ? QString::fromUtf8(" isn’t accepting jobs") : QStringLiteral(" is paused"));
+                const QString advice = !printer->state.accepting
+                    ? QString::fromUtf8("Jobs sent to it are turned away until it accepts them again. Fix it in the "
+                                        "system’s printer settings, or choose another printer.")
+                    : QString::fromUtf8("Jobs sent to it wait until it’s resumed in the system’s printer settings.");
+                m_second->setText(VodudAde::Text::sentences(printer->state.reason, advice));
+                break;
+            }
+            m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("checkmark.circle.fill"), 20, QColor(0x34, 0xc7, 0x59),
+                                                  devicePixelRatioF()));
+            m_firstText = QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name());
+            const bool black = m_monitor.inkMode(status.name()) == VodudAde::InkMode::blackOnly;
+            m_second->setText(black ? QStringLiteral("This computer can print to it. It prints in black only.")
+                                    : QStringLiteral("This computer can print to it. It prints in colour."));
             break;
         }
-        m_icon->setPixmap(SymbolImage::pixmap(QStringLiteral("checkmark.circle.fill"), 20, QColor(0x34, 0xc7, 0x59),
-                                              devicePixelRatioF()));
-        m_firstText = QStringLiteral("Connected: ") + (printer ? printer->displayName() : status.name());
-        const bool black = m_monitor.inkMode(status.name()) == VodudAde::InkMode::blackOnly;
-        m_second->setText(black ? QStringLiteral("This computer can print to it. It prints in black only.")
-                                : QStringLiteral("This computer can print to it. It prints in colour."));
-        break;
-    }
-    case PrinterStatus::Case::notFound:
-        m_icon->setPixmap(
-            SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
-        m_firstText = QStringLiteral("“%1” isn’t connected").arg(status.name());
-        m_second->setText(
-            QStringLiteral("Turn it on and check its cable, or choose another printer in Printer Setup."));
-        break;
-    case PrinterStatus::Case::noPrinters:
-        m_icon->setPixmap(
-            SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
-        m_firstText = QStringLiteral("No printer is set up on this computer");
-        m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
-        break;
+        case PrinterStatus::Case::notFound:
+            m_icon->setPixmap(
+                SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+            m_firstText = QStringLiteral("“%1” isn’t connected").arg(status.name());
+            m_second->setText(
+                QStringLiteral("Turn it on and check its cable, or choose another printer in Printer Setup."));
+            break;
+        case PrinterStatus::Case::noPrinters:
+            m_icon->setPixmap(
+                SymbolImage::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 20, orange, devicePixelRatioF()));
+            m_firstText = QStringLiteral("No printer is set up on this computer");
+            m_second->setText(QStringLiteral("Add it in the system settings under Printers, then come back here."));
+            break;
+        }
     }
     m_firstText = VodudAde::Text::shownPlain(m_firstText, false);
     m_first->setText(m_firstText);
