@@ -26,6 +26,31 @@ namespace Tagsmith {
 using Output = BenchModel::Output;
 using Tab = BenchModel::Tab;
 
+namespace {
+
+// The commands that act on what one tab shows, with the tabs that show it.
+// On any other tab they are off: their keys reach the focused control there,
+// and nothing changes out of sight (nor leaves a step to undo there).
+bool actsOn(const QString& id, Tab tab)
+{
+    static const QHash<QString, QList<Tab>> tabsOf = {
+        {QStringLiteral("label.turnLeft"), {Tab::shipping}},
+        {QStringLiteral("label.turnRight"), {Tab::shipping}},
+        {QStringLiteral("label.previousLine"), {Tab::design}},
+        {QStringLiteral("label.nextLine"), {Tab::design}},
+        {QStringLiteral("label.moveUp"), {Tab::design}},
+        {QStringLiteral("label.moveDown"), {Tab::design}},
+        {QStringLiteral("label.removeLine"), {Tab::design}},
+        // The row shown is the Design tab's sample and the Spreadsheet tab's marked row.
+        {QStringLiteral("label.previousRow"), {Tab::design, Tab::data}},
+        {QStringLiteral("label.nextRow"), {Tab::design, Tab::data}},
+    };
+    const auto found = tabsOf.constFind(id);
+    return found == tabsOf.cend() || found->contains(tab);
+}
+
+} // namespace
+
 BenchOperations BenchOperations::of(BenchModel& model)
 {
     BenchOperations ops;
@@ -154,7 +179,10 @@ BenchCommands::BenchCommands(BenchModel& model, BenchOperations operations, QMai
         const QString title = kind == VodudAde::FieldKind::serial ? QStringLiteral("Serial Number")
                               : kind == VodudAde::FieldKind::image ? QStringLiteral("Logo or Picture")
                                                                    : VodudAde::title(kind);
+        // The line is added where it is seen: on the Design tab.
         add(addTo, QStringLiteral("label.add.") + VodudAde::rawValue(kind), title, {}, [this, kind] {
+            if (m_model.tab() != Tab::design)
+                m_model.setTab(Tab::design);
             if (m_ops.addField)
                 m_ops.addField(kind);
         });
@@ -275,7 +303,10 @@ QAction* BenchCommands::add(QMenu* menu, const QString& id, const QString& title
     item->setObjectName(id);
     if (!shortcut.isEmpty())
         item->setShortcut(shortcut);
-    connect(item, &QAction::triggered, this, [run = std::move(run)] { run(); });
+    connect(item, &QAction::triggered, this, [this, id, run = std::move(run)] {
+        if (actsOn(id, m_model.tab()))
+            run();
+    });
     menu->addAction(item);
     m_actions.insert(id, item);
     m_order << id;
@@ -366,9 +397,9 @@ void BenchCommands::refresh()
     const Tab tab = m_model.tab();
     const bool featureTab = tab == Tab::shipping || tab == Tab::envelopes;
     const auto& table = m_model.table();
-    auto set = [this](const QString& id, bool enabled) {
+    auto set = [this, tab](const QString& id, bool enabled) {
         if (QAction* item = m_actions.value(id))
-            item->setEnabled(enabled);
+            item->setEnabled(enabled && actsOn(id, tab));
     };
 
     set(QStringLiteral("file.packingSlips"), table && m_ops.canMakePackingSlips && m_ops.canMakePackingSlips(*table));
@@ -397,8 +428,7 @@ void BenchCommands::refresh()
 
     for (VodudAde::FieldKind kind : VodudAde::EnumCases<VodudAde::FieldKind>::cases)
         set(QStringLiteral("label.add.") + VodudAde::rawValue(kind), bool(m_ops.addField));
-    const bool canTurn = tab == Tab::shipping && m_ops.turnShippingLabel && m_ops.canTurnShippingLabel
-                         && m_ops.canTurnShippingLabel();
+    const bool canTurn = m_ops.turnShippingLabel && m_ops.canTurnShippingLabel && m_ops.canTurnShippingLabel();
     set(QStringLiteral("label.turnLeft"), canTurn);
     set(QStringLiteral("label.turnRight"), canTurn);
     const auto& sheet = m_model.template_().sheet;
@@ -408,8 +438,7 @@ void BenchCommands::refresh()
     set(QStringLiteral("label.nextLine"), bool(m_ops.selectAdjacentField));
     set(QStringLiteral("label.moveUp"), m_ops.moveField && m_ops.canMoveField && m_ops.canMoveField(-1));
     set(QStringLiteral("label.moveDown"), m_ops.moveField && m_ops.canMoveField && m_ops.canMoveField(1));
-    set(QStringLiteral("label.removeLine"),
-        bool(m_ops.removeField) && m_model.selectedField().has_value() && tab == Tab::design);
+    set(QStringLiteral("label.removeLine"), bool(m_ops.removeField) && m_model.selectedField().has_value());
 
     const bool rows = usesSheet();
     const int last = table ? int(table->rows.size()) - 1 : -1;

@@ -2,7 +2,8 @@
 // the user hasn't clicked or tabbed into is left alone by the wheel while
 // its panel scrolls; Tab and Shift+Tab reach every control once, the tab
 // strip and the toolbar included, and the focused one wears the ring; a
-// choice made by keyboard keeps the focus.
+// choice made by keyboard keeps the focus; a tab's commands act only while
+// that tab shows.
 #include "Tagsmith/Kit/KeyboardFocus.h"
 #include "Tagsmith/Kit/WheelGuard.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
@@ -37,6 +38,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace Tagsmith;
@@ -445,6 +447,76 @@ TEST_F(WindowOfEveryTab, AFocusedControlsOwnKeysWinOverTheWindowsShortcuts)
             EXPECT_NE(list->currentIndex(), current) << why << ": the list didn't move";
         }
         QApplication::processEvents();
+    }
+}
+
+// A tab's commands act only while that tab shows. Pressed on any other tab,
+// with the focus on one of its buttons, their keys change nothing out of
+// sight (the design's lines, the row shown, a 4×6 label's turn) and leave
+// no step to undo; the menu offers them only where they act.
+TEST_F(WindowOfEveryTab, ATabsCommandsActOnlyWhileItShows)
+{
+    auto& shipping = static_cast<ShippingModel&>(model->shipping());
+    ASSERT_GE(model->template_().fields.size(), 3);
+    ASSERT_FALSE(shipping.items().isEmpty());
+    ASSERT_EQ(model->table()->rows.size(), 2);
+    struct Command {
+        const char* id;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QList<Tab> shownOn;
+        int previewRow = 0; // a row the command can move from
+    };
+    const QList<Tab> design{Tab::design}, rows{Tab::design, Tab::data}, converter{Tab::shipping};
+    const Command commands[] = {
+        {"label.previousLine", Qt::Key_BracketLeft, Qt::ControlModifier, design},
+        {"label.nextLine", Qt::Key_BracketRight, Qt::ControlModifier, design},
+        {"label.moveUp", Qt::Key_Up, Qt::AltModifier, design},
+        {"label.moveDown", Qt::Key_Down, Qt::AltModifier, design},
+        {"label.removeLine", Qt::Key_Backspace, Qt::ControlModifier, design},
+        {"label.previousRow", Qt::Key_Left, Qt::AltModifier, rows, 1},
+        {"label.nextRow", Qt::Key_Right, Qt::AltModifier, rows, 0},
+        {"label.turnLeft", Qt::Key_L, Qt::ControlModifier, converter},
+        {"label.turnRight", Qt::Key_R, Qt::ControlModifier, converter},
+    };
+    // A button of the tab shown: it takes none of these keys for itself.
+    const auto aButton = [&]() -> QPushButton* {
+        for (QPushButton* button : window->content()->currentTabView()->findChildren<QPushButton*>())
+            if (button->isVisible() && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus))
+                return button;
+        return nullptr;
+    };
+    QUndoStack* undo = window->undoStack();
+    for (const Command& c : commands) {
+        for (const Tab tab : BenchModel::allTabs()) {
+            const std::string why = std::string(c.id) + " on " + BenchModel::rawValue(tab).toStdString();
+            const bool home = c.shownOn.contains(tab);
+            // Everything the command needs: the middle line, a row it can
+            // leave, a label on the converter.
+            model->setSelectedField(model->template_().fields[1].id);
+            model->setPreviewRow(c.previewRow);
+            shipping.setSelected(0);
+            show(tab);
+            QPushButton* button = aButton();
+            ASSERT_NE(button, nullptr) << why;
+            button->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::focusWidget(), button) << why;
+            window->commands()->refresh();
+            EXPECT_EQ(window->commands()->action(c.id)->isEnabled(), home) << why;
+
+            const State before = state();
+            const QList<VodudAde::ShippingItem> labels = shipping.items();
+            const int steps = undo->index();
+            QTest::keyClick(button, c.key, c.modifiers);
+            QApplication::processEvents();
+
+            const bool acted = state() != before || shipping.items() != labels || undo->index() != steps;
+            EXPECT_EQ(acted, home) << why << (home ? ": did nothing on its own tab" : ": acted out of sight")
+                                   << ", undo offers “" << undo->undoText().toStdString() << "”";
+            while (undo->index() > steps)
+                undo->undo();
+        }
     }
 }
 

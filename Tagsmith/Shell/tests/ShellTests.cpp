@@ -333,6 +333,18 @@ TEST_F(MenuFixture, OpenLabelPDFSwitchesToTheConverterFirst)
     EXPECT_EQ(calls.log, QStringList{"chooseShippingFile"});
 }
 
+// A line added from the menu on any tab is added where it is seen.
+TEST_F(MenuFixture, AddToLabelShowsTheDesignTabFirst)
+{
+    for (Tab tab : BenchModel::allTabs()) {
+        model->setTab(tab);
+        calls.log.clear();
+        trigger("label.add.price");
+        EXPECT_EQ(model->tab(), Tab::design) << BenchModel::rawValue(tab).toStdString();
+        EXPECT_EQ(calls.log, QStringList{"addField price"}) << BenchModel::rawValue(tab).toStdString();
+    }
+}
+
 TEST_F(MenuFixture, ShortcutsAvoidTheDesktopsOwn)
 {
     struct Case {
