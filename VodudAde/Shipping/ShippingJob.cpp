@@ -180,7 +180,8 @@ std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas
                                 : QStringLiteral("%1 areas that look like labels weren’t converted: no barcode on them "
                                                  "reads")
                                       .arg(n);
-    return prefix + what + QStringLiteral(". Try another layout under Find the Label, or download the labels again.");
+    return prefix + what +
+           QStringLiteral(". Try another layout under “Where the label is”, or download the labels again.");
 }
 
 // Labels converted that the scan can't stand behind: cut, or not upright.
@@ -240,7 +241,7 @@ std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan)
     if (!scan.strayBarcodePages.isEmpty())
         notes << pagePrefix(scan.strayBarcodePages) +
                      QStringLiteral(": a barcode reads outside every label found, so a label may have been missed. "
-                                    "Try another layout under Find the Label.");
+                                    "Try another layout under “Where the label is”.");
     const int scanned = scan.pageCount, pagesLeft = scan.pagesLeft;
     if (pagesLeft > 0)
         notes << (pagesLeft == 1 ? QStringLiteral("Only the first %1 pages were looked at; page %2 wasn’t. Open it "
@@ -310,7 +311,7 @@ QString noLabelNote(const ShippingDetector::ShippingScan& scan)
     // rather than call the pages blank.
     if (const auto missed = missedNote(scan))
         return *missed;
-    return QStringLiteral("The pages look blank. Try another layout under Find the Label, or download the label "
+    return QStringLiteral("The pages look blank. Try another layout under “Where the label is”, or download the label "
                           "again.");
 }
 

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFormLayout>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineF>
@@ -604,6 +605,44 @@ TEST_F(TabFixture, PanelControlsCallTheModel)
 // note and the printer status, with the scroll bar showing. The first time
 // the scroll bar shows, the check line's second line used to stay hidden
 // (about one run in ten on a busy machine).
+// A note that sends the user to another layout names the picker as the side
+// panel titles it, whichever way the scan came up short.
+TEST_F(TabFixture, NotesNameTheLayoutPickerAsThePanelTitlesIt)
+{
+    QString title;
+    for (QFormLayout* form : panel().findChildren<QFormLayout*>())
+        if (auto* label = qobject_cast<QLabel*>(form->labelForField(panel().layoutPicker())))
+            title = label->text();
+    ASSERT_FALSE(title.isEmpty()) << "the layout picker has no title in the panel";
+
+    using Scan = ShippingDetector::ShippingScan;
+    struct Case {
+        const char* why;
+        std::function<QString(Scan&)> note;
+    };
+    const Case cases[] = {
+        {"blank pages", [](Scan& scan) { return ShippingJob::noLabelNote(scan); }},
+        {"an area where no barcode reads",
+         [](Scan& scan) {
+             scan.unreadAreas << ShippingDetector::PageArea{1, QRectF(0, 0, 300, 400)};
+             return ShippingJob::missedNote(scan).value_or(QString());
+         }},
+        {"a barcode outside every label",
+         [](Scan& scan) {
+             scan.items << ShippingItem{};
+             scan.strayBarcodePages << 1;
+             return ShippingJob::missedNote(scan).value_or(QString());
+         }},
+    };
+    for (const Case& c : cases) {
+        Scan scan;
+        scan.pageCount = 1;
+        const QString note = c.note(scan);
+        EXPECT_TRUE(note.contains(QStringLiteral("Try another layout under “") + title + QStringLiteral("”")))
+            << c.why << ": " << note.toStdString();
+    }
+}
+
 TEST_F(TabFixture, ThePanelShowsEveryTextWholeAtEveryWidth)
 {
     load(LabelPdfs::Case::thinModules);

@@ -121,7 +121,7 @@ TEST(ScanCheck, ItemsInDoubtAreNamedInTheSystemsWords)
     EXPECT_EQ(scan.unreadAreas, (QList<ShippingDetector::PageArea>{{2, QRectF(0, 0, 612, 792)}}));
     EXPECT_EQ(ShippingJob::missedNote(scan).value_or(QString()).toStdString(),
               QStringLiteral("Page 2: an area that looks like a label wasn’t converted: no barcode on it reads. Try "
-                             "another layout under Find the Label, or download the labels again.\n\n"
+                             "another layout under “Where the label is”, or download the labels again.\n\n"
                              "Label 1 may be cut short: ink that goes with its barcode lies outside its box. Drag its "
                              "box around the whole label.\n\n"
                              "Label 2 may not stand upright: its barcode reads turned. Turn it with Turn Left or Turn "
