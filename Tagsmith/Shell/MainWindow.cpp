@@ -152,6 +152,8 @@ MainWindow::~MainWindow()
 {
     for (const auto& sheet : std::as_const(m_sheets))
         delete sheet.data();
+    for (const auto& held : std::as_const(m_held))
+        delete held.data();
 }
 
 // MARK: - Toolbar
@@ -406,6 +408,10 @@ QWidget* MainWindow::topmost() const
 
 void MainWindow::present(QDialog* dialog)
 {
+    if (m_showing) {
+        m_held << dialog;
+        return;
+    }
     dialog->setParent(topmost(), dialog->windowFlags() | Qt::Dialog);
     dialog->setWindowModality(Qt::WindowModal);
     m_stack << dialog;
@@ -446,6 +452,8 @@ void MainWindow::syncSheet(Sheet sheet)
     QPointer<QDialog> open = m_sheets.value(sheet);
     const bool wanted = sheetWanted(sheet);
     if (wanted && !open) {
+        if (m_showing)
+            return; // opens once the messages are told
         QDialog* dialog = makeSheet(sheet);
         dialog->setObjectName(dialog->objectName().isEmpty() ? QStringLiteral("sheet") : dialog->objectName());
         dialog->setWindowModality(Qt::WindowModal);
@@ -518,11 +526,14 @@ void MainWindow::syncMessage()
     if (!message) {
         // Taken back by the model: the alert and those waiting go.
         m_waiting.clear();
+        const bool told = m_showing.has_value();
         m_showing.reset();
         if (QPointer<QMessageBox> open = m_alerts.take(QStringLiteral("message"))) {
             open->disconnect(this);
             open->close();
         }
+        if (told)
+            messagesTold();
         return;
     }
     // Messages wait their turn: one posted while another shows comes after
@@ -558,8 +569,22 @@ void MainWindow::showMessage(const BenchModel::Message& message)
         // The last one told: whatever the model holds has been shown.
         if (m_model.message())
             m_model.setMessage(std::nullopt);
+        messagesTold();
     });
     box->open();
+}
+
+void MainWindow::messagesTold()
+{
+    if (m_showing)
+        return;
+    syncSheets();
+    syncOffer();
+    const QList<QPointer<QDialog>> held = std::exchange(m_held, {});
+    for (const QPointer<QDialog>& dialog : held)
+        // One its tab closed while it waited was hidden before it ever showed.
+        if (dialog && !(dialog->isHidden() && dialog->testAttribute(Qt::WA_WState_ExplicitShowHide)))
+            present(dialog);
 }
 
 void MainWindow::syncProblems()
@@ -634,7 +659,7 @@ void MainWindow::syncOffer()
         open->disconnect(this);
         open->close();
     }
-    if (!offer || m_alerts.value(name) || !m_shown)
+    if (!offer || m_alerts.value(name) || !m_shown || m_showing)
         return;
     QMessageBox* box = presentAlert(name, QStringLiteral("A new shipping label arrived"), offerText(*offer));
     box->setProperty("offer", *offer);

@@ -6,7 +6,10 @@
 //
 // Every sheet and alert follows one model property: setting it presents,
 // closing by any means sets it back. Sheets are window-modal dialogs; an
-// alert always goes above whatever sheet is open.
+// alert always goes above whatever sheet is open. While a message is being
+// told, what the window would open by itself (a sheet, a tab's question,
+// the arrival alert) waits until the messages are told, so that nothing
+// that came after a message covers it.
 #include "Tagsmith/Models/BenchModel.h"
 #include "Tagsmith/Shell/BenchCommands.h"
 
@@ -63,7 +66,8 @@ public:
     // The topmost sheet or alert (the parent of the next alert).
     QWidget* topmost() const;
     // Shows a tab's own sheet or alert, window-modal above whatever is open,
-    // so that later messages still go above it. The caller follows its
+    // so that later messages still go above it; one presented while a
+    // message is told comes after the messages. The caller follows its
     // closing; the window only keeps it in its stack.
     void present(QDialog* dialog);
     QMessageBox* alert(const QString& name) const;
@@ -91,6 +95,8 @@ private:
     QDialog* makeSheet(Sheet sheet);
     void syncMessage();
     void showMessage(const BenchModel::Message& message);
+    // Opens what waited for the messages to be told.
+    void messagesTold();
     void syncProblems();
     void syncDelete();
     void syncTemplateName();
@@ -115,6 +121,8 @@ private:
     // The message the alert shows, and those posted since, in order.
     std::optional<BenchModel::Message> m_showing;
     QList<BenchModel::Message> m_waiting;
+    // Tabs' sheets and alerts presented while a message was told, in order.
+    QList<QPointer<QDialog>> m_held;
     QPointer<QDialog> m_namePrompt;
     QPointer<QDialog> m_importer;
     bool m_shown = false;

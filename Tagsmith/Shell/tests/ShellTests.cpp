@@ -794,6 +794,42 @@ TEST(MainWindowFirstRun, OpensTheGuideUnlessSeen)
     }
 }
 
+// A message the start holds (the settings couldn't be read) is seen: the
+// guide a first run opens comes once it is closed, and a message posted
+// while the guide shows goes above the guide.
+TEST(MainWindowFirstRun, TheGuideNeverCoversAMessage)
+{
+    for (bool messageFirst : {true, false}) {
+        SCOPED_TRACE(messageFirst ? "message before the guide" : "message while the guide shows");
+        ModelFolder folder;
+        auto model = folder.make();
+        Calls calls;
+        {
+            const auto post = [&] {
+                model->post("Your settings couldn’t be read", "They were kept as “Tagsmith.settings.bad”.");
+            };
+            if (messageFirst)
+                post();
+            MainWindow window(*model, recording(calls, *model));
+            window.show();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->showWelcome(); }, 3000));
+            const auto guide = [&] { return window.sheet(MainWindow::Sheet::welcome); };
+            if (!messageFirst) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return guide() && guide()->isVisible(); }, 2000));
+                post();
+            }
+            QMessageBox* box = nullptr;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window.alert("message")) && box->isVisible(); }, 2000));
+            QTest::qWait(100);
+            EXPECT_EQ(window.topmost(), box) << "the message is under something";
+            box->button(QMessageBox::Ok)->click();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return guide() && guide()->isVisible(); }, 2000));
+            EXPECT_EQ(window.topmost(), guide());
+        }
+        model->waitForWrites();
+    }
+}
+
 // ---- The welcome guide
 
 namespace {

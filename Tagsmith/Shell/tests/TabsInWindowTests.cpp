@@ -69,6 +69,58 @@ TEST_F(EnvelopesInWindow, TheWindowPresentsTheTabsSheetsBelowItsMessages)
     EXPECT_FALSE(envelopes->showReturnEditor());
 }
 
+// What a print asks afterwards (mark the envelopes as sent) comes after the
+// messages that print posted first (the job waits in a paused queue): never
+// above them, and not at all when the model took the question back.
+TEST_F(EnvelopesInWindow, AnAskAfterAPrintComesAfterItsMessages)
+{
+    MainWindow window(*model, BenchOperations::of(*model));
+    Tabs::installEnvelopes(window);
+    auto* view = qobject_cast<EnvelopesView*>(window.content()->tabView(BenchModel::Tab::envelopes));
+    ASSERT_TRUE(view);
+    model->setTab(BenchModel::Tab::envelopes);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QList<QUuid> printed;
+    for (const PostalAddress& address : names({"Ann", "Bea", "Cy"}))
+        printed << address.id;
+    struct Case {
+        int messages;
+        bool takenBack;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {2, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.messages << " messages" << (c.takenBack ? ", taken back" : ""));
+        for (int i = 0; i < c.messages; ++i)
+            model->post(QStringLiteral("“3 Envelopes” is waiting to print (%1)").arg(i),
+                        "The queue “Office” is paused: Out of paper.");
+        envelopes->setJustPrinted(printed);
+        if (c.takenBack)
+            envelopes->setJustPrinted(std::nullopt);
+        for (int i = 0; i < c.messages; ++i) {
+            QMessageBox* message = window.alert("message");
+            ASSERT_TRUE(message && message->isVisible()) << "message " << i;
+            EXPECT_EQ(window.topmost(), message) << "message " << i << " is under the question";
+            EXPECT_FALSE(view->markOffer() && view->markOffer()->isVisible()) << "asked before message " << i;
+            message->button(QMessageBox::Ok)->click();
+        }
+        QApplication::processEvents();
+        if (c.takenBack) {
+            for (QMessageBox* box : window.findChildren<QMessageBox*>(QStringLiteral("markAsSent")))
+                EXPECT_FALSE(box->isVisible()) << "a question taken back was asked";
+            EXPECT_FALSE(view->markOffer());
+            continue;
+        }
+        QMessageBox* offer = view->markOffer();
+        ASSERT_TRUE(offer);
+        EXPECT_TRUE(offer->isVisible());
+        EXPECT_EQ(window.topmost(), offer);
+        EXPECT_EQ(offer->text(), EnvelopesView::markTitle(3, envelopes->year()));
+        offer->reject();
+        EXPECT_FALSE(envelopes->justPrinted());
+    }
+}
+
 TEST_F(EnvelopesInWindow, EditDeleteRemovesTheWholeSelectionAsOneStep)
 {
     MainWindow window(*model, BenchOperations::of(*model));
