@@ -25,6 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <cstdio>
+#include <utility>
 
 namespace Tagsmith {
 
@@ -65,6 +66,11 @@ TagsmithApp::TagsmithApp(BenchModel& model, QObject* parent)
     , m_model(model)
 {
     m_model.setPanels(ExportPanels::dialogs());
+    // No signal tells that the last modal panel closed; a look four times a
+    // second, only while a file waits, is soon enough.
+    m_handedWait = new QTimer(this);
+    m_handedWait->setInterval(250);
+    connect(m_handedWait, &QTimer::timeout, this, &TagsmithApp::openHanded);
 }
 
 bool TagsmithApp::listen()
@@ -97,8 +103,10 @@ bool TagsmithApp::listen()
                 socket->write("ok\n");
                 socket->flush();
                 bringForward();
-                if (!path.isEmpty())
-                    openFiles({path});
+                if (!path.isEmpty()) {
+                    m_handed = path;
+                    openHanded();
+                }
             });
         }
     });
@@ -112,13 +120,38 @@ void TagsmithApp::openFiles(const QStringList& paths)
     m_model.open(paths.first());
 }
 
+void TagsmithApp::openHanded()
+{
+    // A file opened under a modal panel (the print panel, "Sending…", a
+    // sheet) would change what that panel is about while it can't be seen
+    // to: it waits until the panel closes.
+    if (!m_handed.isEmpty() && QApplication::activeModalWidget()) {
+        if (!m_handedWait->isActive())
+            m_handedWait->start();
+        return;
+    }
+    m_handedWait->stop();
+    if (!m_handed.isEmpty())
+        openFiles({std::exchange(m_handed, QString())});
+}
+
 void TagsmithApp::bringForward()
 {
     if (!m_window)
         return;
     if (m_window->isMinimized())
         m_window->showNormal();
+    // A modal panel stays above the window it blocks: raised after the
+    // window and made active, so it is never hidden while the window
+    // ignores input. A panel of its own (no parent) is not kept above the
+    // window by the window manager, so it is raised last.
+    QWidget* panel = QApplication::activeModalWidget();
     m_window->raise();
+    if (panel && panel->window() != m_window) {
+        panel->window()->raise();
+        panel->window()->activateWindow();
+        return;
+    }
     m_window->activateWindow();
 }
 

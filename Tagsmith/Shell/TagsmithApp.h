@@ -1,8 +1,8 @@
 #pragma once
 // The program: one process per user (a second launch hands its file to the
-// first and ends), the one editor model made before any window, the one
-// main window, files given on the command line, and clearing text focus
-// shortly after launch.
+// first and ends; while a modal panel is open the file waits for it), the
+// one editor model made before any window, the one main window, files given
+// on the command line, and clearing text focus shortly after launch.
 #include "Tagsmith/Shell/MainWindow.h"
 
 #include <QObject>
@@ -10,6 +10,7 @@
 #include <QString>
 
 class QLocalServer;
+class QTimer;
 
 namespace Tagsmith {
 
@@ -46,10 +47,15 @@ public:
 
 private:
     void bringForward();
+    // Opens the file a later launch handed over, once no modal panel is open.
+    void openHanded();
 
     BenchModel& m_model;
     QPointer<MainWindow> m_window;
     QLocalServer* m_server = nullptr;
+    // The newest file handed over while a modal panel was open.
+    QString m_handed;
+    QTimer* m_handedWait = nullptr;
 };
 
 } // namespace Tagsmith

@@ -29,6 +29,7 @@
 #include <QPdfWriter>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
@@ -963,6 +964,69 @@ TEST(TagsmithApp, ASecondLaunchHandsItsFileToTheFirst)
     Tagsmith::TagsmithApp second(*model);
     EXPECT_FALSE(second.listen()); // the first still listens
     ASSERT_TRUE(waitForImport(*model));
+    model->waitForWrites();
+    qunsetenv("TAGSMITH_INSTANCE");
+}
+
+// A file handed over while a modal panel is open (the print panel, the
+// "Sending…" panel) waits until the panel closes; the panel stays shown and
+// active, never covered by the window it blocks.
+TEST(TagsmithApp, AFileHandedOverWaitsForAnOpenPanel)
+{
+    qputenv("TAGSMITH_INSTANCE", QUuid::createUuid().toString(QUuid::Id128).toUtf8());
+    ModelFolder folder;
+    folder.settings->setValue("welcomeSeen", true);
+    auto model = folder.make();
+    {
+        Tagsmith::TagsmithApp first(*model);
+        ASSERT_TRUE(first.listen());
+        first.showWindow();
+        MainWindow* window = first.window();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        folder.write("handed.csv", "Name\nTea\n");
+        struct Case {
+            const char* why;
+            std::function<QDialog*(QWidget* window)> open;
+        };
+        const Case cases[] = {
+            {"a panel of its own that blocks every window",
+             [](QWidget*) {
+                 auto* panel = new QProgressDialog(QStringLiteral("Sending “Tea” to the printer…"), "Cancel", 0, 0);
+                 panel->setWindowModality(Qt::ApplicationModal);
+                 panel->show();
+                 return panel;
+             }},
+            {"a panel of the window",
+             [](QWidget* window) {
+                 auto* panel = new QDialog(window);
+                 panel->setWindowModality(Qt::WindowModal);
+                 panel->open();
+                 return panel;
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.why);
+            model->setTable(std::nullopt);
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            std::unique_ptr<QDialog> panel(c.open(window));
+            panel->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(panel.get()));
+
+            EXPECT_TRUE(Tagsmith::TagsmithApp::handOff(folder.path("handed.csv"), 300));
+            QTest::qWait(600);
+            EXPECT_TRUE(panel->isVisible());
+            EXPECT_EQ(QApplication::activeWindow(), panel.get()) << "the window went above the panel";
+            EXPECT_FALSE(model->table().has_value()) << "opened under the panel";
+
+            panel->close();
+            panel.reset();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return model->table().has_value(); }, 10000)) << "never opened";
+            EXPECT_EQ(model->table()->sourceName, "handed.csv");
+            ASSERT_TRUE(waitForImport(*model));
+        }
+        window->close();
+    }
     model->waitForWrites();
     qunsetenv("TAGSMITH_INSTANCE");
 }
