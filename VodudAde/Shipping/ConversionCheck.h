@@ -19,7 +19,7 @@ struct ConversionCheck {
                           // quarter of the label either way: a speck
     // The label page as it prints, read whole, for judging the pages
     // together (PrintedCheck); none when no page was drawn to look at.
-    std::optional<PrintedCheck::Printed> printed;
+    std::optional<PrintedCheck::Printed> printed = std::nullopt;
 
     bool operator==(const ConversionCheck&) const = default;
 

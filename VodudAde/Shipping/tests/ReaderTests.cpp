@@ -237,9 +237,7 @@ TEST(ConversionCheck, SummaryWording)
          "1 barcode that reads on the PDF doesn’t read after converting: ABCDEFGHIJKLMNOPQRSTUV…", false},
     };
     for (const Case& c : cases) {
-        ConversionCheck check;
-        check.before = c.before;
-        check.after = c.after;
+        const ConversionCheck check{c.before, c.after};
         EXPECT_EQ(check.summary(), QString::fromUtf8(c.summary));
         EXPECT_EQ(check.isOK(), c.ok) << c.summary;
     }
