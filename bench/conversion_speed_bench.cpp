@@ -4,8 +4,8 @@
 // sideways labels as one 300 dpi grey picture (a scan, a marketplace's
 // sheet), and Letter pages with one label each drawn as vectors. Each goes
 // through the PDF worker as the window and tagsmith-ship take it: opened,
-// scanned, every label checked at 203 dpi, its pages' findings read and the
-// converted PDF made. The worker's processor time is read from /proc as it
+// scanned, every label checked at 203 dpi and the label pages judged together
+// as they print, its pages' findings read and the converted PDF made. The worker's processor time is read from /proc as it
 // runs, and added to this process's own.
 //
 // Counters: cpu_ms, the conversion's processor time; pdftoppm_ms, the
@@ -107,8 +107,13 @@ int convert(WorkerPDF& pdf)
     const auto scan = pdf.scan(ShippingPreset::automatic, {});
     if (!scan || !*scan)
         return 0;
-    for (const ShippingItem& item : (*scan)->items)
-        benchmark::DoNotOptimize(pdf.check(item.page, item.crop, item.turn, {288, 432}, 203));
+    // Each label's check, then the label pages judged together as they print.
+    QList<std::optional<ConversionCheck>> checks;
+    for (const ShippingItem& item : (*scan)->items) {
+        const auto check = pdf.check(item.page, item.crop, item.turn, {288, 432}, 203);
+        checks << (check ? std::optional(*check) : std::nullopt);
+    }
+    benchmark::DoNotOptimize(ShippingJob::checkWarnings(checks));
     const auto job = pdf.jobFindings((*scan)->items, {});
     if (!job)
         return 0;
@@ -163,12 +168,15 @@ void BM_ConvertVectorLetterPage(benchmark::State& state)
 }
 
 // Ten such pages, each with a label and its order summary: the opening and
-// the worker's first steps shared among them.
+// the worker's first steps shared among them. Counters per_page_ms and
+// pdftoppm_per_page_ms divide by the pages.
 void BM_ConvertTenVectorLetterPages(benchmark::State& state)
 {
     static const QByteArray data =
         ShippingSamples::pdf(QList<ShippingSamples::Layout>(10, ShippingSamples::Layout::topHalf)).data;
     measure(state, data);
+    state.counters["per_page_ms"] = state.counters["cpu_ms"].value / 10;
+    state.counters["pdftoppm_per_page_ms"] = state.counters["pdftoppm_ms"].value / 10;
 }
 
 } // namespace

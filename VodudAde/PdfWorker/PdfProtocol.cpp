@@ -516,10 +516,49 @@ QCborValue encode(const ConversionCheck& check)
         list.sort();
         return encode(list);
     };
-    return QCborMap{{QStringLiteral("before"), sorted(check.before)},
-                    {QStringLiteral("after"), sorted(check.after)},
-                    {QStringLiteral("shrunk"), check.shrunk}};
+    QCborMap map{{QStringLiteral("before"), sorted(check.before)},
+                 {QStringLiteral("after"), sorted(check.after)},
+                 {QStringLiteral("shrunk"), check.shrunk}};
+    if (check.printed) {
+        QCborArray barcodes;
+        for (const FoundBarcode& barcode : check.printed->barcodes)
+            barcodes << QCborArray{barcode.payload, barcode.symbology, encode(barcode.box), barcode.degrees,
+                                   barcode.isLinear};
+        map[QStringLiteral("printed")] =
+            QCborMap{{QStringLiteral("barcodes"), barcodes},
+                     {QStringLiteral("crossed"), check.printed->crossed},
+                     {QStringLiteral("crop"), encode(QRectF(QPointF(0, 0), check.printed->crop))},
+                     {QStringLiteral("scale"), check.printed->scale}};
+    }
+    return map;
 }
+
+namespace {
+
+std::optional<PrintedCheck::Printed> printedFrom(const QCborValue& value)
+{
+    const QCborMap map = value.toMap();
+    const QCborValue crossed = map.value(QStringLiteral("crossed"));
+    const auto crop = rectFrom(map.value(QStringLiteral("crop")));
+    const auto scale = number(map.value(QStringLiteral("scale")));
+    const QCborValue barcodes = map.value(QStringLiteral("barcodes"));
+    if (!value.isMap() || !crossed.isBool() || !crop || !scale || !barcodes.isArray())
+        return std::nullopt;
+    PrintedCheck::Printed printed{{}, {}, crossed.toBool(), crop->size(), *scale};
+    for (const QCborValue& item : barcodes.toArray()) {
+        const QCborArray fields = item.toArray();
+        const auto box = rectFrom(fields.at(2));
+        const auto degrees = number(fields.at(3));
+        if (!item.isArray() || fields.size() != 5 || !fields.at(0).isString() || !fields.at(1).isString() || !box ||
+            !degrees || !fields.at(4).isBool())
+            return std::nullopt;
+        printed.barcodes << FoundBarcode{fields.at(0).toString(), fields.at(1).toString(), *box, *degrees,
+                                         fields.at(4).toBool()};
+    }
+    return printed;
+}
+
+} // namespace
 
 std::optional<ConversionCheck> checkFrom(const QCborValue& value)
 {
@@ -529,8 +568,18 @@ std::optional<ConversionCheck> checkFrom(const QCborValue& value)
     const QCborValue shrunk = map.value(QStringLiteral("shrunk"));
     if (!before || !after || !shrunk.isBool())
         return std::nullopt;
-    return ConversionCheck{QSet<QString>(before->begin(), before->end()), QSet<QString>(after->begin(), after->end()),
-                           shrunk.toBool()};
+    ConversionCheck check;
+    check.before = QSet<QString>(before->begin(), before->end());
+    check.after = QSet<QString>(after->begin(), after->end());
+    check.shrunk = shrunk.toBool();
+    if (map.contains(QStringLiteral("printed"))) {
+        check.printed = printedFrom(map.value(QStringLiteral("printed")));
+        if (!check.printed)
+            return std::nullopt;
+        // What the crop holds on the source is what it read there.
+        check.printed->source = check.before;
+    }
+    return check;
 }
 
 } // namespace VodudAde::PdfProtocol

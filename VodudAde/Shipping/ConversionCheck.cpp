@@ -76,10 +76,25 @@ bool shrunkToASpeck(const QImage& label, double dpi)
     return 4 * drawing->rect.width() < w && 4 * drawing->rect.height() < h;
 }
 
-// The label's payloads against the crop's, read into `check.after`.
-ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label, double dpi)
+// The label's payloads against the crop's, read into `check.after`, and the
+// label page looked at whole.
+ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& label, double dpi,
+                          const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& size)
 {
     check.shrunk = label && shrunkToASpeck(*label, dpi);
+    if (label) {
+        check.printed = PrintedCheck::look(page, crop, turn, size, *label);
+        check.printed->source = check.before;
+        // The whole page's reading holds every payload a quicker search
+        // could stop at.
+        QSet<QString> read;
+        for (const FoundBarcode& barcode : check.printed->barcodes)
+            read.insert(barcode.payload);
+        if (!check.before.isEmpty() && read.contains(check.before)) {
+            check.after = std::move(read);
+            return check;
+        }
+    }
     // A label whose barcodes all read at a glance has lost none: the thorough
     // search, which would only look for more, is left out.
     if (label) {
@@ -118,16 +133,20 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
             if (!read.payloads) {
                 const auto label = drawn.get();
                 check.shrunk = label && shrunkToASpeck(*label, printDPI);
+                if (label)
+                    check.printed = PrintedCheck::look(page, crop, turn, size, std::nullopt);
                 return check;
             }
             check.before = *read.payloads;
-            return readLabel(std::move(check), drawn.get(), printDPI);
+            return readLabel(std::move(check), drawn.get(), printDPI, page, crop, turn, size);
         }
     }
     if (!glanceShowsSymbols(page, crop)) {
         // Nothing to read on the PDF: the label is still looked at for size.
         const auto label = drawn.valid() ? drawn.get() : draw();
         check.shrunk = label && shrunkToASpeck(*label, printDPI);
+        if (label)
+            check.printed = PrintedCheck::look(page, crop, turn, size, std::nullopt);
         return check;
     }
     const auto source = ShippingRenderer::cropImage(page, crop, sourceDPI);
@@ -136,7 +155,7 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     if (!drawn.valid())
         drawn = alongside(draw);
     check.before = BarcodeReader::payloads(source, BarcodeReader::Search::quickStart);
-    return readLabel(std::move(check), drawn.get(), printDPI);
+    return readLabel(std::move(check), drawn.get(), printDPI, page, crop, turn, size);
 }
 
 void ConversionCheck::readAhead(const ShippingSourcePage& page, const QRectF& crop)

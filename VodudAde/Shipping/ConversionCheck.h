@@ -1,6 +1,7 @@
 #pragma once
 // Proof that a converted label still scans: the payloads read on the source
 // crop against those read on the label as the printer will get it.
+#include "Shipping/PrintedCheck.h"
 #include "Shipping/ShippingSource.h"
 
 #include <QSet>
@@ -16,6 +17,9 @@ struct ConversionCheck {
                           // the others
     bool shrunk = false;  // the converted label's drawing spans less than a
                           // quarter of the label either way: a speck
+    // The label page as it prints, read whole, for judging the pages
+    // together (PrintedCheck); none when no page was drawn to look at.
+    std::optional<PrintedCheck::Printed> printed = std::nullopt;
 
     bool operator==(const ConversionCheck&) const = default;
 

@@ -281,6 +281,18 @@ QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
         lines << labels(unread) +
                      QStringLiteral(": no barcode could be read on the PDF, so whether the label scans couldn’t be "
                                     "checked. Look at it before you use it.");
+    // The label pages as they print, judged together. What the lines above
+    // or the lost barcodes' message already say isn't said again.
+    QList<std::optional<PrintedCheck::Printed>> printed;
+    for (const std::optional<ConversionCheck>& check : checks)
+        printed << (check ? check->printed : std::nullopt);
+    QList<PrintedCheck::Finding> findings = PrintedCheck::judge(printed);
+    findings.removeIf([&](const PrintedCheck::Finding& finding) {
+        const ConversionCheck& check = *checks[finding.label];
+        return (finding.fault == PrintedCheck::Fault::turned && !check.isOK()) ||
+               (finding.fault == PrintedCheck::Fault::more && check.shrunk);
+    });
+    lines << PrintedCheck::notes(findings);
     return lines;
 }
 

@@ -117,8 +117,9 @@ QString noLabelNote(const ShippingDetector::ShippingScan& scan);
 QStringList warnings(const PDFFindings& findings, bool textLost);
 // What the labels' barcode checks leave in doubt, also confirmed before
 // printing or saving: labels (counted from 1 in the order given) shrunk to a
-// speck, and labels whose barcode couldn't be read on the PDF to check. A
-// label not checked (none) is left out.
+// speck, labels whose barcode couldn't be read on the PDF to check, and what
+// the label pages show as they print, judged together (PrintedCheck). A label
+// not checked (none) is left out.
 QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks);
 // Labels whose barcode reads on the PDF but not once converted at the
 // printer's sharpness: "A barcode may not scan", or "Barcodes on 3 labels

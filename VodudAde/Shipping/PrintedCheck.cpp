@@ -1,0 +1,299 @@
+#include "Shipping/PrintedCheck.h"
+
+#include "Output/PDFFindings.h"
+#include "Shipping/LabelFit.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace VodudAde::PrintedCheck {
+
+namespace {
+
+// The source page is looked at coarsely: a point's hairline still covers a
+// pixel, and a page of labels draws in a few milliseconds.
+constexpr double edgeDPI = 100;
+// Ink is looked for this far each side of an edge: a letter or a frame the
+// edge runs through shows on both sides, paper between a label and the
+// next leaves one side white.
+constexpr double edgeReach = 3; // points
+// Anti-aliased grey counts as ink from here: a hairline drawn across two
+// pixels rows is still ink in each.
+constexpr int inkBelow = 192;
+// A barcode tilted further than this from level doesn't read as upright: a
+// label is turned by quarter turns, so an upright one stays close to level.
+constexpr double uprightWithin = 30; // degrees
+
+bool fitsInside(const QSizeF& size, const QSizeF& box)
+{
+    return (size.width() <= box.width() && size.height() <= box.height()) ||
+           (size.height() <= box.width() && size.width() <= box.height());
+}
+
+// Counts the pixel rows (along a vertical edge) or columns (along a level
+// one) that show ink on the edge itself and on both sides of it.
+struct EdgeLook {
+    const QImage& grey;
+    bool dark(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= grey.width() || y >= grey.height())
+            return false;
+        return grey.constScanLine(y)[x] < inkBelow;
+    }
+    // Ink in pixels [from, to] of a row (vertical edge) or a column.
+    bool anyDark(bool vertical, int line, int from, int to) const
+    {
+        if (from > to)
+            std::swap(from, to);
+        for (int i = from; i <= to; ++i) {
+            if (vertical ? dark(i, line) : dark(line, i))
+                return true;
+        }
+        return false;
+    }
+    int crossings(bool vertical, int edge, int first, int last, int reach) const
+    {
+        int count = 0;
+        for (int line = first; line <= last; ++line) {
+            if (anyDark(vertical, line, edge - 1, edge + 1) && anyDark(vertical, line, edge - reach, edge - 2) &&
+                anyDark(vertical, line, edge + 2, edge + reach))
+                ++count;
+        }
+        return count;
+    }
+};
+
+} // namespace
+
+bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
+{
+    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
+    const QRectF seen = crop.adjusted(-edgeReach - 1, -edgeReach - 1, edgeReach + 1, edgeReach + 1) & whole;
+    if (seen.isEmpty())
+        return false;
+    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return false;
+    const QImage grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const auto column = [&](double x) { return int(std::floor((x - seen.left()) * sx)); };
+    // Rows run down from the top of what was drawn; page points run up.
+    const auto row = [&](double y) { return int(std::floor((seen.bottom() - y) * sy)); };
+    const int reach = std::max(3, int(std::lround(edgeReach * sx)));
+    const EdgeLook look{grey};
+    const int top = row(crop.bottom()), bottom = row(crop.top()) - 1;
+    const int left = column(crop.left()), right = column(crop.right()) - 1;
+    // A side at the page's edge has nothing beyond it.
+    const int enough = 2;
+    if (crop.left() > whole.left() + 1 && look.crossings(true, left, top, bottom, reach) >= enough)
+        return true;
+    if (crop.right() < whole.right() - 1 && look.crossings(true, right, top, bottom, reach) >= enough)
+        return true;
+    if (crop.bottom() < whole.bottom() - 1 && look.crossings(false, top, left, right, reach) >= enough)
+        return true;
+    return crop.top() > whole.top() + 1 && look.crossings(false, bottom, left, right, reach) >= enough;
+}
+
+Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+             const std::optional<QImage>& printed)
+{
+    Printed result;
+    if (printed)
+        result.barcodes = BarcodeReader::read(*printed);
+    result.crossed = inkCrossesEdge(page, crop);
+    result.crop = crop.size();
+    result.scale = LabelFit::scale(crop, turn, label);
+    return result;
+}
+
+namespace {
+
+bool isTracking(const FoundBarcode& barcode)
+{
+    return barcode.isLinear && barcode.payload.size() >= trackingLength;
+}
+
+// A payload read on the source, kind unknown, that can be a tracking number:
+// long enough, letters and digits only (a 2D code's text is an address or a
+// record, with spaces and marks).
+bool looksLikeANumber(const QString& payload)
+{
+    return payload.size() >= trackingLength &&
+           std::all_of(payload.begin(), payload.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+}
+
+// How many labels' tracking numbers one page's linear codes are: codes of
+// one kind and length with different numbers are labels alike, as on a
+// sheet; codes of other kinds are one label's several codes.
+// What was read on the source crop carries no kind: there, numbers of one
+// length are taken as alike.
+int labelsOf(const QList<FoundBarcode>& barcodes, const QSet<QString>& source)
+{
+    QHash<QString, QSet<QString>> kinds, lengths;
+    for (const FoundBarcode& barcode : barcodes) {
+        if (isTracking(barcode))
+            kinds[barcode.symbology + u'/' + QString::number(barcode.payload.size())].insert(barcode.payload);
+    }
+    for (const QString& payload : source) {
+        if (looksLikeANumber(payload))
+            lengths[QString::number(payload.size())].insert(payload);
+    }
+    int most = 0;
+    for (const QSet<QString>& numbers : std::as_const(kinds))
+        most = std::max(most, int(numbers.size()));
+    for (const QSet<QString>& numbers : std::as_const(lengths))
+        most = std::max(most, int(numbers.size()));
+    return most;
+}
+
+// The page's main barcode: its longest linear one, the widest of equals.
+const FoundBarcode* mainBarcode(const QList<FoundBarcode>& barcodes)
+{
+    const FoundBarcode* main = nullptr;
+    for (const FoundBarcode& barcode : barcodes) {
+        if (!barcode.isLinear)
+            continue;
+        if (!main || barcode.payload.size() > main->payload.size() ||
+            (barcode.payload.size() == main->payload.size() &&
+             barcode.box.width() * barcode.box.height() > main->box.width() * main->box.height()))
+            main = &barcode;
+    }
+    return main;
+}
+
+bool fitsALabel(const QSizeF& crop)
+{
+    return fitsInside(crop, largestLabel) || fitsInside(crop, largestStrip);
+}
+
+} // namespace
+
+QList<Finding> judge(const QList<std::optional<Printed>>& pages)
+{
+    // Every tracking number read as a linear code on any page.
+    QSet<QString> known;
+    for (const auto& page : pages) {
+        if (!page)
+            continue;
+        for (const FoundBarcode& barcode : page->barcodes) {
+            if (isTracking(barcode))
+                known.insert(barcode.payload);
+        }
+        for (const QString& payload : page->source) {
+            if (looksLikeANumber(payload))
+                known.insert(payload);
+        }
+    }
+    QList<Finding> findings;
+    // Which pages print each number, in page order.
+    QMap<QString, QList<int>> printedOn;
+    for (int i = 0; i < pages.size(); ++i) {
+        if (!pages[i])
+            continue;
+        const Printed& page = *pages[i];
+        QSet<QString> numbers;
+        for (const FoundBarcode& barcode : page.barcodes) {
+            if (isTracking(barcode))
+                numbers.insert(barcode.payload);
+        }
+        for (const QString& payload : page.source) {
+            if (looksLikeANumber(payload))
+                numbers.insert(payload);
+        }
+        // A 2D code that carries a number no linear code of this page reads
+        // is another label's, its own linear code perhaps unread here.
+        QSet<QString> carried;
+        for (const FoundBarcode& barcode : page.barcodes) {
+            if (barcode.isLinear)
+                continue;
+            for (const QString& number : std::as_const(known)) {
+                if (!numbers.contains(number) && barcode.payload.contains(number))
+                    carried.insert(number);
+            }
+        }
+        for (const QString& number : numbers + carried)
+            printedOn[number] << i;
+        const int labels = labelsOf(page.barcodes, page.source) + int(carried.size());
+        if (labels > 1)
+            findings << Finding{i, Fault::labels, labels};
+        if (const FoundBarcode* main = mainBarcode(page.barcodes); main && std::abs(main->degrees) > uprightWithin)
+            findings << Finding{i, Fault::turned, 0};
+        if (page.crossed)
+            findings << Finding{i, Fault::cut, 0};
+        if (labels <= 1 && !fitsALabel(page.crop))
+            findings << Finding{i, Fault::more, int(std::lround(100 * page.scale))};
+    }
+    // Each pair of pages that print one number, named once.
+    QSet<std::pair<int, int>> pairs;
+    for (const QList<int>& on : std::as_const(printedOn)) {
+        for (int k = 1; k < on.size(); ++k) {
+            if (on[k] != on[0] && !pairs.contains({on[0], on[k]})) {
+                pairs.insert({on[0], on[k]});
+                findings << Finding{on[k], Fault::twice, on[0]};
+            }
+        }
+    }
+    std::stable_sort(findings.begin(), findings.end(),
+                     [](const Finding& a, const Finding& b) { return a.fault < b.fault; });
+    return findings;
+}
+
+QStringList notes(const QList<Finding>& findings)
+{
+    QHash<Fault, QList<int>> by;
+    for (const Finding& finding : findings)
+        by[finding.fault] << finding.label + 1;
+    const auto one = [&](Fault fault) { return by.value(fault).size() == 1; };
+    const auto list = [&](Fault fault) { return PDFFindings::list(by.value(fault)); };
+    QStringList lines;
+    for (const Finding& finding : findings) {
+        if (finding.fault != Fault::labels || !one(Fault::labels))
+            continue;
+        lines << QStringLiteral("Label %1 holds %2 labels: their tracking barcodes would print together on one page. "
+                                "Drag its box around one label.")
+                     .arg(finding.label + 1)
+                     .arg(finding.count);
+    }
+    if (by.value(Fault::labels).size() > 1)
+        lines << QStringLiteral("Labels %1 each hold several labels: their tracking barcodes would print together. "
+                                "Drag each box around one label.")
+                     .arg(list(Fault::labels));
+    for (const Finding& finding : findings) {
+        if (finding.fault == Fault::twice)
+            lines << QStringLiteral("Labels %1 and %2 print the same tracking number: one label is printed twice, "
+                                    "perhaps split between them. Drag one box around the whole label.")
+                         .arg(finding.count + 1)
+                         .arg(finding.label + 1);
+    }
+    if (!by.value(Fault::turned).isEmpty())
+        lines << (one(Fault::turned)
+                      ? QStringLiteral("Label %1 doesn’t print upright: its barcode reads turned. Turn it with Turn "
+                                       "Left or Turn Right.")
+                      : QStringLiteral("Labels %1 don’t print upright: their barcodes read turned. Turn each with "
+                                       "Turn Left or Turn Right."))
+                     .arg(list(Fault::turned));
+    if (!by.value(Fault::cut).isEmpty())
+        lines << (one(Fault::cut) ? QStringLiteral("Label %1 may be cut short: ink runs across the edge of its box. "
+                                                   "Drag its box around the whole label, and no further.")
+                                  : QStringLiteral("Labels %1 may be cut short: ink runs across the edges of their "
+                                                   "boxes. Drag each box around the whole label, and no further."))
+                     .arg(list(Fault::cut));
+    for (const Finding& finding : findings) {
+        if (finding.fault != Fault::more || !one(Fault::more))
+            continue;
+        lines << QStringLiteral("Label %1 holds more than the label: its box is larger than any shipping label, so "
+                                "the label prints at %2% of its size. Drag its box around the label alone.")
+                     .arg(finding.label + 1)
+                     .arg(QLocale().toString(finding.count));
+    }
+    if (by.value(Fault::more).size() > 1)
+        lines << QStringLiteral("Labels %1 hold more than the label: their boxes are larger than any shipping label, "
+                                "so the labels print shrunk. Drag each box around the label alone.")
+                     .arg(list(Fault::more));
+    return lines;
+}
+
+} // namespace VodudAde::PrintedCheck

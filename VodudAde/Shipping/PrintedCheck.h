@@ -1,0 +1,72 @@
+#pragma once
+// A check of the converter's result as it will print, apart from everything
+// that found the labels: each label page is drawn at the printer's sharpness
+// and read whole, and its crop's edges are looked at on the source page. The
+// label pages are then judged together: one page holding several labels, one
+// tracking number on two pages, a label not upright, a crop's edge running
+// through ink, a crop larger than any label. Its only inputs are the source
+// pages, the label pages and the barcode reader.
+#include "Shipping/BarcodeReader.h"
+#include "Shipping/ShippingSource.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QStringList>
+#include <optional>
+
+namespace VodudAde::PrintedCheck {
+
+// What one label page shows as it will print.
+struct Printed {
+    // Every barcode read on the page drawn at the printer's sharpness, with
+    // boxes and angles as the page prints.
+    QList<FoundBarcode> barcodes;
+    // What the crop holds on the source page, read there: a page holds its
+    // labels' numbers even where they print too small to read.
+    QSet<QString> source;
+    // Whether ink on the source page runs across the crop's edge.
+    bool crossed = false;
+    // The crop's size in points, and the share of it the page prints at.
+    QSizeF crop;
+    double scale = 1;
+
+    bool operator==(const Printed&) const = default;
+};
+
+// The largest shipping label, either way round: 4 × 6 in with a quarter
+// inch of paper round it, and a strip of 2.25 × 7 in likewise. A crop past
+// both holds more than a label, whatever the page it prints on.
+inline constexpr QSizeF largestLabel{324, 468}, largestStrip{180, 522};
+// A tracking number is at least this long: shorter linear codes on a label
+// are routing and postal codes, which repeat from label to label.
+inline constexpr int trackingLength = 10;
+
+// Looks at one label page: `printed` is the page as the printer gets it (the
+// crop fitted into the label at the printer's sharpness, no antialiasing),
+// none when a look at the source showed nothing a barcode could be; `page`,
+// `crop` and `turn` are where it comes from.
+Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+             const std::optional<QImage>& printed);
+// Whether ink on the page runs across the crop's edge (not merely up to it).
+bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
+
+// What can be wrong with a label page.
+enum class Fault { labels, twice, turned, cut, more };
+struct Finding {
+    int label = 0; // position among the label pages, from 0
+    Fault fault = Fault::labels;
+    int count = 0;  // labels: how many the page holds; twice: the other page; more: the printed share in percent
+    bool operator==(const Finding&) const = default;
+};
+
+// The label pages judged together, in page order; a page not looked at
+// (none) takes part in nothing.
+QList<Finding> judge(const QList<std::optional<Printed>>& pages);
+
+// One sentence for each kind of fault, labels counted from 1.
+QStringList notes(const QList<Finding>& findings);
+
+} // namespace VodudAde::PrintedCheck

@@ -1,0 +1,166 @@
+// The check of a conversion as it will print, given wrong results on
+// purpose: crops grown, cut, split, merged and turned on generated labels
+// are each named, and right results (sheets, packing slips, every generated
+// layout) raise nothing.
+#include "Shipping/ConversionCheck.h"
+#include "Shipping/PrintedCheck.h"
+#include "Shipping/ShippingJob.h"
+#include "TestSupport/Shipping/SheetGenerator.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace VodudAde;
+using PrintedCheck::Fault;
+using PrintedCheck::Finding;
+using SheetGenerator::Placed;
+
+namespace {
+
+// One output label page: a crop of a source page and its turn.
+struct Crop {
+    int page = 0;
+    QRectF rect;
+    QuarterTurn turn = QuarterTurn::none;
+};
+
+// Every label page checked at the default printer's sharpness, as the
+// converter checks them, in order.
+QList<std::optional<ConversionCheck>> checked(const QByteArray& pdf, const QList<Crop>& crops,
+                                              std::int64_t dpi = 203)
+{
+    QList<std::optional<ConversionCheck>> checks;
+    const auto source = ShippingSource::open(pdf);
+    if (!source)
+        return checks;
+    for (const Crop& crop : crops) {
+        const auto page = (*source)->page(crop.page + 1);
+        checks << (page ? std::optional(ConversionCheck::run(*page, crop.rect, crop.turn, {288, 432}, dpi))
+                        : std::nullopt);
+    }
+    return checks;
+}
+
+QList<Finding> judged(const QList<std::optional<ConversionCheck>>& checks)
+{
+    QList<std::optional<PrintedCheck::Printed>> printed;
+    for (const auto& check : checks)
+        printed << (check ? check->printed : std::nullopt);
+    return PrintedCheck::judge(printed);
+}
+
+std::string described(const QList<Finding>& findings)
+{
+    QStringList words;
+    for (const Finding& f : findings)
+        words << QStringLiteral("%1:%2/%3").arg(f.label).arg(int(f.fault)).arg(f.count);
+    return words.join(u' ').toStdString();
+}
+
+QRectF around(const QRectF& label)
+{
+    return label.adjusted(-4, -4, 4, 4);
+}
+
+} // namespace
+
+TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
+{
+    using SheetGenerator::Design;
+    using SheetGenerator::Size;
+    // Page 1: two framed 4 × 4 labels 14 pt apart, alike as on a sheet.
+    // Page 2: a framed 4 × 6 label with a receipt 18 pt to its right.
+    // Page 3: a frameless 4 × 6 label with a QR code beside its barcode.
+    // Page 4: two strip labels 10 pt apart.
+    const QRectF left(14, 420, 288, 288), right(316, 420, 288, 288), tall(24, 300, 288, 432),
+        receipt(330, 400, 250, 260), bare(60, 300, 288, 432), strip1(100, 200, 162, 504), strip2(272, 200, 162, 504);
+    Design square;
+    square.size = Size::fourByFour;
+    Design sixBare;
+    sixBare.frame = false;
+    sixBare.code2D = SheetGenerator::Code2D::qr;
+    Design strip;
+    strip.size = Size::strip;
+    const auto page = [](const QList<Placed>& labels, const QList<QRectF>& slips = {}) {
+        SheetGenerator::Page made;
+        made.labels = labels;
+        made.slips = slips;
+        return made;
+    };
+    SheetGenerator::Plan plan;
+    plan.pages = {page({Placed{square, left, QuarterTurn::none, 1}, Placed{square, right, QuarterTurn::none, 2}}),
+                  page({Placed{{}, tall, QuarterTurn::none, 3}}, {receipt}),
+                  page({Placed{sixBare, bare, QuarterTurn::none, 4}}),
+                  page({Placed{strip, strip1, QuarterTurn::none, 5}, Placed{strip, strip2, QuarterTurn::none, 6}})};
+    const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QStringLiteral("wrong results"));
+    ASSERT_EQ(sheet.labels.size(), 6);
+    if (qEnvironmentVariableIsSet("PRINTED_CHECK_PDF")) {
+        QFile out(qEnvironmentVariable("PRINTED_CHECK_PDF"));
+        if (out.open(QIODevice::WriteOnly))
+            out.write(sheet.pdf);
+    }
+    const QRectF one = around(left), two = around(right), three = around(tall), four = around(bare),
+                 strips = around(strip1).united(around(strip2));
+    const auto grownRight = [](const QRectF& r, double by) { return r.adjusted(0, 0, by, 0); };
+    struct Case {
+        QList<Crop> crops;
+        QList<std::pair<int, Fault>> named; // label page, what
+        const char* why;
+    };
+    const Case cases[] = {
+        {{{0, one}, {0, two}, {1, three}, {2, four}}, {}, "every label whole, alone, upright; the receipt left out"},
+        {{{0, grownRight(one, 16)}, {0, two}}, {{0, Fault::cut}}, "grown over the neighbour's frame"},
+        {{{1, three.united(around(receipt))}}, {{0, Fault::more}}, "grown over the receipt beside it"},
+        {{{1, grownRight(three, 40)}}, {{0, Fault::cut}}, "grown partway into the receipt"},
+        {{{1, three.adjusted(30, 0, 0, 0)}}, {{0, Fault::cut}}, "cut short at the left"},
+        {{{1, three.adjusted(0, 0, -30, 0)}}, {{0, Fault::cut}}, "cut short at the right"},
+        {{{1, three.adjusted(0, 0, 0, -30)}}, {{0, Fault::cut}}, "cut short at the top"},
+        {{{1, three.adjusted(0, 30, 0, 0)}}, {{0, Fault::cut}}, "cut short at the bottom"},
+        {{{2, four.adjusted(0, 0, 0, -19)}}, {{0, Fault::cut}}, "a frameless label cut through its first line"},
+        {{{1, three.adjusted(0, 0, -150, 0)}, {1, three.adjusted(150, 0, 0, 0)}},
+         {{0, Fault::cut}, {1, Fault::cut}}, "split down the middle"},
+        {{{1, three.adjusted(0, 0, 0, -120)}, {1, three.adjusted(0, 230, 0, 0)}}, {{1, Fault::twice}},
+         "split in two pieces that both hold the barcode"},
+        {{{2, bare.adjusted(0, 0, -210, 0)}, {2, bare.adjusted(80, 0, 0, 0)}}, {{1, Fault::twice}},
+         "split between the barcode and the QR code that carries its number"},
+        {{{3, strips}}, {{0, Fault::labels}}, "two strip labels of a sheet merged"},
+        {{{1, three}, {3, strips}, {2, four}}, {{1, Fault::labels}}, "merged, among right ones"},
+        {{{0, one.united(two)}}, {{0, Fault::labels}}, "merged and shrunk so far that neither barcode reads"},
+        {{{0, one, QuarterTurn::right}}, {{0, Fault::turned}}, "turned a quarter"},
+        {{{1, three, QuarterTurn::half}}, {{0, Fault::turned}}, "turned upside down"},
+        {{{0, one}, {1, three}, {1, three}}, {{2, Fault::twice}}, "one label converted twice"},
+    };
+    for (const Case& c : cases) {
+        const auto checks = checked(sheet.pdf, c.crops);
+        const QList<Finding> findings = judged(checks);
+        QList<std::pair<int, Fault>> named;
+        for (const Finding& f : findings)
+            named << std::pair(f.label, f.fault);
+        for (const auto& expected : c.named)
+            EXPECT_TRUE(named.contains(expected)) << c.why << ": " << described(findings);
+        if (c.named.isEmpty()) {
+            EXPECT_TRUE(findings.isEmpty()) << c.why << ": " << described(findings);
+        }
+    }
+}
+
+TEST(PrintedCheck, RightResultsOfGeneratedSheetsRaiseNothing)
+{
+    // Each generated label cropped where it truly lies, a little paper
+    // round it, and turned upright: whatever the layout, the paper, a
+    // picture page, packing slips or invoice text beside, nothing is said.
+    for (std::uint32_t seed = 2000; seed < 2024; ++seed) {
+        const SheetGenerator::Sheet sheet = SheetGenerator::generated(seed);
+        QList<Crop> crops;
+        for (const SheetGenerator::Label& label : sheet.labels)
+            crops << Crop{label.page, label.rect.adjusted(-2, -2, 2, 2), label.turn};
+        const QStringList said = ShippingJob::checkWarnings(checked(sheet.pdf, crops));
+        QStringList printed;
+        for (const QString& line : said) {
+            if (!line.contains(QStringLiteral("no barcode could be read")))
+                printed << line;
+        }
+        EXPECT_TRUE(printed.isEmpty()) << "seed " << seed << ", " << sheet.why.toStdString() << ": "
+                                       << printed.join(u'\n').toStdString();
+    }
+}
