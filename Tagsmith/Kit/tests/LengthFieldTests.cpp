@@ -48,7 +48,8 @@ TEST(LengthFieldText, ShowsAndReadsInTheUsersLocale)
     for (const Read& r : reads) {
         const auto got = LengthField::parse(r.text, r.unit, r.locale);
         ASSERT_EQ(got.has_value(), r.points.has_value()) << r.text;
-        if (got)
+        if (got) {
             EXPECT_NEAR(*got, *r.points, 1e-9) << r.text;
+        }
     }
 }
