@@ -16,11 +16,24 @@ namespace VodudAde::Files {
 class StoreLock {
 public:
     // Takes the lock of the store's file at `path`, making its folder
-    // first; waits while another copy saves. A lock left by a copy that
-    // ended is taken over, on another computer once it is older than any
-    // save takes. Fails, saying why, when the folder can't be written or
-    // the other copy never lets go.
+    // first; waits while another copy saves, on the window's thread only
+    // a moment. A lock whose copy isn't running is taken over at once:
+    // one that names no copy (empty or garbled, as a copy stopped while
+    // making it leaves it) or one on this computer whose copy ended; on
+    // another computer, once it is older than any save takes. Fails,
+    // saying why, when the folder can't be written, something other than
+    // a file is where the lock goes, or the other copy is still saving.
     static std::expected<StoreLock, QString> take(const QString& path);
+
+    // Removes the lock file of the store's file at `path` when no running
+    // copy holds it and it names none, as take does; for a lock taken by
+    // others than take (QSettings'). Never waits. True when none is there.
+    static bool clearAbandoned(const QString& path);
+
+    // The reason is take's: another copy is saving (it never needs free space).
+    static bool isBusy(const QString& reason);
+    // The reason is one of take's that says itself what helps.
+    static bool saysWhatHelps(const QString& reason);
 
     StoreLock(StoreLock&&) = default;
     StoreLock& operator=(StoreLock&&) = default;

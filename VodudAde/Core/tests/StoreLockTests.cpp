@@ -1,0 +1,281 @@
+// The lock a store's save takes: one no running copy holds is taken at
+// once, whatever it holds; one a running copy holds is obeyed, the window's
+// thread waiting only a moment and told why; nothing in the lock's place
+// ever holds the caller.
+#include "Core/Files.h"
+#include "Core/StoreLock.h"
+#include "TestSupport/HangGuard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <future>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace VodudAde;
+using TestSupport::HangGuard;
+
+namespace {
+
+// A run of this program that holds a store's lock as another copy of
+// Tagsmith would, told how and where: "take|path" takes it as a save does;
+// "unfilled|path" makes an empty lock file and holds the system's lock on
+// it, as a copy does for the moment between making its file and writing
+// its name in it. It says "held" once it holds, and lets go when its input
+// ends (or never, when it is killed).
+const char* const holderVariable = "TAGSMITH_TEST_LOCK_HOLDER";
+
+void hold(const QString& how, const QString& path)
+{
+    std::optional<Files::StoreLock> lock;
+    int descriptor = -1;
+    if (how == u"take") {
+        auto taken = Files::StoreLock::take(path);
+        ASSERT_TRUE(taken) << taken.error().toStdString();
+        lock.emplace(std::move(*taken));
+    } else {
+        descriptor = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(descriptor, 0);
+        ASSERT_EQ(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
+    }
+    QFile out;
+    ASSERT_TRUE(out.open(stdout, QIODevice::WriteOnly));
+    out.write("held\n");
+    out.flush();
+    QFile in;
+    ASSERT_TRUE(in.open(stdin, QIODevice::ReadOnly));
+    while (!in.readLine().isEmpty() || !in.atEnd()) {
+    }
+    if (descriptor >= 0) {
+        ::unlink(QFile::encodeName(path + ".lock").constData());
+        ::close(descriptor);
+    }
+}
+
+// True in a run Holder started, once it has held and let go.
+bool ranAsHolder()
+{
+    const QString asked = qEnvironmentVariable(holderVariable);
+    if (asked.isEmpty())
+        return false;
+    const qsizetype bar = asked.indexOf(u'|');
+    hold(asked.left(bar), asked.mid(bar + 1));
+    return true;
+}
+
+// Another copy holding the lock of the store's file at `path`.
+class Holder {
+public:
+    Holder(const QString& how, const QString& path)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(holderVariable, how + u'|' + path);
+        m_run.setProcessEnvironment(environment);
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_run.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
+        // Its test's own lines come first.
+        while (!m_held && (m_run.canReadLine() || m_run.waitForReadyRead(60'000)))
+            while (!m_held && m_run.canReadLine())
+                m_held = m_run.readLine() == "held\n";
+    }
+    ~Holder()
+    {
+        if (m_run.state() != QProcess::NotRunning) {
+            m_run.kill();
+            m_run.waitForFinished(60'000);
+        }
+    }
+    bool held() const { return m_held; }
+    // Stopped at once, as a crash or the system stops a copy: nothing of
+    // its own runs after.
+    bool kill()
+    {
+        m_run.kill();
+        return m_run.waitForFinished(60'000) && m_run.exitStatus() == QProcess::CrashExit;
+    }
+    // Lets go as a save that ends does.
+    bool release()
+    {
+        m_run.closeWriteChannel();
+        return m_run.waitForFinished(60'000) && m_run.exitCode() == 0;
+    }
+    QByteArray output() { return m_run.readAll(); }
+
+private:
+    QProcess m_run;
+    bool m_held = false;
+};
+
+QByteArray lockContents(const QString& path)
+{
+    QFile file(path + ".lock");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool plantLock(const QString& path, const QByteArray& contents)
+{
+    QFile file(path + ".lock");
+    return file.open(QIODevice::WriteOnly) && file.write(contents) == contents.size();
+}
+
+} // namespace
+
+// A lock file no running copy holds is taken at once by the window's
+// thread, which would give up long before a lock it obeys grows old:
+// whatever the file holds, and however its copy ended.
+TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
+{
+    if (ranAsHolder())
+        return;
+    ASSERT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
+    const QByteArray here = QSysInfo::machineHostName().toUtf8();
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> leave;
+    } cases[] = {
+        {"an empty lock file", [](const QString& path) { return plantLock(path, {}); }},
+        {"a lock file of garbage", [](const QString& path) { return plantLock(path, "\x01\xff garbage\n\n"); }},
+        {"a lock file whose first line is no process",
+         [](const QString& path) { return plantLock(path, "12ab\nTagsmith\nhost\n"); }},
+        {"a lock file cut off within its process's number", [](const QString& path) { return plantLock(path, "-"); }},
+        {"the lock of a copy on this computer that ended",
+         [here](const QString& path) { return plantLock(path, "999999999\nTagsmith\n" + here + "\n"); }},
+        {"the lock of a copy that was killed while holding it",
+         [](const QString& path) {
+             Holder holder(QStringLiteral("take"), path);
+             return holder.held() && holder.kill() && QFileInfo::exists(path + ".lock");
+         }},
+        {"the empty lock file of a copy killed before it wrote in it",
+         [](const QString& path) {
+             Holder holder(QStringLiteral("unfilled"), path);
+             return holder.held() && holder.kill() && QFileInfo(path + ".lock").size() == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("printers.json");
+        ASSERT_TRUE(c.leave(path));
+        {
+            const HangGuard guard(c.what);
+            const auto lock = Files::StoreLock::take(path);
+            ASSERT_TRUE(lock) << lock.error().toStdString();
+            // Held now by this process, in the form every copy reads.
+            EXPECT_TRUE(lockContents(path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+            Holder other(QStringLiteral("take"), path);
+            EXPECT_FALSE(other.held()) << "another copy took a lock held here";
+            other.kill();
+        }
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << "the lock wasn't let go";
+    }
+}
+
+// A lock a running copy holds is obeyed, also when its file is still
+// empty. The window's thread waits a moment and is told why, in words
+// that need no advice after them; a save off that thread waits for it.
+TEST(StoreLock, ALockARunningCopyHoldsIsObeyed)
+{
+    if (ranAsHolder())
+        return;
+    for (const QString& how : {QStringLiteral("take"), QStringLiteral("unfilled")}) {
+        SCOPED_TRACE(how.toStdString());
+        QTemporaryDir dir;
+        const QString path = dir.filePath("layouts.json");
+        Holder holder(how, path);
+        ASSERT_TRUE(holder.held());
+        const QByteArray before = lockContents(path);
+
+        const HangGuard guard("a lock another copy holds");
+        QElapsedTimer waited;
+        waited.start();
+        const auto refused = Files::StoreLock::take(path);
+        // A window left frozen is seen; the workers' wait is 20 s.
+        EXPECT_LT(waited.elapsed(), 5'000);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().toStdString(),
+                  QStringLiteral("Another copy of Tagsmith is saving “layouts.json” in the folder “%1” and hasn’t "
+                                 "finished. Try again in a moment.")
+                      .arg(QDir::toNativeSeparators(dir.path()))
+                      .toStdString());
+        EXPECT_TRUE(Files::StoreLock::isBusy(refused.error()));
+        EXPECT_TRUE(Files::saysWhatHelps(refused.error()));
+        EXPECT_EQ(lockContents(path), before) << "the holder's lock file was touched";
+        EXPECT_FALSE(Files::StoreLock::clearAbandoned(path));
+        EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+
+        // Off the window's thread a save waits, and goes on once the
+        // holder lets go.
+        auto later = std::async(std::launch::async, [&path] { return Files::StoreLock::take(path).has_value(); });
+        EXPECT_EQ(later.wait_for(std::chrono::milliseconds(800)), std::future_status::timeout)
+            << "the lock was taken from a copy holding it";
+        ASSERT_TRUE(holder.release()) << holder.output().toStdString();
+        EXPECT_TRUE(later.get());
+    }
+}
+
+// Anything but a file where the lock goes (a pipe would hold whoever
+// opened it) refuses the save at once, saying what to move.
+TEST(StoreLock, NothingButAFileWhereTheLockGoesHoldsTheCaller)
+{
+    const struct {
+        const char* what;
+        std::function<bool(const QString& lock)> make;
+    } cases[] = {
+        {"a pipe", [](const QString& lock) { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }},
+        {"a folder", [](const QString& lock) { return QDir().mkpath(lock); }},
+        {"a socket",
+         [](const QString& lock) {
+             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const QByteArray native = QFile::encodeName(lock);
+             if (s < 0 || native.size() >= qsizetype(sizeof(address.sun_path)))
+                 return false;
+             std::memcpy(address.sun_path, native.constData(), native.size());
+             const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+             ::close(s);
+             return bound;
+         }},
+        {"a link to a pipe",
+         [](const QString& lock) {
+             return ::mkfifo(QFile::encodeName(lock + ".fifo").constData(), 0600) == 0
+                    && QFile::link(lock + ".fifo", lock);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("card-list.json");
+        ASSERT_TRUE(c.make(path + ".lock"));
+        const HangGuard guard(std::string("the lock's place taken by ") + c.what);
+        const auto refused = Files::StoreLock::take(path);
+        ASSERT_FALSE(refused);
+        EXPECT_EQ(refused.error().toStdString(), QStringLiteral("“card-list.json.lock” in the folder “%1” isn’t a file, so "
+                                                  "“card-list.json” can’t be locked for saving. Move it out of the "
+                                                  "folder, then try again.")
+                                       .arg(QDir::toNativeSeparators(dir.path()))
+                                       .toStdString());
+        EXPECT_TRUE(Files::saysWhatHelps(refused.error()));
+        EXPECT_FALSE(Files::StoreLock::isBusy(refused.error()));
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path + ".lock").constData(), &status), 0) << "it was removed";
+    }
+}
