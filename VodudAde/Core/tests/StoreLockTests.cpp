@@ -5,6 +5,7 @@
 #include "Core/Files.h"
 #include "Core/StoreLock.h"
 #include "TestSupport/HangGuard.h"
+#include "TestSupport/LockHolder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -31,98 +32,9 @@
 
 using namespace VodudAde;
 using TestSupport::HangGuard;
+using TestSupport::LockHolder;
 
 namespace {
-
-// A run of this program that holds a store's lock as another copy of
-// Tagsmith would, told how and where: "take|path" takes it as a save does;
-// "unfilled|path" makes an empty lock file and holds the system's lock on
-// it, as a copy does for the moment between making its file and writing
-// its name in it. It says "held" once it holds, and lets go when its input
-// ends (or never, when it is killed).
-const char* const holderVariable = "TAGSMITH_TEST_LOCK_HOLDER";
-
-void hold(const QString& how, const QString& path)
-{
-    std::optional<Files::StoreLock> lock;
-    int descriptor = -1;
-    if (how == u"take") {
-        auto taken = Files::StoreLock::take(path);
-        ASSERT_TRUE(taken) << taken.error().toStdString();
-        lock.emplace(std::move(*taken));
-    } else {
-        descriptor = ::open(QFile::encodeName(path + ".lock").constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        ASSERT_GE(descriptor, 0);
-        ASSERT_EQ(::flock(descriptor, LOCK_EX | LOCK_NB), 0);
-    }
-    QFile out;
-    ASSERT_TRUE(out.open(stdout, QIODevice::WriteOnly));
-    out.write("held\n");
-    out.flush();
-    QFile in;
-    ASSERT_TRUE(in.open(stdin, QIODevice::ReadOnly));
-    while (!in.readLine().isEmpty() || !in.atEnd()) {
-    }
-    if (descriptor >= 0) {
-        ::unlink(QFile::encodeName(path + ".lock").constData());
-        ::close(descriptor);
-    }
-}
-
-// True in a run Holder started, once it has held and let go.
-bool ranAsHolder()
-{
-    const QString asked = qEnvironmentVariable(holderVariable);
-    if (asked.isEmpty())
-        return false;
-    const qsizetype bar = asked.indexOf(u'|');
-    hold(asked.left(bar), asked.mid(bar + 1));
-    return true;
-}
-
-// Another copy holding the lock of the store's file at `path`.
-class Holder {
-public:
-    Holder(const QString& how, const QString& path)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(holderVariable, how + u'|' + path);
-        m_run.setProcessEnvironment(environment);
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_run.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(test->test_suite_name(), test->name())});
-        // Its test's own lines come first.
-        while (!m_held && (m_run.canReadLine() || m_run.waitForReadyRead(60'000)))
-            while (!m_held && m_run.canReadLine())
-                m_held = m_run.readLine() == "held\n";
-    }
-    ~Holder()
-    {
-        if (m_run.state() != QProcess::NotRunning) {
-            m_run.kill();
-            m_run.waitForFinished(60'000);
-        }
-    }
-    bool held() const { return m_held; }
-    // Stopped at once, as a crash or the system stops a copy: nothing of
-    // its own runs after.
-    bool kill()
-    {
-        m_run.kill();
-        return m_run.waitForFinished(60'000) && m_run.exitStatus() == QProcess::CrashExit;
-    }
-    // Lets go as a save that ends does.
-    bool release()
-    {
-        m_run.closeWriteChannel();
-        return m_run.waitForFinished(60'000) && m_run.exitCode() == 0;
-    }
-    QByteArray output() { return m_run.readAll(); }
-
-private:
-    QProcess m_run;
-    bool m_held = false;
-};
 
 QByteArray lockContents(const QString& path)
 {
@@ -143,7 +55,7 @@ bool plantLock(const QString& path, const QByteArray& contents)
 // whatever the file holds, and however its copy ended.
 TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
 {
-    if (ranAsHolder())
+    if (TestSupport::ranAsLockHolder())
         return;
     ASSERT_TRUE(QThread::currentThread() == QCoreApplication::instance()->thread());
     const QByteArray here = QSysInfo::machineHostName().toUtf8();
@@ -160,12 +72,12 @@ TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
          [here](const QString& path) { return plantLock(path, "999999999\nTagsmith\n" + here + "\n"); }},
         {"the lock of a copy that was killed while holding it",
          [](const QString& path) {
-             Holder holder(QStringLiteral("take"), path);
+             LockHolder holder(QStringLiteral("take"), path);
              return holder.held() && holder.kill() && QFileInfo::exists(path + ".lock");
          }},
         {"the empty lock file of a copy killed before it wrote in it",
          [](const QString& path) {
-             Holder holder(QStringLiteral("unfilled"), path);
+             LockHolder holder(QStringLiteral("unfilled"), path);
              return holder.held() && holder.kill() && QFileInfo(path + ".lock").size() == 0;
          }},
     };
@@ -180,7 +92,7 @@ TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
             ASSERT_TRUE(lock) << lock.error().toStdString();
             // Held now by this process, in the form every copy reads.
             EXPECT_TRUE(lockContents(path).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
-            Holder other(QStringLiteral("take"), path);
+            LockHolder other(QStringLiteral("take"), path);
             EXPECT_FALSE(other.held()) << "another copy took a lock held here";
             other.kill();
         }
@@ -193,13 +105,13 @@ TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
 // that need no advice after them; a save off that thread waits for it.
 TEST(StoreLock, ALockARunningCopyHoldsIsObeyed)
 {
-    if (ranAsHolder())
+    if (TestSupport::ranAsLockHolder())
         return;
     for (const QString& how : {QStringLiteral("take"), QStringLiteral("unfilled")}) {
         SCOPED_TRACE(how.toStdString());
         QTemporaryDir dir;
         const QString path = dir.filePath("layouts.json");
-        Holder holder(how, path);
+        LockHolder holder(how, path);
         ASSERT_TRUE(holder.held());
         const QByteArray before = lockContents(path);
 
