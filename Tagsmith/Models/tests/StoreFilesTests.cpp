@@ -28,8 +28,12 @@
 #include <QProcess>
 #include <QUndoStack>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,7 +44,15 @@ using namespace VodudAde;
 namespace {
 
 // How a store's file can't be read.
-enum class Refusal { badBytes, pastCap, loop, folder };
+enum class Refusal { badBytes, pastCap, loop, folder, pipe, socket };
+const Refusal allRefusals[] = {Refusal::badBytes, Refusal::pastCap, Refusal::loop,
+                               Refusal::folder,   Refusal::pipe,    Refusal::socket};
+
+// Not a file at all: nothing a store writes ever takes its place.
+bool noFile(Refusal refusal)
+{
+    return refusal == Refusal::folder || refusal == Refusal::pipe || refusal == Refusal::socket;
+}
 
 const char* name(Refusal refusal)
 {
@@ -49,6 +61,8 @@ const char* name(Refusal refusal)
     case Refusal::pastCap: return "past its read cap";
     case Refusal::loop: return "a link that loops";
     case Refusal::folder: return "a folder";
+    case Refusal::pipe: return "a pipe";
+    case Refusal::socket: return "a socket";
     }
     return "";
 }
@@ -60,6 +74,7 @@ struct Planted {
     qint64 size = -1;  // its size, for a file
     bool link = false; // a symbolic link
     bool folder = false;
+    mode_t special = 0; // the kind of a pipe or socket
 };
 
 Planted plant(const QString& path, Refusal refusal, qint64 cap)
@@ -96,6 +111,22 @@ Planted plant(const QString& path, Refusal refusal, qint64 cap)
         }
         planted.folder = true;
         break;
+    case Refusal::pipe:
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        planted.special = S_IFIFO;
+        break;
+    case Refusal::socket: {
+        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        EXPECT_LT(native.size(), qsizetype(sizeof(address.sun_path)));
+        std::memcpy(address.sun_path, native.constData(), std::min(native.size(), qsizetype(sizeof(address.sun_path) - 1)));
+        EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+        ::close(s);
+        planted.special = S_IFSOCK;
+        break;
+    }
     }
     return planted;
 }
@@ -106,6 +137,10 @@ bool stillThere(const QString& path, const Planted& planted)
     const QFileInfo info(path);
     if (planted.link)
         return info.isSymLink();
+    if (planted.special) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & S_IFMT) == planted.special;
+    }
     if (planted.folder) {
         QFile inside(QDir(path).filePath("note.txt"));
         return info.isDir() && inside.open(QIODevice::ReadOnly) && inside.readAll() == planted.head;
@@ -217,7 +252,7 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
          [](BenchModel& model) { model.saveAsTemplate(QStringLiteral("Another")); }, false, {}},
     };
     for (const Store& store : stores) {
-        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+        for (const Refusal refusal : allRefusals) {
             // A template that doesn't decode (a newer version's, one edited
             // by hand) is kept where it is, and said as one past its size is.
             // A folder among the templates is none of them.
@@ -226,6 +261,8 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
             ModelFolder folder;
             const QString path = folder.path(store.file);
             const Planted planted = plant(path, refusal, store.cap);
+            // Opening a pipe waits for a writer that never comes.
+            const TestSupport::HangGuard guard(why);
             auto model = folder.make();
             Told told;
             told.watch(*model);
@@ -381,6 +418,53 @@ TEST(StoreFiles, ASaveWhileAnotherCopySavesIsToldAtOnce)
     }
 }
 
+// Anything but a file where the settings file belongs (a pipe held the
+// start-up for good) is set aside before the start-up's settings are made,
+// and told by the model as an unreadable settings file is.
+TEST(StoreFiles, ASettingsFileThatIsNoFileIsSetAsideAndTold)
+{
+    const QString organization = QCoreApplication::organizationName();
+    const QString application = QCoreApplication::applicationName();
+    QCoreApplication::setOrganizationName("Corvane");
+    QCoreApplication::setApplicationName("Tagsmith");
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"a pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a folder", [](const QString& path) { return QDir().mkpath(path); }},
+        {"a device", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFolder folder;
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, folder.path("config"));
+        const QString path = folder.path("config/Corvane/Tagsmith.settings");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(c.make(path));
+        std::unique_ptr<BenchModel> model;
+        {
+            const TestSupport::HangGuard guard(std::string("starting where the settings file is ") + c.what);
+            SettingsFile::install();
+            auto options = folder.options();
+            options.settings = nullptr; // the start-up's own
+            model = std::make_unique<BenchModel>(options);
+        }
+        ASSERT_TRUE(model->message());
+        EXPECT_EQ(model->message()->title, QStringLiteral("Your settings couldn’t be read"));
+        const QString detail = model->message()->detail;
+        EXPECT_TRUE(detail.startsWith(QStringLiteral("“Tagsmith.settings” is %1, not a file").arg(c.what)))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QStringLiteral("“Tagsmith.settings.bad”"))) << detail.toStdString();
+        model->settings().setValue("printer", "Office");
+        model->settings().sync();
+        EXPECT_EQ(SettingsFile::read(path).value.value("printer").toString(), QStringLiteral("Office"));
+    }
+    QSettings::setDefaultFormat(QSettings::NativeFormat);
+    QCoreApplication::setOrganizationName(organization);
+    QCoreApplication::setApplicationName(application);
+}
+
 // The stores themselves never write over a file they couldn't read, even
 // when no one set it aside first; one that can't be moved is not written
 // over at all.
@@ -414,13 +498,14 @@ TEST(StoreFiles, StoresNeverWriteOverAFileTheyCouldNotRead)
          }},
     };
     for (const Store& store : stores) {
-        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+        for (const Refusal refusal : allRefusals) {
             const std::string why = std::string(store.what) + ", " + name(refusal);
             QTemporaryDir dir;
             const QString path = QDir(dir.path()).filePath(store.file);
             const Planted planted = plant(path, refusal, store.cap);
+            const TestSupport::HangGuard guard(why);
             const auto written = store.write(dir.path());
-            if (refusal == Refusal::folder) {
+            if (noFile(refusal)) {
                 // A folder is no file: never replaced, and not moved by a
                 // store (the window moves one found at start, and says so).
                 EXPECT_FALSE(written) << why;
