@@ -191,3 +191,92 @@ TEST(StoreLock, NothingButAFileWhereTheLockGoesHoldsTheCaller)
         EXPECT_EQ(::lstat(QFile::encodeName(path + ".lock").constData(), &status), 0) << "it was removed";
     }
 }
+
+// The one way every store saves: under the lock, what is there is read
+// again and handed to the change; a file that can't be read is kept aside
+// first, anything but a file is left for the write to refuse, and a change
+// that fails, or a lock another copy holds, writes nothing.
+TEST(StoreLock, ASaveUnderTheLockReadsKeepsAndWritesInThatOrder)
+{
+    if (TestSupport::ranAsLockHolder())
+        return;
+    // A store of one line of text; "?" at its start can't be read.
+    const auto read = [](const QString& path) {
+        return Files::readStored<QByteArray>(
+            path, 1 << 10,
+            [](const QByteArray& data) -> std::expected<QByteArray, QString> {
+                if (data.startsWith('?'))
+                    return std::unexpected(QStringLiteral("not a line"));
+                return data;
+            },
+            [] { return QByteArray(); });
+    };
+    const struct {
+        const char* what;
+        std::optional<QByteArray> there; // none: nothing; "/": a folder
+        bool changeFails;
+        StoredState seen;                 // what the change was given
+        std::optional<QByteArray> saved;  // what the file holds after
+        std::optional<QByteArray> kept;   // what was kept aside
+    } cases[] = {
+        {"nothing there", std::nullopt, false, StoredState::missing, "|mine", std::nullopt},
+        {"a file it reads", "theirs", false, StoredState::read, "theirs|mine", std::nullopt},
+        {"a file it can't read", "?bytes", false, StoredState::unreadable, "|mine", "?bytes"},
+        {"a folder", "/", false, StoredState::unreadable, std::nullopt, std::nullopt},
+        {"a change that fails", "theirs", true, StoredState::read, "theirs", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("store.json");
+        if (c.there == "/") {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else if (c.there) {
+            ASSERT_TRUE(Files::writeAtomically(path, *c.there));
+        }
+        std::optional<StoredState> seen;
+        const auto saved = Files::saveUnderLock(
+            path, read,
+            [&](const StoredRead<QByteArray>& there) -> std::expected<QByteArray, QString> {
+                seen = there.state;
+                // The lock is held while the change is made.
+                EXPECT_TRUE(QFileInfo::exists(path + ".lock"));
+                if (c.changeFails)
+                    return std::unexpected(QStringLiteral("no change"));
+                return there.value + "|mine";
+            },
+            [&path](const QByteArray& line) { return Files::writeAtomically(path, line); });
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(saved.has_value(), c.saved && !c.changeFails);
+        if (c.changeFails) {
+            EXPECT_EQ(saved.error(), QStringLiteral("no change"));
+        }
+        if (c.there == "/") {
+            EXPECT_TRUE(QFileInfo(path).isDir()) << "a folder was moved or replaced";
+            EXPECT_EQ(saved.error(), Files::replaceable(path).error());
+        } else {
+            EXPECT_EQ(Files::read(path).value_or("(none)"), c.saved.value_or("(none)"));
+        }
+        EXPECT_EQ(Files::read(path + ".bad").value_or("(none)"), c.kept.value_or("(none)"));
+        EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << "the lock wasn't let go";
+    }
+
+    // Another copy saving: nothing is read, changed or written.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("store.json");
+    ASSERT_TRUE(Files::writeAtomically(path, "theirs"));
+    LockHolder other(QStringLiteral("take"), path);
+    ASSERT_TRUE(other.held());
+    bool changed = false;
+    const auto refused = Files::saveUnderLock(
+        path, read,
+        [&](const StoredRead<QByteArray>&) {
+            changed = true;
+            return QByteArray("mine");
+        },
+        [&path](const QByteArray& line) { return Files::writeAtomically(path, line); });
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(Files::StoreLock::isBusy(refused.error()));
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(Files::read(path).value_or("(none)"), QByteArray("theirs"));
+}
