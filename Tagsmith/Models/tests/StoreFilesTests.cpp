@@ -16,9 +16,11 @@
 #include "Output/PrinterCalibrations.h"
 #include "Shipping/CropMemory.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
+#include "TestSupport/AsTheApplication.h"
 #include "TestSupport/DiskFull.h"
 #include "TestSupport/HangGuard.h"
 #include "TestSupport/LockHolder.h"
+#include "TestSupport/SpecialFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,12 +30,9 @@
 #include <QProcess>
 #include <QUndoStack>
 #include <cerrno>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 
@@ -112,21 +111,13 @@ Planted plant(const QString& path, Refusal refusal, qint64 cap)
         planted.folder = true;
         break;
     case Refusal::pipe:
-        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        EXPECT_TRUE(TestSupport::makePipe(path));
         planted.special = S_IFIFO;
         break;
-    case Refusal::socket: {
-        const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray native = QFile::encodeName(path);
-        EXPECT_LT(native.size(), qsizetype(sizeof(address.sun_path)));
-        std::memcpy(address.sun_path, native.constData(), std::min(native.size(), qsizetype(sizeof(address.sun_path) - 1)));
-        EXPECT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
-        ::close(s);
+    case Refusal::socket:
+        EXPECT_TRUE(TestSupport::makeSocket(path));
         planted.special = S_IFSOCK;
         break;
-    }
     }
     return planted;
 }
@@ -423,15 +414,12 @@ TEST(StoreFiles, ASaveWhileAnotherCopySavesIsToldAtOnce)
 // and told by the model as an unreadable settings file is.
 TEST(StoreFiles, ASettingsFileThatIsNoFileIsSetAsideAndTold)
 {
-    const QString organization = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setOrganizationName("Corvane");
-    QCoreApplication::setApplicationName("Tagsmith");
+    const TestSupport::AsTheApplication named;
     const struct {
         const char* what;
         std::function<bool(const QString& path)> make;
     } cases[] = {
-        {"a pipe", [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }},
+        {"a pipe", TestSupport::makePipe},
         {"a folder", [](const QString& path) { return QDir().mkpath(path); }},
         {"a device", [](const QString& path) { return QFile::link("/dev/zero", path); }},
     };
@@ -460,9 +448,6 @@ TEST(StoreFiles, ASettingsFileThatIsNoFileIsSetAsideAndTold)
         model->settings().sync();
         EXPECT_EQ(SettingsFile::read(path).value.value("printer").toString(), QStringLiteral("Office"));
     }
-    QSettings::setDefaultFormat(QSettings::NativeFormat);
-    QCoreApplication::setOrganizationName(organization);
-    QCoreApplication::setApplicationName(application);
 }
 
 // The stores themselves never write over a file they couldn't read, even

@@ -4,8 +4,10 @@
 #include "Core/SettingsFile.h"
 #include "Core/StoredRead.h"
 #include "Core/Text.h"
+#include "TestSupport/AsTheApplication.h"
 #include "TestSupport/DiskFull.h"
 #include "TestSupport/HangGuard.h"
+#include "TestSupport/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,16 +23,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <expected>
 #include <functional>
 #include <stdexcept>
 #include <system_error>
 #include <optional>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace VodudAde;
@@ -604,32 +603,18 @@ TEST(SettingsFile, KeepsValuesTheOldFileAndTheOlderFormat)
 TEST(SettingsFile, AnythingButAFileWhereItBelongsIsSetAsideFirst)
 {
     QTemporaryDir dir;
-    const QString organization = QCoreApplication::organizationName();
-    const QString application = QCoreApplication::applicationName();
-    QCoreApplication::setOrganizationName("Corvane");
-    QCoreApplication::setApplicationName("Tagsmith");
-    const auto fifo = [](const QString& at) { return ::mkfifo(QFile::encodeName(at).constData(), 0600) == 0; };
+    const TestSupport::AsTheApplication named;
     const struct {
         const char* what;
         std::function<bool(const QString& path)> make;
         const char* is; // what the reason calls it; none when it stays
     } cases[] = {
-        {"a pipe", fifo, "a pipe"},
-        {"a link to a pipe", [&](const QString& path) { return fifo(path + ".fifo") && QFile::link(path + ".fifo", path); },
+        {"a pipe", TestSupport::makePipe, "a pipe"},
+        {"a link to a pipe",
+         [](const QString& path) { return TestSupport::makePipe(path + ".fifo") && QFile::link(path + ".fifo", path); },
          "a pipe"},
         {"a socket",
-         [](const QString& path) {
-             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const QByteArray native = QFile::encodeName(path);
-             if (s < 0 || native.size() >= qsizetype(sizeof(address.sun_path)))
-                 return false;
-             std::memcpy(address.sun_path, native.constData(), native.size());
-             const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-             ::close(s);
-             return bound;
-         },
+         TestSupport::makeSocket,
          "a socket"},
         {"a folder", [](const QString& path) { return QDir().mkpath(path); }, "a folder"},
         {"a link to a device", [](const QString& path) { return QFile::link("/dev/zero", path); }, "a device"},
@@ -678,9 +663,6 @@ TEST(SettingsFile, AnythingButAFileWhereItBelongsIsSetAsideFirst)
         EXPECT_EQ(::lstat(QFile::encodeName(path + ".bad").constData(), &kept), 0) << "what was there is lost";
         EXPECT_FALSE(SettingsFile::setAsideAtInstall(path)) << "told twice";
     }
-    QSettings::setDefaultFormat(QSettings::NativeFormat);
-    QCoreApplication::setOrganizationName(organization);
-    QCoreApplication::setApplicationName(application);
 }
 
 // A save that fails says what is really wrong, from the system's error: a

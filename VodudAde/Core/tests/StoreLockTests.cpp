@@ -6,6 +6,7 @@
 #include "Core/StoreLock.h"
 #include "TestSupport/HangGuard.h"
 #include "TestSupport/LockHolder.h"
+#include "TestSupport/SpecialFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,7 +18,6 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <optional>
 #include <future>
@@ -25,9 +25,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 using namespace VodudAde;
@@ -151,25 +149,13 @@ TEST(StoreLock, NothingButAFileWhereTheLockGoesHoldsTheCaller)
         const char* what;
         std::function<bool(const QString& lock)> make;
     } cases[] = {
-        {"a pipe", [](const QString& lock) { return ::mkfifo(QFile::encodeName(lock).constData(), 0600) == 0; }},
+        {"a pipe", TestSupport::makePipe},
         {"a folder", [](const QString& lock) { return QDir().mkpath(lock); }},
         {"a socket",
-         [](const QString& lock) {
-             const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             const QByteArray native = QFile::encodeName(lock);
-             if (s < 0 || native.size() >= qsizetype(sizeof(address.sun_path)))
-                 return false;
-             std::memcpy(address.sun_path, native.constData(), native.size());
-             const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-             ::close(s);
-             return bound;
-         }},
+         TestSupport::makeSocket},
         {"a link to a pipe",
          [](const QString& lock) {
-             return ::mkfifo(QFile::encodeName(lock + ".fifo").constData(), 0600) == 0
-                    && QFile::link(lock + ".fifo", lock);
+             return TestSupport::makePipe(lock + ".fifo") && QFile::link(lock + ".fifo", lock);
          }},
     };
     for (const auto& c : cases) {
