@@ -140,9 +140,10 @@ std::expected<StoreLock, QString> StoreLock::take(const QString& path)
         // QLockFile reads a lock file it finds as a file: anything else
         // there (a pipe would hold it for good) is never handed to it.
         if (look(lockPath) == Found::notAFile)
-            return std::unexpected(
-                QStringLiteral("“%1” in the folder “%2” isn’t a file, so “%3” ").arg(QFileInfo(lockPath).fileName(), QDir::toNativeSeparators(folder), file.fileName())
-                + notAFileMark + QStringLiteral(", then try again."));
+            return std::unexpected(QStringLiteral("“%1” in the folder “%2” isn’t a file, so “%3” ")
+                                       .arg(QFileInfo(lockPath).fileName(), QDir::toNativeSeparators(folder),
+                                            file.fileName())
+                                   + notAFileMark + QStringLiteral(", then try again."));
         errno = 0;
         if (lock->tryLock(0))
             return StoreLock(std::move(lock));
