@@ -310,21 +310,26 @@ std::optional<BenchModel::Message> BenchModel::setAsideUnreadSettings()
     if (m_settings->format() != SettingsFile::format())
         return std::nullopt;
     const QString file = m_settings->fileName();
-    const StoredRead<QSettings::SettingsMap> stored = SettingsFile::read(file);
+    // Anything but a file there was set aside before the first QSettings
+    // opened it (a pipe would have held it for good): told here.
+    auto early = SettingsFile::setAsideAtInstall(file);
+    const StoredRead<QSettings::SettingsMap> stored =
+        early ? StoredRead<QSettings::SettingsMap>{StoredState::unreadable, {}, early->reason} : SettingsFile::read(file);
     if (!stored.unreadable())
         return std::nullopt;
     const QString title = QStringLiteral("Your settings couldn’t be read");
-    auto aside = Files::setAside(file);
+    const QString& reason = stored.reason;
+    auto aside = early ? std::move(early->aside) : Files::setAside(file);
     if (!aside) {
         // The format writes nothing in its place: settings changed now last
         // until Tagsmith quits, or until the file is moved, as said here
         // once instead of again at the first change.
         m_settingsFailureSaid = true;
-        return Message::make(title, Text::sentences(Text::sentences(stored.reason, aside.error()),
+        return Message::make(title, Text::sentences(Text::sentences(reason, aside.error()),
                                                     QStringLiteral("Settings you change now last only until Tagsmith "
                                                                    "quits.")));
     }
-    return setAsideNote(title, stored.reason, aside, QStringLiteral("It was"),
+    return setAsideNote(title, reason, aside, QStringLiteral("It was"),
                         QStringLiteral(", and your settings start afresh beside it."));
 }
 

@@ -1,5 +1,7 @@
 #include "Core/Files.h"
 
+#include "Core/StoreLock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -208,7 +210,7 @@ QString cannotWrite(const QString& path, int error)
 
 bool saysWhatHelps(const QString& reason)
 {
-    return isTooLargeToStore(reason) || reason.contains(notAllowedMark) || reason.contains(readOnlyMark)
+    return isTooLargeToStore(reason) || StoreLock::saysWhatHelps(reason) || reason.contains(notAllowedMark) || reason.contains(readOnlyMark)
            || reason.contains(QStringLiteral("Check this computer has free space"))
            || reason.contains(QStringLiteral("no free name to keep it under"))
            || reason.contains(QStringLiteral("couldn’t be moved aside to keep it"));

@@ -46,7 +46,8 @@ QString folderRefused(const QString& path, int error);
 int folderRefusal(const QString& path);
 // The reason already says what to do (or that nothing helps): a refusal
 // for size, a folder that can't be written, a file with no free name to be
-// kept under. Free space is the wrong advice for it.
+// kept under, another copy still saving. Free space is the wrong advice
+// for it.
 bool saysWhatHelps(const QString& reason);
 
 // Writes all of `data` to `file`, or fails with the system's reason ("No

@@ -1,6 +1,7 @@
 #include "Core/SettingsFile.h"
 
 #include "Core/Files.h"
+#include "Core/StoreLock.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,6 +10,10 @@
 #include <QFileDevice>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMutex>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace VodudAde::SettingsFile {
 
@@ -60,6 +65,23 @@ bool writeSettings(QIODevice& device, const QSettings::SettingsMap& map)
     return !file || file->flush();
 }
 
+// The settings file QSettings() opens once install() has run. QSettings
+// tells a file's name only once made, and made, it reads the file: the
+// name is asked of a file beside it that nobody keeps.
+QString installedPath()
+{
+    const QString probe = QStringLiteral(".where");
+    const QSettings beside(format(), QSettings::UserScope, QCoreApplication::organizationName(),
+                           QCoreApplication::applicationName() + probe);
+    const QString name = beside.fileName();
+    const QString suffix = probe + QStringLiteral(".settings");
+    return name.endsWith(suffix) ? name.chopped(suffix.size()) + QStringLiteral(".settings") : QString();
+}
+
+QMutex installedGuard;
+QString installedAsidePath;
+std::optional<SetAside> installedAside;
+
 } // namespace
 
 StoredRead<QSettings::SettingsMap> read(const QString& path)
@@ -92,6 +114,19 @@ QSettings::Format format()
 void install()
 {
     QSettings::setDefaultFormat(format());
+    if (const QString path = installedPath(); !path.isEmpty()) {
+        // Followed, as QSettings follows it: a link to a file is fine, and
+        // one that leads nowhere opens nothing.
+        struct stat status {};
+        if (::stat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode)) {
+            // Its own reader says what it is without opening it.
+            SetAside kept{read(path).reason, Files::setAside(path)};
+            const QMutexLocker locker(&installedGuard);
+            installedAsidePath = path;
+            installedAside = std::move(kept);
+        }
+        Files::StoreLock::clearAbandoned(path);
+    }
     QSettings ours;
     if (QFile::exists(ours.fileName()))
         return;
@@ -104,6 +139,14 @@ void install()
         ours.setValue(key, older.value(key));
     // Should this fail, nothing is lost: the older file is read again next time.
     ours.sync();
+}
+
+std::optional<SetAside> setAsideAtInstall(const QString& path)
+{
+    const QMutexLocker locker(&installedGuard);
+    if (!installedAside || QFileInfo(path).absoluteFilePath() != QFileInfo(installedAsidePath).absoluteFilePath())
+        return std::nullopt;
+    return std::exchange(installedAside, std::nullopt);
 }
 
 } // namespace VodudAde::SettingsFile

@@ -30,6 +30,21 @@ StoredRead<QSettings::SettingsMap> read(const QString& path);
 // of the application's older file in Qt's own format over into it (that
 // file is left as it was). Call after the organisation and application
 // names are set, before any QSettings is made.
+//
+// QSettings opens its file as a file, and waits for good on a pipe put in
+// its place: first, anything but a file there (or a link to one) is set
+// aside, for the start-up to tell (see setAsideAtInstall). A lock on the
+// file left by a copy that ended while making it goes too: QSettings
+// would obey it for half a minute at every save.
 void install();
+
+// What install() set aside where the settings file belongs: why it wasn't
+// read, and the name it is kept under (or why it stays). Given once, for
+// the settings file at `path`; none when nothing was set aside there.
+struct SetAside {
+    QString reason;
+    std::expected<std::optional<QString>, QString> aside;
+};
+std::optional<SetAside> setAsideAtInstall(const QString& path);
 
 } // namespace VodudAde::SettingsFile

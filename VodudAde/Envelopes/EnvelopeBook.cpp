@@ -230,17 +230,12 @@ EnvelopeBook EnvelopeBook::merged(const EnvelopeBook& base, const EnvelopeBook& 
 std::expected<EnvelopeBook, QString> EnvelopeBook::saveChange(const QString& path, const EnvelopeBook& base,
                                                               const EnvelopeBook& mine)
 {
-    const auto lock = Files::StoreLock::take(path);
-    if (!lock)
-        return std::unexpected(lock.error());
-    const StoredRead<EnvelopeBook> there = read(path);
-    if (there.unreadable() && Files::replaceable(path))
-        if (auto aside = Files::setAside(path); !aside)
-            return std::unexpected(aside.error());
-    const EnvelopeBook book = there.state == StoredState::read ? merged(base, mine, there.value) : mine;
-    if (auto saved = book.save(path); !saved)
-        return std::unexpected(saved.error());
-    return book;
+    return Files::saveUnderLock(
+        path, &EnvelopeBook::read,
+        [&](const StoredRead<EnvelopeBook>& there) {
+            return there.state == StoredState::read ? merged(base, mine, there.value) : mine;
+        },
+        [&path](const EnvelopeBook& book) { return book.save(path); });
 }
 
 } // namespace VodudAde

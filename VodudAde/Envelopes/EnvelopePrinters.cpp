@@ -170,20 +170,15 @@ std::expected<void, QString> EnvelopePrinters::save(const QString& path) const
 std::expected<EnvelopePrinters, QString> EnvelopePrinters::saveChange(const QString& path,
                                                                       const EnvelopePrinters& base) const
 {
-    const auto lock = Files::StoreLock::take(path);
-    if (!lock)
-        return std::unexpected(lock.error());
-    const StoredRead<EnvelopePrinters> there = read(path);
-    // A file that can't be read is kept, never written over.
-    if (there.unreadable() && Files::replaceable(path))
-        if (auto aside = Files::setAside(path); !aside)
-            return std::unexpected(aside.error());
-    EnvelopePrinters out = *this;
-    if (there.state == StoredState::read)
-        out.byPrinter = Files::mergedByKey(base.byPrinter, byPrinter, there.value.byPrinter);
-    if (auto saved = out.save(path); !saved)
-        return std::unexpected(saved.error());
-    return out;
+    return Files::saveUnderLock(
+        path, &EnvelopePrinters::read,
+        [&](const StoredRead<EnvelopePrinters>& there) {
+            EnvelopePrinters out = *this;
+            if (there.state == StoredState::read)
+                out.byPrinter = Files::mergedByKey(base.byPrinter, byPrinter, there.value.byPrinter);
+            return out;
+        },
+        [&path](const EnvelopePrinters& out) { return out.save(path); });
 }
 
 QSizeF EnvelopeGeometry::paper(QSizeF envelope, EnvelopeFeed feed)

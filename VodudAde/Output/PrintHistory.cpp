@@ -57,22 +57,27 @@ struct Index {
     }
 };
 
-Index readIndex(const QString& path)
+StoredRead<Index> readIndex(const QString& path)
 {
-    Index index;
+    StoredRead<Index> stored;
+    Index& index = stored.value;
     QString reason;
     const auto data = Files::readStoredBytes(path, maxIndexBytes, reason);
     if (!data) {
-        index.unread = reason;
+        stored.state = data.error();
+        stored.reason = index.unread = reason;
         index.complete = data.error() == StoredState::missing;
-        return index;
+        return stored;
     }
     const auto parsed = Json::parse(*data);
     if (!parsed || !parsed->isArray()) {
-        index.unread = QStringLiteral("“%1” isn’t a list of print jobs.").arg(QFileInfo(path).fileName());
+        stored.state = StoredState::unreadable;
+        stored.reason = index.unread =
+            QStringLiteral("“%1” isn’t a list of print jobs.").arg(QFileInfo(path).fileName());
         index.complete = false;
-        return index;
+        return stored;
     }
+    stored.state = StoredState::read;
     for (const QJsonValue& value : parsed->toArray()) {
         if (auto record = PrintRecord::fromJson(value)) {
             index.records.append(std::move(*record));
@@ -83,26 +88,31 @@ Index readIndex(const QString& path)
     }
     std::stable_sort(index.records.begin(), index.records.end(),
                      [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
-    return index;
+    return stored;
 }
 
-std::expected<void, QString> writeIndex(const QString& path, const Index& before, const QList<PrintRecord>& records)
+// Written under the lock by saveUnderLock, which keeps an index that could
+// not be read at all beside the new one, never written over: its records
+// name jobs whose files are still here.
+std::expected<void, QString> writeIndex(const QString& path, const Index& index)
 {
     QJsonArray array;
-    for (const PrintRecord& record : records)
+    for (const PrintRecord& record : index.records)
         array.append(record.toJson());
-    for (const QJsonValue& entry : before.undecoded)
+    for (const QJsonValue& entry : index.undecoded)
         array.append(entry);
     const auto bytes = Json::write(array, false);
     if (!bytes)
         return std::unexpected(QStringLiteral("The print history holds a number that isn’t finite."));
-    // An index that could not be read at all is kept beside the new one,
-    // never written over: its records name jobs whose files are still here.
-    // Something other than a file there is never replaced: the write fails.
-    if (!before.unread.isEmpty() && Files::replaceable(path))
-        if (auto aside = Files::setAside(path); !aside)
-            return std::unexpected(aside.error());
     return Files::writeAtomically(path, *bytes, maxIndexBytes);
+}
+
+// The index without the records of `id`.
+Index withoutRecord(Index index, const QUuid& id)
+{
+    index.dropUndecoded(id);
+    index.records.removeIf([&id](const PrintRecord& record) { return record.id == id; });
+    return index;
 }
 
 void removeIfPresent(const QString& path)
@@ -130,12 +140,12 @@ QString PrintHistory::pdfPath(const QUuid& id) const
 
 QList<PrintRecord> PrintHistory::load() const
 {
-    return readIndex(indexPath()).records;
+    return readIndex(indexPath()).value.records;
 }
 
 PrintHistory::Listing PrintHistory::list() const
 {
-    Index index = readIndex(indexPath());
+    Index index = std::move(readIndex(indexPath()).value);
     return Listing{std::move(index.records), index.complete, index.unread};
 }
 
@@ -146,7 +156,7 @@ std::expected<std::optional<QString>, QString> PrintHistory::setAsideIndex() con
     const auto shared = Files::StoreLock::take(indexPath());
     if (!shared)
         return std::unexpected(shared.error());
-    if (readIndex(indexPath()).unread.isEmpty())
+    if (!readIndex(indexPath()).unreadable())
         return std::nullopt;
     return Files::setAside(indexPath());
 }
@@ -174,39 +184,33 @@ std::expected<QList<PrintRecord>, QString> PrintHistory::add(const PrintJob& job
     QMutexLocker locker(lock.get());
     // Another copy of Tagsmith on this home adds and deletes too: the index
     // is read again under the lock they all take, and merged by job id.
-    const auto shared = Files::StoreLock::take(indexPath());
-    if (!shared)
-        return std::unexpected(shared.error());
-
-    const QUuid id = job.record.id;
-    if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("Jobs"))))
-        return std::unexpected(QStringLiteral("The folder for saved jobs couldn’t be made."));
-    if (auto written = Files::writeAtomically(jobPath(id), *encoded, maxJobBytes); !written)
-        return std::unexpected(written.error());
-    if (pdf) {
-        if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("PDFs"))))
-            return std::unexpected(QStringLiteral("The folder for saved PDFs couldn’t be made."));
-        if (auto written = Files::writeAtomically(pdfPath(id), *pdf, maxJobBytes); !written)
-            return std::unexpected(written.error());
-    }
-
-    Index index = readIndex(indexPath());
-    index.dropUndecoded(id);
-    QList<PrintRecord> records;
-    records.reserve(index.records.size() + 1);
-    records.append(job.record);
-    for (const PrintRecord& record : index.records) {
-        if (record.id != id)
-            records.append(record);
-    }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
-    const qsizetype keep = std::min<qsizetype>(std::max(limit, 0), records.size());
-    const QList<PrintRecord> trimmed = records.mid(keep);
-    records.resize(keep);
-
-    if (auto written = writeIndex(indexPath(), index, records); !written)
-        return std::unexpected(written.error());
+    QList<PrintRecord> trimmed;
+    const auto saved = Files::saveUnderLock(
+        indexPath(), readIndex,
+        [&](const StoredRead<Index>& there) -> std::expected<Index, QString> {
+            const QUuid id = job.record.id;
+            if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("Jobs"))))
+                return std::unexpected(QStringLiteral("The folder for saved jobs couldn’t be made."));
+            if (auto written = Files::writeAtomically(jobPath(id), *encoded, maxJobBytes); !written)
+                return std::unexpected(written.error());
+            if (pdf) {
+                if (!QDir().mkpath(QDir(m_folder).filePath(QStringLiteral("PDFs"))))
+                    return std::unexpected(QStringLiteral("The folder for saved PDFs couldn’t be made."));
+                if (auto written = Files::writeAtomically(pdfPath(id), *pdf, maxJobBytes); !written)
+                    return std::unexpected(written.error());
+            }
+            Index index = withoutRecord(there.value, id);
+            index.records.prepend(job.record);
+            std::stable_sort(index.records.begin(), index.records.end(),
+                             [](const PrintRecord& a, const PrintRecord& b) { return a.date > b.date; });
+            const qsizetype keep = std::min<qsizetype>(std::max(limit, 0), index.records.size());
+            trimmed = index.records.mid(keep);
+            index.records.resize(keep);
+            return index;
+        },
+        [this](const Index& index) { return writeIndex(indexPath(), index); });
+    if (!saved)
+        return std::unexpected(saved.error());
     for (const PrintRecord& record : trimmed) {
         removeIfPresent(jobPath(record.id));
         removeIfPresent(pdfPath(record.id));
@@ -246,16 +250,17 @@ std::expected<std::optional<PrintHistory::Removed>, QString> PrintHistory::delet
 {
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
-    const auto shared = Files::StoreLock::take(indexPath());
-    if (!shared)
-        return std::unexpected(shared.error());
-
     std::optional<Removed> removed;
-    if (auto stored = job(id))
-        removed = Removed{std::move(*stored), pdf(id)};
-
-    if (auto written = dropRecord(id); !written)
-        return std::unexpected(written.error());
+    const auto saved = Files::saveUnderLock(
+        indexPath(), readIndex,
+        [&](const StoredRead<Index>& there) {
+            if (auto stored = job(id))
+                removed = Removed{std::move(*stored), pdf(id)};
+            return withoutRecord(there.value, id);
+        },
+        [this](const Index& index) { return writeIndex(indexPath(), index); });
+    if (!saved)
+        return std::unexpected(saved.error());
     removeIfPresent(jobPath(id));
     removeIfPresent(pdfPath(id));
     return removed;
@@ -265,22 +270,12 @@ std::expected<void, QString> PrintHistory::unlist(const QUuid& id) const
 {
     const auto lock = lockFor(m_folder);
     QMutexLocker locker(lock.get());
-    const auto shared = Files::StoreLock::take(indexPath());
-    if (!shared)
-        return std::unexpected(shared.error());
-    return dropRecord(id);
-}
-
-std::expected<void, QString> PrintHistory::dropRecord(const QUuid& id) const
-{
-    Index index = readIndex(indexPath());
-    index.dropUndecoded(id);
-    QList<PrintRecord> records;
-    for (const PrintRecord& record : index.records) {
-        if (record.id != id)
-            records.append(record);
-    }
-    return writeIndex(indexPath(), index, records);
+    const auto saved = Files::saveUnderLock(
+        indexPath(), readIndex, [&id](const StoredRead<Index>& there) { return withoutRecord(there.value, id); },
+        [this](const Index& index) { return writeIndex(indexPath(), index); });
+    if (!saved)
+        return std::unexpected(saved.error());
+    return {};
 }
 
 std::optional<std::pair<std::int64_t, std::int64_t>> PrintHistory::range(std::int64_t from, std::int64_t to,

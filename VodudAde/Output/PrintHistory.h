@@ -91,9 +91,6 @@ public:
     QString pdfPath(const QUuid& id) const;
 
 private:
-    // Rewrites the index without the records of `id`; the caller holds the lock.
-    std::expected<void, QString> dropRecord(const QUuid& id) const;
-
     QString m_folder;
 };
 

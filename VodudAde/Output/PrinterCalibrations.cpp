@@ -131,16 +131,15 @@ std::expected<PrinterCalibrations, QString> PrinterCalibrations::saveChange(cons
                                                                            const Calibration& calibration,
                                                                            const PrinterCalibrations& known)
 {
-    const auto lock = Files::StoreLock::take(path);
-    if (!lock)
-        return std::unexpected(lock.error());
-    // Per printer: the file's other entries are the latest word on theirs.
-    const StoredRead<PrinterCalibrations> there = read(path);
-    PrinterCalibrations store = there.state == StoredState::read ? there.value : known;
-    store.setCalibration(printer, calibration);
-    if (auto saved = store.save(path); !saved)
-        return std::unexpected(saved.error());
-    return store;
+    return Files::saveUnderLock(
+        path, &PrinterCalibrations::read,
+        [&](const StoredRead<PrinterCalibrations>& there) {
+            // Per printer: the file's other entries are the latest word on theirs.
+            PrinterCalibrations store = there.state == StoredState::read ? there.value : known;
+            store.setCalibration(printer, calibration);
+            return store;
+        },
+        [&path](const PrinterCalibrations& store) { return store.save(path); });
 }
 
 } // namespace VodudAde

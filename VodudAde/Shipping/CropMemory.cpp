@@ -113,24 +113,23 @@ std::expected<void, QString> CropMemory::save(const QString& path) const
 
 std::expected<CropMemory, QString> CropMemory::saveChange(const QString& path, const CropMemory& base) const
 {
-    const auto lock = Files::StoreLock::take(path);
-    if (!lock)
-        return std::unexpected(lock.error());
-    const StoredRead<CropMemory> there = read(path);
-    CropMemory out = *this;
-    if (there.state == StoredState::read) {
-        out.entries = Files::mergedByKey(base.entries, entries, there.value.entries);
-        while (out.entries.size() > limit) {
-            auto oldest = out.entries.begin();
-            for (auto it = out.entries.begin(); it != out.entries.end(); ++it)
-                if (it->date < oldest->date)
-                    oldest = it;
-            out.entries.erase(oldest);
-        }
-    }
-    if (auto saved = out.save(path); !saved)
-        return std::unexpected(saved.error());
-    return out;
+    return Files::saveUnderLock(
+        path, &CropMemory::read,
+        [&](const StoredRead<CropMemory>& there) {
+            CropMemory out = *this;
+            if (there.state == StoredState::read) {
+                out.entries = Files::mergedByKey(base.entries, entries, there.value.entries);
+                while (out.entries.size() > limit) {
+                    auto oldest = out.entries.begin();
+                    for (auto it = out.entries.begin(); it != out.entries.end(); ++it)
+                        if (it->date < oldest->date)
+                            oldest = it;
+                    out.entries.erase(oldest);
+                }
+            }
+            return out;
+        },
+        [&path](const CropMemory& out) { return out.save(path); });
 }
 
 } // namespace VodudAde

@@ -6,6 +6,7 @@
 #include "Core/Files.h"
 #include "Core/Json.h"
 #include "Core/SettingsFile.h"
+#include "Core/StoreLock.h"
 #include "Envelopes/EnvelopeBook.h"
 #include "Envelopes/EnvelopePrinters.h"
 #include "Model/BuiltIns.h"
@@ -15,16 +16,23 @@
 #include "Output/PrinterCalibrations.h"
 #include "Shipping/CropMemory.h"
 #include "Tagsmith/Models/EnvelopeModel.h"
+#include "TestSupport/AsTheApplication.h"
 #include "TestSupport/DiskFull.h"
+#include "TestSupport/HangGuard.h"
+#include "TestSupport/LockHolder.h"
+#include "TestSupport/SpecialFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QUndoStack>
 #include <cerrno>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -35,7 +43,15 @@ using namespace VodudAde;
 namespace {
 
 // How a store's file can't be read.
-enum class Refusal { badBytes, pastCap, loop, folder };
+enum class Refusal { badBytes, pastCap, loop, folder, pipe, socket };
+const Refusal allRefusals[] = {Refusal::badBytes, Refusal::pastCap, Refusal::loop,
+                               Refusal::folder,   Refusal::pipe,    Refusal::socket};
+
+// Not a file at all: nothing a store writes ever takes its place.
+bool noFile(Refusal refusal)
+{
+    return refusal == Refusal::folder || refusal == Refusal::pipe || refusal == Refusal::socket;
+}
 
 const char* name(Refusal refusal)
 {
@@ -44,6 +60,8 @@ const char* name(Refusal refusal)
     case Refusal::pastCap: return "past its read cap";
     case Refusal::loop: return "a link that loops";
     case Refusal::folder: return "a folder";
+    case Refusal::pipe: return "a pipe";
+    case Refusal::socket: return "a socket";
     }
     return "";
 }
@@ -55,6 +73,7 @@ struct Planted {
     qint64 size = -1;  // its size, for a file
     bool link = false; // a symbolic link
     bool folder = false;
+    mode_t special = 0; // the kind of a pipe or socket
 };
 
 Planted plant(const QString& path, Refusal refusal, qint64 cap)
@@ -91,6 +110,14 @@ Planted plant(const QString& path, Refusal refusal, qint64 cap)
         }
         planted.folder = true;
         break;
+    case Refusal::pipe:
+        EXPECT_TRUE(TestSupport::makePipe(path));
+        planted.special = S_IFIFO;
+        break;
+    case Refusal::socket:
+        EXPECT_TRUE(TestSupport::makeSocket(path));
+        planted.special = S_IFSOCK;
+        break;
     }
     return planted;
 }
@@ -101,6 +128,10 @@ bool stillThere(const QString& path, const Planted& planted)
     const QFileInfo info(path);
     if (planted.link)
         return info.isSymLink();
+    if (planted.special) {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && (status.st_mode & S_IFMT) == planted.special;
+    }
     if (planted.folder) {
         QFile inside(QDir(path).filePath("note.txt"));
         return info.isDir() && inside.open(QIODevice::ReadOnly) && inside.readAll() == planted.head;
@@ -212,7 +243,7 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
          [](BenchModel& model) { model.saveAsTemplate(QStringLiteral("Another")); }, false, {}},
     };
     for (const Store& store : stores) {
-        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+        for (const Refusal refusal : allRefusals) {
             // A template that doesn't decode (a newer version's, one edited
             // by hand) is kept where it is, and said as one past its size is.
             // A folder among the templates is none of them.
@@ -221,6 +252,8 @@ TEST(StoreFiles, AFileAStoreCouldNotReadIsKeptAndToldOnce)
             ModelFolder folder;
             const QString path = folder.path(store.file);
             const Planted planted = plant(path, refusal, store.cap);
+            // Opening a pipe waits for a writer that never comes.
+            const TestSupport::HangGuard guard(why);
             auto model = folder.make();
             Told told;
             told.watch(*model);
@@ -289,6 +322,134 @@ TEST(StoreFiles, ASettingsFileThatCannotBeReadIsKeptAside)
     EXPECT_EQ(folder.read("Tagsmith.settings.bad"), "not the settings layout");
 }
 
+// A save on the window's thread while another copy of Tagsmith saves the
+// same store: the window waits only a moment, is told that another copy is
+// saving (free space is no help there), and the same save goes through
+// once that copy is done.
+TEST(StoreFiles, ASaveWhileAnotherCopySavesIsToldAtOnce)
+{
+    if (TestSupport::ranAsLockHolder())
+        return;
+    struct Save {
+        const char* what;
+        QString file;
+        QString told;
+        std::function<void(BenchModel&)> before; // what the save needs first
+        std::function<void(BenchModel&)> save;
+        std::function<bool(const QString& path)> saved;
+        bool again = true; // the same save can be made again once refused
+    };
+    const auto history = [](const QString& path) { return PrintHistory(QFileInfo(path).path()).load(); };
+    const auto recordOne = [](BenchModel& model) {
+        model.recordShippingJob(someJob(QStringLiteral("Shelf tags")), std::nullopt);
+        model.waitForHistoryWrites();
+    };
+    const Save saves[] = {
+        {"Printer Setup’s Save", "printers.json", QStringLiteral("The printer setup couldn’t be saved"), {},
+         [](BenchModel& model) { model.savePrinterSetup(QStringLiteral("Office"), {1, 2, 1.01, 1}); },
+         [](const QString& path) { return PrinterCalibrations::read(path).value.byPrinter.contains("Office"); }},
+        {"deleting a printed job", "History/index.json", QStringLiteral("The job couldn’t be deleted"), recordOne,
+         [](BenchModel& model) {
+             const PrintRecord record = model.history().first();
+             model.deleteJob(record);
+         },
+         [history](const QString& path) { return history(path).isEmpty(); }},
+        {"undoing that", "History/index.json", QStringLiteral("The job couldn’t be restored"),
+         [recordOne](BenchModel& model) {
+             recordOne(model);
+             const PrintRecord record = model.history().first();
+             model.deleteJob(record);
+         },
+         [](BenchModel& model) { model.undoStack()->undo(); },
+         [history](const QString& path) { return history(path).size() == 1; }, false},
+        {"an envelope printer set up", "Envelopes/printers.json",
+         QStringLiteral("The envelope settings couldn’t be saved"), {},
+         [](BenchModel& model) {
+             auto& envelopes = dynamic_cast<EnvelopeModel&>(model.envelopes());
+             envelopes.setPrinterSetup(envelopes.currentSetup().feed == EnvelopeFeed::wide ? EnvelopeFeed::turnedLeft
+                                                                                          : EnvelopeFeed::wide,
+                                       1, 1);
+         },
+         [](const QString& path) { return EnvelopePrinters::read(path).state == StoredState::read; }},
+    };
+    for (const Save& save : saves) {
+        SCOPED_TRACE(save.what);
+        ModelFolder folder;
+        QUndoStack stack;
+        Told told;
+        auto model = folder.make();
+        model->setUndoStack(&stack);
+        if (save.before)
+            save.before(*model);
+        const QString path = folder.path(save.file);
+        TestSupport::LockHolder other(QStringLiteral("take"), path);
+        ASSERT_TRUE(other.held());
+        told.watch(*model);
+        {
+            const TestSupport::HangGuard guard(std::string(save.what) + " while another copy saves");
+            QElapsedTimer waited;
+            waited.start();
+            save.save(*model);
+            // Far below the 20 s a save off the window's thread waits.
+            EXPECT_LT(waited.elapsed(), 5'000);
+        }
+        ASSERT_EQ(told.count(save.told), 1) << told.all().toStdString();
+        const QString detail = told.messages.last().detail;
+        EXPECT_TRUE(detail.startsWith(QStringLiteral("Another copy of Tagsmith is saving “%1”")
+                                          .arg(QFileInfo(path).fileName())))
+            << detail.toStdString();
+        EXPECT_FALSE(detail.contains(QStringLiteral("free space"))) << detail.toStdString();
+        EXPECT_FALSE(save.saved(path)) << "saved under another copy's lock";
+        ASSERT_TRUE(other.release());
+        if (save.again) {
+            save.save(*model);
+            EXPECT_TRUE(save.saved(path));
+            EXPECT_EQ(told.count(save.told), 1) << told.all().toStdString();
+        }
+    }
+}
+
+// Anything but a file where the settings file belongs (a pipe held the
+// start-up for good) is set aside before the start-up's settings are made,
+// and told by the model as an unreadable settings file is.
+TEST(StoreFiles, ASettingsFileThatIsNoFileIsSetAsideAndTold)
+{
+    const TestSupport::AsTheApplication named;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+    } cases[] = {
+        {"a pipe", TestSupport::makePipe},
+        {"a folder", [](const QString& path) { return QDir().mkpath(path); }},
+        {"a device", [](const QString& path) { return QFile::link("/dev/zero", path); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModelFolder folder;
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, folder.path("config"));
+        const QString path = folder.path("config/Corvane/Tagsmith.settings");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        ASSERT_TRUE(c.make(path));
+        std::unique_ptr<BenchModel> model;
+        {
+            const TestSupport::HangGuard guard(std::string("starting where the settings file is ") + c.what);
+            SettingsFile::install();
+            auto options = folder.options();
+            options.settings = nullptr; // the start-up's own
+            model = std::make_unique<BenchModel>(options);
+        }
+        ASSERT_TRUE(model->message());
+        EXPECT_EQ(model->message()->title, QStringLiteral("Your settings couldn’t be read"));
+        const QString detail = model->message()->detail;
+        EXPECT_TRUE(detail.startsWith(QStringLiteral("“Tagsmith.settings” is %1, not a file").arg(c.what)))
+            << detail.toStdString();
+        EXPECT_TRUE(detail.contains(QStringLiteral("“Tagsmith.settings.bad”"))) << detail.toStdString();
+        model->settings().setValue("printer", "Office");
+        model->settings().sync();
+        EXPECT_EQ(SettingsFile::read(path).value.value("printer").toString(), QStringLiteral("Office"));
+    }
+}
+
 // The stores themselves never write over a file they couldn't read, even
 // when no one set it aside first; one that can't be moved is not written
 // over at all.
@@ -322,13 +483,14 @@ TEST(StoreFiles, StoresNeverWriteOverAFileTheyCouldNotRead)
          }},
     };
     for (const Store& store : stores) {
-        for (const Refusal refusal : {Refusal::badBytes, Refusal::pastCap, Refusal::loop, Refusal::folder}) {
+        for (const Refusal refusal : allRefusals) {
             const std::string why = std::string(store.what) + ", " + name(refusal);
             QTemporaryDir dir;
             const QString path = QDir(dir.path()).filePath(store.file);
             const Planted planted = plant(path, refusal, store.cap);
+            const TestSupport::HangGuard guard(why);
             const auto written = store.write(dir.path());
-            if (refusal == Refusal::folder) {
+            if (noFile(refusal)) {
                 // A folder is no file: never replaced, and not moved by a
                 // store (the window moves one found at start, and says so).
                 EXPECT_FALSE(written) << why;
@@ -530,6 +692,15 @@ const char* const writerVariable = "TAGSMITH_TEST_STORE_WRITER";
 constexpr int savesPerCopy = 30;
 constexpr int copies = 3;
 
+// Makes `save` again for as long as another copy holds it up.
+template <typename Save>
+auto untilNotBusy(Save save)
+{
+    for (;;)
+        if (auto saved = save(); saved || !Files::StoreLock::isBusy(saved.error()))
+            return saved;
+}
+
 QString writerName(int copy, int save)
 {
     return QStringLiteral("Copy %1 save %2").arg(copy).arg(save);
@@ -538,7 +709,9 @@ QString writerName(int copy, int save)
 // What one copy does: a calibration, a print job, an address typed, an
 // envelope printer set up or a crop corrected per save, each saved at once
 // as the application saves it (the last two as their models do, counting
-// this copy's changes from what it read or last saved).
+// this copy's changes from what it read or last saved). Saved from the
+// window's thread, a save another copy holds up for longer than it waits
+// is told, and made again, as the message asks.
 void runWriter(const QString& store, int copy, const QString& support)
 {
     QTemporaryDir settings;
@@ -549,7 +722,8 @@ void runWriter(const QString& store, int copy, const QString& support)
     if (store == u"history") {
         const PrintHistory history(QDir(support).filePath("History"));
         for (int save = 0; save < savesPerCopy; ++save)
-            ASSERT_TRUE(history.add(someJob(writerName(copy, save)), std::nullopt, PrintHistory::limit));
+            ASSERT_TRUE(untilNotBusy(
+                [&, job = someJob(writerName(copy, save))] { return history.add(job, std::nullopt, PrintHistory::limit); }));
         return;
     }
     if (store == u"envelopePrinters") {
@@ -558,7 +732,7 @@ void runWriter(const QString& store, int copy, const QString& support)
         EnvelopePrinters mine = base;
         for (int save = 0; save < savesPerCopy; ++save) {
             mine.set(writerName(copy, save), {EnvelopeFeed::turnedLeft, 1, 1});
-            ASSERT_TRUE(mine.saveChange(path, base));
+            ASSERT_TRUE(untilNotBusy([&] { return mine.saveChange(path, base); }));
             base = mine;
         }
         return;
@@ -569,7 +743,7 @@ void runWriter(const QString& store, int copy, const QString& support)
         CropMemory mine = base;
         for (int save = 0; save < savesPerCopy; ++save) {
             mine.remember(writerName(copy, save), QRectF(0, 0, 0.5, 0.5), QuarterTurn::none, save);
-            ASSERT_TRUE(mine.saveChange(path, base));
+            ASSERT_TRUE(untilNotBusy([&] { return mine.saveChange(path, base); }));
             base = mine;
         }
         return;
@@ -578,7 +752,12 @@ void runWriter(const QString& store, int copy, const QString& support)
     ASSERT_FALSE(model.message()) << model.message()->detail.toStdString();
     for (int save = 0; save < savesPerCopy; ++save) {
         if (store == u"calibrations") {
-            model.savePrinterSetup(writerName(copy, save), Calibration{double(save + 1), 0, 1, 1});
+            untilNotBusy([&] {
+                model.setMessage(std::nullopt);
+                model.savePrinterSetup(writerName(copy, save), Calibration{double(save + 1), 0, 1, 1});
+                return model.message() ? std::expected<void, QString>(std::unexpect, model.message()->detail)
+                                       : std::expected<void, QString>();
+            });
         } else {
             auto& envelopes = dynamic_cast<EnvelopeModel&>(model.envelopes());
             envelopes.addAddress();

@@ -4,7 +4,10 @@
 #include "Core/SettingsFile.h"
 #include "Core/StoredRead.h"
 #include "Core/Text.h"
+#include "TestSupport/AsTheApplication.h"
 #include "TestSupport/DiskFull.h"
+#include "TestSupport/HangGuard.h"
+#include "TestSupport/SpecialFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -591,6 +594,75 @@ TEST(SettingsFile, KeepsValuesTheOldFileAndTheOlderFormat)
     QSettings::setDefaultFormat(QSettings::NativeFormat);
     QCoreApplication::setOrganizationName(organization);
     QCoreApplication::setApplicationName(application);
+}
+
+// QSettings opens its file as a file, and a pipe there held the start-up
+// for good: anything but a file where the settings file belongs is set
+// aside before the first QSettings is made, and told once; a file (or a
+// link to one) stays. A lock on it that names no copy goes too.
+TEST(SettingsFile, AnythingButAFileWhereItBelongsIsSetAsideFirst)
+{
+    QTemporaryDir dir;
+    const TestSupport::AsTheApplication named;
+    const struct {
+        const char* what;
+        std::function<bool(const QString& path)> make;
+        const char* is; // what the reason calls it; none when it stays
+    } cases[] = {
+        {"a pipe", TestSupport::makePipe, "a pipe"},
+        {"a link to a pipe",
+         [](const QString& path) { return TestSupport::makePipe(path + ".fifo") && QFile::link(path + ".fifo", path); },
+         "a pipe"},
+        {"a socket",
+         TestSupport::makeSocket,
+         "a socket"},
+        {"a folder", [](const QString& path) { return QDir().mkpath(path); }, "a folder"},
+        {"a link to a device", [](const QString& path) { return QFile::link("/dev/zero", path); }, "a device"},
+        {"a settings file", [](const QString& path) { return Files::writeAtomically(path, {}).has_value(); }, nullptr},
+        {"a link to a settings file",
+         [](const QString& path) {
+             return Files::writeAtomically(path + ".real", {}).has_value() && QFile::link(path + ".real", path);
+         },
+         nullptr},
+        {"an empty lock file beside none",
+         [](const QString& path) { return Files::writeAtomically(path + ".lock", {}).has_value(); }, nullptr},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Short: a socket's name has room for about a hundred bytes.
+        const QString config = dir.filePath(QString::number(++n));
+        QSettings::setPath(SettingsFile::format(), QSettings::UserScope, config);
+        const QString path = config + "/Corvane/Tagsmith.settings";
+        ASSERT_TRUE(QDir().mkpath(config + "/Corvane"));
+        ASSERT_TRUE(c.make(path));
+        {
+            const TestSupport::HangGuard guard(std::string("settings where ") + c.what + " was");
+            SettingsFile::install();
+            // Else QSettings obeys it for half a minute at every save.
+            EXPECT_FALSE(QFileInfo::exists(path + ".lock")) << "a lock file naming no copy is left";
+            QSettings ours;
+            EXPECT_EQ(QFileInfo(ours.fileName()).absoluteFilePath(), QFileInfo(path).absoluteFilePath());
+            ours.setValue("printer", "Office");
+            ours.sync();
+            EXPECT_EQ(ours.status(), QSettings::NoError);
+        }
+        EXPECT_EQ(SettingsFile::read(path).value.value("printer").toString(), "Office");
+        const auto told = SettingsFile::setAsideAtInstall(path);
+        if (!c.is) {
+            EXPECT_FALSE(told);
+            EXPECT_FALSE(QFileInfo::exists(path + ".bad"));
+            continue;
+        }
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->reason.toStdString(),
+                  QStringLiteral("“Tagsmith.settings” is %1, not a file, so it wasn’t read.").arg(c.is).toStdString());
+        ASSERT_TRUE(told->aside && *told->aside);
+        EXPECT_EQ(**told->aside, path + ".bad");
+        struct stat kept {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path + ".bad").constData(), &kept), 0) << "what was there is lost";
+        EXPECT_FALSE(SettingsFile::setAsideAtInstall(path)) << "told twice";
+    }
 }
 
 // A save that fails says what is really wrong, from the system's error: a
