@@ -437,7 +437,8 @@ public:
     // Prints a history job again: labels first … last (1-based) unless `all`.
     void reprint(const VodudAde::PrintRecord& record, qint64 first, qint64 last, bool all);
     void openJob(const VodudAde::PrintRecord& record);
-    void deleteJob(const VodudAde::PrintRecord& record);
+    // Takes its own copy: the record may be one of the history list this replaces.
+    void deleteJob(VodudAde::PrintRecord record);
     void restoreJob(const VodudAde::PrintJob& job, const std::optional<QByteArray>& pdf);
 
     // ---- Markdowns and pasted codes (BenchModelMarkdown.cpp) ----

@@ -549,7 +549,7 @@ void BenchModel::openJob(const PrintRecord& record)
     setTab(Tab::preview);
 }
 
-void BenchModel::deleteJob(const PrintRecord& record)
+void BenchModel::deleteJob(PrintRecord record)
 {
     const auto removed = m_printHistory.delete_(record.id);
     if (!removed) {

@@ -150,7 +150,9 @@ TEST(BenchActions, DeletedJobsComeBackWithUndoAndGoAgainWithRedo)
     ASSERT_EQ(model->history().size(), 1);
     const PrintRecord record = job.record;
 
-    model->deleteJob(record);
+    // The history view hands over the model's own entry, which the delete
+    // replaces while the undo step still needs it.
+    model->deleteJob(model->history().first());
     EXPECT_TRUE(model->history().isEmpty());
     EXPECT_EQ(stack.undoText(), "Delete Job");
     stack.undo();
