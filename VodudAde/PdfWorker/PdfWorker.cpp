@@ -400,6 +400,8 @@ PdfWorker::Failure PdfWorker::stop(bool killed)
     withdrawFolder(std::exchange(m_runtimeSlot, -1));
     if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         return Failure::tooSlow;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == PdfProtocol::outOfMemoryExit)
+        return Failure::tooComplex;
     // Only something outside sends these to a worker this side hasn't
     // killed: the system's memory killer, most often, or someone ending
     // programs. The file may be fine.
