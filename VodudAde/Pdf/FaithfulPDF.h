@@ -118,8 +118,8 @@ public:
     // painter's transform maps page space (points, y up) to the device and
     // its clip bounds what is visible. False for no such page, a pending
     // redaction, or a raster that could not be made (or was stopped, or
-    // ran out of memory). Nothing it meets is thrown on: the painter is
-    // left as it was given, for its owner to end.
+    // ran out of memory: that is not thrown on). The painter is left as it
+    // was given, whatever happens, for its owner to end.
     bool draw(int index, QPainter& painter, const DrawOptions& options = {});
     // Draws page `index` into a page of an output PDF, as vectors (the
     // page's fonts stay), or as its raster tiles when only low-quality

@@ -23,8 +23,8 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
-#include <new>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -347,16 +347,16 @@ bool FaithfulPDF::draw(int index, QPainter& painter, const DrawOptions& options)
     QPDFObjectHandle page = pageObject(index);
     if (page.isNull() || hasRedaction(page))
         return false;
-    // What the libraries throw stops here, with the painter's state as it
-    // was given: unwound through its owner's painter, it would meet that
-    // painter's destructor, where an allocation failing ends the program.
+    // Memory running out stops here, with the painter's state as it was
+    // given: unwound through its owner's painter, it would meet that
+    // painter's destructor, where another allocation failing ends the
+    // program.
     try {
         return drawRaster(index, painter, options);
     } catch (const std::bad_alloc&) {
         outOfMemory_ = true;
-    } catch (const std::exception&) {
+        return false;
     }
-    return false;
 }
 
 bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& options)
