@@ -173,9 +173,9 @@ int main(int argc, char** argv)
         }
         const auto check = pdf.check(item.page, item.crop, item.turn, QSizeF(size->width, size->height), dpi);
         // A label whose page failed alone counts as lost, as one whose
-        // drawing failed in the engine does; one whose page took too long is
-        // left out below.
-        if (!check && check.error() != PdfWorker::Failure::page && !pdf.isSlow(item.page))
+        // drawing failed in the engine does; one whose page is left out (too
+        // slow, or too large for the worker's memory) is left out below.
+        if (!check && check.error() != PdfWorker::Failure::page && !pdf.isLeftOut(item.page))
             return refused(check.error());
         label.check = check ? std::optional(*check) : std::nullopt;
         label.lost = !(check && check->isOK());

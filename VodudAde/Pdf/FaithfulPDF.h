@@ -17,6 +17,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include <atomic>
 #include <expected>
 #include <functional>
 #include <map>
@@ -116,12 +117,20 @@ public:
     // Draws page `index` as it prints: content, then the marks over it. The
     // painter's transform maps page space (points, y up) to the device and
     // its clip bounds what is visible. False for no such page, a pending
-    // redaction, or a raster that could not be made (or was stopped).
+    // redaction, or a raster that could not be made (or was stopped, or
+    // ran out of memory: that is not thrown on). The painter is left as it
+    // was given, whatever happens, for its owner to end.
     bool draw(int index, QPainter& painter, const DrawOptions& options = {});
     // Draws page `index` into a page of an output PDF, as vectors (the
     // page's fonts stay), or as its raster tiles when only low-quality
     // printing is allowed.
     bool draw(int index, PdfPageTarget& target);
+    // Whether a drawing of this document (on any thread) failed for want of
+    // memory since the last clearOutOfMemory: its libraries may still hold
+    // what they had allocated for it, so whoever keeps the document can
+    // end the process rather than go on with what is left.
+    bool ranOutOfMemory() const { return outOfMemory_.load(); }
+    void clearOutOfMemory() { outOfMemory_ = false; }
 
     // The finest resolution (dots per inch) of the pictures of a page that
     // is nothing but pictures (PagePictures); none for any other page.
@@ -200,6 +209,7 @@ private:
     // names of the pictures and forms its crop left behind.
     std::map<std::tuple<int, unsigned long long, std::string>, QPDFObjectHandle> copies_;
     int coverageMeasurements_ = 0;
+    std::atomic<bool> outOfMemory_ = false;
 };
 
 } // namespace VodudAde

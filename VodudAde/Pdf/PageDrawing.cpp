@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <set>
 #include <string>
 #include <tuple>
@@ -87,6 +88,22 @@ void copyRows(const QImage& band, uchar* bits, qsizetype stride, QImage::Format 
     const std::size_t bytes = std::size_t(rows.width()) * std::size_t(rows.depth() / 8);
     for (int y = 0; y < rows.height(); ++y)
         std::memcpy(bits + y * stride, rows.constScanLine(y), bytes);
+}
+
+// `work`'s answer, with the painter's state saved around it and restored
+// however it ends: a painter ended with states still saved says so, and
+// saying so once memory has run out throws from its destructor.
+template <class Work> bool withSavedState(QPainter& painter, Work work)
+{
+    painter.save();
+    try {
+        const bool done = work();
+        painter.restore();
+        return done;
+    } catch (...) {
+        painter.restore();
+        throw;
+    }
 }
 
 } // namespace
@@ -330,7 +347,16 @@ bool FaithfulPDF::draw(int index, QPainter& painter, const DrawOptions& options)
     QPDFObjectHandle page = pageObject(index);
     if (page.isNull() || hasRedaction(page))
         return false;
-    return drawRaster(index, painter, options);
+    // Memory running out stops here, with the painter's state as it was
+    // given: unwound through its owner's painter, it would meet that
+    // painter's destructor, where another allocation failing ends the
+    // program.
+    try {
+        return drawRaster(index, painter, options);
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
+    }
 }
 
 bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& options)
@@ -380,17 +406,17 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
         const QRectF target = device.mapRect(rect);
         if (upright && std::abs(target.width() - tile.width()) < 0.5 && std::abs(target.height() - tile.height()) < 0.5) {
             const QPoint at(int(std::round(target.left())), int(std::round(target.top())));
-            painter.save();
-            painter.resetTransform();
-            // Poppler takes one resolution per axis; xres and yres keep the grid exact.
-            const bool drawn = PageRender::bands(
-                *p->renderer, *page, xres, area, renderOptions, yres,
-                [&](const QImage& band, int row) {
-                    painter.drawImage(at + QPoint(0, row), band);
-                    return true;
-                },
-                bandPixels);
-            painter.restore();
+            const bool drawn = withSavedState(painter, [&] {
+                painter.resetTransform();
+                // Poppler takes one resolution per axis; xres and yres keep the grid exact.
+                return PageRender::bands(
+                    *p->renderer, *page, xres, area, renderOptions, yres,
+                    [&](const QImage& band, int row) {
+                        painter.drawImage(at + QPoint(0, row), band);
+                        return true;
+                    },
+                    bandPixels);
+            });
             result = result && drawn;
             continue;
         }
@@ -421,17 +447,18 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
         const QImage image(
             bits, tile.width(), tile.height(), stride, QImage::Format_RGB32,
             [](void* held) { delete static_cast<QImage*>(held); }, new QImage(buffer));
-        painter.save();
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, options.antialiasing);
-        if (upright) {
-            painter.resetTransform();
-            painter.drawImage(target, image);
-        } else {
-            painter.translate(rect.left(), rect.bottom());
-            painter.scale(sx, -sy);
-            painter.drawImage(QPointF(0, 0), image);
-        }
-        painter.restore();
+        withSavedState(painter, [&] {
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, options.antialiasing);
+            if (upright) {
+                painter.resetTransform();
+                painter.drawImage(target, image);
+            } else {
+                painter.translate(rect.left(), rect.bottom());
+                painter.scale(sx, -sy);
+                painter.drawImage(QPointF(0, 0), image);
+            }
+            return true;
+        });
     }
     return result;
 }
@@ -564,6 +591,9 @@ bool FaithfulPDF::draw(int index, PdfPageTarget& target)
         content += name + " Do\nQ\n";
         targetPage.addPageContents(QPDFObjectHandle::newStream(&out, content), false);
         return true;
+    } catch (const std::bad_alloc&) {
+        outOfMemory_ = true;
+        return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -31,6 +31,11 @@ namespace VodudAde::PdfProtocol {
 inline constexpr quint32 maxRequestBytes = quint32(300) << 20;
 inline constexpr quint32 maxAnswerBytes = quint32(1) << 30;
 inline constexpr int headerBytes = 4;
+// How the worker ends, answering nothing, when a request ran out of memory:
+// what the libraries had allocated for it may never come back (they don't
+// all let go of it when their work is given up), so a fresh worker takes
+// the next request.
+inline constexpr int outOfMemoryExit = 75;
 
 // The frame of one message.
 QByteArray frame(const QCborMap& message);

@@ -325,8 +325,17 @@ bool PdfWorker::launch(bool warmUp)
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGCHLD, SIGXCPU})
+    for (int signal : {SIGPIPE, SIGCHLD, SIGXCPU})
         sigaddset(&defaults, signal);
+    // A signal that ends programs is left as this program has it: one it
+    // ignores (a job in the background of a script, nohup) must not end its
+    // worker alone, which would leave the file unread; one it handles or
+    // takes as usual reaches the worker as usual.
+    for (int signal : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_IGN)
+            sigaddset(&defaults, signal);
+    }
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -391,10 +400,21 @@ PdfWorker::Failure PdfWorker::stop(bool killed)
     withdrawFolder(std::exchange(m_runtimeSlot, -1));
     if (killed || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         return Failure::tooSlow;
-    // Only something outside sends SIGKILL to a worker this side hasn't
-    // killed: the system's memory killer, most often. The file may be fine.
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-        return Failure::stopped;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == PdfProtocol::outOfMemoryExit)
+        return Failure::tooComplex;
+    // Only something outside sends these to a worker this side hasn't
+    // killed: the system's memory killer, most often, or someone ending
+    // programs. The file may be fine.
+    if (WIFSIGNALED(status)) {
+        switch (WTERMSIG(status)) {
+        case SIGKILL:
+        case SIGTERM:
+        case SIGINT:
+        case SIGHUP:
+        case SIGQUIT: return Failure::stopped;
+        default: break;
+        }
+    }
     return Failure::damaged;
 }
 

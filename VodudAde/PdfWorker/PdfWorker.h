@@ -63,11 +63,13 @@ public:
         unavailable, // the worker program couldn't be started
         stopped,     // something outside killed the process (the system, short of memory)
         // The request's page failed as `page` does, for a reason to tell:
-        tooComplex, // it needed more memory than the worker may have
+        tooComplex, // it needed more memory than the worker may have (the
+                    // worker may have ended: the next request starts another)
         tooLarge,   // the picture asked for would be too large to make
         notDrawn,   // its drawing was given up
     };
-    // Whether the document is still open in the worker after this failure.
+    // Whether the document is still good after this failure: open in the
+    // worker, or (a page too complex, that ended it) to be opened again.
     static bool keepsDocument(Failure failure)
     {
         return failure == Failure::page || failure == Failure::tooComplex || failure == Failure::tooLarge ||

@@ -147,11 +147,23 @@ QCborMap PdfWorkerServer::answer(const QByteArray& bytes)
 QCborMap PdfWorkerServer::answer(const Request& request)
 {
     m_picture = QImage();
+    m_outOfMemory = false;
+    if (m_source)
+        m_source->pdf().clearOutOfMemory();
     // What a page's work throws ends that request only: the libraries
     // report broken input and exhausted memory (under the worker's cap) so.
     try {
-        return run(request);
+        QCborMap answered = run(request);
+        // A drawing that ran out of memory gave up without throwing, and the
+        // work went on with what it had: the page was too complex all the same.
+        if (m_source && m_source->pdf().ranOutOfMemory()) {
+            m_outOfMemory = true;
+            m_picture = QImage();
+            return failed(Failed::tooComplex);
+        }
+        return answered;
     } catch (const std::bad_alloc&) {
+        m_outOfMemory = true;
         return failed(Failed::tooComplex);
     } catch (const std::exception&) {
         return failed(Failed::page);

@@ -2,7 +2,7 @@
 // The PDF worker's side of the protocol: answers one request at a time on
 // the document it keeps. Everything that reads a PDF's bytes happens here,
 // inside the worker process; an exception from a page's work (memory, a
-// library giving up) is that request's failure, never the worker's end.
+// library giving up) is that request's failure, never a crash.
 #include "PdfWorker/PdfProtocol.h"
 #include "Shipping/ShippingSource.h"
 
@@ -26,6 +26,10 @@ public:
     // The picture the last answer announced, to be sent after its frame;
     // null when it announced none.
     QImage takePicture();
+    // Whether the last request ran out of memory part way: its answer says
+    // it was too complex, but the libraries may still hold what they had
+    // allocated for it, and the process should end.
+    bool ranOutOfMemory() const { return m_outOfMemory; }
     // Opens, scans and checks a made-up label page, then closes it: a fresh
     // process pays for its libraries' tables, its code and its heap the
     // first time it draws and reads a page, and a worker started ahead of
@@ -48,6 +52,7 @@ private:
     std::shared_ptr<ShippingSource> m_source;
     std::map<int, bool> m_formsWithin; // by page, once asked
     QImage m_picture;
+    bool m_outOfMemory = false;
 };
 
 } // namespace VodudAde

@@ -80,17 +80,26 @@ const QString printItAgain = QStringLiteral("Open the PDF in a PDF viewer, print
 
 ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages) const
 {
-    QList<int> tooSlow, unread; // 1-based
+    QList<int> tooSlow, tooComplex, unread; // 1-based
     for (int index : pages)
-        (isSlow(index) ? tooSlow : unread) << index + 1;
+        (isSlow(index) ? tooSlow : isTooComplex(index) ? tooComplex : unread) << index + 1;
     QStringList sentences;
     if (!tooSlow.isEmpty()) {
         sentences << (tooSlow.size() == 1
                           ? QStringLiteral("Page %1 takes too long to read, so any label on it is left out.")
                           : QStringLiteral("Pages %1 take too long to read, so any labels on them are left out."))
-                         .arg(PDFFindings::list(tooSlow))
-                  << printItAgain;
+                         .arg(PDFFindings::list(tooSlow));
     }
+    if (!tooComplex.isEmpty()) {
+        sentences << (tooComplex.size() == 1
+                          ? QStringLiteral("Page %1 needs more memory to read than Tagsmith may use, so any label on "
+                                           "it is left out.")
+                          : QStringLiteral("Pages %1 need more memory to read than Tagsmith may use, so any labels "
+                                           "on them are left out."))
+                         .arg(PDFFindings::list(tooComplex));
+    }
+    if (!tooSlow.isEmpty() || !tooComplex.isEmpty())
+        sentences << printItAgain;
     // Pages the document's time ran out before read in a file of their own.
     if (!unread.isEmpty()) {
         sentences << (unread.size() == 1
@@ -103,30 +112,65 @@ ShippingSource::Message WorkerPDF::slowPagesMessage(const QList<int>& pages) con
     return {QStringLiteral("Not every page was read"), sentences.join(u' ')};
 }
 
-ShippingSource::Message WorkerPDF::lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade) const
+namespace {
+
+// The pages (1-based, each once, ascending) the items lie on.
+QList<int> pageNumbers(const QList<ShippingItem>& items)
 {
     QList<int> numbers;
-    bool pageTooSlow = false;
-    for (const ShippingItem& item : left) {
+    for (const ShippingItem& item : items)
         numbers << item.page + 1;
-        pageTooSlow = pageTooSlow || isSlow(item.page);
-    }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    const QString list = PDFFindings::list(numbers);
-    const qsizetype count = left.size();
-    const QString which =
-        count == 1           ? QStringLiteral("the label on page %1 is left out.").arg(list)
-        : numbers.size() == 1 ? QStringLiteral("the %1 labels on page %2 are left out.").arg(count).arg(list)
-                              : QStringLiteral("the %1 labels on pages %2 are left out.").arg(count).arg(list);
-    // A file of those pages alone helps only when other pages took the time.
-    const bool ownFileHelps = !pageTooSlow && numbers.size() < numberOfPages();
-    const QString help = !ownFileHelps         ? printItAgain
-                         : numbers.size() == 1 ? QStringLiteral("Open that page as a PDF of its own.")
-                                               : QStringLiteral("Open those pages as a PDF of their own, a few at "
-                                                                "a time.");
+    return numbers;
+}
+
+} // namespace
+
+ShippingSource::Message WorkerPDF::lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade) const
+{
+    // Labels whose page (or slip's page) ran out of memory are told so; the
+    // others were left for time.
+    QList<ShippingItem> late, tooComplex;
+    for (const ShippingItem& item : left) {
+        const bool complex = isTooComplex(item.page) || (item.slip && isTooComplex(item.slip->page));
+        (complex ? tooComplex : late) << item;
+    }
+    QStringList sentences;
+    QString help = printItAgain;
+    if (!tooComplex.isEmpty()) {
+        const QList<int> numbers = pageNumbers(tooComplex);
+        const QString list = PDFFindings::list(numbers);
+        const qsizetype count = tooComplex.size();
+        const QString pages = numbers.size() == 1
+                                  ? QStringLiteral("Page %1 needs more memory to read than Tagsmith may use, so ")
+                                  : QStringLiteral("Pages %1 need more memory to read than Tagsmith may use, so ");
+        const QString which = count == 1             ? QStringLiteral("the label on it is left out.")
+                              : numbers.size() == 1  ? QStringLiteral("the %1 labels on it are left out.").arg(count)
+                                                     : QStringLiteral("the %1 labels on them are left out.").arg(count);
+        sentences << pages.arg(list) + which;
+    }
+    if (!late.isEmpty()) {
+        const QList<int> numbers = pageNumbers(late);
+        bool pageTooSlow = false;
+        for (const ShippingItem& item : late)
+            pageTooSlow = pageTooSlow || isSlow(item.page);
+        const QString list = PDFFindings::list(numbers);
+        const qsizetype count = late.size();
+        const QString which =
+            count == 1           ? QStringLiteral("the label on page %1 is left out.").arg(list)
+            : numbers.size() == 1 ? QStringLiteral("the %1 labels on page %2 are left out.").arg(count).arg(list)
+                                  : QStringLiteral("the %1 labels on pages %2 are left out.").arg(count).arg(list);
+        // A file of those pages alone helps only when other pages took the time.
+        const bool ownFileHelps = !pageTooSlow && tooComplex.isEmpty() && numbers.size() < numberOfPages();
+        sentences << QStringLiteral("Converting this PDF took too long, so ") + which;
+        if (ownFileHelps)
+            help = numbers.size() == 1 ? QStringLiteral("Open that page as a PDF of its own.")
+                                       : QStringLiteral("Open those pages as a PDF of their own, a few at a time.");
+    }
+    sentences << help;
     return {noneMade ? QStringLiteral("The labels couldn’t be converted") : QStringLiteral("Not every label was converted"),
-            QStringLiteral("Converting this PDF took too long, so ") + which + u' ' + help};
+            sentences.join(u' ')};
 }
 
 std::expected<std::shared_ptr<WorkerPDF>, WorkerPDF::OpenFailure> WorkerPDF::open(const QByteArray& data,
@@ -208,11 +252,17 @@ bool WorkerPDF::isSlow(int index) const
     return m_slowPages.contains(index);
 }
 
+bool WorkerPDF::isTooComplex(int index) const
+{
+    std::lock_guard guard(m_slowLock);
+    return m_tooComplexPages.contains(index);
+}
+
 WorkerPDF::Split WorkerPDF::leavingOutSlow(const QList<ShippingItem>& items, const ShippingOptions& options) const
 {
     Split split;
     for (const ShippingItem& item : items) {
-        const bool slow = isSlow(item.page) || (options.packingSlips && item.slip && isSlow(item.slip->page));
+        const bool slow = isLeftOut(item.page) || (options.packingSlips && item.slip && isLeftOut(item.slip->page));
         (slow ? split.slow : split.kept) << item;
     }
     return split;
@@ -224,10 +274,13 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
     std::lock_guard guard(m_lock);
     if (const auto failed = failure())
         return std::unexpected(*failed);
-    // A page that went past its deadline would only do so again.
+    // A page that went past its deadline, or ran out of memory, would only
+    // do so again.
     const std::optional<int> page = pageOf(request);
     if (page && isSlow(*page))
         return std::unexpected(Failure::tooSlow);
+    if (page && isTooComplex(*page))
+        return std::unexpected(Failure::tooComplex);
     if (m_worker->processId() == 0) {
         // Released (or never started): the same bytes open as they did.
         const auto reopened = m_worker->call(Open{m_data}, m_worker->limits().openDeadline);
@@ -239,12 +292,18 @@ std::expected<QCborMap, WorkerPDF::Failure> WorkerPDF::call(const Request& reque
     }
     auto answer = m_worker->call(request, deadline, picture);
     // A failed page leaves the worker and its document as they were. A page
-    // past its deadline ended the worker, but only that page is left out:
-    // the next request opens the bytes again. Any other failure ended the
+    // past its deadline, or one that ran out of memory, ended the worker,
+    // but only that page is left out: the next request opens the bytes
+    // again. (A picture's size is the caller's: one too large to make says
+    // nothing of the page's other requests.) Any other failure ended the
     // worker, and the document with it.
     if (!answer && page && answer.error() == Failure::tooSlow) {
         std::lock_guard slowGuard(m_slowLock);
         m_slowPages.insert(*page);
+    } else if (!answer && page && answer.error() == Failure::tooComplex && m_worker->processId() == 0 &&
+               !std::holds_alternative<Picture>(request)) {
+        std::lock_guard slowGuard(m_slowLock);
+        m_tooComplexPages.insert(*page);
     } else if (!answer && !PdfWorker::keepsDocument(answer.error())) {
         m_failure = int(answer.error());
     }
@@ -300,7 +359,7 @@ WorkerPDF::scan(ShippingPreset preset, const CropMemory& memory, const ShippingD
         auto result = analyze(i, preset);
         // A page whose reading failed has no labels; the others still count.
         // One that took too long is named with those the time left unread.
-        if (!result && isSlow(i)) {
+        if (!result && isLeftOut(i)) {
             slow << i;
             pages << ShippingDetector::PageResult{};
             continue;
@@ -340,7 +399,7 @@ std::expected<WorkerPDF::JobFindings, WorkerPDF::Failure> WorkerPDF::jobFindings
     QHash<int, PageFindings> read;
     for (int index : ShippingJob::findingPages(items, options, numberOfPages())) {
         const auto answer = call(Findings{index}, m_worker->limits().pageDeadline);
-        if (!answer && isSlow(index))
+        if (!answer && isLeftOut(index))
             continue; // left out below, with the labels that use it
         if (!answer)
             return std::unexpected(answer.error());

@@ -29,14 +29,15 @@ public:
     };
     static ShippingSource::Message message(const OpenFailure& failure, const QString& name);
     static ShippingSource::Message message(Failure failure, const QString& name);
-    // Pages (0-based) of this document left unread for time: those that
-    // took too long to read themselves, and those the document's time ran
-    // out before. Each is told what can help: a page too slow on its own
-    // doesn't get quicker in a file of its own, a page never reached does.
+    // Pages (0-based) of this document left unread: those that took too
+    // long to read themselves, those whose reading needed more memory than
+    // the worker may have, and those the document's time ran out before.
+    // Each is told what can help: a page too slow or too large on its own
+    // doesn't get easier in a file of its own, a page never reached does.
     ShippingSource::Message slowPagesMessage(const QList<int>& pages) const;
     // Labels a conversion of this document left out because its time ran
-    // out, or because their page takes too long to read; `noneMade` when it
-    // ran out before the first.
+    // out, or because their page takes too long or too much memory to read;
+    // `noneMade` when it ran out before the first.
     ShippingSource::Message lateLabelsMessage(const QList<ShippingItem>& left, bool noneMade) const;
 
     using Clock = std::chrono::steady_clock;
@@ -67,8 +68,14 @@ public:
     // as too slow at once from then on, so the page is left out, not the file.
     QList<int> slowPages() const;
     bool isSlow(int index) const;
-    // The items (in their order) that use a slow page, as their label's page
-    // or, when packing slips are on, their slip's page; and the others.
+    // Whether a request of the page (0-based) ran out of memory and ended
+    // the worker. As with a slow page, the document is not refused, and the
+    // page is not asked again: its requests fail as too complex at once.
+    bool isTooComplex(int index) const;
+    // Slow or too complex: the page is left out, not the file.
+    bool isLeftOut(int index) const { return isSlow(index) || isTooComplex(index); }
+    // The items (in their order) that use a page left out, as their label's
+    // page or, when packing slips are on, their slip's page; and the others.
     struct Split {
         QList<ShippingItem> kept;
         QList<ShippingItem> slow;
@@ -105,7 +112,8 @@ public:
     // The scan of the first pages; none when `stop` said stop. Past `end`
     // (by default the document's budget from now) no further page is
     // read: those left are the scan's slow pages, and so is a page whose
-    // reading passed its deadline (the scan goes on with the next).
+    // reading passed its deadline or ran out of memory (the scan goes on
+    // with the next).
     std::expected<std::optional<ShippingDetector::ShippingScan>, Failure>
     scan(ShippingPreset preset, const CropMemory& memory, const ShippingDetector::StopCheck& stop = {},
          std::optional<Budget> end = std::nullopt);
@@ -113,8 +121,8 @@ public:
     // the answer.
     std::expected<PDFFindings, Failure> findings(const QList<int>& indices);
     // What a job of these items may print: the findings of the pages it uses
-    // (ShippingJob::findingPages), read page by page. A label on a page that
-    // takes too long (now or before) is left out with its slip, not the job:
+    // (ShippingJob::findingPages), read page by page. A label on a page left
+    // out (now or before) is left out with its slip, not the job:
     // `kept` are the items left, `slow` those left out (in their order), and
     // the findings are those of the pages the kept items use. Any other
     // failure is the answer.
@@ -166,6 +174,7 @@ private:
     std::atomic<bool> m_releaseWanted = false;
     mutable std::mutex m_slowLock;
     QSet<int> m_slowPages;
+    QSet<int> m_tooComplexPages;
     QList<ShippingSourcePage> m_pages;
     bool m_restricted = false;
     FaithfulPDF::Printing m_printing = FaithfulPDF::Printing::high;

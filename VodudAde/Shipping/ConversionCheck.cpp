@@ -125,8 +125,8 @@ ConversionCheck ConversionCheck::run(const ShippingSourcePage& page, const QRect
     };
     // A crop read ahead needs only the label drawn and read; the drawing
     // starts before the read is waited for.
-    std::future<std::optional<QImage>> drawn;
-    if (const auto kept = page.source ? page.source->ahead(page.index, crop) : std::nullopt) {
+    Alongside<std::optional<QImage>> drawn;
+    if (const auto kept = page.source ? page.source->awaitAhead(page.index, crop) : std::nullopt) {
         drawn = alongside(draw);
         const ShippingSource::AheadRead read = kept->get();
         if (read.made) {
@@ -166,7 +166,10 @@ void ConversionCheck::readAhead(const ShippingSourcePage& page, const QRectF& cr
     if (!reserved)
         return;
     auto promise = std::make_shared<std::promise<ShippingSource::AheadRead>>(std::move(reserved->promise));
-    page.source->aheadPool()->start([page, crop, promise, dropped = reserved->dropped] {
+    page.source->aheadPool()->start([page, crop, promise, dropped = reserved->dropped, begun = reserved->begun] {
+        // A check that wanted it before a thread took it reads the crop itself.
+        if (begun->exchange(true))
+            return;
         ShippingSource::AheadRead read;
         const std::function<bool()> stop = [dropped] { return dropped->load(); };
         try {

@@ -665,7 +665,6 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         if (!std::exchange(told, true))
             mayShowBarcodes->set_value(value);
     };
-    const auto tellNone = qScopeGuard([&] { tell(false); });
     // The map comes with its mask: its ink less the cut lines.
     auto drawnMap = alongside([&page, size, preset, readsAhead, mayRead = mayShowBarcodes->get_future().share()] {
         std::optional<InkMap> map = inkMap(page, size);
@@ -676,6 +675,9 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         }
         return std::pair(std::move(map), std::move(mask));
     });
+    // Told before the map is let go of (which waits for it), should the
+    // barcodes' reading throw.
+    const auto tellNone = qScopeGuard([&] { tell(false); });
     QList<PageBarcode>& barcodes = seen.barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
     std::tie(map, mask) = drawnMap.get();

@@ -84,7 +84,9 @@ PDFFindings findings(const ShippingSource& source, const QList<ShippingItem>& it
 
 // The job saved as one PDF of label-size pages, never turned, nudged or
 // calibrated; nothing for a refused or print-only source, a refusal, no
-// pages, or a label or slip page that can't be drawn.
+// pages, or a label or slip page that can't be drawn. Running out of memory
+// throws std::bad_alloc, for the caller to tell apart from a page that
+// can't be drawn.
 std::optional<QByteArray> pdf(const QByteArray& data, const QList<ShippingItem>& items,
                               const ShippingOptions& options, const std::optional<LabelTemplate>& sticker);
 // The same within a time: `timeUp` is asked as each label begins, and once

@@ -15,6 +15,7 @@
 #include <qpdf/QPDFWriter.hh>
 
 #include <algorithm>
+#include <new>
 
 namespace VodudAde::ShippingJob {
 
@@ -130,8 +131,11 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
             target.page = outPage.getObjectHandle();
             target.transform = sourcePageInfo->uprightTransform() * LabelFit::transform(crop, turn, size);
             target.clip = LabelFit::placed(crop, turn, size) & QRectF(QPointF(0, 0), size);
-            if (!source.pdf().draw(sourcePageInfo->index, target))
+            if (!source.pdf().draw(sourcePageInfo->index, target)) {
+                if (source.pdf().ranOutOfMemory())
+                    throw std::bad_alloc();
                 return std::nullopt;
+            }
         }
         QPDFWriter writer(out);
         writer.setOutputMemory();
@@ -139,6 +143,8 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
         auto buffer = writer.getBufferSharedPointer();
         return Made{QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())),
                     labels};
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception&) {
         return std::nullopt;
     }

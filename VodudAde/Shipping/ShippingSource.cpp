@@ -255,8 +255,9 @@ std::optional<ShippingSource::Reserved> ShippingSource::reserveAhead(int index, 
         if (kept.index == index && sameRect(kept.crop, crop))
             return std::nullopt;
     }
-    Reserved reserved{std::promise<AheadRead>(), std::make_shared<std::atomic<bool>>(false)};
-    m_ahead.push_back({index, crop, reserved.promise.get_future().share(), reserved.dropped});
+    Reserved reserved{std::promise<AheadRead>(), std::make_shared<std::atomic<bool>>(false),
+                      std::make_shared<std::atomic<bool>>(false)};
+    m_ahead.push_back({index, crop, reserved.promise.get_future().share(), reserved.dropped, reserved.begun});
     ++m_aheadMade;
     return reserved;
 }
@@ -280,6 +281,21 @@ std::optional<ShippingSource::Ahead> ShippingSource::ahead(int index, const QRec
     for (const KeptAhead& kept : m_ahead) {
         if (kept.index == index && sameRect(kept.crop, crop))
             return kept.read;
+    }
+    return std::nullopt;
+}
+
+std::optional<ShippingSource::Ahead> ShippingSource::awaitAhead(int index, const QRectF& crop) const
+{
+    const QMutexLocker locker(&m_aheadLock);
+    for (auto kept = m_ahead.begin(); kept != m_ahead.end(); ++kept) {
+        if (kept->index != index || !sameRect(kept->crop, crop))
+            continue;
+        if (kept->begun->exchange(true))
+            return kept->read;
+        *kept->dropped = true;
+        m_ahead.erase(kept);
+        return std::nullopt;
     }
     return std::nullopt;
 }

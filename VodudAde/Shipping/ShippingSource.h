@@ -118,15 +118,22 @@ public:
     static constexpr int maxReadsAhead = 4;
     void readAheadOn(QThreadPool* pool) { m_aheadPool = pool; }
     QThreadPool* aheadPool() const { return m_aheadPool; }
-    // The promise of a crop's read, and the flag that tells the read it is no
-    // longer wanted: given when none is kept for the crop and the budget
-    // allows one more; the promise's future is kept.
+    // The promise of a crop's read, the flag that tells the read it is no
+    // longer wanted, and the one the read sets as it begins (it doesn't
+    // begin when that is set already): given when none is kept for the crop
+    // and the budget allows one more; the promise's future is kept.
     struct Reserved {
         std::promise<AheadRead> promise;
         std::shared_ptr<std::atomic<bool>> dropped;
+        std::shared_ptr<std::atomic<bool>> begun;
     };
     std::optional<Reserved> reserveAhead(int index, const QRectF& crop) const;
     std::optional<Ahead> ahead(int index, const QRectF& crop) const;
+    // The read kept for a crop, for a check to wait for: none when none is
+    // kept, or when no thread has begun it (the pool's threads busy, or one
+    // that couldn't be started): that read is dropped, never to begin, and
+    // the check reads the crop itself rather than wait for a thread.
+    std::optional<Ahead> awaitAhead(int index, const QRectF& crop) const;
     // Once a page's labels are known, the reads of its other crops give up
     // (a drawing at its next step) and are no longer given out.
     void keepAheadOnly(int index, const QList<QRectF>& crops) const;
@@ -146,6 +153,7 @@ private:
         QRectF crop;
         Ahead read;
         std::shared_ptr<std::atomic<bool>> dropped;
+        std::shared_ptr<std::atomic<bool>> begun;
     };
     mutable QMutex m_aheadLock;
     mutable std::vector<KeptAhead> m_ahead;

@@ -9,6 +9,7 @@
 #include "TestSupport/BarcodeDecode.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -21,6 +22,9 @@
 #include <poppler-qt6.h>
 
 #include <future>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VodudAde;
 using namespace VodudAde::Testing;
@@ -524,3 +528,52 @@ TEST(PageDrawing, BarcodesReadBack)
 }
 
 } // namespace
+
+// A page whose drawing runs out of memory fails as a drawing, and says why;
+// the painter it was given is left as it was, so its owner ends it quietly
+// (ended with states still saved, it would say so, and saying so once
+// memory has run out throws from its destructor, which ends the program).
+TEST(PageDrawing, RunningOutOfMemoryFailsTheDrawingAndLeavesThePainterAsGiven)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers need address space a cap would take away";
+#endif
+    // Deep content: graphics states saved millions of times over.
+    QByteArray content;
+    for (int i = 0; i < 4'000'000; ++i)
+        content += "q ";
+    content += "0 0 10 10 re f";
+    PdfBuilder builder;
+    builder.addPage(content, {}, {}, "[0 0 288 432]");
+    const auto pdf = FaithfulPDF::open(builder.build());
+    ASSERT_TRUE(pdf.has_value());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QImage image(288, 432, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        // Room for what is here now and a little more, not for the page.
+        QFile status(QStringLiteral("/proc/self/status"));
+        qint64 mapped = 0;
+        if (status.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("VmSize:"))
+                    mapped = line.mid(7).trimmed().split(' ').first().toLongLong() * 1024;
+        }
+        const rlimit cap{rlim_t(mapped + (qint64(256) << 20)), RLIM_INFINITY};
+        if (mapped == 0 || ::setrlimit(RLIMIT_AS, &cap) != 0)
+            ::_exit(2);
+        bool drawn = true;
+        {
+            QPainter painter(&image);
+            painter.translate(0, 432);
+            painter.scale(1, -1);
+            drawn = (*pdf)->draw(0, painter);
+        }
+        ::_exit(!drawn && (*pdf)->ranOutOfMemory() ? 0 : 1);
+    }
+    int how = 0;
+    ASSERT_EQ(::waitpid(child, &how, 0), child);
+    ASSERT_TRUE(WIFEXITED(how)) << "ended by signal " << (WIFSIGNALED(how) ? WTERMSIG(how) : 0);
+    EXPECT_EQ(WEXITSTATUS(how), 0);
+}

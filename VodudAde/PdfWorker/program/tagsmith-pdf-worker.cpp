@@ -14,6 +14,12 @@
 // its starter's process group end it too, and its private runtime folder
 // goes first.
 //
+// A request that runs out of memory under the cap ends the worker with
+// PdfProtocol::outOfMemoryExit and no answer, whether the libraries threw
+// (an exception reaches the request's end) or gave up at once (one that
+// aborts when an allocation fails); its starter reads that as a page too
+// complex to read, and takes the next request to a fresh worker.
+//
 // With --warm-up (a worker started ahead of need) it runs a made-up label
 // through a scan and a check once it has waited half a second for a
 // request, so the first real file finds it warm. A request that comes
@@ -26,6 +32,7 @@
 
 #include <QGuiApplication>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -45,17 +52,88 @@ namespace {
 
 // The sanitizers reserve terabytes of shadow address space: a cap on it
 // would stop them before the first request.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define WORKER_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define WORKER_SANITIZED 1
+#endif
+#endif
+#if defined(WORKER_SANITIZED)
 constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
-#else
-constexpr bool sanitized = false;
+
+// Whether an allocation failed since the request began; read by the
+// handler of the signals a library's end by itself raises.
+std::atomic<bool> allocationFailed = false;
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+} // namespace
+
+// Every allocation of the process comes here first (the program's own
+// definitions stand before the C library's for every library loaded), to
+// learn when one fails. Not under the sanitizers, whose own allocator this
+// would bypass.
+#if !defined(WORKER_SANITIZED)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+
+void* malloc(std::size_t size)
+{
+    void* memory = __libc_malloc(size);
+    if (!memory && size > 0)
+        allocationFailed.store(true, std::memory_order_relaxed);
+    return memory;
+}
+
+void* calloc(std::size_t count, std::size_t size)
+{
+    void* memory = __libc_calloc(count, size);
+    if (!memory && count > 0 && size > 0)
+        allocationFailed.store(true, std::memory_order_relaxed);
+    return memory;
+}
+
+void* realloc(void* memory, std::size_t size)
+{
+    void* moved = __libc_realloc(memory, size);
+    if (!moved && size > 0)
+        allocationFailed.store(true, std::memory_order_relaxed);
+    return moved;
+}
+}
 #endif
+
+namespace {
+
+// A library that meets a failed allocation may end the process itself
+// (abort, or a null it didn't expect): after a failed allocation that is the
+// request running out of memory, and the worker ends as it does then.
+// Otherwise the signal does what it would have.
+void endForMemoryOrAsBefore(int signal)
+{
+    if (allocationFailed.load(std::memory_order_relaxed))
+        ::_exit(PdfProtocol::outOfMemoryExit);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void endForMemoryOnCrash()
+{
+    if (sanitized)
+        return; // the sanitizers report crashes themselves
+    for (const int signal : {SIGABRT, SIGSEGV, SIGBUS}) {
+        struct sigaction action {};
+        action.sa_handler = endForMemoryOrAsBefore;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(signal, &action, nullptr);
+    }
+}
 
 bool readAll(int fd, char* into, std::size_t count)
 {
@@ -171,6 +249,7 @@ void cap(int resource, rlim_t soft, rlim_t hard)
 int main(int argc, char** argv)
 {
     removeRuntimeOnSignals();
+    endForMemoryOnCrash();
     const long long memory = argument(argc, argv, "--memory-bytes", 2LL << 30);
     const long long cpu = argument(argc, argv, "--cpu-seconds", 600);
     if (!sanitized)
@@ -215,7 +294,11 @@ int main(int argc, char** argv)
         QByteArray body(qsizetype(*length), Qt::Uninitialized);
         if (!readAll(in, body.data(), *length))
             return 0;
-        if (!writeAll(out, PdfProtocol::frame(server.answer(body))))
+        allocationFailed = false;
+        const QCborMap answer = server.answer(body);
+        if (server.ranOutOfMemory())
+            ::_exit(PdfProtocol::outOfMemoryExit);
+        if (!writeAll(out, PdfProtocol::frame(answer)))
             return 0;
         // A picture follows its answer as the bitmap's own bytes.
         const QImage picture = server.takePicture();
