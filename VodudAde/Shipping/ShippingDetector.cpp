@@ -432,7 +432,11 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
                                                b.height() * drawn.height()),
                                         barcode};
             }
-            if (read.isEmpty())
+            // Bold type or shading may pass the glance, and are read; but
+            // only bars as a barcode prints them make an area look like a
+            // label, unless it is as small as a label printed at half its
+            // size or less, whose bars print short and run together.
+            if (read.isEmpty() && (longer < labelLength / 2 || BarcodeReader::showsBarcodeBars(seen, dpi)))
                 unread << close;
         }
     }
@@ -705,10 +709,10 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         result.barcodes << found.rect;
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
-    // A page taken whole where nothing reads, though its picture shows marks
-    // a barcode could be, looks like a label whose barcode doesn't read.
+    // A page taken whole where nothing reads, though its picture shows bars
+    // as a barcode prints them, looks like a label whose barcode doesn't read.
     const auto unreadWhole = [&] {
-        if (barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+        if (barcodes.isEmpty() && picture && BarcodeReader::showsBarcodeBars(*picture, dpi))
             result.unread << whole;
     };
     if (!map) {

@@ -207,7 +207,7 @@ QRectF mapped(const QTransform& t, const QRectF& r)
     return t.mapRect(r).normalized();
 }
 
-void drawSlip(Canvas& canvas, const QRectF& slip, int number)
+void drawSlip(Canvas& canvas, const QRectF& slip, int number, SlipLook look)
 {
     canvas.save();
     canvas.setStroke(Qt::black);
@@ -215,17 +215,28 @@ void drawSlip(Canvas& canvas, const QRectF& slip, int number)
     canvas.setLineWidth(1);
     canvas.strokeRect(slip);
     double y = slip.bottom() - 16;
-    const auto put = [&](const QString& text, FontWeight weight, double size) {
-        if (y - 14 < slip.top() + 4)
+    const auto put = [&](const QString& text, FontWeight weight, double size, bool shade = false) {
+        const double height = size > 16 ? size + 4 : 14;
+        if (y - height < slip.top() + 4)
             return;
-        LabelRenderer::drawText(text, textField(weight, size), canvas,
-                                QRectF(slip.left() + 12, y - 14, slip.width() - 24, 14));
-        y -= 20;
+        const QRectF line(slip.left() + 12, y - height, slip.width() - 24, height);
+        if (shade) {
+            canvas.save();
+            canvas.setFill(QColor(210, 210, 210));
+            canvas.fillRect(line.adjusted(-4, -3, 4, 3));
+            canvas.restore();
+        }
+        LabelRenderer::drawText(text, textField(weight, size), canvas, line);
+        y -= height + 6;
     };
-    put(QStringLiteral("PACKING SLIP"), FontWeight::heavy, 14);
+    const bool bold = look == SlipLook::bold;
+    put(QStringLiteral("PACKING SLIP"), FontWeight::heavy, bold ? 22 : 14);
     put(QStringLiteral("Order %1 · Maple & Moss Goods").arg(1000 + number), FontWeight::regular, 10);
     for (int i = 0; i < 12; ++i)
-        put(QStringLiteral("%1 × Linen Tea Towel, Sage   $%2.00").arg(i + 1).arg(14 + i), FontWeight::regular, 10);
+        put(QStringLiteral("%1 × Linen Tea Towel, Sage   $%2.00").arg(i + 1).arg(14 + i), FontWeight::regular, 10,
+            look == SlipLook::shaded && i % 2 == 0);
+    if (bold)
+        put(QStringLiteral("THANK YOU FOR YOUR ORDER!"), FontWeight::heavy, 18);
     canvas.restore();
 }
 
@@ -242,6 +253,26 @@ void drawInvoice(Canvas& canvas, const QRectF& block)
                                 QRectF(block.left(), y - 12, block.width(), 12));
         y -= 15;
         ++row;
+    }
+    canvas.restore();
+}
+
+// A till receipt: short lines of its shop, items and total, set against the
+// left of a narrow column, rules of dashes typed between them.
+void drawReceipt(Canvas& canvas, const QRectF& receipt)
+{
+    canvas.save();
+    canvas.setFill(Qt::black);
+    const QString lines[] = {QStringLiteral("MAPLE & MOSS GOODS"), QStringLiteral("Receipt 20418"),
+                             QStringLiteral("--------------------------"), QStringLiteral("Tea towel, sage    14.00"),
+                             QStringLiteral("Stoneware mug      18.00"), QStringLiteral("Beeswax wrap       9.50"),
+                             QStringLiteral("--------------------------"), QStringLiteral("TOTAL              41.50"),
+                             QStringLiteral("Card ****4417"), QStringLiteral("Thank you!")};
+    double y = receipt.bottom();
+    for (int row = 0; y - 11 >= receipt.top(); ++row) {
+        LabelRenderer::drawText(lines[row % std::size(lines)], textField(FontWeight::regular, 9), canvas,
+                                QRectF(receipt.left(), y - 11, receipt.width(), 11));
+        y -= 13;
     }
     canvas.restore();
 }
@@ -270,12 +301,22 @@ QuarterTurn opposite(QuarterTurn turn)
 }
 
 // Draws a displayed page; fills in where its labels' parts lie.
-void drawPage(Canvas& canvas, const Page& page, Cut cut, int pageIndex, QList<Label>* labels)
+void drawPage(Canvas& canvas, const Page& page, const QSizeF& paper, Cut cut, int pageIndex, QList<Label>* labels)
 {
+    if (page.frame > 0) {
+        canvas.save();
+        canvas.setStroke(Qt::black);
+        canvas.setLineWidth(1);
+        canvas.strokeRect(
+            QRectF(page.frame, page.frame, paper.width() - 2 * page.frame, paper.height() - 2 * page.frame));
+        canvas.restore();
+    }
     for (const QRectF& block : page.invoice)
         drawInvoice(canvas, block);
+    for (const QRectF& receipt : page.receipts)
+        drawReceipt(canvas, receipt);
     for (int i = 0; i < page.slips.size(); ++i)
-        drawSlip(canvas, page.slips[i], i + 1);
+        drawSlip(canvas, page.slips[i], i + 1, page.slipLook);
     for (const Placed& placed : page.labels) {
         const QSizeF size = fullSize(placed.design.size);
         const QTransform t = LabelFit::transform(QRectF(QPointF(0, 0), size), opposite(placed.turn),
@@ -323,6 +364,8 @@ Sheet make(const Plan& plan, const QString& why)
             sheet.others << Other{i, slip};
         for (const QRectF& block : plan.pages[i].invoice)
             sheet.others << Other{i, block};
+        for (const QRectF& receipt : plan.pages[i].receipts)
+            sheet.others << Other{i, receipt};
     }
     QList<QImage> pictures;
     if (plan.rasterDPI > 0) {
@@ -334,7 +377,7 @@ Sheet make(const Plan& plan, const QString& why)
             painter.setRenderHint(QPainter::Antialiasing);
             {
                 Canvas canvas(painter, displayed, k);
-                drawPage(canvas, plan.pages[i], plan.cut, i, &sheet.labels);
+                drawPage(canvas, plan.pages[i], displayed, plan.cut, i, &sheet.labels);
             }
             painter.end();
             pictures << grey;
@@ -346,7 +389,7 @@ Sheet make(const Plan& plan, const QString& why)
         if (plan.rasterDPI > 0)
             canvas.drawImage(pictures[index], QRectF(QPointF(0, 0), displayed));
         else
-            drawPage(canvas, plan.pages[int(index)], plan.cut, int(index), &sheet.labels);
+            drawPage(canvas, plan.pages[int(index)], displayed, plan.cut, int(index), &sheet.labels);
         canvas.restore();
     });
     if (!bytes)
