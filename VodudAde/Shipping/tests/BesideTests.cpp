@@ -17,6 +17,63 @@ using SheetGenerator::Size;
 
 namespace {
 
+QString text(const QRectF& r)
+{
+    return QStringLiteral("(%1, %2, %3, %4)").arg(qRound(r.x())).arg(qRound(r.y())).arg(qRound(r.width())).arg(
+        qRound(r.height()));
+}
+
+// What is wrong with the labels of a sheet as scanned: each must come out
+// alone, whole and at its own size (its crop no larger than the label as
+// drawn and a little white), upright; and nothing may be said.
+QStringList faults(const SheetGenerator::Sheet& sheet, const ShippingDetector::ShippingScan& scan)
+{
+    QStringList found;
+    for (const SheetGenerator::Label& label : sheet.labels) {
+        const ShippingItem* item = nullptr;
+        for (const ShippingItem& candidate : scan.items) {
+            if (candidate.page == label.page && candidate.detectedCrop.normalized().contains(label.barcode.center()))
+                item = &candidate;
+        }
+        if (!item) {
+            found << label.tracking + QStringLiteral(": not converted");
+            continue;
+        }
+        const QRectF crop = item->detectedCrop.normalized();
+        const QRectF near = crop.adjusted(-2, -2, 2, 2);
+        if (!near.contains(label.top) || !near.contains(label.bottom))
+            found << label.tracking + QStringLiteral(": cut, crop ") + text(crop);
+        if (!label.rect.adjusted(-8, -8, 8, 8).contains(crop))
+            found << label.tracking + QStringLiteral(": crop ") + text(crop) + QStringLiteral(" takes more than ") +
+                         text(label.rect);
+        for (const SheetGenerator::Label& other : sheet.labels) {
+            if (&other == &label || other.page != label.page)
+                continue;
+            for (const QRectF& part : {other.top, other.bottom, other.barcode}) {
+                if (crop.contains(part.center()))
+                    found << label.tracking + QStringLiteral(": holds words of ") + other.tracking;
+            }
+        }
+        if (item->detectedTurn != label.turn)
+            found << label.tracking + QStringLiteral(": turned %1 for %2").arg(int(item->detectedTurn)).arg(int(label.turn));
+    }
+    if (scan.items.size() != sheet.labels.size())
+        found << QStringLiteral("%1 labels converted for %2").arg(scan.items.size()).arg(sheet.labels.size());
+    if (const auto note = ShippingJob::missedNote(scan))
+        found << QStringLiteral("said: ") + *note;
+    return found;
+}
+
+void expectClean(const Plan& plan, const QString& why)
+{
+    const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+    ASSERT_FALSE(sheet.pdf.isEmpty()) << why.toStdString();
+    const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan) << why.toStdString();
+    const QStringList wrong = faults(sheet, *scan);
+    EXPECT_TRUE(wrong.isEmpty()) << why.toStdString() << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+}
+
 // A label framed, or without a frame filled with lines down to its barcode
 // as most are: a sparse frameless label and a receipt right above or below
 // it may together be no larger than one label, and can't be told apart.
@@ -35,6 +92,96 @@ QString rasterWhy(int dpi)
 }
 
 } // namespace
+
+TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
+{
+    // A receipt on each side of a 4 × 6 label, from closer than the finder
+    // joins blocks of ink to farther; receipts of several heights, labels
+    // framed or not, drawn or as a picture, pages turned.
+    enum class Side { left, right, above, below };
+    const char* sides[] = {"left of", "right of", "above", "below"};
+    int n = 0;
+    for (const Side side : {Side::left, Side::right, Side::above, Side::below}) {
+        for (const double gap : {12.0, 16.0, 20.0, 24.0, 28.0, 32.0}) {
+            ++n;
+            const bool frame = n % 2 == 0;
+            const int dpi = n % 3 == 0 ? 200 : 0;
+            const int rotate = n % 4 == 1 ? 90 : n % 5 == 2 ? 180 : 0;
+            const bool across = side == Side::above || side == Side::below;
+            // Beside, a narrow column as tall as a third to all of the label;
+            // above or below, a short strip.
+            const double length = across ? std::vector{80.0, 140.0, 220.0}[n % 3] : std::vector{150.0, 300.0, 432.0}[n % 3];
+            const double breadth = across ? 200 : 190;
+            Plan plan;
+            plan.rotate = rotate;
+            plan.rasterDPI = dpi;
+            SheetGenerator::Page page;
+            QRectF label(0, 0, 288, 432), receipt;
+            switch (side) {
+            case Side::left:
+                label.moveTopLeft(QPointF(612 - 24 - 288, 330));
+                receipt = QRectF(label.left() - gap - breadth, label.bottom() - length, breadth, length);
+                break;
+            case Side::right:
+                label.moveTopLeft(QPointF(24, 330));
+                receipt = QRectF(label.right() + gap, label.bottom() - length, breadth, length);
+                break;
+            case Side::above:
+                label.moveTopLeft(QPointF(162, 24));
+                receipt = QRectF(label.left(), label.bottom() + gap, breadth, length);
+                break;
+            case Side::below:
+                label.moveTopLeft(QPointF(162, 792 - 24 - 432));
+                receipt = QRectF(label.left(), label.top() - gap - length, breadth, length);
+                break;
+            }
+            page.labels << Placed{design(frame, n % 3 == 1 ? 12 : 22), label, QuarterTurn::none, n};
+            page.receipts << receipt;
+            plan.pages << page;
+            expectClean(plan, QStringLiteral("a receipt %1 pt high %2 pt %3 a %4 4 × 6 label, /Rotate %5, %6")
+                                  .arg(length)
+                                  .arg(gap)
+                                  .arg(QString::fromLatin1(sides[int(side)]))
+                                  .arg(frame ? QStringLiteral("framed") : QStringLiteral("frameless"))
+                                  .arg(rotate)
+                                  .arg(rasterWhy(dpi)));
+        }
+    }
+}
+
+TEST(ShippingDetector, AFrameRoundThePageIsNoPartOfItsLabel)
+{
+    struct Case {
+        Paper paper;
+        double inset;
+        bool frame;
+        int dpi;
+        int rotate;
+    };
+    const Case cases[] = {
+        {Paper::letter, 18, true, 0, 0},   {Paper::letter, 36, false, 0, 0}, {Paper::a4, 24, false, 200, 0},
+        {Paper::a4, 12, true, 0, 90},      {Paper::letter, 24, false, 240, 180},
+    };
+    for (const Case& c : cases) {
+        const QSizeF paper = SheetGenerator::paperSize(c.paper);
+        Plan plan;
+        plan.paper = c.paper;
+        plan.rotate = c.rotate;
+        plan.rasterDPI = c.dpi;
+        SheetGenerator::Page page;
+        page.frame = c.inset;
+        page.labels << Placed{design(c.frame), QRectF(QPointF((paper.width() - 288) / 2, paper.height() - 60 - 432),
+                                                       QSizeF(288, 432)),
+                              QuarterTurn::none, 1};
+        plan.pages << page;
+        expectClean(plan, QStringLiteral("a %1 4 × 6 label on %2 in a frame %3 pt in, /Rotate %4, %5")
+                              .arg(c.frame ? QStringLiteral("framed") : QStringLiteral("frameless"))
+                              .arg(c.paper == Paper::a4 ? QStringLiteral("A4") : QStringLiteral("Letter"))
+                              .arg(c.inset)
+                              .arg(c.rotate)
+                              .arg(rasterWhy(c.dpi)));
+    }
+}
 
 TEST(ShippingDetector, PackingSlipPagesBetweenLabelsRaiseNothing)
 {
