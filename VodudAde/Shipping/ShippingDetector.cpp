@@ -708,7 +708,11 @@ namespace {
 // join (a last line set apart below the barcode): by then a neighbour's
 // address is in the neighbour's crop, and no longer beside this one. A line
 // nearer the label above, around which it belongs, waits for that label
-// rather than join the one below as its top.
+// rather than join the one below as its top; and a line waits for the label
+// whose main barcode stands nearer while that label may still take it (it
+// belongs around it, or it hasn't its address yet): on a sheet the label
+// above's last line, set apart below its barcode, may stand nearer the edge
+// of the label below, across the gutter, than its own label's.
 void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                    const QList<PageBarcode>& barcodes)
 {
@@ -740,6 +744,26 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
             }
             return false;
         };
+        // The longest linear barcode in each label's crop.
+        QList<std::optional<QRectF>> mains(count);
+        for (qsizetype i = 0; i < count; ++i) {
+            for (const PageBarcode& b : barcodes) {
+                if (b.barcode.isLinear && containsCentre(result.labels[i].crop, b.rect.center()) &&
+                    (!mains[i] || longerSide(b.rect) > longerSide(*mains[i])))
+                    mains[i] = b.rect.normalized();
+            }
+        }
+        const auto nearerBarcodeElsewhere = [&](qsizetype i, const QRectF& block) {
+            if (!mains[i])
+                return false;
+            const double own = gapBetween(*mains[i], block);
+            for (qsizetype k = 0; k < count; ++k) {
+                if (k != i && mains[k] && gapBetween(*mains[k], block) < own &&
+                    (arounds[k].contains(block) || !tops[k].isEmpty()))
+                    return true;
+            }
+            return false;
+        };
         qsizetype best = -1;
         QRectF bestBlock;
         double nearest = 0;
@@ -748,7 +772,7 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
                 const QRectF crop = result.labels[i].crop.normalized();
                 for (const QRectF& block : top ? tops[i] : arounds[i]) {
                     const double gap = gapBetween(crop, block);
-                    if (top && nearerElsewhere(i, block, gap))
+                    if ((top && nearerElsewhere(i, block, gap)) || nearerBarcodeElsewhere(i, block))
                         continue;
                     if (best < 0 || gap < nearest) {
                         best = i;

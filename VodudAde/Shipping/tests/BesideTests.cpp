@@ -183,6 +183,67 @@ TEST(ShippingDetector, AFrameRoundThePageIsNoPartOfItsLabel)
     }
 }
 
+TEST(ShippingDetector, BorderlessLabelsOnASheetKeepTheirOwnLines)
+{
+    // Two to four frameless labels filling an A4 or Letter sheet, a gutter
+    // of 10 to 28 pt between them, their last lines right under their
+    // barcodes or set apart at their bottom right corners, drawn and as one
+    // picture, pages turned.
+    struct Case {
+        Paper paper;
+        int count; // 2: one above the other; 3 or 4: two rows of two
+        double gutter;
+        double apart; // the last line below the barcode block, 0: right under it
+        int dpi;
+        int rotate;
+    };
+    const Case cases[] = {
+        {Paper::a4, 4, 14, 60, 0, 0},      {Paper::a4, 4, 18, 40, 0, 0},      {Paper::a4, 4, 24, 60, 0, 0},
+        {Paper::a4, 4, 10, 16, 0, 90},     {Paper::a4, 4, 20, 30, 200, 0},    {Paper::a4, 4, 28, 60, 0, 270},
+        {Paper::a4, 3, 16, 24, 0, 0},      {Paper::a4, 2, 22, 60, 0, 180},    {Paper::a4, 4, 18, 0, 0, 0},
+        {Paper::letter, 4, 14, 40, 0, 0},  {Paper::letter, 4, 24, 30, 240, 0}, {Paper::letter, 2, 18, 60, 0, 0},
+        {Paper::letter, 3, 12, 20, 0, 90}, {Paper::letter, 4, 20, 0, 200, 0},
+    };
+    for (const Case& c : cases) {
+        const QSizeF paper = SheetGenerator::paperSize(c.paper);
+        const int columns = c.count == 2 ? 1 : 2;
+        // Each label fills its share of the sheet, as wide as its height lets
+        // it be.
+        const double margin = 6;
+        const double height = (paper.height() - 2 * margin - c.gutter) / 2;
+        const double width = std::min(height * 288 / 432, (paper.width() - 2 * margin - (columns - 1) * c.gutter) / columns);
+        const QSizeF size(width, width * 432 / 288);
+        const double left = (paper.width() - columns * width - (columns - 1) * c.gutter) / 2;
+        Plan plan;
+        plan.paper = c.paper;
+        plan.rotate = c.rotate;
+        plan.rasterDPI = c.dpi;
+        plan.cut = SheetGenerator::Cut::none;
+        SheetGenerator::Page page;
+        Design frameless = design(false);
+        frameless.dense = false;
+        frameless.gap = 24;
+        frameless.endApart = c.apart;
+        for (int i = 0; i < c.count; ++i) {
+            const int row = i / columns, column = i % columns;
+            page.labels << Placed{frameless,
+                                  QRectF(QPointF(left + column * (width + c.gutter),
+                                                 paper.height() - margin - (row + 1) * size.height() - row * c.gutter),
+                                         size),
+                                  QuarterTurn::none, i + 1};
+        }
+        plan.pages << page;
+        expectClean(plan, QStringLiteral("%1 frameless labels on %2, %3 pt apart, last lines %4 pt apart, "
+                                         "/Rotate %5, %6")
+                              .arg(c.count)
+                              .arg(c.paper == Paper::a4 ? QStringLiteral("A4") : QStringLiteral("Letter"))
+                              .arg(c.gutter)
+                              .arg(c.apart)
+                              .arg(c.rotate)
+                              .arg(rasterWhy(c.dpi)));
+    }
+}
+
 TEST(ShippingDetector, PackingSlipPagesBetweenLabelsRaiseNothing)
 {
     // Label pages each followed by a page of another look that holds no
