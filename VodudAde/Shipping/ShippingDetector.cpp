@@ -446,7 +446,10 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
 // within it (the band runs between it and the label, not between its own
 // lines), is cut away, as little as leaves the label no larger than one: a
 // frameless label's address, across white from its barcode, stays with it.
-// An area that holds no more than one label can is kept whole.
+// An area that holds no more than one label can is kept whole, but for what
+// stands off the ends of the label's lines (the way its main linear barcode
+// runs): a white band that runs the label's whole length there parts no
+// label's own blocks, which its barcode and address lines span.
 QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
                      const QList<PageBarcode>& barcodes, const QList<QRectF>& unread)
 {
@@ -457,17 +460,30 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
     };
     const auto label = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.first : sides.second; };
     const auto beside = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.second : sides.first; };
+    std::optional<QRectF> main;
+    for (const PageBarcode& b : barcodes) {
+        if (b.barcode.isLinear && containsCentre(area, b.rect.center()) &&
+            (!main || longerSide(b.rect) > longerSide(*main)))
+            main = b.rect.normalized();
+    }
+    // Sides cut by a band that stands share their top and bottom.
+    const auto offLineEnds = [&](const Sides& sides) {
+        const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
+                              std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
+        return main && standing == (main->width() > main->height());
+    };
     while (true) {
         const auto inked = map.tighten(mask, kept);
-        if (!inked || ScanCheck::fitsALabel(inked->size()))
+        if (!inked)
             return kept;
+        const bool oversized = !ScanCheck::fitsALabel(inked->size());
         const qsizetype codes = inside(kept);
         const auto cut = bestCut(
             map, mask, kept,
             [&](const Sides& sides) {
                 const auto whole = map.tighten(mask, label(sides));
                 return inside(label(sides)) == codes && whole && ScanCheck::fitsALabel(whole->size()) &&
-                       countInside(unread, beside(sides)) == 0;
+                       countInside(unread, beside(sides)) == 0 && (oversized || offLineEnds(sides));
             },
             [&](const Sides& sides, int width) {
                 const QRectF r = label(sides);

@@ -135,14 +135,20 @@ TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
                 receipt = QRectF(label.left(), label.top() - gap - length, breadth, length);
                 break;
             }
-            page.labels << Placed{design(frame, n % 3 == 1 ? 12 : 22), label, QuarterTurn::none, n};
+            Design d = design(frame, n % 3 == 1 ? 12 : 22);
+            // Off the ends of its lines, even a frameless label with white
+            // in it and the receipt, together no larger than one label.
+            d.dense = d.dense && (across || n % 4 != 3);
+            page.labels << Placed{d, label, QuarterTurn::none, n};
             page.receipts << receipt;
             plan.pages << page;
             expectClean(plan, QStringLiteral("a receipt %1 pt high %2 pt %3 a %4 4 × 6 label, /Rotate %5, %6")
                                   .arg(length)
                                   .arg(gap)
                                   .arg(QString::fromLatin1(sides[int(side)]))
-                                  .arg(frame ? QStringLiteral("framed") : QStringLiteral("frameless"))
+                                  .arg(frame      ? QStringLiteral("framed")
+                                       : d.dense ? QStringLiteral("frameless")
+                                                 : QStringLiteral("sparse frameless"))
                                   .arg(rotate)
                                   .arg(rasterWhy(dpi)));
         }

@@ -462,6 +462,10 @@ QuarterTurn turnFor(bool sideways, Dice& dice)
 Sheet generated(std::uint32_t seed)
 {
     Dice dice{std::mt19937(seed)};
+    // What the sheets of a seed hold beside their labels (receipts, a frame
+    // round the page, packing slip pages, last lines apart on sheets) comes
+    // from dice of its own, so the labels of a seed stay as they were.
+    Dice beside{std::mt19937(seed ^ 0x5a5a5a5au)};
     Plan plan;
     plan.paper = dice.pick({Paper::letter, Paper::letter, Paper::a4, Paper::legal});
     plan.rotate = dice.pick({0, 0, 90, 180, 270});
@@ -520,6 +524,30 @@ Sheet generated(std::uint32_t seed)
             const QRectF other = page.slips.isEmpty() ? page.invoice.first() : page.slips.first();
             cutBetween(page, rect, other);
         }
+        if (extra == 0 && beside.chance(0.4)) {
+            if (beside.chance(0.6)) {
+                // A receipt nearer than the finder joins ink, or just farther.
+                // Above or below a frameless label with white in it, the two
+                // may together be no larger than one label, and can't be told
+                // apart: there it stands off the ends of the label's lines.
+                const double gap = beside.between(12, 32), length = beside.between(80, 300);
+                const double room = paper.width() - 36 - size.width() - gap;
+                const bool sparse = !design.frame && !design.dense;
+                if (room >= 150 && !(sparse && sideways)) {
+                    rect.moveLeft(18);
+                    const double high = std::min(length, rect.height());
+                    page.receipts << QRectF(rect.right() + gap, rect.bottom() - high, std::min(room, 200.0), high);
+                } else if (rect.top() - gap - 24 >= 60 && (!sparse || sideways)) {
+                    const double high = std::min(length, rect.top() - gap - 24);
+                    page.receipts << QRectF(rect.left(), rect.top() - gap - high, std::min(rect.width(), 200.0), high);
+                }
+                if (!page.receipts.isEmpty())
+                    why << QStringLiteral("a receipt %1 pt beside").arg(qRound(gap));
+            } else {
+                page.frame = beside.between(12, 30);
+                why << QStringLiteral("in a frame round the page");
+            }
+        }
         page.labels << Placed{design, rect, sideways ? turnFor(true, dice) : turnFor(false, dice), number};
         plan.pages << page;
         why << QStringLiteral("one label");
@@ -530,6 +558,9 @@ Sheet generated(std::uint32_t seed)
         Page page;
         Design design = randomDesign(dice);
         design.code2D = dice.chance(0.7) ? Code2D::none : design.code2D;
+        const bool linesApart = !design.frame && !design.dense && beside.chance(0.3);
+        if (linesApart)
+            design.endApart = beside.between(16, 60);
         const bool sideways = dice.chance(0.5);
         const double scale = dice.pick({0.3, 0.4, 0.5, 0.5, 0.6, 1.0});
         const double gap = dice.between(8, 54);
@@ -557,6 +588,8 @@ Sheet generated(std::uint32_t seed)
         plan.pages << page;
         why << QStringLiteral("%1 × %2 sheet at %3 %, %4 pt apart").arg(useColumns).arg(useRows).arg(scale * 100).arg(
             qRound(gap));
+        if (linesApart)
+            why << QStringLiteral("last lines %1 pt apart").arg(qRound(design.endApart));
         break;
     }
     case 3: {
@@ -590,6 +623,7 @@ Sheet generated(std::uint32_t seed)
         // Pages of one label each, a later one whose barcode doesn't read.
         const int count = 2 + dice.below(2);
         const bool labelPages = dice.chance(0.4);
+        const bool slipPages = beside.chance(0.4);
         if (labelPages)
             plan.paper = Paper::label;
         const QSizeF pageSize = paperSize(plan.paper);
@@ -606,8 +640,29 @@ Sheet generated(std::uint32_t seed)
                                                     size);
             page.labels << Placed{design, rect, labelPages ? QuarterTurn::none : turnFor(false, dice), number++};
             plan.pages << page;
+            // Each label followed by a page of its order's papers.
+            if (slipPages) {
+                Page papers;
+                const QRectF area = labelPages ? QRectF(16, 40, 256, 376) : QRectF(60, 120, 492, 600);
+                switch (beside.below(5)) {
+                case 0: papers.slips << area; break;
+                case 1:
+                    papers.slips << area;
+                    papers.slipLook = SlipLook::bold;
+                    break;
+                case 2:
+                    papers.slips << area;
+                    papers.slipLook = SlipLook::shaded;
+                    break;
+                case 3: papers.receipts << QRectF(area.left(), area.bottom() - 300, 190, 300); break;
+                default: papers.invoice << area.adjusted(0, area.height() / 3, 0, 0); break;
+                }
+                plan.pages << papers;
+            }
         }
         why << QStringLiteral("%1 pages of a label each").arg(count);
+        if (slipPages)
+            why << QStringLiteral("each followed by a packing slip page");
         break;
     }
     case 5: {

@@ -5,7 +5,7 @@
 // frame or none, laid out sparse or dense, a frameless label's last line set
 // apart at its bottom right, 2D codes beside the tracking barcode, sheets
 // with cut lines of several styles, labels beside packing slips, receipts or
-// on an invoice, pages in a frame, labels printed small, and barcodes that don't read.
+// on an invoice, pages in a frame, label pages between packing slip pages, labels printed small, and barcodes that don't read.
 // Each label comes with where it lies, its first and last words, its
 // tracking barcode and the turn that stands it upright.
 #include "Model/Symbology.h"
