@@ -164,6 +164,18 @@ QuarterTurn shapeTurn(const QRectF& area)
     return area.width() > 1.05 * area.height() ? QuarterTurn::right : QuarterTurn::none;
 }
 
+// The longest linear barcode whose centre lies in an area.
+std::optional<QRectF> longestLinear(const QList<PageBarcode>& barcodes, const QRectF& area)
+{
+    std::optional<QRectF> longest;
+    for (const PageBarcode& b : barcodes) {
+        if (b.barcode.isLinear && containsCentre(area, b.rect.center()) &&
+            (!longest || longerSide(b.rect) > longerSide(*longest)))
+            longest = b.rect.normalized();
+    }
+    return longest;
+}
+
 QRectF grown(const QRectF& rect, double by, const QRectF& page)
 {
     return rect.normalized().adjusted(-by, -by, by, by) & page;
@@ -212,8 +224,8 @@ std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
     return InkMap::fromImage(grey, size);
 }
 
-// A plain frame round a label and more than one label can be (round the
-// whole page, or round a label and what is printed beside it) is no label's
+// A plain frame larger than any label, round a label's barcode (round the
+// whole page, or round a label and what is printed beside it), is no label's
 // edge, but would hold all it encloses in one block: its lines are masked as
 // cut lines are. A line of the frame is a row or column at the block's edge
 // inked nearly all along it. A packing slip's own frame, round no barcode,
@@ -460,12 +472,7 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
     };
     const auto label = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.first : sides.second; };
     const auto beside = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.second : sides.first; };
-    std::optional<QRectF> main;
-    for (const PageBarcode& b : barcodes) {
-        if (b.barcode.isLinear && containsCentre(area, b.rect.center()) &&
-            (!main || longerSide(b.rect) > longerSide(*main)))
-            main = b.rect.normalized();
-    }
+    const std::optional<QRectF> main = longestLinear(barcodes, area);
     // Sides cut by a band that stands share their top and bottom.
     const auto offLineEnds = [&](const Sides& sides) {
         const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
@@ -489,6 +496,8 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
                 const QRectF r = label(sides);
                 if (inside(r) != codes)
                     return 0.0;
+                // The widest band within what stands beside: ranked, none
+                // taken.
                 int within = 0;
                 bestCut(map, mask, map.tighten(mask, beside(sides)).value_or(beside(sides)),
                         [](const Sides&) { return true; },
@@ -760,15 +769,9 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
             }
             return false;
         };
-        // The longest linear barcode in each label's crop.
-        QList<std::optional<QRectF>> mains(count);
-        for (qsizetype i = 0; i < count; ++i) {
-            for (const PageBarcode& b : barcodes) {
-                if (b.barcode.isLinear && containsCentre(result.labels[i].crop, b.rect.center()) &&
-                    (!mains[i] || longerSide(b.rect) > longerSide(*mains[i])))
-                    mains[i] = b.rect.normalized();
-            }
-        }
+        QList<std::optional<QRectF>> mains;
+        for (const Found& label : result.labels)
+            mains << longestLinear(barcodes, label.crop);
         const auto nearerBarcodeElsewhere = [&](qsizetype i, const QRectF& block) {
             if (!mains[i])
                 return false;
