@@ -13,7 +13,6 @@ using SheetGenerator::Design;
 using SheetGenerator::Paper;
 using SheetGenerator::Placed;
 using SheetGenerator::Plan;
-using SheetGenerator::Size;
 
 namespace {
 
