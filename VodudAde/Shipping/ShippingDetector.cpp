@@ -860,7 +860,9 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             // standing apart from its address: what reads there joins the
             // page's barcodes, so that a neighbour's address isn't taken for
             // this label's; where nothing reads, a block that small is
-            // nothing to name.
+            // nothing to name, unless it shows bars as a barcode prints them
+            // at their full height: the barcode of a frameless label whose
+            // address stands apart, which doesn't read.
             QList<QRectF> areas, blocks;
             for (const InkRegion& region : regions) {
                 const double shorter = std::min(region.rect.width(), region.rect.height());
@@ -871,7 +873,15 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                     blocks << region.rect;
             }
             result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
-            readCloser(page, picture, dpi, *map, mask, blocks, barcodes);
+            const double k = dpi / 72;
+            for (const QRectF& block : readCloser(page, picture, dpi, *map, mask, blocks, barcodes)) {
+                const QRect glance = QRectF(block.left() * k, (size.height() - block.bottom()) * k,
+                                            block.width() * k, block.height() * k)
+                                         .toAlignedRect() &
+                                     picture->rect();
+                if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
+                    result.unread << block;
+            }
         }
     }
     for (const PageBarcode& found : barcodes)

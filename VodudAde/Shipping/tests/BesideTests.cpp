@@ -13,6 +13,7 @@ using SheetGenerator::Design;
 using SheetGenerator::Paper;
 using SheetGenerator::Placed;
 using SheetGenerator::Plan;
+using SheetGenerator::Size;
 
 namespace {
 
@@ -324,5 +325,59 @@ TEST(ShippingDetector, PackingSlipPagesBetweenLabelsRaiseNothing)
         } else {
             EXPECT_TRUE(note.isEmpty()) << why.toStdString() << ": " << note.toStdString();
         }
+    }
+}
+
+TEST(ShippingDetector, AnUnreadFramelessLabelOnASheetIsNamed)
+{
+    // Frameless labels printed at half their size, white between their
+    // address and their barcode, so that each stands as blocks smaller than
+    // a label; the last one's barcode doesn't read. It is named, and the
+    // others convert.
+    struct Case {
+        Size size;
+        bool sideways;
+        int columns, rows;
+        double gap, apart;
+    };
+    const Case cases[] = {
+        {Size::threeByFive, true, 2, 4, 46, 30},
+        {Size::fourBySix, false, 2, 2, 30, 0},
+    };
+    for (const Case& c : cases) {
+        Design d = design(false);
+        d.dense = false;
+        d.size = c.size;
+        d.gap = 80;
+        d.endApart = c.apart;
+        const QSizeF full = SheetGenerator::fullSize(c.size) * 0.5;
+        const QSizeF size = c.sideways ? full.transposed() : full;
+        SheetGenerator::Page page;
+        for (int n = 0; n < c.columns * c.rows; ++n) {
+            const int row = n / c.columns, column = n % c.columns;
+            page.labels << Placed{d,
+                                  QRectF(QPointF(60 + column * (size.width() + c.gap),
+                                                 760 - (row + 1) * size.height() - row * c.gap),
+                                         size),
+                                  c.sideways ? QuarterTurn::right : QuarterTurn::none, n + 1};
+        }
+        page.labels.last().design.readable = false;
+        Plan plan;
+        plan.cut = SheetGenerator::Cut::none;
+        plan.pages << page;
+        const QString why = QStringLiteral("%1 frameless labels at half size, %2 pt apart, the last unreadable%3")
+                                .arg(page.labels.size())
+                                .arg(c.gap)
+                                .arg(c.sideways ? QStringLiteral(", on their side") : QString());
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+        const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << why.toStdString();
+        EXPECT_EQ(scan->items.size(), page.labels.size() - 1) << why.toStdString();
+        const QRectF unread = sheet.labels.last().rect;
+        EXPECT_TRUE(std::any_of(scan->unreadAreas.begin(), scan->unreadAreas.end(),
+                                [&](const ShippingDetector::PageArea& area) {
+                                    return area.page == 1 && unread.intersects(area.rect);
+                                }))
+            << why.toStdString();
     }
 }
