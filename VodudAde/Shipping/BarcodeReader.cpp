@@ -439,15 +439,9 @@ bool moduleGrid(const DarkGrid& grid, int side)
     return false;
 }
 
-} // namespace
-
-bool mayHoldSymbols(const QImage& image, double dpi)
+// The dark pixels of a grey picture (or any picture, made grey).
+DarkGrid darkGrid(const QImage& image)
 {
-    if (image.isNull() || !(dpi > 0))
-        return false;
-    // Sums below are counted in 16 bits.
-    if (image.width() > 65535 || image.height() > 65535)
-        return true;
     const QImage grey = image.format() == QImage::Format_Grayscale8 ? image
                                                                     : image.convertToFormat(QImage::Format_Grayscale8);
     DarkGrid grid{grey.width(), grey.height(), std::vector<std::uint8_t>(std::size_t(grey.width()) * grey.height()),
@@ -462,9 +456,34 @@ bool mayHoldSymbols(const QImage& image, double dpi)
         }
         grid.inked[y] = any;
     }
+    return grid;
+}
+
+} // namespace
+
+bool mayHoldSymbols(const QImage& image, double dpi)
+{
+    if (image.isNull() || !(dpi > 0))
+        return false;
+    // Sums below are counted in 16 bits.
+    if (image.width() > 65535 || image.height() > 65535)
+        return true;
+    const DarkGrid grid = darkGrid(image);
     const auto pixels = [dpi](double points) { return std::max(1, int(std::lround(points * dpi / 72))); };
     const int tall = pixels(barHeight), gap = pixels(barGap), side = pixels(gridSide);
     return runOfBars(grid, tall, gap, barCount) || moduleGrid(grid, side);
+}
+
+bool showsBarcodeBars(const QImage& image, double dpi)
+{
+    if (image.isNull() || !(dpi > 0))
+        return false;
+    if (image.width() > 65535 || image.height() > 65535)
+        return true;
+    const auto pixels = [dpi](double points) { return std::max(1, int(std::lround(points * dpi / 72))); };
+    const DarkGrid grid = darkGrid(image);
+    return runOfBars(grid, pixels(barHeight), pixels(barGap), barcodeBarCount) ||
+           runOfBars(grid, pixels(barcodeBarHeight), pixels(barGap), barCount);
 }
 
 QList<FoundBarcode> read(const QImage& image)

@@ -55,6 +55,16 @@ std::optional<QSet<QString>> quickPayloads(const QImage& image, const QSet<QStri
 inline constexpr double barHeight = 10, barGap = 8, gridSide = 14; // points
 inline constexpr int barCount = 6;
 bool mayHoldSymbols(const QImage& image, double dpi);
+// Whether the picture shows bars as a barcode prints them, not as bold type
+// or shading make them: runs of bars as above, but either fourteen of them
+// (the shortest tracking barcode has twice as many, heavy capitals at most
+// about nine in a row) or six taller than the capitals of a heading (a
+// blurred barcode's bars run together, but stay as tall). What shows them
+// where nothing reads looks like a label whose barcode doesn't read; a
+// packing slip's heading doesn't.
+inline constexpr int barcodeBarCount = 14;
+inline constexpr double barcodeBarHeight = 24; // points
+bool showsBarcodeBars(const QImage& image, double dpi);
 
 } // namespace BarcodeReader
 

@@ -461,12 +461,12 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
         if (cutThrough || !belonging(*map, mask, blocks, barcodes, c, otherCrops).isEmpty())
             label.doubt = Doubt::cut;
     }
-    // A page taken whole where no barcode reads, though marks a barcode
-    // could be show: a label whose barcode doesn't read, which must be
+    // A page taken whole where no barcode reads, though bars show as a
+    // barcode prints them: a label whose barcode doesn't read, which must be
     // converted as one or named, never taken as another's packing slip.
     if (result.labels.size() == 1 && sameRect(result.labels.first().crop, whole) &&
         result.labels.first().barcodes.isEmpty() && !result.unread.contains(whole) && picture &&
-        BarcodeReader::mayHoldSymbols(*picture, dpi))
+        BarcodeReader::showsBarcodeBars(*picture, dpi))
         result.unread << whole;
     // Labels printed too small to convert: blocks smaller than a label but
     // shaped like one (not squeezed), with marks a barcode could be, that no

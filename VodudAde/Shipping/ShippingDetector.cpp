@@ -164,6 +164,18 @@ QuarterTurn shapeTurn(const QRectF& area)
     return area.width() > 1.05 * area.height() ? QuarterTurn::right : QuarterTurn::none;
 }
 
+// The longest linear barcode whose centre lies in an area.
+std::optional<QRectF> longestLinear(const QList<PageBarcode>& barcodes, const QRectF& area)
+{
+    std::optional<QRectF> longest;
+    for (const PageBarcode& b : barcodes) {
+        if (b.barcode.isLinear && containsCentre(area, b.rect.center()) &&
+            (!longest || longerSide(b.rect) > longerSide(*longest)))
+            longest = b.rect.normalized();
+    }
+    return longest;
+}
+
 QRectF grown(const QRectF& rect, double by, const QRectF& page)
 {
     return rect.normalized().adjusted(-by, -by, by, by) & page;
@@ -212,6 +224,70 @@ std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
     return InkMap::fromImage(grey, size);
 }
 
+// A plain frame larger than any label, round a label's barcode (round the
+// whole page, or round a label and what is printed beside it), is no label's
+// edge, but would hold all it encloses in one block: its lines are masked as
+// cut lines are. A line of the frame is a row or column at the block's edge
+// inked nearly all along it. A packing slip's own frame, round no barcode,
+// stays.
+void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>& barcodes)
+{
+    // A frame within a frame is found once the outer one is masked.
+    for (int round = 0; round < 3; ++round) {
+        bool found = false;
+        for (const InkRegion& region : map.regions(mask, 14)) {
+            if (ScanCheck::fitsALabel(region.rect.size()) ||
+                std::none_of(barcodes.begin(), barcodes.end(),
+                             [&](const PageBarcode& b) { return containsCentre(region.rect, b.rect.center()); }))
+                continue;
+            const InkMap::PixelBounds b = map.pixelBounds(region.rect.adjusted(0.1, 0.1, -0.1, -0.1));
+            if (b.x1 - b.x0 < 8 || b.y1 - b.y0 < 8)
+                continue;
+            const auto clean = [&](int x, int y) {
+                const std::size_t i = std::size_t(y) * map.width + x;
+                return map.ink[i] && !mask[i];
+            };
+            const auto rowLine = [&](int y) {
+                int inked = 0;
+                for (int x = b.x0; x <= b.x1; ++x)
+                    inked += clean(x, y);
+                return inked >= 0.95 * (b.x1 - b.x0 + 1);
+            };
+            const auto columnLine = [&](int x) {
+                int inked = 0;
+                for (int y = b.y0; y <= b.y1; ++y)
+                    inked += clean(x, y);
+                return inked >= 0.95 * (b.y1 - b.y0 + 1);
+            };
+            // Within two pixels of each edge, for a line drawn between two.
+            QList<int> top, bottom, left, right;
+            for (int d = 0; d <= 2; ++d) {
+                if (rowLine(b.y0 + d))
+                    top << b.y0 + d;
+                if (rowLine(b.y1 - d))
+                    bottom << b.y1 - d;
+                if (columnLine(b.x0 + d))
+                    left << b.x0 + d;
+                if (columnLine(b.x1 - d))
+                    right << b.x1 - d;
+            }
+            if (top.isEmpty() || bottom.isEmpty() || left.isEmpty() || right.isEmpty())
+                continue;
+            for (const int y : top + bottom) {
+                for (int x = b.x0; x <= b.x1; ++x)
+                    mask[std::size_t(y) * map.width + x] = 1;
+            }
+            for (const int x : left + right) {
+                for (int y = b.y0; y <= b.y1; ++y)
+                    mask[std::size_t(y) * map.width + x] = 1;
+            }
+            found = true;
+        }
+        if (!found)
+            return;
+    }
+}
+
 // A label's converted picture shows something: a crop of blank paper, or a
 // page so large that its label shrinks to a speck, is no label.
 bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, const InkMap::Grid& mask,
@@ -246,11 +322,13 @@ int countInside(const QList<QRectF>& rects, const QRectF& area)
 
 using Sides = std::pair<QRectF, QRectF>;
 
-// The widest band of blank paper right across an area, either way, at least
-// 9 pt wide and with ink on both sides, whose two sides (cut in the band's
-// middle) `accept` takes.
-std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                               const std::function<bool(const Sides&)>& accept)
+// Of the bands of blank paper right across an area, either way, at least
+// 9 pt wide and with ink on both sides, the one that `rank` (given the two
+// sides, cut in the band's middle, and the band's width in pixels) puts
+// highest above 0, whose sides `accept` takes.
+std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
+                             const std::function<bool(const Sides&)>& accept,
+                             const std::function<double(const Sides&, int)>& rank)
 {
     const InkMap::PixelBounds b = map.pixelBounds(area);
     if (b.x1 < b.x0 || b.y1 < b.y0)
@@ -269,7 +347,7 @@ std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, cons
     // Wider than the widest space between the bars of a barcode.
     const int narrowest = map.pixels(9);
     std::optional<Sides> best;
-    int widest = 0;
+    double highest = 0;
     const auto bands = [&](const std::vector<int>& profile, const std::function<Sides(double)>& split) {
         const int n = int(profile.size());
         int i = 0;
@@ -283,10 +361,11 @@ std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, cons
             int end = i;
             while (end < n && profile[end] == 0)
                 ++end;
-            if (end < n && end - i >= narrowest && end - i > widest) {
+            if (end < n && end - i >= narrowest) {
                 const Sides sides = split((i + end) / 2.0);
-                if (accept(sides)) {
-                    widest = end - i;
+                const double score = rank(sides, end - i);
+                if (score > highest && accept(sides)) {
+                    highest = score;
                     best = sides;
                 }
             }
@@ -305,6 +384,14 @@ std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, cons
                      QRectF(QPointF(r.left(), r.top()), QPointF(r.right(), y)));
     });
     return best;
+}
+
+// The widest band of blank paper right across an area whose two sides
+// `accept` takes.
+std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
+                               const std::function<bool(const Sides&)>& accept)
+{
+    return bestCut(map, mask, area, accept, [](const Sides&, int width) { return double(width); });
 }
 
 // An area cut along blank bands for as long as `accept` takes the two sides.
@@ -362,6 +449,68 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
             return {area};
     }
     return parts;
+}
+
+// A label's block of ink may hold more than one label can be: a receipt or a
+// note set beside it closer than the gap that joins blocks. What stands
+// across a blank band from the label, holding no barcode and nothing that
+// looks like a label where nothing reads (`unread`), and no band as wide
+// within it (the band runs between it and the label, not between its own
+// lines), is cut away, as little as leaves the label no larger than one: a
+// frameless label's address, across white from its barcode, stays with it.
+// An area that holds no more than one label can is kept whole, but for what
+// stands off the ends of the label's lines (the way its main linear barcode
+// runs): a white band that runs the label's whole length there parts no
+// label's own blocks, which its barcode and address lines span.
+QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
+                     const QList<PageBarcode>& barcodes, const QList<QRectF>& unread)
+{
+    QRectF kept = area;
+    const auto inside = [&](const QRectF& side) {
+        return std::count_if(barcodes.begin(), barcodes.end(),
+                             [&](const PageBarcode& b) { return containsCentre(side, b.rect.center()); });
+    };
+    const auto label = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.first : sides.second; };
+    const auto beside = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.second : sides.first; };
+    const std::optional<QRectF> main = longestLinear(barcodes, area);
+    // Sides cut by a band that stands share their top and bottom.
+    const auto offLineEnds = [&](const Sides& sides) {
+        const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
+                              std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
+        return main && standing == (main->width() > main->height());
+    };
+    while (true) {
+        const auto inked = map.tighten(mask, kept);
+        if (!inked)
+            return kept;
+        const bool oversized = !ScanCheck::fitsALabel(inked->size());
+        const qsizetype codes = inside(kept);
+        const auto cut = bestCut(
+            map, mask, kept,
+            [&](const Sides& sides) {
+                const auto whole = map.tighten(mask, label(sides));
+                return inside(label(sides)) == codes && whole && ScanCheck::fitsALabel(whole->size()) &&
+                       countInside(unread, beside(sides)) == 0 && (oversized || offLineEnds(sides));
+            },
+            [&](const Sides& sides, int width) {
+                const QRectF r = label(sides);
+                if (inside(r) != codes)
+                    return 0.0;
+                // The widest band within what stands beside: ranked, none
+                // taken.
+                int within = 0;
+                bestCut(map, mask, map.tighten(mask, beside(sides)).value_or(beside(sides)),
+                        [](const Sides&) { return true; },
+                        [&](const Sides&, int inner) {
+                            within = std::max(within, inner);
+                            return 0.0;
+                        });
+                return within < width ? r.width() * r.height() : 0.0;
+            });
+        if (!cut)
+            return kept;
+        kept = label(*cut);
+    }
 }
 
 // Barcodes printed small, as on a sheet of labels at less than half their
@@ -432,7 +581,11 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
                                                b.height() * drawn.height()),
                                         barcode};
             }
-            if (read.isEmpty())
+            // Bold type or shading may pass the glance, and are read; but
+            // only bars as a barcode prints them make an area look like a
+            // label, unless it is as small as a label printed at half its
+            // size or less, whose bars print short and run together.
+            if (read.isEmpty() && (longer < labelLength / 2 || BarcodeReader::showsBarcodeBars(seen, dpi)))
                 unread << close;
         }
     }
@@ -580,7 +733,11 @@ namespace {
 // join (a last line set apart below the barcode): by then a neighbour's
 // address is in the neighbour's crop, and no longer beside this one. A line
 // nearer the label above, around which it belongs, waits for that label
-// rather than join the one below as its top.
+// rather than join the one below as its top; and a line waits for the label
+// whose main barcode stands nearer while that label may still take it (it
+// belongs around it, or it hasn't its address yet): on a sheet the label
+// above's last line, set apart below its barcode, may stand nearer the edge
+// of the label below, across the gutter, than its own label's.
 void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                    const QList<PageBarcode>& barcodes)
 {
@@ -612,6 +769,20 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
             }
             return false;
         };
+        QList<std::optional<QRectF>> mains;
+        for (const Found& label : result.labels)
+            mains << longestLinear(barcodes, label.crop);
+        const auto nearerBarcodeElsewhere = [&](qsizetype i, const QRectF& block) {
+            if (!mains[i])
+                return false;
+            const double own = gapBetween(*mains[i], block);
+            for (qsizetype k = 0; k < count; ++k) {
+                if (k != i && mains[k] && gapBetween(*mains[k], block) < own &&
+                    (arounds[k].contains(block) || !tops[k].isEmpty()))
+                    return true;
+            }
+            return false;
+        };
         qsizetype best = -1;
         QRectF bestBlock;
         double nearest = 0;
@@ -620,7 +791,7 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
                 const QRectF crop = result.labels[i].crop.normalized();
                 for (const QRectF& block : top ? tops[i] : arounds[i]) {
                     const double gap = gapBetween(crop, block);
-                    if (top && nearerElsewhere(i, block, gap))
+                    if ((top && nearerElsewhere(i, block, gap)) || nearerBarcodeElsewhere(i, block))
                         continue;
                     if (best < 0 || gap < nearest) {
                         best = i;
@@ -681,6 +852,8 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     QList<PageBarcode>& barcodes = seen.barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
     std::tie(map, mask) = drawnMap.get();
+    if (map)
+        maskFrames(*map, mask, barcodes);
     QList<InkRegion> regions;
     if (map && !wholePageLabel(preset, size)) {
         regions = map->regions(mask, 14);
@@ -689,7 +862,9 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             // standing apart from its address: what reads there joins the
             // page's barcodes, so that a neighbour's address isn't taken for
             // this label's; where nothing reads, a block that small is
-            // nothing to name.
+            // nothing to name, unless it shows bars as a barcode prints them
+            // at their full height: the barcode of a frameless label whose
+            // address stands apart, which doesn't read.
             QList<QRectF> areas, blocks;
             for (const InkRegion& region : regions) {
                 const double shorter = std::min(region.rect.width(), region.rect.height());
@@ -700,17 +875,25 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                     blocks << region.rect;
             }
             result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
-            readCloser(page, picture, dpi, *map, mask, blocks, barcodes);
+            const double k = dpi / 72;
+            for (const QRectF& block : readCloser(page, picture, dpi, *map, mask, blocks, barcodes)) {
+                const QRect glance = QRectF(block.left() * k, (size.height() - block.bottom()) * k,
+                                            block.width() * k, block.height() * k)
+                                         .toAlignedRect() &
+                                     picture->rect();
+                if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
+                    result.unread << block;
+            }
         }
     }
     for (const PageBarcode& found : barcodes)
         result.barcodes << found.rect;
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
-    // A page taken whole where nothing reads, though its picture shows marks
-    // a barcode could be, looks like a label whose barcode doesn't read.
+    // A page taken whole where nothing reads, though its picture shows bars
+    // as a barcode prints them, looks like a label whose barcode doesn't read.
     const auto unreadWhole = [&] {
-        if (barcodes.isEmpty() && picture && BarcodeReader::mayHoldSymbols(*picture, dpi))
+        if (barcodes.isEmpty() && picture && BarcodeReader::showsBarcodeBars(*picture, dpi))
             result.unread << whole;
     };
     if (!map) {
@@ -745,9 +928,10 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 // Labels set closer than the gap that joins ink are cut apart
                 // wherever their tracking barcodes tell them apart, whatever
                 // their kinds and sizes.
-                for (const QRectF& part : labelsApart(*map, mask, region.rect,
-                                                      ScanCheck::trackingBarcodes(map, mask, barcodes, g),
-                                                      result.unread)) {
+                const QList<QRectF> mains = ScanCheck::trackingBarcodes(map, mask, barcodes, g);
+                for (QRectF part : labelsApart(*map, mask, region.rect, mains, result.unread)) {
+                    if (countInside(mains, part) == 1)
+                        part = withoutBeside(*map, mask, part, barcodes, result.unread);
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);
                     if (!payloads.isEmpty())

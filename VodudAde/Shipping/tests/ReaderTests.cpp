@@ -209,6 +209,71 @@ TEST(BarcodeReader, OnlyInkABarcodeCouldBeIsSearched)
     }
 }
 
+TEST(BarcodeReader, OnlyBarsAsABarcodePrintsThemLookLikeOne)
+{
+    // Pictures at 150 dpi. Bold type and shaded lines may hold a symbol for
+    // the glance that decides what is searched, but don't look like a
+    // barcode that doesn't read; a barcode does, blurred or short.
+    constexpr double dpi = 150, pt = dpi / 72;
+    const auto heading = [&](QImage& image, double size) {
+        QPainter painter(&image);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(int(std::lround(size * pt)));
+        font.setWeight(QFont::Black);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QPointF(30, 200), QStringLiteral("PACKING SLIP"));
+        painter.drawText(QPointF(30, 400), QStringLiteral("THANK YOU FOR YOUR ORDER!"));
+        painter.drawText(QPointF(30, 600), QStringLiteral("MINIMUM HUNDRED ITEMS"));
+    };
+    const auto blurred = [](const QImage& image) {
+        return image.scaled(image.width() / 6, image.height() / 6, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .scaled(image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    };
+    struct Case {
+        const char* why;
+        std::function<void(QImage&)> draw;
+        bool bars;
+    };
+    const Case cases[] = {
+        {"a heavy 18 pt heading", [&](QImage& image) { heading(image, 18); }, false},
+        {"a heavy 24 pt heading", [&](QImage& image) { heading(image, 24); }, false},
+        {"shaded lines of text",
+         [&](QImage& image) {
+             QPainter painter(&image);
+             QFont font(QStringLiteral("DejaVu Sans"));
+             font.setPixelSize(int(std::lround(10 * pt)));
+             painter.setFont(font);
+             for (int row = 0; row < 12; ++row) {
+                 const double y = 60 + row * 20 * pt;
+                 if (row % 2 == 0)
+                     painter.fillRect(QRectF(30, y - 14 * pt, 800, 20 * pt), QColor(210, 210, 210));
+                 painter.drawText(QPointF(40, y), QStringLiteral("3 × Linen Tea Towel, Sage   $16.00"));
+             }
+         },
+         false},
+        {"a barcode", [&](QImage& image) { drawCode128(image, QStringLiteral("9400111899223344556677"), {60, 300}, 3, 120, 0); },
+         true},
+        {"a short barcode on its side",
+         [&](QImage& image) { drawCode128(image, QStringLiteral("000000000010"), {300, 700}, 2, 60, 90); }, true},
+        {"a blurred barcode",
+         [&](QImage& image) {
+             drawCode128(image, QStringLiteral("9400111899223344556677"), {60, 300}, 3, 120, 0);
+             image = blurred(image);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        QImage image = page(900, 1000);
+        c.draw(image);
+        EXPECT_EQ(BarcodeReader::showsBarcodeBars(image, dpi), c.bars) << c.why;
+        // What looks like a barcode is always searched.
+        if (c.bars) {
+            EXPECT_TRUE(BarcodeReader::mayHoldSymbols(image, dpi)) << c.why;
+        }
+    }
+}
+
 TEST(ConversionCheck, SummaryWording)
 {
     auto set = [](std::initializer_list<const char*> items) {

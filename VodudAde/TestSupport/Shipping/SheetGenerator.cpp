@@ -207,7 +207,7 @@ QRectF mapped(const QTransform& t, const QRectF& r)
     return t.mapRect(r).normalized();
 }
 
-void drawSlip(Canvas& canvas, const QRectF& slip, int number)
+void drawSlip(Canvas& canvas, const QRectF& slip, int number, SlipLook look)
 {
     canvas.save();
     canvas.setStroke(Qt::black);
@@ -215,17 +215,28 @@ void drawSlip(Canvas& canvas, const QRectF& slip, int number)
     canvas.setLineWidth(1);
     canvas.strokeRect(slip);
     double y = slip.bottom() - 16;
-    const auto put = [&](const QString& text, FontWeight weight, double size) {
-        if (y - 14 < slip.top() + 4)
+    const auto put = [&](const QString& text, FontWeight weight, double size, bool shade = false) {
+        const double height = size > 16 ? size + 4 : 14;
+        if (y - height < slip.top() + 4)
             return;
-        LabelRenderer::drawText(text, textField(weight, size), canvas,
-                                QRectF(slip.left() + 12, y - 14, slip.width() - 24, 14));
-        y -= 20;
+        const QRectF line(slip.left() + 12, y - height, slip.width() - 24, height);
+        if (shade) {
+            canvas.save();
+            canvas.setFill(QColor(210, 210, 210));
+            canvas.fillRect(line.adjusted(-4, -3, 4, 3));
+            canvas.restore();
+        }
+        LabelRenderer::drawText(text, textField(weight, size), canvas, line);
+        y -= height + 6;
     };
-    put(QStringLiteral("PACKING SLIP"), FontWeight::heavy, 14);
+    const bool bold = look == SlipLook::bold;
+    put(QStringLiteral("PACKING SLIP"), FontWeight::heavy, bold ? 22 : 14);
     put(QStringLiteral("Order %1 · Maple & Moss Goods").arg(1000 + number), FontWeight::regular, 10);
     for (int i = 0; i < 12; ++i)
-        put(QStringLiteral("%1 × Linen Tea Towel, Sage   $%2.00").arg(i + 1).arg(14 + i), FontWeight::regular, 10);
+        put(QStringLiteral("%1 × Linen Tea Towel, Sage   $%2.00").arg(i + 1).arg(14 + i), FontWeight::regular, 10,
+            look == SlipLook::shaded && i % 2 == 0);
+    if (bold)
+        put(QStringLiteral("THANK YOU FOR YOUR ORDER!"), FontWeight::heavy, 18);
     canvas.restore();
 }
 
@@ -242,6 +253,26 @@ void drawInvoice(Canvas& canvas, const QRectF& block)
                                 QRectF(block.left(), y - 12, block.width(), 12));
         y -= 15;
         ++row;
+    }
+    canvas.restore();
+}
+
+// A till receipt: short lines of its shop, items and total, set against the
+// left of a narrow column, rules of dashes typed between them.
+void drawReceipt(Canvas& canvas, const QRectF& receipt)
+{
+    canvas.save();
+    canvas.setFill(Qt::black);
+    const QString lines[] = {QStringLiteral("MAPLE & MOSS GOODS"), QStringLiteral("Receipt 20418"),
+                             QStringLiteral("--------------------------"), QStringLiteral("Tea towel, sage    14.00"),
+                             QStringLiteral("Stoneware mug      18.00"), QStringLiteral("Beeswax wrap       9.50"),
+                             QStringLiteral("--------------------------"), QStringLiteral("TOTAL              41.50"),
+                             QStringLiteral("Card ****4417"), QStringLiteral("Thank you!")};
+    double y = receipt.bottom();
+    for (int row = 0; y - 11 >= receipt.top(); ++row) {
+        LabelRenderer::drawText(lines[row % std::size(lines)], textField(FontWeight::regular, 9), canvas,
+                                QRectF(receipt.left(), y - 11, receipt.width(), 11));
+        y -= 13;
     }
     canvas.restore();
 }
@@ -270,12 +301,22 @@ QuarterTurn opposite(QuarterTurn turn)
 }
 
 // Draws a displayed page; fills in where its labels' parts lie.
-void drawPage(Canvas& canvas, const Page& page, Cut cut, int pageIndex, QList<Label>* labels)
+void drawPage(Canvas& canvas, const Page& page, const QSizeF& paper, Cut cut, int pageIndex, QList<Label>* labels)
 {
+    if (page.frame > 0) {
+        canvas.save();
+        canvas.setStroke(Qt::black);
+        canvas.setLineWidth(1);
+        canvas.strokeRect(
+            QRectF(page.frame, page.frame, paper.width() - 2 * page.frame, paper.height() - 2 * page.frame));
+        canvas.restore();
+    }
     for (const QRectF& block : page.invoice)
         drawInvoice(canvas, block);
+    for (const QRectF& receipt : page.receipts)
+        drawReceipt(canvas, receipt);
     for (int i = 0; i < page.slips.size(); ++i)
-        drawSlip(canvas, page.slips[i], i + 1);
+        drawSlip(canvas, page.slips[i], i + 1, page.slipLook);
     for (const Placed& placed : page.labels) {
         const QSizeF size = fullSize(placed.design.size);
         const QTransform t = LabelFit::transform(QRectF(QPointF(0, 0), size), opposite(placed.turn),
@@ -323,6 +364,8 @@ Sheet make(const Plan& plan, const QString& why)
             sheet.others << Other{i, slip};
         for (const QRectF& block : plan.pages[i].invoice)
             sheet.others << Other{i, block};
+        for (const QRectF& receipt : plan.pages[i].receipts)
+            sheet.others << Other{i, receipt};
     }
     QList<QImage> pictures;
     if (plan.rasterDPI > 0) {
@@ -334,7 +377,7 @@ Sheet make(const Plan& plan, const QString& why)
             painter.setRenderHint(QPainter::Antialiasing);
             {
                 Canvas canvas(painter, displayed, k);
-                drawPage(canvas, plan.pages[i], plan.cut, i, &sheet.labels);
+                drawPage(canvas, plan.pages[i], displayed, plan.cut, i, &sheet.labels);
             }
             painter.end();
             pictures << grey;
@@ -346,7 +389,7 @@ Sheet make(const Plan& plan, const QString& why)
         if (plan.rasterDPI > 0)
             canvas.drawImage(pictures[index], QRectF(QPointF(0, 0), displayed));
         else
-            drawPage(canvas, plan.pages[int(index)], plan.cut, int(index), &sheet.labels);
+            drawPage(canvas, plan.pages[int(index)], displayed, plan.cut, int(index), &sheet.labels);
         canvas.restore();
     });
     if (!bytes)
@@ -419,6 +462,10 @@ QuarterTurn turnFor(bool sideways, Dice& dice)
 Sheet generated(std::uint32_t seed)
 {
     Dice dice{std::mt19937(seed)};
+    // What the sheets of a seed hold beside their labels (receipts, a frame
+    // round the page, packing slip pages, last lines apart on sheets) comes
+    // from dice of its own, so the labels of a seed stay as they were.
+    Dice beside{std::mt19937(seed ^ 0x5a5a5a5au)};
     Plan plan;
     plan.paper = dice.pick({Paper::letter, Paper::letter, Paper::a4, Paper::legal});
     plan.rotate = dice.pick({0, 0, 90, 180, 270});
@@ -477,6 +524,30 @@ Sheet generated(std::uint32_t seed)
             const QRectF other = page.slips.isEmpty() ? page.invoice.first() : page.slips.first();
             cutBetween(page, rect, other);
         }
+        if (extra == 0 && beside.chance(0.4)) {
+            if (beside.chance(0.6)) {
+                // A receipt nearer than the finder joins ink, or just farther.
+                // Above or below a frameless label with white in it, the two
+                // may together be no larger than one label, and can't be told
+                // apart: there it stands off the ends of the label's lines.
+                const double gap = beside.between(12, 32), length = beside.between(80, 300);
+                const double room = paper.width() - 36 - size.width() - gap;
+                const bool sparse = !design.frame && !design.dense;
+                if (room >= 150 && !(sparse && sideways)) {
+                    rect.moveLeft(18);
+                    const double high = std::min(length, rect.height());
+                    page.receipts << QRectF(rect.right() + gap, rect.bottom() - high, std::min(room, 200.0), high);
+                } else if (rect.top() - gap - 24 >= 60 && (!sparse || sideways)) {
+                    const double high = std::min(length, rect.top() - gap - 24);
+                    page.receipts << QRectF(rect.left(), rect.top() - gap - high, std::min(rect.width(), 200.0), high);
+                }
+                if (!page.receipts.isEmpty())
+                    why << QStringLiteral("a receipt %1 pt beside").arg(qRound(gap));
+            } else {
+                page.frame = beside.between(12, 30);
+                why << QStringLiteral("in a frame round the page");
+            }
+        }
         page.labels << Placed{design, rect, sideways ? turnFor(true, dice) : turnFor(false, dice), number};
         plan.pages << page;
         why << QStringLiteral("one label");
@@ -487,6 +558,9 @@ Sheet generated(std::uint32_t seed)
         Page page;
         Design design = randomDesign(dice);
         design.code2D = dice.chance(0.7) ? Code2D::none : design.code2D;
+        const bool linesApart = !design.frame && !design.dense && beside.chance(0.3);
+        if (linesApart)
+            design.endApart = beside.between(16, 60);
         const bool sideways = dice.chance(0.5);
         const double scale = dice.pick({0.3, 0.4, 0.5, 0.5, 0.6, 1.0});
         const double gap = dice.between(8, 54);
@@ -514,6 +588,8 @@ Sheet generated(std::uint32_t seed)
         plan.pages << page;
         why << QStringLiteral("%1 × %2 sheet at %3 %, %4 pt apart").arg(useColumns).arg(useRows).arg(scale * 100).arg(
             qRound(gap));
+        if (linesApart)
+            why << QStringLiteral("last lines %1 pt apart").arg(qRound(design.endApart));
         break;
     }
     case 3: {
@@ -547,6 +623,7 @@ Sheet generated(std::uint32_t seed)
         // Pages of one label each, a later one whose barcode doesn't read.
         const int count = 2 + dice.below(2);
         const bool labelPages = dice.chance(0.4);
+        const bool slipPages = beside.chance(0.4);
         if (labelPages)
             plan.paper = Paper::label;
         const QSizeF pageSize = paperSize(plan.paper);
@@ -563,8 +640,29 @@ Sheet generated(std::uint32_t seed)
                                                     size);
             page.labels << Placed{design, rect, labelPages ? QuarterTurn::none : turnFor(false, dice), number++};
             plan.pages << page;
+            // Each label followed by a page of its order's papers.
+            if (slipPages) {
+                Page papers;
+                const QRectF area = labelPages ? QRectF(16, 40, 256, 376) : QRectF(60, 120, 492, 600);
+                switch (beside.below(5)) {
+                case 0: papers.slips << area; break;
+                case 1:
+                    papers.slips << area;
+                    papers.slipLook = SlipLook::bold;
+                    break;
+                case 2:
+                    papers.slips << area;
+                    papers.slipLook = SlipLook::shaded;
+                    break;
+                case 3: papers.receipts << QRectF(area.left(), area.bottom() - 300, 190, 300); break;
+                default: papers.invoice << area.adjusted(0, area.height() / 3, 0, 0); break;
+                }
+                plan.pages << papers;
+            }
         }
         why << QStringLiteral("%1 pages of a label each").arg(count);
+        if (slipPages)
+            why << QStringLiteral("each followed by a packing slip page");
         break;
     }
     case 5: {

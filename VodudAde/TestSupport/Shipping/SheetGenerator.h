@@ -4,8 +4,8 @@
 // vector or one grey picture, 4 × 6, 4 × 4, 3 × 5 and 2.25 × 7 labels with a
 // frame or none, laid out sparse or dense, a frameless label's last line set
 // apart at its bottom right, 2D codes beside the tracking barcode, sheets
-// with cut lines of several styles, labels beside packing slips or on an
-// invoice, labels printed small, and barcodes that don't read.
+// with cut lines of several styles, labels beside packing slips, receipts or
+// on an invoice, pages in a frame, label pages between packing slip pages, labels printed small, and barcodes that don't read.
 // Each label comes with where it lies, its first and last words, its
 // tracking barcode and the turn that stands it upright.
 #include "Model/Symbology.h"
@@ -78,10 +78,17 @@ struct Placed {
     int number = 1; // names its words and tracking number
 };
 
+// How a packing slip looks: order lines in a frame; with a heading and a
+// thanks in large bold type; with every other line shaded grey.
+enum class SlipLook { plain, bold, shaded };
+
 struct Page {
     QList<Placed> labels;
     QList<QRectF> slips;   // packing slips: a framed box of order lines
+    SlipLook slipLook = SlipLook::plain;
     QList<QRectF> invoice; // blocks of invoice text, no frame
+    QList<QRectF> receipts; // a till receipt's narrow column of lines, no frame
+    double frame = 0;       // a plain frame round the whole page this far in; 0: none
     QList<std::pair<QPointF, QPointF>> cuts;
 };
 
