@@ -2,7 +2,9 @@
 
 #include "Core/Text.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <algorithm>
 #include <climits>
 #include <mutex>
@@ -133,6 +135,70 @@ QSizeF mediaSize(const QByteArray& keyword)
     // Hundredths of a millimetre.
     constexpr double pointsPerUnit = 72.0 / 2540.0;
     return {media->width * pointsPerUnit, media->length * pointsPerUnit};
+}
+
+// What this user set in the printing system's options files (lpoptions):
+// the default destination, and the instances ("queue/name") of queues.
+struct UserDestinations {
+    std::optional<QString> defaultName;
+    QStringList instances;
+};
+
+UserDestinations userDestinations()
+{
+    UserDestinations found;
+    const QStringList files{qEnvironmentVariable("CUPS_SERVERROOT", QStringLiteral("/etc/cups"))
+                                + QStringLiteral("/lpoptions"),
+                            QDir::homePath() + QStringLiteral("/.cups/lpoptions")};
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+            continue;
+        // A few lines; more is no options file.
+        const QByteArray text = file.read(1 << 20);
+        for (const QByteArray& line : text.split('\n')) {
+            const QList<QByteArray> words = line.simplified().split(' ');
+            if (words.size() < 2)
+                continue;
+            const QString name = QString::fromUtf8(words[1]);
+            const bool isDefault = qstricmp(words[0].constData(), "Default") == 0;
+            if (!isDefault && qstricmp(words[0].constData(), "Dest") != 0)
+                continue;
+            if (isDefault)
+                found.defaultName = name;
+            if (name.contains(u'/') && !found.instances.contains(name))
+                found.instances.append(name);
+        }
+    }
+    // The environment names the user's default over any file.
+    for (const char* variable : {"LPDEST", "PRINTER"}) {
+        const QString named = qEnvironmentVariable(variable);
+        if (!named.isEmpty() && named != QStringLiteral("lp")) {
+            found.defaultName = named;
+            break;
+        }
+    }
+    return found;
+}
+
+// The queues with this user's instances after their queue, and the user's
+// default over the server's when it names one of them.
+void addUserDestinations(QueueList& list, const UserDestinations& user)
+{
+    QList<QueueInfo> queues;
+    for (const QueueInfo& queue : list.queues) {
+        queues.append(queue);
+        for (const QString& instance : user.instances)
+            if (instance.section(u'/', 0, 0) == queue.name) {
+                queues.append(queue);
+                queues.last().name = instance;
+            }
+    }
+    list.queues = queues;
+    if (user.defaultName)
+        for (const QueueInfo& queue : list.queues)
+            if (queue.name == *user.defaultName)
+                list.defaultQueue = queue.name;
 }
 
 struct LeftJob {
@@ -326,6 +392,7 @@ ServerAnswer<QueueList> queueList(const PrintServer& server, const CancelFlag* c
             if (succeeded(byDefault.get()))
                 if (ipp_attribute_t* name = ippFindAttribute(byDefault.get(), "printer-name", IPP_TAG_NAME))
                     list.defaultQueue = text(name);
+            addUserDestinations(list, userDestinations());
         },
         true);
 }

@@ -111,7 +111,10 @@ struct QueueOffers {
 // Every queue's state by queue name, in one request.
 ServerAnswer<QHash<QString, QueueState>> queueStates(const PrintServer& server = {{}, questionPatience},
                                                       const CancelFlag* cancel = nullptr);
-// The queues with what the server says of each, and its default queue.
+// The queues with what the server says of each, and the default queue;
+// with them the instances ("queue/name") this user keeps in the printing
+// system's options files, and the user's own default there or in LPDEST or
+// PRINTER over the server's.
 ServerAnswer<QueueList> queueList(const PrintServer& server = {{}, questionPatience},
                                   const CancelFlag* cancel = nullptr);
 // What `queue` can print ("queue/instance" asks its queue).

@@ -8,7 +8,9 @@
 
 #include "Tagsmith/Models/PrintServerLink.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -152,4 +154,66 @@ TEST(PrintServerLinkCups, AQueueSaysWhatItCanPrint)
     const auto gone = queueOffers(QStringLiteral("TagsmithNeverThere"));
     EXPECT_EQ(gone.reply, ServerReply::refused);
     EXPECT_FALSE(gone.words.isEmpty());
+}
+
+// The user's own default and instances, kept in the options file of the
+// home folder or named in the environment, come with the server's queues.
+TEST(PrintServerLinkCups, TheUsersDefaultAndInstancesComeWithTheQueues)
+{
+    if (const auto reason = PrintTest::cupsUnavailable({PrintTest::officeQueue, PrintTest::closedQueue}))
+        GTEST_SKIP() << reason->toStdString();
+    const QByteArray home = qgetenv("HOME"), printer = qgetenv("PRINTER"), lpdest = qgetenv("LPDEST");
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", home);
+        qputenv("PRINTER", printer);
+        qputenv("LPDEST", lpdest);
+    });
+    qunsetenv("LPDEST");
+    qunsetenv("PRINTER");
+    QTemporaryDir dir;
+    qputenv("HOME", QFile::encodeName(dir.path()));
+    const auto serversDefault = queueList()->defaultQueue;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral(".cups")));
+
+    struct Case {
+        const char* why;
+        QByteArray options;
+        QByteArray printerVariable;
+        std::optional<QString> defaultQueue;
+        QStringList instances;
+    };
+    const QList<Case> cases{
+        {"an instance and a default of the user's", "Dest TagsmithPDF/sharp media=A4\nDefault TagsmithClosed\n", {},
+         PrintTest::closedQueue, {QStringLiteral("TagsmithPDF/sharp")}},
+        {"the environment over the file", "default TagsmithPDF/sharp\n", "TagsmithClosed", PrintTest::closedQueue,
+         {QStringLiteral("TagsmithPDF/sharp")}},
+        {"a default that isn't there leaves the server's", "Default TagsmithNeverThere\nDest Gone/x\n", {},
+         serversDefault, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        QFile file(dir.filePath(QStringLiteral(".cups/lpoptions")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.options);
+        file.close();
+        if (c.printerVariable.isEmpty())
+            qunsetenv("PRINTER");
+        else
+            qputenv("PRINTER", c.printerVariable);
+        const auto list = queueList();
+        ASSERT_TRUE(list.answered());
+        EXPECT_EQ(list->defaultQueue, c.defaultQueue);
+        QStringList instances;
+        for (qsizetype i = 0; i < list->queues.size(); ++i) {
+            const QueueInfo& queue = list->queues[i];
+            if (!queue.name.contains(u'/'))
+                continue;
+            instances << queue.name;
+            // Right after its queue, in its queue's state.
+            ASSERT_GT(i, 0);
+            EXPECT_EQ(list->queues[i - 1].name, queue.name.section(u'/', 0, 0));
+            EXPECT_EQ(list->queues[i - 1].state, queue.state);
+        }
+        EXPECT_EQ(instances, c.instances);
+    }
 }
