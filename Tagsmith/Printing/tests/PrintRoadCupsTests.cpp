@@ -165,6 +165,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     SilentServer silent;
     // Other tests print at the same time; the spools counted are this test's
@@ -237,6 +238,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
 {
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     const QList<PrinterMonitor::Printer> known = monitor.printers();
     const std::optional<QString> knownDefault = monitor.systemDefault();
     SilentServer silent;
@@ -272,6 +274,7 @@ TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::doomedQueue);
     PrintTest::Environment env(&monitor);
     env.choose = [](QPrinter&) {
@@ -300,6 +303,7 @@ TEST(PrintRoadCups, AFullTemporaryFolderIsNotBlamedOnThePrinter)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     PrintTest::Environment env(&monitor);
     std::unique_ptr<TestSupport::DiskFullAt> full;
