@@ -157,8 +157,13 @@ TEST(PrintServerSilenceCups, AStoppedServerHoldsUpNothingAndKeepsNoJobCancelledM
     auto goOn = qScopeGuard([&] { ::kill(*pid, SIGCONT); });
 
     EXPECT_LT(millisecondsOf([&] { monitor.refresh(); }), windowWait);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.reading(); }, 10000));
-    EXPECT_FALSE(monitor.serverAnswers());
+    // A reading that began before the stop may still bring its answer.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            monitor.refreshSoon();
+            return !monitor.serverAnswers();
+        },
+        10000));
     EXPECT_TRUE(monitor.printerNamed(PrintTest::officeQueue)); // what was known stays
 
     goOn.dismiss();

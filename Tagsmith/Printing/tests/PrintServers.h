@@ -36,23 +36,41 @@ inline int unixListener(const QString& path, int backlog)
     return fd;
 }
 
-// Takes connections into its queue and never accepts one: a server that
-// was stopped or hung. A client connects, sends, and hears nothing.
-class Silent {
+// A server on a socket of its own, serving on a thread of its own (when
+// it starts one) until it goes. What derives from it stops it first.
+class Serving {
 public:
-    Silent()
-        : m_path(m_dir.filePath(QStringLiteral("silent.sock")))
+    QString address() const { return m_path; }
+
+protected:
+    Serving()
+        : m_path(m_dir.filePath(QStringLiteral("server.sock")))
         , m_socket(unixListener(m_path, 16))
     {
     }
-    ~Silent() { ::close(m_socket); }
-    QString address() const { return m_path; }
+    ~Serving() { ::close(m_socket); }
+    template <typename Serve>
+    void start(Serve serve)
+    {
+        m_thread = std::thread(std::move(serve));
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
 
-private:
     QTemporaryDir m_dir;
     QString m_path;
     int m_socket = -1;
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
 };
+
+// Takes connections into its queue and never accepts one: a server that
+// was stopped or hung. A client connects, sends, and hears nothing.
+class Silent : public Serving {};
 
 // A server on the loopback network whose connection queue is full, as a
 // computer that dropped off the network looks: connections never complete.
@@ -119,23 +137,15 @@ inline bool readRequest(int fd, QByteArray& head, QByteArray& body)
 }
 
 // Answers every IPP request with `status` and `message`, and nothing else.
-class Scripted {
+class Scripted : public Serving {
 public:
     Scripted(ipp_status_t status, QByteArray message)
-        : m_path(m_dir.filePath(QStringLiteral("scripted.sock")))
-        , m_socket(unixListener(m_path, 16))
-        , m_status(status)
+        : m_status(status)
         , m_message(std::move(message))
     {
-        m_thread = std::thread([this] { serve(); });
+        start([this] { serve(); });
     }
-    ~Scripted()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_socket);
-    }
-    QString address() const { return m_path; }
+    ~Scripted() { stop(); }
 
 private:
     void serve()
@@ -182,13 +192,8 @@ private:
         }
     };
 
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_socket = -1;
     ipp_status_t m_status;
     QByteArray m_message;
-    std::atomic_bool m_stop{false};
-    std::thread m_thread;
 };
 
 } // namespace PrintServers
@@ -200,24 +205,16 @@ namespace PrintServers {
 // the client sends from the first piece carrying `marker` on: the server
 // never hears that request, and the client hears nothing back. `onHold`
 // runs as it begins to hold back (to stop the server there, say).
-class HoldingBack {
+class HoldingBack : public Serving {
 public:
     HoldingBack(QString server, QByteArray marker, std::function<void()> onHold = {})
         : m_server(std::move(server))
-        , m_path(m_dir.filePath(QStringLiteral("proxy.sock")))
-        , m_socket(unixListener(m_path, 16))
         , m_marker(std::move(marker))
         , m_onHold(std::move(onHold))
     {
-        m_thread = std::thread([this] { serve(); });
+        start([this] { serve(); });
     }
-    ~HoldingBack()
-    {
-        m_stop = true;
-        m_thread.join();
-        ::close(m_socket);
-    }
-    QString address() const { return m_path; }
+    ~HoldingBack() { stop(); }
     bool heldBack() const { return m_held; }
 
 private:
@@ -290,15 +287,10 @@ private:
         }
     }
 
-    QTemporaryDir m_dir;
     QString m_server;
-    QString m_path;
-    int m_socket = -1;
     QByteArray m_marker;
     std::function<void()> m_onHold;
-    std::atomic_bool m_stop{false};
     std::atomic_bool m_held{false};
-    std::thread m_thread;
 };
 
 } // namespace PrintServers
