@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <cstring>
@@ -24,14 +25,20 @@
 
 namespace PrintServers {
 
-inline int unixListener(const QString& path, int backlog)
+inline sockaddr_un unixAddress(const QString& path)
 {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = QFile::encodeName(path);
-    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    std::memcpy(address.sun_path, name.constData(), std::min(size_t(name.size()), sizeof address.sun_path - 1));
+    return address;
+}
+
+inline int unixListener(const QString& path, int backlog)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const sockaddr_un address = unixAddress(path);
+    ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::listen(fd, backlog);
     return fd;
 }
@@ -238,11 +245,8 @@ private:
             if (waiting[0].revents & POLLIN) {
                 const int client = ::accept(m_socket, nullptr, nullptr);
                 const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-                sockaddr_un address{};
-                address.sun_family = AF_UNIX;
-                const QByteArray name = QFile::encodeName(m_server);
-                std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
-                ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                const sockaddr_un address = unixAddress(m_server);
+                ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address);
                 pairs.push_back({client, server, false, {}});
             }
             std::vector<size_t> closed;
