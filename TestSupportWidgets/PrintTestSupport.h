@@ -96,6 +96,14 @@ inline std::optional<QString> cupsUnavailable(const QStringList& queues = {offic
     return std::nullopt;
 }
 
+// Waits for the monitor's reading of the print server under way, which
+// starting (and refresh()) wait for a moment only: a busy machine may take
+// longer.
+inline bool readingDone(const Tagsmith::PrinterMonitor& monitor)
+{
+    return QTest::qWaitFor([&] { return !monitor.reading(); }, 10000);
+}
+
 // Where cups-pdf writes the files of a queue.
 inline QString outputFolder(const QString& queue)
 {

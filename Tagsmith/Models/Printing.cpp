@@ -454,7 +454,7 @@ bool spoolComplete(const QString& path)
 QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpool> spool, const QString& title,
                                  QueueOptions options, PrintServer server)
 {
-    auto cancel = std::make_shared<std::atomic_bool>(false);
+    auto cancel = std::make_shared<CancelFlag>();
     QFuture<QueueAnswer> future = QtConcurrent::run([=, options = std::move(options)] {
         try {
             return submitToQueue(queue, spool->fileName(), title, options, server, cancel.get());
@@ -491,7 +491,7 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
         QObject::connect(&panel, &QProgressDialog::canceled, &loop, [&] {
             // The request ends at its next look at the flag; its job, if the
             // queue already has it, is cancelled there.
-            cancel->store(true);
+            cancel->set();
             panel.setLabelText(QString::fromUtf8("Cancelling…"));
             if (auto* button = panel.findChild<QPushButton*>())
                 button->setEnabled(false);

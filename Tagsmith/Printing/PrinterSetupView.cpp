@@ -24,7 +24,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -641,11 +640,14 @@ void PrinterSetupView::printTestPage()
     if (!m_printer.isEmpty()) {
         const PrintEnvironment::Ask ask =
             environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
-        environment.ask = [ask, name = m_printer](QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
-                                                  std::function<void(bool)> answer) {
-            // A queue the printing system no longer knows leaves the dialog its own choice.
-            if (!QPrinterInfo::printerInfo(name).isNull())
-                printer.setPrinterName(name);
+        const PrinterMonitor* monitor = environment.monitor;
+        environment.ask = [ask, monitor, name = m_printer](QPrinter& printer, const PrintPanelOptions& options,
+                                                           QWidget* window, std::function<void(bool)> answer) {
+            // A queue the printing system no longer knows leaves the dialog
+            // its own choice. The monitor's list says, without asking the
+            // server on this thread.
+            if (const auto known = monitor->printerNamed(name))
+                printer.setPrinterName(known->name);
             ask(printer, options, window, std::move(answer));
         };
     }

@@ -3,6 +3,7 @@
 // job, a print server that isn't there or stops answering, a temporary
 // folder that fills. Against the private CUPS server of
 // scripts/cups-test-env; skipped when it doesn't run.
+#include "PrintServers.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 
@@ -34,30 +35,6 @@ using namespace VodudAde;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A print server that takes connections and never says a word, as one
-// stopped (SIGSTOP) or hung does: the socket listens, nothing accepts.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_path = m_dir.filePath(QStringLiteral("silent.sock"));
-        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(m_path);
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_socket, 16);
-    }
-    ~SilentServer() { ::close(m_socket); }
-    QString path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_socket = -1;
-};
 
 // A one-page PDF to hand to a queue.
 QString smallPDF(const QTemporaryDir& dir)
@@ -108,7 +85,7 @@ TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
         GTEST_SKIP() << reason->toStdString();
     QTemporaryDir dir;
     const QString file = smallPDF(dir);
-    SilentServer silent;
+    PrintServers::Silent silent;
     struct Case {
         const char* why;
         QString queue;
@@ -129,7 +106,7 @@ TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
                            "printer, then print again.")},
         {"no server at all", PrintTest::officeQueue, {dir.filePath(QStringLiteral("none.sock")), 2s},
          QueueAnswer::Kind::refused, notAnsweringWords},
-        {"a server that says nothing", PrintTest::officeQueue, {silent.path(), 1500ms}, QueueAnswer::Kind::refused,
+        {"a server that says nothing", PrintTest::officeQueue, {silent.address(), 1500ms}, QueueAnswer::Kind::refused,
          notAnsweringWords},
     };
     for (const Case& c : cases) {
@@ -165,8 +142,9 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::officeQueue);
-    SilentServer silent;
+    PrintServers::Silent silent;
     // Other tests print at the same time; the spools counted are this test's
     // alone.
     QTemporaryDir ownTemporary;
@@ -199,7 +177,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PrintTest::Environment env(&monitor);
-        env.environment.server = {silent.path(), c.cancel ? 60s : 2s};
+        env.environment.server = {silent.address(), c.cancel ? 60s : 2s};
         const qsizetype spoolsBefore = spoolCount();
         // The window's thread keeps turning while the job waits; the panel
         // shows with its Cancel.
@@ -237,10 +215,11 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
 {
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     const QList<PrinterMonitor::Printer> known = monitor.printers();
     const std::optional<QString> knownDefault = monitor.systemDefault();
-    SilentServer silent;
-    cupsSetServer(QFile::encodeName(silent.path()).constData());
+    PrintServers::Silent silent;
+    cupsSetServer(QFile::encodeName(silent.address()).constData());
     const auto restore = qScopeGuard([] { cupsSetServer(nullptr); });
     QElapsedTimer clock;
     clock.start();
@@ -272,6 +251,7 @@ TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::doomedQueue);
     PrintTest::Environment env(&monitor);
     env.choose = [](QPrinter&) {
@@ -300,6 +280,7 @@ TEST(PrintRoadCups, AFullTemporaryFolderIsNotBlamedOnThePrinter)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     PrintTest::Environment env(&monitor);
     std::unique_ptr<TestSupport::DiskFullAt> full;

@@ -46,6 +46,7 @@ TEST(PrinterMonitorCups, ReadsTheServersQueuesAndGuessesInk)
     options.printerSource = {};
     BenchModel model(options);
     PrinterMonitor& monitor = model.printers();
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     ASSERT_TRUE(monitor.printerNamed(label));
     ASSERT_TRUE(monitor.printerNamed(office));
     EXPECT_EQ(monitor.inkMode(label), InkMode::blackOnly);
@@ -70,6 +71,7 @@ TEST(PrinterMonitorCupsStates, ARefusingOrPausedQueueIsShownWithItsReasonAsPlain
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
     struct Case {
         QString queue;
         QueueState state;
