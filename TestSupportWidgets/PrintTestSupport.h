@@ -10,17 +10,22 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 #ifndef ZX_USE_UTF8
 #define ZX_USE_UTF8 1
 #endif
@@ -254,11 +259,35 @@ inline std::optional<QString> decodeOne(const QImage& image)
     return QString::fromStdString(result.text());
 }
 
+// A print server that takes connections and never says a word, as one
+// stopped (SIGSTOP) or hung does: the socket listens, nothing accepts.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        m_path = m_dir.filePath(QStringLiteral("silent.sock"));
+        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(m_path);
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_socket, 16);
+    }
+    ~SilentServer() { ::close(m_socket); }
+    QString path() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_socket = -1;
+};
+
 // A print environment whose dialog step is answered in code.
 struct Environment {
     Tagsmith::PrintEnvironment environment;
     QList<std::pair<QString, QString>> reports;
-    std::function<bool(QPrinter&)> choose = [](QPrinter&) { return true; };
+    std::function<bool(Tagsmith::PrintChoice&)> choose = [](Tagsmith::PrintChoice&) { return true; };
     QList<QString> printersAsked; // the printer preselected when the dialog opened
 
     explicit Environment(Tagsmith::PrinterMonitor* monitor = nullptr)
@@ -266,10 +295,10 @@ struct Environment {
         environment.monitor = monitor;
         environment.report = [this](const QString& title, const QString& detail) { reports.append({title, detail}); };
         environment.window = [] { return nullptr; };
-        environment.ask = [this](QPrinter& printer, const Tagsmith::PrintPanelOptions&, QWidget*,
+        environment.ask = [this](Tagsmith::PrintChoice& choice, const Tagsmith::PrintPanelOptions&, QWidget*,
                                  std::function<void(bool)> answer) {
-            printersAsked.append(printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString());
-            answer(choose(printer));
+            printersAsked.append(choice.outputFileName.isEmpty() ? choice.printer : QString());
+            answer(choose(choice));
         };
     }
 };

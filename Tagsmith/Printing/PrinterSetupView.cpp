@@ -23,8 +23,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -640,13 +638,13 @@ void PrinterSetupView::printTestPage()
     // the print dialog opens on it.
     if (!m_printer.isEmpty()) {
         const PrintEnvironment::Ask ask =
-            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
-        environment.ask = [ask, name = m_printer](QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
-                                                  std::function<void(bool)> answer) {
-            // A queue the printing system no longer knows leaves the dialog its own choice.
-            if (!QPrinterInfo::printerInfo(name).isNull())
-                printer.setPrinterName(name);
-            ask(printer, options, window, std::move(answer));
+            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithPanel);
+        environment.ask = [ask, name = m_printer](PrintChoice& choice, const PrintPanelOptions& options,
+                                                  QWidget* window, std::function<void(bool)> answer) {
+            // A queue the printing system no longer knows leaves the panel its own choice.
+            if (!options.monitor || options.monitor->printerNamed(name))
+                choice.printer = name;
+            ask(choice, options, window, std::move(answer));
         };
     }
     const BenchModel* model = &m_model;
