@@ -27,24 +27,55 @@ namespace Tagsmith {
 
 namespace {
 
-// How long the panel waits for the server to say anything about a queue.
-constexpr std::chrono::milliseconds questionPatience{2000};
-
 QString notAnsweringHere()
 {
     return QString::fromUtf8("The printing system isn’t answering. A PDF can still be saved; a job sent to a "
                              "printer is tried when Print is pressed.");
 }
 
-QueueDetails askServer(const QString& queue, const PrintServer& server, const std::atomic_bool& cancel)
+QueueDetails::Answer answerOf(ServerReply reply)
 {
-    Q_UNUSED(queue);
-    if (cancel.load())
-        return {};
+    switch (reply) {
+    case ServerReply::answered: return QueueDetails::Answer::answered;
+    case ServerReply::notAnswering: return QueueDetails::Answer::notAnswering;
+    case ServerReply::refused:
+    case ServerReply::cancelled: break;
+    }
+    return QueueDetails::Answer::unknown;
+}
+
+// What the server says of a queue and what it can print: two questions,
+// each with the patience of a question; a server silent on the first isn't
+// asked the second.
+QueueDetails askServer(const QString& queue, const PrintServer& server, const CancelFlag& cancel)
+{
     PrintServer asked = server;
     asked.patience = std::min(server.patience, questionPatience);
     QueueDetails details;
-    details.answer = queueStates(asked) ? QueueDetails::Answer::answered : QueueDetails::Answer::notAnswering;
+    const auto list = queueList(asked, &cancel);
+    details.answer = answerOf(list.reply);
+    if (!list)
+        return details;
+    const QString name = queue.section(u'/', 0, 0);
+    for (const QueueInfo& info : list->queues)
+        if (info.name == name) {
+            details.location = info.location;
+            details.makeAndModel = info.makeAndModel;
+        }
+    const auto offers = queueOffers(queue, asked, &cancel);
+    if (!offers) {
+        if (offers.reply == ServerReply::notAnswering)
+            details.answer = QueueDetails::Answer::notAnswering;
+        return details;
+    }
+    for (const QString& sides : offers->sides)
+        details.sides.append(sides.toUtf8());
+    details.colorChoice = offers->colorModes.contains(QStringLiteral("monochrome"))
+        && std::any_of(offers->colorModes.begin(), offers->colorModes.end(),
+                       [](const QString& mode) { return mode.contains(QStringLiteral("color")); });
+    details.numberUp = offers->pagesPerSheet;
+    for (const auto& media : offers->media)
+        details.media.append(media.keyword.toUtf8());
     return details;
 }
 
@@ -247,7 +278,7 @@ PrintPanel::~PrintPanel()
 {
     // An answer still on its way is dropped; its question ends on its own.
     if (m_cancel)
-        m_cancel->store(true);
+        m_cancel->set();
 }
 
 void PrintPanel::fillPrinters()
@@ -310,8 +341,8 @@ void PrintPanel::printerChosen()
 void PrintPanel::askAbout(const QString& queue)
 {
     if (m_cancel)
-        m_cancel->store(true);
-    m_cancel = std::make_shared<std::atomic_bool>(false);
+        m_cancel->set();
+    m_cancel = std::make_shared<CancelFlag>();
     const quint64 question = ++m_question;
     ++m_asking;
     auto* watcher = new QFutureWatcher<QueueDetails>(this);

@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -47,9 +46,9 @@ class PrintPanel : public QDialog {
     Q_OBJECT
 public:
     // Asks the server about `queue`; called off the window's thread. The
-    // answer is no longer wanted once `cancel` turns true.
+    // answer is no longer wanted once `cancel` is set.
     using AskQueue =
-        std::function<QueueDetails(const QString& queue, const PrintServer& server, const std::atomic_bool& cancel)>;
+        std::function<QueueDetails(const QString& queue, const PrintServer& server, const CancelFlag& cancel)>;
 
     // Starts from `choice`; `askQueue` is for tests (by default the print
     // server is asked).
@@ -92,7 +91,7 @@ private:
     QString m_detailsOf; // the queue m_details describe
     quint64 m_question = 0;
     int m_asking = 0;
-    std::shared_ptr<std::atomic_bool> m_cancel;
+    std::shared_ptr<CancelFlag> m_cancel;
 
     QComboBox* m_printer = nullptr;
     QLabel* m_status = nullptr;

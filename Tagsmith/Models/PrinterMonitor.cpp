@@ -6,7 +6,6 @@
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QWindow>
-#include <QPrinterInfo>
 
 using namespace VodudAde;
 
@@ -17,23 +16,23 @@ static const QString colorKey = QStringLiteral("colorPrinters");
 
 PrinterQueues PrinterQueues::fromSystem()
 {
+    return fromServer({{}, questionPatience});
+}
+
+PrinterQueues PrinterQueues::fromServer(const PrintServer& server)
+{
     PrinterQueues result;
-    // Qt's list waits on a silent server for as long as libcups does, which
-    // is minutes: the server is asked first, with a patience of its own.
-    const auto answer = queueStates();
+    const auto answer = queueList(server);
     if (!answer) {
         result.answered = false;
         return result;
     }
-    const QHash<QString, QueueState>& states = *answer;
-    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters()) {
-        // An instance ("queue/name") is in the state of its queue.
-        const QString queue = info.printerName().section(u'/', 0, 0);
-        result.queues.append({info.printerName(), info.makeAndModel(), states.value(queue)});
-    }
-    const QString fallback = QPrinterInfo::defaultPrinterName();
-    if (!fallback.isEmpty())
-        result.defaultQueue = fallback;
+    for (const QueueInfo& queue : answer->queues)
+        result.queues.append({queue.name, queue.makeAndModel, queue.state});
+    result.defaultQueue = answer->defaultQueue;
+    // The server answers again: what it was left with when it stopped is
+    // cancelled now.
+    cancelLeftJobs(server);
     return result;
 }
 

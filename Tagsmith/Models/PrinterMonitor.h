@@ -37,9 +37,11 @@ struct PrinterQueues {
     std::optional<QString> defaultQueue;
     bool answered = true;
 
-    // Reads the CUPS queues through Qt's printing support, once the server
-    // has shown it answers.
+    // Reads the queues of the system's print server, or of `server`, each
+    // with a patience of its own; on the way, cancels the jobs the server
+    // was left with when it last stopped answering.
     static PrinterQueues fromSystem();
+    static PrinterQueues fromServer(const PrintServer& server);
 };
 
 // The colour answers carried into a print job, where the printer is only

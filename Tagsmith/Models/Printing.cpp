@@ -533,7 +533,7 @@ private:
 QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpool> spool, const QString& title,
                                  QueueOptions options, PrintServer server, QWidget* window)
 {
-    auto cancel = std::make_shared<std::atomic_bool>(false);
+    auto cancel = std::make_shared<CancelFlag>();
     QFuture<QueueAnswer> future = QtConcurrent::run([=, options = std::move(options)] {
         try {
             return submitToQueue(queue, spool->fileName(), title, options, server, cancel.get());
@@ -559,7 +559,7 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
     }
     if (!future.isFinished()) {
         if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            SendingPanel panel(title, window, [cancel] { cancel->store(true); });
+            SendingPanel panel(title, window, [cancel] { cancel->set(); });
             panel.show();
             loop.exec();
             panel.finish();
@@ -569,7 +569,7 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
     }
     if (!future.isFinished()) {
         // The application is ending: it never waits on the server.
-        cancel->store(true);
+        cancel->set();
         return {QueueAnswer::Kind::cancelled, 0, {}};
     }
     return future.result();

@@ -128,7 +128,7 @@ PrinterMonitor::Source queuesNamed(QList<PrinterQueues::Queue> queues)
 PrintPanel::AskQueue answering(QueueDetails details)
 {
     details.answer = QueueDetails::Answer::answered;
-    return [details](const QString&, const PrintServer&, const std::atomic_bool&) { return details; };
+    return [details](const QString&, const PrintServer&, const CancelFlag&) { return details; };
 }
 
 QueueDetails everything()

@@ -1,0 +1,193 @@
+#pragma once
+// Print servers that misbehave the ways a real one does, for the tests of
+// the exchanges with it: one whose connections never complete, one that
+// takes connections and never says a word, one that answers every request
+// with a status chosen by the test, and a go-between in front of a real
+// server that holds back the request carrying a chosen text.
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <cups/cups.h>
+
+namespace PrintServers {
+
+inline int unixListener(const QString& path, int backlog)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(fd, backlog);
+    return fd;
+}
+
+// Takes connections into its queue and never accepts one: a server that
+// was stopped or hung. A client connects, sends, and hears nothing.
+class Silent {
+public:
+    Silent()
+        : m_path(m_dir.filePath(QStringLiteral("silent.sock")))
+        , m_socket(unixListener(m_path, 16))
+    {
+    }
+    ~Silent() { ::close(m_socket); }
+    QString address() const { return m_path; }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_socket = -1;
+};
+
+// A server on the loopback network whose connection queue is full, as a
+// computer that dropped off the network looks: connections never complete.
+class Unreachable {
+public:
+    Unreachable()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        ::listen(m_socket, 0);
+        // Fill the queue: once it's full, the system drops further attempts
+        // without a word and the client waits.
+        for (int i = 0; i < 4; ++i) {
+            const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            m_fillers.push_back(client);
+        }
+    }
+    ~Unreachable()
+    {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_socket);
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+
+private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+// Reads one HTTP request (head and a body of Content-Length bytes) from `fd`.
+inline bool readRequest(int fd, QByteArray& head, QByteArray& body)
+{
+    QByteArray data;
+    char buffer[4096];
+    while (!data.contains("\r\n\r\n")) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        data.append(buffer, n);
+    }
+    const qsizetype end = data.indexOf("\r\n\r\n") + 4;
+    head = data.left(end);
+    body = data.mid(end);
+    qsizetype length = 0;
+    for (const QByteArray& line : head.split('\n'))
+        if (line.toLower().startsWith("content-length:"))
+            length = line.mid(15).trimmed().toLongLong();
+    while (body.size() < length) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        body.append(buffer, n);
+    }
+    return true;
+}
+
+// Answers every IPP request with `status` and `message`, and nothing else.
+class Scripted {
+public:
+    Scripted(ipp_status_t status, QByteArray message)
+        : m_path(m_dir.filePath(QStringLiteral("scripted.sock")))
+        , m_socket(unixListener(m_path, 16))
+        , m_status(status)
+        , m_message(std::move(message))
+    {
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~Scripted()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    QString address() const { return m_path; }
+
+private:
+    void serve()
+    {
+        while (!m_stop) {
+            pollfd waiting{m_socket, POLLIN, 0};
+            if (::poll(&waiting, 1, 50) <= 0)
+                continue;
+            const int client = ::accept(m_socket, nullptr, nullptr);
+            QByteArray head, body;
+            while (client >= 0 && readRequest(client, head, body) && body.size() >= 8) {
+                ipp_t* response = ippNew();
+                ippSetVersion(response, 2, 0);
+                ippSetStatusCode(response, m_status);
+                ippSetRequestId(response, (uchar(body[4]) << 24) | (uchar(body[5]) << 16) | (uchar(body[6]) << 8)
+                                              | uchar(body[7]));
+                ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_CHARSET, "attributes-charset", nullptr, "utf-8");
+                ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_LANGUAGE, "attributes-natural-language", nullptr,
+                             "en");
+                ippAddString(response, IPP_TAG_OPERATION, IPP_TAG_TEXT, "status-message", nullptr,
+                             m_message.constData());
+                QByteArray bytes(int(ippLength(response)), '\0');
+                Writer writer{&bytes, 0};
+                ippWriteIO(&writer, &Writer::write, 1, nullptr, response);
+                ippDelete(response);
+                const QByteArray reply = "HTTP/1.1 200 OK\r\nContent-Type: application/ipp\r\nContent-Length: "
+                    + QByteArray::number(bytes.size()) + "\r\n\r\n" + bytes;
+                if (::write(client, reply.constData(), size_t(reply.size())) != reply.size())
+                    break;
+            }
+            if (client >= 0)
+                ::close(client);
+        }
+    }
+    struct Writer {
+        QByteArray* bytes;
+        qsizetype at;
+        static ssize_t write(void* data, ipp_uchar_t* buffer, size_t length)
+        {
+            auto* self = static_cast<Writer*>(data);
+            std::memcpy(self->bytes->data() + self->at, buffer, length);
+            self->at += qsizetype(length);
+            return ssize_t(length);
+        }
+    };
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    int m_socket = -1;
+    ipp_status_t m_status;
+    QByteArray m_message;
+    std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace PrintServers
