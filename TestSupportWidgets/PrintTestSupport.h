@@ -10,22 +10,16 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPrinterInfo>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
 #include <QUuid>
-#include <cstring>
 #include <memory>
 #include <optional>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 #ifndef ZX_USE_UTF8
 #define ZX_USE_UTF8 1
 #endif
@@ -258,30 +252,6 @@ inline std::optional<QString> decodeOne(const QImage& image)
         return std::nullopt;
     return QString::fromStdString(result.text());
 }
-
-// A print server that takes connections and never says a word, as one
-// stopped (SIGSTOP) or hung does: the socket listens, nothing accepts.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        m_path = m_dir.filePath(QStringLiteral("silent.sock"));
-        m_socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const QByteArray path = QFile::encodeName(m_path);
-        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_socket, 16);
-    }
-    ~SilentServer() { ::close(m_socket); }
-    QString path() const { return m_path; }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_path;
-    int m_socket = -1;
-};
 
 // A print environment whose dialog step is answered in code.
 struct Environment {

@@ -491,6 +491,7 @@ public:
     {
         setWindowTitle(QStringLiteral("Printing"));
         setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        setMinimumWidth(340);
         auto* layout = new QVBoxLayout(this);
         m_label = new QLabel(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"));
         m_label->setTextFormat(Qt::PlainText); // a design's name, never markup
@@ -502,6 +503,10 @@ public:
         layout->addWidget(busy);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
         m_button = buttons->button(QDialogButtonBox::Cancel);
+        // The Return that pressed Print may still be on its way: only a
+        // deliberate press cancels.
+        m_button->setAutoDefault(false);
+        m_button->setDefault(false);
         connect(m_button, &QPushButton::clicked, this, &SendingPanel::cancel);
         layout->addWidget(buttons);
     }

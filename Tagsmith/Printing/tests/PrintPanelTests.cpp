@@ -5,6 +5,7 @@
 #include "Tagsmith/Models/PrintPanel.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
+#include "PrintServers.h"
 
 #include "Output/PrintHistory.h"
 
@@ -347,19 +348,22 @@ TEST(PrintPanel, TheChoiceIsWhatTheControlsSay)
 }
 
 // A server that never answers: a socket that listens and never accepts,
-// and a real CUPS server stopped with SIGSTOP. The panel opens, asks, and
+// one whose connections never complete, and a real CUPS server stopped
+// with SIGSTOP. The panel opens, asks, and
 // says so; Print sends, waits out the patience off the window's thread and
 // says why nothing was sent. The window's thread never waits meanwhile.
 TEST(PrintPanel, ASilentServerNeverHoldsUpTheWindow)
 {
-    PrintTest::SilentServer socket;
+    PrintServers::Silent socket;
     std::unique_ptr<OwnCupsServer> stopped;
     if (!PrintTest::cupsUnavailable()) {
         stopped = std::make_unique<OwnCupsServer>();
         ASSERT_TRUE(stopped->running()) << "a CUPS server of the test's own didn't start";
         stopped->stopAnswering();
     }
-    QList<std::pair<const char*, QString>> servers{{"a socket that never accepts", socket.path()}};
+    PrintServers::Unreachable unreachable;
+    QList<std::pair<const char*, QString>> servers{{"a socket that never accepts", socket.address()},
+                                                   {"connections that never complete", unreachable.address()}};
     if (stopped)
         servers.append({"a CUPS server stopped with SIGSTOP", stopped->address()});
     for (const auto& [why, address] : servers) {

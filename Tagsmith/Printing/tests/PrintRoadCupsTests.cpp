@@ -5,6 +5,7 @@
 // scripts/cups-test-env; skipped when it doesn't run.
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
+#include "PrintServers.h"
 
 #include "Tagsmith/Models/PrintQueue.h"
 #include "Tagsmith/Models/PrinterMonitor.h"
@@ -82,7 +83,7 @@ TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
         GTEST_SKIP() << reason->toStdString();
     QTemporaryDir dir;
     const QString file = smallPDF(dir);
-    PrintTest::SilentServer silent;
+    PrintServers::Silent silent;
     struct Case {
         const char* why;
         QString queue;
@@ -103,7 +104,7 @@ TEST(PrintQueueCups, EachAnswerOfTheServerIsToldInItsOwnWords)
                            "printer, then print again.")},
         {"no server at all", PrintTest::officeQueue, {dir.filePath(QStringLiteral("none.sock")), 2s},
          QueueAnswer::Kind::refused, notAnsweringWords},
-        {"a server that says nothing", PrintTest::officeQueue, {silent.path(), 1500ms}, QueueAnswer::Kind::refused,
+        {"a server that says nothing", PrintTest::officeQueue, {silent.address(), 1500ms}, QueueAnswer::Kind::refused,
          notAnsweringWords},
     };
     for (const Case& c : cases) {
@@ -140,7 +141,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
     monitor.setChosen(PrintTest::officeQueue);
-    PrintTest::SilentServer silent;
+    PrintServers::Silent silent;
     // Other tests print at the same time; the spools counted are this test's
     // alone.
     QTemporaryDir ownTemporary;
@@ -173,7 +174,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PrintTest::Environment env(&monitor);
-        env.environment.server = {silent.path(), c.cancel ? 60s : 2s};
+        env.environment.server = {silent.address(), c.cancel ? 60s : 2s};
         const qsizetype spoolsBefore = spoolCount();
         // The window's thread keeps turning while the job waits; the panel
         // shows with its Cancel.
@@ -232,8 +233,8 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
     const QList<PrinterMonitor::Printer> known = monitor.printers();
     const std::optional<QString> knownDefault = monitor.systemDefault();
-    PrintTest::SilentServer silent;
-    cupsSetServer(QFile::encodeName(silent.path()).constData());
+    PrintServers::Silent silent;
+    cupsSetServer(QFile::encodeName(silent.address()).constData());
     const auto restore = qScopeGuard([] { cupsSetServer(nullptr); });
     QElapsedTimer clock;
     clock.start();
@@ -248,7 +249,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
     // The panel still opens (a PDF can be saved); a job sent to a queue
     // says why it wasn't sent once the server's patience has run out.
     PrintTest::Environment env(&monitor);
-    env.environment.server = {silent.path(), 3s};
+    env.environment.server = {silent.address(), 3s};
     env.choose = [](PrintChoice& choice) {
         choice.printer = PrintTest::officeQueue;
         return true;
