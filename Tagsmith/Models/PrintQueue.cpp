@@ -101,12 +101,25 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
         return connection.cancelled() ? cancelled() : failed(notAnswering());
     http_t* http = connection.http();
 
+    // The job is asked for here rather than with cupsCreateJob, which first
+    // looks the queue up on connections of its own that wait without a
+    // patience, and turns a missing queue into "No such file or directory".
     cups_option_t* list = nullptr;
     int count = 0;
     for (const auto& [key, value] : options)
         count = cupsAddOption(key.constData(), value.constData(), count, &list);
-    const int job = cupsCreateJob(http, queueName.constData(), title.toUtf8().constData(), count, list);
+    ipp_t* request = ippNewRequest(IPP_OP_CREATE_JOB);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, queueUri(queueName).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "job-name", nullptr, title.toUtf8().constData());
+    for (const ipp_tag_t group : {IPP_TAG_OPERATION, IPP_TAG_JOB, IPP_TAG_SUBSCRIPTION})
+        cupsEncodeOptions2(request, count, list, group);
     cupsFreeOptions(count, list);
+    const auto created = connection.ask(request);
+    int job = 0;
+    if (created && ippGetStatusCode(created.get()) <= IPP_STATUS_OK_EVENTS_COMPLETE)
+        if (ipp_attribute_t* id = ippFindAttribute(created.get(), "job-id", IPP_TAG_INTEGER))
+            job = ippGetInteger(id, 0);
 
     // Read before anything else asks the server: the next request replaces it.
     ipp_status_t status = cupsLastError();
@@ -137,23 +150,25 @@ QueueAnswer submitToQueue(const QString& queue, const QString& file, const QStri
             return {QueueAnswer::Kind::accepted, job, {}};
         }
         // Cancelled as the queue took it: the user's word stands. Half a job
-        // would wait in the queue for ever.
-        const bool silent = connection.gaveUp() || connection.lastReply() == ServerReply::notAnswering;
+        // would wait in the queue for ever. Whether the server fell silent
+        // (or never said no) is read before the cancel asks it anything.
+        const bool silent = connection.gaveUp() || status <= IPP_STATUS_OK_EVENTS_COMPLETE
+            || connection.lastReply() == ServerReply::notAnswering;
         const bool gone = cancelJob(server, queueName, job);
         if (connection.cancelled())
             return cancelled();
         if (silent)
             return failed(cutShort(name, !gone));
-        if (status <= IPP_STATUS_OK_EVENTS_COMPLETE)
-            status = IPP_STATUS_ERROR_INTERNAL;
+        // The queue took the job and refused its document.
+        return failed(otherFailure(name, words.isEmpty() ? QString::fromUtf8(ippErrorString(status)) : words));
     }
 
     if (connection.cancelled())
         return cancelled();
     if (connection.gaveUp() || connection.lastReply() == ServerReply::notAnswering)
         return failed(notAnswering());
-    // libcups looks the queue up before it asks for a job, and says only
-    // "No such file or directory" when it isn't there: ask the server.
+    // A refusal that doesn't say the queue is gone may be for want of it:
+    // ask the server.
     if (status != IPP_STATUS_ERROR_NOT_FOUND && status != IPP_STATUS_ERROR_NOT_ACCEPTING_JOBS) {
         ipp_status_t known = IPP_STATUS_OK;
         if (!queueStateOn(connection, queueName, &known) && known == IPP_STATUS_ERROR_NOT_FOUND)

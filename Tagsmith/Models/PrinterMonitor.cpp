@@ -4,8 +4,11 @@
 #include "Output/PrinterNames.h"
 
 #include <QGuiApplication>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QPromise>
 #include <QWindow>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace VodudAde;
 
@@ -45,16 +48,28 @@ InkMode PrinterInkTable::mode(const QString& name, const QString& model) const
 
 QString PrinterMonitor::Printer::displayName() const
 {
-    if (model.isEmpty())
-        return name;
-    if (PrinterNames::normalized(name).contains(PrinterNames::normalized(model)))
-        return name;
-    return QStringLiteral("%1 (%2)").arg(name, model);
+    // The name and model are the server's words (a printer on the network
+    // names itself): shown as such, so that a turn of direction in one
+    // can't scramble a list of them.
+    if (model.isEmpty() || PrinterNames::normalized(name).contains(PrinterNames::normalized(model)))
+        return serverWords(name);
+    return serverWords(QStringLiteral("%1 (%2)").arg(name, model));
 }
 
-PrinterMonitor::PrinterMonitor(Source source, std::shared_ptr<QSettings> settings, QObject* parent)
+// One reading on its thread, so that the window can wait for it a moment
+// and no longer.
+struct PrinterMonitor::Reading {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+    PrinterQueues queues;
+};
+
+PrinterMonitor::PrinterMonitor(Source source, std::shared_ptr<QSettings> settings, QObject* parent,
+                               PrintServer server)
     : QObject(parent)
-    , m_source(source ? std::move(source) : Source(&PrinterQueues::fromSystem))
+    , m_ownThread(!source)
+    , m_source(source ? std::move(source) : Source([server] { return PrinterQueues::fromServer(server); }))
     , m_settings(settings ? std::move(settings) : std::make_shared<QSettings>())
 {
     const QVariant stored = m_settings->value(chosenKey);
@@ -104,7 +119,11 @@ PrinterMonitor::PrinterMonitor(Source source, std::shared_ptr<QSettings> setting
 PrinterMonitor::~PrinterMonitor()
 {
     m_reading.disconnect(this);
-    m_reading.waitForFinished();
+    // A server's reading may be stuck in libcups: it ends on its own, after
+    // its patience, and quitting doesn't wait for it. A test's source may
+    // use what the test holds: it is waited for.
+    if (!m_ownThread)
+        m_reading.waitForFinished();
 }
 
 void PrinterMonitor::tick()
@@ -115,16 +134,68 @@ void PrinterMonitor::tick()
 
 void PrinterMonitor::refresh()
 {
-    m_taken = ++m_started;
-    take(m_source());
+    if (!m_ownThread) {
+        m_taken = ++m_started;
+        take(m_source());
+        return;
+    }
+    if (!m_reading.isRunning())
+        startReading();
+    const std::shared_ptr<Reading> reading = m_current;
+    std::unique_lock hold(reading->lock);
+    if (!reading->ended.wait_for(hold, firstLook, [&] { return reading->done; })) {
+        hold.unlock();
+        // Nothing heard yet, ever: the server isn't answering, so far. Its
+        // answer is taken when it comes.
+        if (m_taken == 0) {
+            PrinterQueues silent;
+            silent.answered = false;
+            take(silent);
+        }
+        return;
+    }
+    const PrinterQueues queues = reading->queues;
+    hold.unlock();
+    if (m_readingNumber > m_taken) {
+        m_taken = m_readingNumber;
+        take(queues);
+    }
 }
 
 void PrinterMonitor::refreshSoon()
 {
     if (m_reading.isRunning())
         return;
+    startReading();
+}
+
+void PrinterMonitor::startReading()
+{
     m_readingNumber = ++m_started;
-    m_reading.setFuture(QtConcurrent::run([source = m_source] { return source(); }));
+    auto reading = std::make_shared<Reading>();
+    m_current = reading;
+    QPromise<PrinterQueues> promise;
+    promise.start();
+    m_reading.setFuture(promise.future());
+    // Not on Qt's pool: quitting waits for the pool's tasks, and a reading
+    // may be stuck in libcups for its whole patience.
+    std::thread([promise = std::move(promise), source = m_source, reading]() mutable {
+        PrinterQueues queues;
+        try {
+            queues = source();
+        } catch (...) {
+            queues = {};
+            queues.answered = false;
+        }
+        {
+            std::lock_guard hold(reading->lock);
+            reading->done = true;
+            reading->queues = queues;
+        }
+        reading->ended.notify_all();
+        promise.addResult(std::move(queues));
+        promise.finish();
+    }).detach();
 }
 
 void PrinterMonitor::take(const PrinterQueues& queues)

@@ -4,7 +4,8 @@
 // answers per printer. Kept fresh every 3 s while the application is in
 // front, and on every activation and window focus change, by a reading on
 // a thread of its own: a print server that stops answering never holds up
-// the window.
+// the window, and a reading stuck in libcups never holds up quitting (its
+// thread is never waited for).
 #include "Tagsmith/Models/PrintQueue.h"
 
 #include "Model/InkMode.h"
@@ -60,6 +61,8 @@ public:
         QString model;
         // Whether the queue takes jobs and prints them, and why not.
         QueueState state = {};
+        // As lists show it: the name, with the model when it adds to it,
+        // as plain text on one line.
         QString displayName() const;
         // The queue refuses jobs or is paused: jobs sent to it won't print now.
         bool needsAttention() const { return !state.accepting || state.paused; }
@@ -68,9 +71,13 @@ public:
 
     using Source = std::function<PrinterQueues()>;
 
-    // `source` and `settings` are for tests; by default the system's queues
-    // and the application's settings are used.
-    explicit PrinterMonitor(Source source = {}, std::shared_ptr<QSettings> settings = {}, QObject* parent = nullptr);
+    // `source` and `settings` are for tests; by default the queues of
+    // `server` (the system's own) and the application's settings are used.
+    // A test's source answers at once and is read on the caller's thread
+    // when it waits; the server is read on a thread of its own, and waited
+    // for a moment at most.
+    explicit PrinterMonitor(Source source = {}, std::shared_ptr<QSettings> settings = {}, QObject* parent = nullptr,
+                            PrintServer server = {{}, questionPatience});
     ~PrinterMonitor() override;
 
     const QList<Printer>& printers() const { return m_printers; }
@@ -81,13 +88,17 @@ public:
     // those of its last answer (none when it never answered).
     bool serverAnswers() const { return m_serverAnswers; }
 
-    // Reads the queues now and waits for them.
+    // Reads the queues now and waits for them: a server's for a moment at
+    // most (a local one answers within it), after which its answer is taken
+    // when it comes.
     void refresh();
     // Starts a reading unless one is under way; what it finds is taken when
     // it ends, unless a reading started later has been taken first.
     void refreshSoon();
     // Whether a reading started by refreshSoon() is under way.
     bool reading() const { return m_reading.isRunning(); }
+    // How long starting or refresh() waits for the server's answer at most.
+    static constexpr std::chrono::milliseconds firstLook{300};
     VodudAde::PrinterStatus status() const;
     // The status of another choice than the user's saved one (the printer
     // picked in Printer Setup before it is saved).
@@ -125,8 +136,12 @@ signals:
 private:
     void setOverrides(QMap<QString, bool> overrides);
     void take(const PrinterQueues& queues);
+    void startReading();
 
+    struct Reading;
+    bool m_ownThread = false; // the server is read off the caller's thread
     Source m_source;
+    std::shared_ptr<Reading> m_current;
     std::shared_ptr<QSettings> m_settings;
     QList<Printer> m_printers;
     std::optional<QString> m_systemDefault;

@@ -75,7 +75,7 @@ TEST(PrintServerLink, EachQuestionTellsAnswerRefusalSilenceAndCancel)
             const auto answer = question(server, &cancel);
             const qint64 took = clock.elapsed();
             EXPECT_EQ(answer.reply, c.reply);
-            EXPECT_EQ(answer.words, c.words);
+            EXPECT_EQ(answer.words.toStdString(), c.words.toStdString());
             EXPECT_FALSE(answer.answered());
             EXPECT_LT(took, c.within);
         };

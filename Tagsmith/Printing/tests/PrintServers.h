@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <mutex>
 #include <netinet/in.h>
@@ -187,6 +188,116 @@ private:
     ipp_status_t m_status;
     QByteArray m_message;
     std::atomic_bool m_stop{false};
+    std::thread m_thread;
+};
+
+} // namespace PrintServers
+
+namespace PrintServers {
+
+// Stands between the client and a real server on a socket of its own and
+// passes everything on, but holds back (for as long as it lives) whatever
+// the client sends from the first piece carrying `marker` on: the server
+// never hears that request, and the client hears nothing back. `onHold`
+// runs as it begins to hold back (to stop the server there, say).
+class HoldingBack {
+public:
+    HoldingBack(QString server, QByteArray marker, std::function<void()> onHold = {})
+        : m_server(std::move(server))
+        , m_path(m_dir.filePath(QStringLiteral("proxy.sock")))
+        , m_socket(unixListener(m_path, 16))
+        , m_marker(std::move(marker))
+        , m_onHold(std::move(onHold))
+    {
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~HoldingBack()
+    {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_socket);
+    }
+    QString address() const { return m_path; }
+    bool heldBack() const { return m_held; }
+
+private:
+    struct Pair {
+        int client;
+        int server;
+        bool holding = false;
+        QByteArray seen;
+    };
+    void serve()
+    {
+        std::vector<Pair> pairs;
+        while (!m_stop) {
+            std::vector<pollfd> waiting{{m_socket, POLLIN, 0}};
+            for (const Pair& pair : pairs) {
+                waiting.push_back({pair.client, POLLIN, 0});
+                waiting.push_back({pair.server, POLLIN, 0});
+            }
+            if (::poll(waiting.data(), waiting.size(), 50) <= 0)
+                continue;
+            if (waiting[0].revents & POLLIN) {
+                const int client = ::accept(m_socket, nullptr, nullptr);
+                const int server = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                const QByteArray name = QFile::encodeName(m_server);
+                std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+                ::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+                pairs.push_back({client, server, false, {}});
+            }
+            std::vector<size_t> closed;
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                Pair& pair = pairs[i];
+                char buffer[65536];
+                if (waiting[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
+                    const ssize_t n = ::read(pair.client, buffer, sizeof buffer);
+                    if (n <= 0) {
+                        closed.push_back(i);
+                        continue;
+                    }
+                    pair.seen.append(buffer, n);
+                    if (!pair.holding && pair.seen.contains(m_marker)) {
+                        pair.holding = true;
+                        if (m_onHold)
+                            m_onHold();
+                        m_held = true;
+                    }
+                    if (!pair.holding && ::write(pair.server, buffer, size_t(n)) != n) {
+                        closed.push_back(i);
+                        continue;
+                    }
+                    if (pair.seen.size() > (1 << 20))
+                        pair.seen = pair.seen.right(m_marker.size());
+                }
+                if (waiting[2 + 2 * i].revents & (POLLIN | POLLHUP)) {
+                    const ssize_t n = ::read(pair.server, buffer, sizeof buffer);
+                    if (n <= 0 || ::write(pair.client, buffer, size_t(n)) != n)
+                        closed.push_back(i);
+                }
+            }
+            for (auto i = closed.rbegin(); i != closed.rend(); ++i) {
+                ::close(pairs[*i].client);
+                ::close(pairs[*i].server);
+                pairs.erase(pairs.begin() + std::ptrdiff_t(*i));
+            }
+        }
+        for (const Pair& pair : pairs) {
+            ::close(pair.client);
+            ::close(pair.server);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_server;
+    QString m_path;
+    int m_socket = -1;
+    QByteArray m_marker;
+    std::function<void()> m_onHold;
+    std::atomic_bool m_stop{false};
+    std::atomic_bool m_held{false};
     std::thread m_thread;
 };
 

@@ -207,3 +207,39 @@ TEST(PrinterMonitor, DisplayNames)
     for (const auto& c : cases)
         EXPECT_EQ((PrinterMonitor::Printer{c.name, c.model}.displayName()), QString(c.shown)) << c.name;
 }
+
+// A queue names itself (a printer on the network advertises its name and
+// model): every character that turns or isolates the direction of text,
+// and line breaks and bells, in either, leave a list of them reading as
+// written, on one line.
+TEST(PrinterMonitor, DisplayNamesAreShownAsPlainTextInTheirOrder)
+{
+    const auto readable = [](const QString& text) {
+        for (QChar c : text)
+            if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+                return false;
+        return true;
+    };
+    const auto letters = [](const QString& text) {
+        QString out;
+        for (QChar c : text)
+            if (c.isLetter())
+                out += c;
+        return out;
+    };
+    QList<char16_t> turns{0x200E, 0x200F, 0x061C};
+    for (char16_t c = 0x202A; c <= 0x202E; ++c)
+        turns << c;
+    for (char16_t c = 0x2066; c <= 0x2069; ++c)
+        turns << c;
+    for (char16_t turn : turns) {
+        const QString mark(QChar{turn});
+        for (const auto& [name, model] : {std::pair{"Shop" + mark + "Zebra", QStringLiteral("ZD421")},
+                                          std::pair{QStringLiteral("Office"), "HP" + mark + "Laser\n\a"}}) {
+            SCOPED_TRACE(QString::number(turn, 16).toStdString());
+            const QString shown = PrinterMonitor::Printer{name, model}.displayName();
+            EXPECT_TRUE(readable(shown)) << shown.toStdString();
+            EXPECT_EQ(letters(shown), letters(name + model));
+        }
+    }
+}

@@ -134,6 +134,16 @@ TEST(PrinterSetup, StartsOnTheReadyPrinterElseTheFirstQueueWithItsColourGuess)
     }
 }
 
+// A queue whose name turns the direction of text doesn't scramble the list.
+TEST(PrinterSetup, TheListShowsQueueNamesAsPlainText)
+{
+    SetupModel s({{{QString::fromUtf8("Shop\u202eZebra"), "ZD421"}, {"Office\nLaser", ""}}, std::nullopt});
+    PrinterSetupView view(*s.model);
+    EXPECT_EQ(pickerTexts(view.printerPicker()), (QStringList{"ShopZebra (ZD421)", "Office Laser"}));
+    // What is picked is still the queue itself.
+    EXPECT_EQ(view.printerPicker()->itemData(0).toString(), QString::fromUtf8("Shop\u202eZebra"));
+}
+
 TEST(PrinterSetup, PickingAPrinterGuessesItsColourAgainAndTheListNeverMovesIt)
 {
     SetupModel s(twoQueues);
