@@ -10,6 +10,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -449,6 +450,13 @@ void PrintPanel::showDetails()
         const int index = m_numberUp->findData(chosen);
         m_numberUp->setCurrentIndex(index < 0 ? 0 : index);
         m_numberUp->setEnabled(!file && m_numberUp->count() > 1);
+    }
+    // A longer reason from the server wraps: the panel grows to show it whole.
+    if (QLayout* grown = layout(); grown && isVisible()) {
+        grown->activate();
+        const int needed = grown->totalHeightForWidth(width());
+        if (needed > height())
+            resize(width(), needed);
     }
 }
 
