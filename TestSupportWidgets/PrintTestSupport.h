@@ -12,7 +12,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QPrinter>
 #include <QPrinterInfo>
 #include <QSet>
 #include <QTest>
@@ -266,7 +265,7 @@ inline std::optional<QString> decodeOne(const QImage& image)
 struct Environment {
     Tagsmith::PrintEnvironment environment;
     QList<std::pair<QString, QString>> reports;
-    std::function<bool(QPrinter&)> choose = [](QPrinter&) { return true; };
+    std::function<bool(Tagsmith::PrintChoice&)> choose = [](Tagsmith::PrintChoice&) { return true; };
     QList<QString> printersAsked; // the printer preselected when the dialog opened
 
     explicit Environment(Tagsmith::PrinterMonitor* monitor = nullptr)
@@ -274,10 +273,10 @@ struct Environment {
         environment.monitor = monitor;
         environment.report = [this](const QString& title, const QString& detail) { reports.append({title, detail}); };
         environment.window = [] { return nullptr; };
-        environment.ask = [this](QPrinter& printer, const Tagsmith::PrintPanelOptions&, QWidget*,
+        environment.ask = [this](Tagsmith::PrintChoice& choice, const Tagsmith::PrintPanelOptions&, QWidget*,
                                  std::function<void(bool)> answer) {
-            printersAsked.append(printer.outputFormat() == QPrinter::NativeFormat ? printer.printerName() : QString());
-            answer(choose(printer));
+            printersAsked.append(choice.outputFileName.isEmpty() ? choice.printer : QString());
+            answer(choose(choice));
         };
     }
 };

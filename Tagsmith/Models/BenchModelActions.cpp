@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <QFileDialog>
 #include <QPainter>
-#include <QPrinter>
 #include <QtConcurrent>
 #include <algorithm>
 
@@ -196,16 +195,14 @@ void BenchModel::printAlignmentPage()
     const PrinterCalibrations calibrations = m_calibrations;
     const QPointF nudge(m_template.print.offsetX, m_template.print.offsetY);
     const SheetLayout sheet = *layout;
-    printUncalibratedPage(printRoad(), QStringLiteral("Alignment Test – Avery ") + sheet.id,
-                          PaperInfo::size(sheet.paper), [calibrations, nudge, sheet](Canvas& canvas) {
-                              // The page carries the nudge and the correction of the
-                              // printer it is going to, so it shows where labels will land.
-                              QString printer;
-                              if (const auto* device = dynamic_cast<QPrinter*>(canvas.painter().device()))
-                                  printer = destinationOf(*device, true).printerName;
-                              LabelRenderer::drawAlignmentPage(sheet, canvas, calibrations.calibration(printer),
-                                                               nudge);
-                          });
+    printUncalibratedPageTo(printRoad(), QStringLiteral("Alignment Test – Avery ") + sheet.id,
+                            PaperInfo::size(sheet.paper),
+                            [calibrations, nudge, sheet](Canvas& canvas, const ProtectedPrint::Destination& to) {
+                                // The page carries the nudge and the correction of the
+                                // printer it is going to, so it shows where labels will land.
+                                LabelRenderer::drawAlignmentPage(sheet, canvas,
+                                                                 calibrations.calibration(to.printerName), nudge);
+                            });
 }
 
 CalibrationPage BenchModel::setupTarget() const

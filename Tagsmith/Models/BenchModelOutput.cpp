@@ -120,7 +120,9 @@ void BenchModel::perform(Output kind)
 
 // Prints resolved labels of a job: on sheets from the job's first free
 // position (`fromStart`) or from position 1, else one label a page. A job
-// that printed is recorded with the note.
+// that printed is recorded with the note: the labels on the pages chosen in
+// the print panel, each run of pages as a job of its own that prints the
+// same labels again.
 void BenchModel::printLabels(const LabelJobData& job, QList<ResolvedLabel> labels, const std::optional<QString>& note,
                              bool fromStart)
 {
@@ -129,26 +131,59 @@ void BenchModel::printLabels(const LabelJobData& job, QList<ResolvedLabel> label
     PrintEnvironment& environment = printRoad();
     QPointer<BenchModel> self(this);
     const qint64 count = labels.size();
-    auto completion = [self, job, count, note](bool ok) {
-        if (ok && self)
-            self->recordJob(job, count, note);
-    };
     const LabelTemplate& tmpl = job.template_;
-    if (const auto layout = sheetLayout(tmpl)) {
+    // The first and last label (0-based) of each page.
+    QList<std::pair<qint64, qint64>> pageLabels;
+    std::shared_ptr<PagedPrintView> view;
+    QString title = tmpl.name;
+    bool progress = count > 20;
+    const auto layout = sheetLayout(tmpl);
+    if (layout) {
         const int start = fromStart ? int(std::clamp<std::int64_t>(job.sheetStart, 1, INT_MAX)) : 1;
         auto sheets = SheetPages::pages(count, *layout, start);
         if (sheets.isEmpty())
             return;
+        for (const auto& sheet : sheets) {
+            qint64 first = count, last = -1;
+            for (const SheetPages::Slot& slot : sheet) {
+                first = std::min<qint64>(first, slot.label);
+                last = std::max<qint64>(last, slot.label);
+            }
+            pageLabels.append({first, last});
+        }
         const qint64 pages = sheets.size();
-        auto view = std::make_shared<PagedPrintView>(PaperInfo::size(layout->paper), pages, m_calibrations,
-                                                     drawSheetJobPage(labels, std::move(sheets), tmpl, *layout));
-        runPrintJob(environment, view, tmpl.name + QStringLiteral(" – Avery ") + layout->id, pages > 3, false,
-                    completion);
-        return;
+        view = std::make_shared<PagedPrintView>(PaperInfo::size(layout->paper), pages, m_calibrations,
+                                                drawSheetJobPage(labels, std::move(sheets), tmpl, *layout));
+        title += QStringLiteral(" – Avery ") + layout->id;
+        progress = pages > 3;
+    } else {
+        for (qint64 i = 0; i < count; ++i)
+            pageLabels.append({i, i});
+        view = std::make_shared<PagedPrintView>(PrintGeometry(tmpl.size, tmpl.print).paper, count, m_calibrations,
+                                                drawRollJobPage(labels, tmpl));
     }
-    auto view = std::make_shared<PagedPrintView>(PrintGeometry(tmpl.size, tmpl.print).paper, count, m_calibrations,
-                                                 drawRollJobPage(labels, tmpl));
-    runPrintJob(environment, view, tmpl.name, count > 20, false, completion);
+    auto completion = [self, job, count, note, view, pageLabels, sheets = bool(layout)](bool ok) {
+        if (!ok || !self)
+            return;
+        for (const auto& [firstPage, lastPage] : view->printed()) {
+            const qint64 first = pageLabels.value(firstPage).first;
+            const qint64 last = pageLabels.value(lastPage).second;
+            if (last < first)
+                continue;
+            if (first == 0 && last == count - 1) {
+                self->recordJob(job, count, note);
+                continue;
+            }
+            LabelJobData part = job;
+            part.first = job.first.value_or(0) + first;
+            part.limit = last - first + 1;
+            // A later sheet starts at its first position.
+            if (sheets && firstPage > 0)
+                part.sheetStart = 1;
+            self->recordJob(part, last - first + 1, note);
+        }
+    };
+    runPrintJob(environment, view, title, progress, false, completion);
 }
 
 PrintEnvironment& BenchModel::printRoad()

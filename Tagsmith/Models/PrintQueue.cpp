@@ -2,9 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QPageLayout>
-#include <QPrintEngine>
-#include <QPrinter>
 #include <QStringList>
 
 #include <cups/cups.h>
@@ -12,10 +9,6 @@
 namespace Tagsmith {
 
 namespace {
-
-// Where Qt's print dialog leaves the options chosen in a printer's
-// properties (key, value, key, value, …) on its CUPS print engine.
-constexpr auto cupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
 
 QString sentence(QString text)
 {
@@ -87,48 +80,6 @@ QString notAnswering()
 {
     return QString::fromUtf8("The printing system isn’t answering, so the job wasn’t sent. Check that the print "
                              "service (CUPS) is running, then print again.");
-}
-
-QueueOptions queueOptions(const QPrinter& printer, bool landscape)
-{
-    // The options Qt's CUPS engine sends with the document it drew, and those
-    // of the dialog's choices it would leave to the engine's drawing.
-    QueueOptions options;
-    const auto set = [&options](const QByteArray& key, const QByteArray& value) {
-        for (auto& option : options)
-            if (qstricmp(option.first.constData(), key.constData()) == 0) {
-                option = {key, value};
-                return;
-            }
-        options.emplaceBack(key, value);
-    };
-    const QPageLayout layout = printer.pageLayout();
-    set("media", layout.pageSize().key().toUtf8());
-    const int copies = printer.copyCount();
-    if (copies > 1) {
-        set("copies", QByteArray::number(copies));
-        set("Collate", printer.collateCopies() ? "True" : "False");
-    }
-    switch (printer.duplex()) {
-    case QPrinter::DuplexNone: set("sides", "one-sided"); break;
-    case QPrinter::DuplexAuto: set("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge"); break;
-    case QPrinter::DuplexLongSide: set("sides", "two-sided-long-edge"); break;
-    case QPrinter::DuplexShortSide: set("sides", "two-sided-short-edge"); break;
-    }
-    // The page is drawn as it is; the queue turns it when the dialog asked.
-    if (landscape)
-        set("landscape", "true");
-    // Through libcups nothing else sends the page order: "Reverse" in the
-    // dialog would print 1 2 3.
-    set("outputorder", printer.pageOrder() == QPrinter::LastPageFirst ? "reverse" : "normal");
-    if (printer.colorMode() == QPrinter::GrayScale)
-        set("print-color-mode", "monochrome");
-    if (QPrintEngine* engine = printer.printEngine()) {
-        const QStringList chosen = engine->property(cupsOptionsKey).toStringList();
-        for (qsizetype i = 0; i + 1 < chosen.size(); i += 2)
-            set(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
-    }
-    return options;
 }
 
 QueueAnswer submitToQueue(const QString& queue, const QString& file, const QString& title,

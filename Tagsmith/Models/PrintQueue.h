@@ -1,9 +1,8 @@
 #pragma once
 // Handing a drawn job to a CUPS queue and hearing its answer, and reading
-// how the queues are doing. Qt's own CUPS engine submits the document it
-// drew and drops what the server says, so a queue that refuses jobs would
-// look like one that printed: the print road has Qt draw the document into
-// a file and submits that file here, with the options the print dialog chose.
+// how the queues are doing. The print road draws the document into a file
+// and submits that file here, with the options the print panel chose, so
+// that a queue that refuses jobs is told from one that printed.
 //
 // Every exchange with the server goes through PrintServerLink: a server
 // that stops answering costs the patience, not the minutes of libcups'
@@ -14,8 +13,6 @@
 #include <QList>
 #include <QString>
 #include <utility>
-
-class QPrinter;
 
 namespace Tagsmith {
 
@@ -36,13 +33,6 @@ struct QueueAnswer {
     QString words;
     bool taken() const { return kind == Kind::accepted || kind == Kind::waiting; }
 };
-
-// The job options a printer set up in the print dialog carries: its paper,
-// copies, collation, sides, orientation, page order, colour mode, and every
-// option the dialog's printer properties chose (pages per sheet among them).
-// `landscape` is the orientation chosen in the dialog: the page itself is
-// always drawn as it is.
-QueueOptions queueOptions(const QPrinter& printer, bool landscape = false);
 
 // Submits the document in `file` to `queue` (an instance "queue/name" goes to
 // its queue) under `title`. Blocks until the server has answered, has been

@@ -1,6 +1,7 @@
 #include "Tagsmith/Models/Printing.h"
 
 #include "Tagsmith/Kit/Controls.h"
+#include "Tagsmith/Models/PrintPanel.h"
 #include "Tagsmith/Models/PrintQueue.h"
 #include "Tagsmith/Models/PrintSpool.h"
 
@@ -15,21 +16,22 @@
 #include "Shipping/ShippingSource.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QEventLoop>
 #include <QFutureWatcher>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMutexLocker>
 #include <QPageLayout>
-#include <QPageRanges>
 #include <QPageSize>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QPdfWriter>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
 #include <QScopeGuard>
 #include <QStringList>
 #include <QTimer>
@@ -283,35 +285,28 @@ PrintEnvironment& printEnvironment()
     return environment;
 }
 
-void PrintEnvironment::askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
-                                     std::function<void(bool)> answer)
+void PrintEnvironment::askWithPanel(PrintChoice& choice, const PrintPanelOptions& options, QWidget* window,
+                                    std::function<void(bool)> answer)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
         answer(false);
         return;
     }
-    auto* dialog = new QPrintDialog(&printer, window);
-    QAbstractPrintDialog::PrintDialogOptions shown;
-    if (options.copies)
-        shown |= QAbstractPrintDialog::PrintCollateCopies;
-    if (options.pageRange)
-        shown |= QAbstractPrintDialog::PrintPageRange;
-    if (options.paperSize)
-        shown |= QAbstractPrintDialog::PrintShowPageSize;
-    if (options.printToFile)
-        shown |= QAbstractPrintDialog::PrintToFile;
-    dialog->setOptions(shown);
-    dialog->setMinMax(1, int(std::clamp<qint64>(options.pageCount, 1, INT_MAX)));
+    auto* panel = new PrintPanel(choice, options, window);
     if (window) {
-        dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer = std::move(answer)](int result) {
-            dialog->deleteLater();
+        // The choice outlives the panel: the road keeps it for the job.
+        QObject::connect(panel, &QDialog::finished, panel, [panel, &choice, answer = std::move(answer)](int result) {
+            panel->deleteLater();
+            if (result == QDialog::Accepted)
+                choice = panel->choice();
             answer(result == QDialog::Accepted);
         });
-        dialog->open();
+        panel->open();
     } else {
-        const int result = dialog->exec();
-        delete dialog;
+        const int result = panel->exec();
+        if (result == QDialog::Accepted)
+            choice = panel->choice();
+        delete panel;
         answer(result == QDialog::Accepted);
     }
 }
@@ -352,27 +347,57 @@ qsizetype PrintCompletion::running()
 
 // ---- The pipeline ----
 
-void applyPageSetup(QPrinter& printer, QSizeF page)
+QPageLayout pageLayoutOf(QSizeF page)
 {
     // The paper is the page exactly as drawn, also when it is wider than
     // high: a print queue told "landscape" turns such a page onto paper of
     // the turned size, and a roll printer would get its label sideways.
     // Templates that must print turned say so themselves (PrintSettings.rotate).
-    const QPageSize size(page, QPageSize::Point, QString(), QPageSize::ExactMatch);
-    printer.setFullPage(true);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setPageSize(size);
-    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    return QPageLayout(QPageSize(page, QPageSize::Point, QString(), QPageSize::ExactMatch), QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0), QPageLayout::Point, QMarginsF(0, 0, 0, 0));
 }
 
-ProtectedPrint::Destination destinationOf(const QPrinter& printer, bool spooling)
+ProtectedPrint::Destination destinationOf(const PrintChoice& choice, bool spooling)
 {
     ProtectedPrint::Destination destination;
     destination.spool = spooling;
-    destination.nativeFormat = printer.outputFormat() == QPrinter::NativeFormat;
-    destination.outputFileName = printer.outputFileName();
-    destination.printerName = destination.nativeFormat ? printer.printerName() : QString();
+    destination.nativeFormat = choice.outputFileName.isEmpty();
+    destination.outputFileName = choice.outputFileName;
+    destination.printerName = destination.nativeFormat ? choice.printer : QString();
     return destination;
+}
+
+QueueOptions queueOptions(const PrintChoice& choice, QSizeF page)
+{
+    QueueOptions options;
+    const auto set = [&options](const QByteArray& key, const QByteArray& value) {
+        for (auto& option : options)
+            if (qstricmp(option.first.constData(), key.constData()) == 0) {
+                option = {key, value};
+                return;
+            }
+        options.emplaceBack(key, value);
+    };
+    set("media", choice.paper.isEmpty() ? pageLayoutOf(page).pageSize().key().toUtf8() : choice.paper);
+    if (choice.copies > 1) {
+        set("copies", QByteArray::number(choice.copies));
+        set("Collate", choice.collate ? "True" : "False");
+    }
+    switch (choice.sides) {
+    case PrintChoice::Sides::oneSided: set("sides", "one-sided"); break;
+    case PrintChoice::Sides::longEdge: set("sides", "two-sided-long-edge"); break;
+    case PrintChoice::Sides::shortEdge: set("sides", "two-sided-short-edge"); break;
+    }
+    // The page is drawn as it is; the queue turns it when the panel asked.
+    if (choice.landscape)
+        set("landscape", "true");
+    // Nothing else sends the page order: "Reverse" would print 1 2 3.
+    set("outputorder", choice.reverse ? "reverse" : "normal");
+    if (choice.grayscale)
+        set("print-color-mode", "monochrome");
+    for (const auto& [key, value] : choice.printerOptions)
+        set(key, value);
+    return options;
 }
 
 namespace {
@@ -417,15 +442,15 @@ QString waitingTitle(const QString& title)
     return QString::fromUtf8("“") + title + QString::fromUtf8("” is waiting to print");
 }
 
-// The 0-based pages to draw, in order: the dialog's page ranges when it
-// chose some, else every page.
-QList<std::pair<qint64, qint64>> pageSpans(const QPrinter& printer, qint64 count)
+// The 0-based pages to draw, in order: the spans the panel chose, else
+// every page.
+QList<std::pair<qint64, qint64>> pageSpans(const PrintChoice& choice, qint64 count)
 {
     QList<std::pair<qint64, qint64>> spans;
-    if (printer.printRange() == QPrinter::PageRange && !printer.pageRanges().isEmpty()) {
-        for (const QPageRanges::Range& range : printer.pageRanges().toRangeList()) {
-            const qint64 first = std::max<qint64>(range.from, 1) - 1;
-            const qint64 last = std::min<qint64>(std::max(range.to, range.from), count) - 1;
+    if (!choice.pages.isEmpty()) {
+        for (const auto& [from, to] : choice.pages) {
+            const qint64 first = std::max<qint64>(from, 1) - 1;
+            const qint64 last = std::min<qint64>(std::max(to, from), count) - 1;
             if (first <= last)
                 spans.append({first, last});
         }
@@ -447,12 +472,71 @@ bool spoolComplete(const QString& path)
     return file.readAll().contains("%%EOF");
 }
 
+bool& sendingNow()
+{
+    static bool sending = false;
+    return sending;
+}
+
+// The panel shown while a job goes to its queue. Cancel asks the exchange
+// to stop and says so; the panel stays, and the window waits, until the
+// exchange has ended: the queue may still take the job, and a second job
+// must not start meanwhile. Escape and the title bar's close button are
+// Cancel too.
+class SendingPanel final : public QDialog {
+public:
+    SendingPanel(const QString& title, QWidget* window, std::function<void()> cancel)
+        : QDialog(window)
+        , m_cancel(std::move(cancel))
+    {
+        setWindowTitle(QStringLiteral("Printing"));
+        setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+        setMinimumWidth(340);
+        auto* layout = new QVBoxLayout(this);
+        m_label = new QLabel(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"));
+        m_label->setTextFormat(Qt::PlainText); // a design's name, never markup
+        m_label->setWordWrap(true);
+        layout->addWidget(m_label);
+        auto* busy = new QProgressBar;
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        layout->addWidget(busy);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+        m_button = buttons->button(QDialogButtonBox::Cancel);
+        // The Return that pressed Print may still be on its way: only a
+        // deliberate press cancels.
+        m_button->setAutoDefault(false);
+        m_button->setDefault(false);
+        connect(m_button, &QPushButton::clicked, this, &SendingPanel::cancel);
+        layout->addWidget(buttons);
+    }
+    void reject() override { cancel(); }
+    // Closes the panel once the exchange has ended.
+    void finish() { QDialog::done(QDialog::Accepted); }
+
+private:
+    void cancel()
+    {
+        if (!m_button->isEnabled())
+            return;
+        m_button->setEnabled(false);
+        m_label->setText(QString::fromUtf8("Cancelling…"));
+        if (m_cancel)
+            m_cancel();
+    }
+
+    std::function<void()> m_cancel;
+    QLabel* m_label = nullptr;
+    QPushButton* m_button = nullptr;
+};
+
 // Hands the spool to the queue on a pool thread while this thread goes on
 // answering the window. For the first moment the window takes no input (a
-// local queue answers at once); then a panel with Cancel shows, modal, until
-// the queue has answered or the patience ran out.
+// local queue answers at once); then the sending panel shows until the
+// exchange has ended. The application's end ends the wait at once: the
+// exchange is told to stop, and the job counts as cancelled.
 QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpool> spool, const QString& title,
-                                 QueueOptions options, PrintServer server)
+                                 QueueOptions options, PrintServer server, QWidget* window)
 {
     auto cancel = std::make_shared<CancelFlag>();
     QFuture<QueueAnswer> future = QtConcurrent::run([=, options = std::move(options)] {
@@ -468,6 +552,8 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
         future.waitForFinished();
         return future.result();
     }
+    sendingNow() = true;
+    const auto sent = qScopeGuard([] { sendingNow() = false; });
     QFutureWatcher<QueueAnswer> watcher;
     QEventLoop loop;
     QObject::connect(&watcher, &QFutureWatcher<QueueAnswer>::finished, &loop, &QEventLoop::quit);
@@ -476,79 +562,75 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
         QTimer::singleShot(400, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    if (!future.isFinished() && qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QProgressDialog panel;
-        auto* label = new QLabel;
-        label->setTextFormat(Qt::PlainText); // a design's name, never markup
-        panel.setLabel(label);
-        panel.setLabelText(QString::fromUtf8("Sending “") + title + QString::fromUtf8("” to the printer…"));
-        panel.setRange(0, 0);
-        panel.setWindowTitle(QStringLiteral("Printing"));
-        panel.setWindowModality(Qt::ApplicationModal);
-        panel.setMinimumDuration(0);
-        panel.setAutoClose(false);
-        panel.setAutoReset(false);
-        QObject::connect(&panel, &QProgressDialog::canceled, &loop, [&] {
-            // The request ends at its next look at the flag; its job, if the
-            // queue already has it, is cancelled there.
-            cancel->set();
-            panel.setLabelText(QString::fromUtf8("Cancelling…"));
-            if (auto* button = panel.findChild<QPushButton*>())
-                button->setEnabled(false);
-        });
-        panel.show();
-        if (!future.isFinished())
+    if (!future.isFinished()) {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            SendingPanel panel(title, window, [cancel] { cancel->set(); });
+            panel.show();
             loop.exec();
-    } else if (!future.isFinished()) {
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+            panel.finish();
+        } else {
+            loop.exec();
+        }
     }
-    future.waitForFinished();
+    if (!future.isFinished()) {
+        // The application is ending: it never waits on the server.
+        cancel->set();
+        return {QueueAnswer::Kind::cancelled, 0, {}};
+    }
     return future.result();
 }
 
 } // namespace
 
-PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress,
+bool sendingToQueue()
+{
+    return sendingNow();
+}
+
+PrintOutcome printPages(const PrintChoice& choice, const PagedPrintView& view, bool showProgress,
                         const PrintJobChoices& choices)
 {
-    const ProtectedPrint::Destination destination = destinationOf(printer, true);
+    const ProtectedPrint::Destination destination = destinationOf(choice, true);
     const bool toQueue = ProtectedPrint::goesToPrinter(destination);
     const PrintOutcome failed{PrintOutcome::Kind::failed,
                               destination.outputFileName.isEmpty() ? printerDidNotTake() : fileNotWritten(), {}};
-    if (view.count() < 1)
+    if (view.count() < 1 || (!toQueue && destination.outputFileName.isEmpty()))
         return failed;
-    QString model;
-    if (toQueue)
-        model = QPrinterInfo::printerInfo(destination.printerName).makeAndModel();
     const Calibration correction = view.calibration(destination);
-    const InkMode ink = view.inkMode(destination, model);
+    const InkMode ink = view.inkMode(destination, choices.model);
 
-    const auto spans = pageSpans(printer, view.count());
+    const auto spans = pageSpans(choice, view.count());
     if (spans.isEmpty())
         return failed;
     qint64 pageCount = 0;
     for (const auto& [first, last] : spans)
         pageCount += last - first + 1;
 
-    // Qt's CUPS engine hands what it drew to the queue itself and drops the
-    // answer, so a queue that refuses the job would pass for one that
-    // printed it. It draws into a spool of ours instead (no ".pdf" ending, so
-    // it stays the queue's engine with the dialog's settings), and the spool
-    // goes to the queue below.
+    // Drawn into a PDF of our own, never through Qt's printer, which asks
+    // the print server on this thread without a limit: a job for a queue
+    // into a spool that goes to the queue below, with the queue's answer
+    // heard; a file written whole or not at all.
     std::shared_ptr<PrintSpool> spool;
+    std::unique_ptr<QSaveFile> file;
+    std::unique_ptr<QPdfWriter> writer;
     if (toQueue) {
         spool = std::make_shared<PrintSpool>();
         if (!spool->isValid())
             return {PrintOutcome::Kind::failed, spoolNotWritten(spool->errorString()), {}};
-        printer.setOutputFileName(spool->fileName());
+        writer = std::make_unique<QPdfWriter>(spool->fileName());
+    } else {
+        file = std::make_unique<QSaveFile>(destination.outputFileName);
+        if (!file->open(QIODevice::WriteOnly))
+            return failed;
+        writer = std::make_unique<QPdfWriter>(file.get());
     }
-    const auto toQueueAgain = qScopeGuard([&] {
-        if (spool && printer.printerState() != QPrinter::Active)
-            printer.setOutputFileName(QString());
-    });
+    writer->setResolution(1200);
+    writer->setCreator(QStringLiteral("Tagsmith"));
+    writer->setTitle(choice.title);
+    writer->setPageLayout(pageLayoutOf(view.page()));
 
     QPainter painter;
-    if (!painter.begin(&printer))
+    if (!painter.begin(writer.get()))
         return spool ? PrintOutcome{PrintOutcome::Kind::failed,
                                     spoolNotWritten(QStringLiteral("the file couldn’t be opened")), {}}
                      : failed;
@@ -561,12 +643,13 @@ PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool show
         progress->setMinimumDuration(500);
     }
 
-    const qreal pixelsPerPoint = printer.resolution() / 72.0;
+    const qreal pixelsPerPoint = writer->resolution() / 72.0;
     bool ok = true;
+    bool cancelled = false;
     qint64 drawn = 0;
     for (const auto& [first, last] : spans) {
         for (qint64 i = first; ok && i <= last; ++i) {
-            if (drawn > 0 && !printer.newPage()) {
+            if (drawn > 0 && !writer->newPage()) {
                 ok = false;
                 break;
             }
@@ -575,59 +658,65 @@ PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool show
             if (progress) {
                 progress->setValue(int(std::min<qint64>(drawn, INT_MAX)));
                 QCoreApplication::processEvents();
-                if (progress->wasCanceled()) {
-                    printer.abort();
-                    ok = false;
-                }
+                if (progress->wasCanceled())
+                    cancelled = true;
             }
+            ok = ok && !cancelled;
         }
         if (!ok)
             break;
     }
     const bool ended = painter.end();
     progress.reset();
-    if (printer.printerState() == QPrinter::Aborted)
+    if (cancelled) {
+        if (file)
+            file->cancelWriting();
         return {PrintOutcome::Kind::cancelled, {}, {}};
-    if (spool && (!ended || printer.printerState() == QPrinter::Error || !spoolComplete(spool->fileName())))
+    }
+    if (spool && (!ended || !spoolComplete(spool->fileName())))
         return {PrintOutcome::Kind::failed, spoolCutShort(), {}};
-    if (!ok || !ended || printer.printerState() == QPrinter::Error)
+    if (!ok || !ended) {
+        if (file)
+            file->cancelWriting();
         return failed;
-    if (spool) {
-        const QueueAnswer answer = submitWhileAnswering(destination.printerName, spool, printer.docName(),
-                                                        queueOptions(printer, choices.landscape), choices.server);
-        switch (answer.kind) {
-        case QueueAnswer::Kind::accepted: break;
-        case QueueAnswer::Kind::waiting: return {PrintOutcome::Kind::printed, {}, answer.words};
-        case QueueAnswer::Kind::cancelled: return {PrintOutcome::Kind::cancelled, {}, {}};
-        case QueueAnswer::Kind::refused: return {PrintOutcome::Kind::failed, answer.words, {}};
-        }
+    }
+    if (file)
+        return file->commit() ? PrintOutcome{PrintOutcome::Kind::printed, {}, {}} : failed;
+    writer.reset();
+    const QueueAnswer answer = submitWhileAnswering(destination.printerName, spool, choice.title,
+                                                    queueOptions(choice, view.page()), choices.server, choices.window);
+    switch (answer.kind) {
+    case QueueAnswer::Kind::accepted: break;
+    case QueueAnswer::Kind::waiting: return {PrintOutcome::Kind::printed, {}, answer.words};
+    case QueueAnswer::Kind::cancelled: return {PrintOutcome::Kind::cancelled, {}, {}};
+    case QueueAnswer::Kind::refused: return {PrintOutcome::Kind::failed, answer.words, {}};
     }
     return {PrintOutcome::Kind::printed, {}, {}};
 }
 
 namespace {
 
-// The job settings of the protected path over one QPrinter.
-class PrinterJobSettings final : public ProtectedPrint::JobSettings {
+// The job settings of the protected path over one choice.
+class ChoiceJobSettings final : public ProtectedPrint::JobSettings {
 public:
-    explicit PrinterJobSettings(QPrinter& printer)
-        : m_printer(printer)
+    explicit ChoiceJobSettings(const PrintChoice& choice)
+        : m_choice(choice)
     {
     }
     void setSpool() override { m_spool = true; }
-    ProtectedPrint::Destination destination() const override { return destinationOf(m_printer, m_spool); }
+    ProtectedPrint::Destination destination() const override { return destinationOf(m_choice, m_spool); }
 
 private:
-    QPrinter& m_printer;
+    const PrintChoice& m_choice;
     bool m_spool = false;
 };
 
-class PrinterOperation final : public ProtectedPrint::Operation {
+class ChoiceOperation final : public ProtectedPrint::Operation {
 public:
-    PrinterOperation(QPrinter& printer, const PagedPrintView& view, const PrintJobChoices& choices,
-                     std::optional<PrintOutcome>& outcome)
-        : m_printer(printer)
-        , m_settings(printer)
+    ChoiceOperation(PrintChoice& choice, const PagedPrintView& view, const PrintJobChoices& choices,
+                    std::optional<PrintOutcome>& outcome)
+        : m_choice(choice)
+        , m_settings(choice)
         , m_view(view)
         , m_choices(choices)
         , m_outcome(outcome)
@@ -635,23 +724,36 @@ public:
         m_settings.setSpool();
     }
     ProtectedPrint::JobSettings& settings() override { return m_settings; }
-    void setJobTitle(const QString& title) override { m_printer.setDocName(title); }
+    void setJobTitle(const QString& title) override { m_choice.title = title; }
     void setShowsPrintPanel(bool) override {}
     void setShowsProgressPanel(bool shows) override { m_progress = shows; }
     bool run() override
     {
-        m_outcome = printPages(m_printer, m_view, m_progress, m_choices);
+        m_outcome = printPages(m_choice, m_view, m_progress, m_choices);
         return m_outcome->printed();
     }
 
 private:
-    QPrinter& m_printer;
-    PrinterJobSettings m_settings;
+    PrintChoice& m_choice;
+    ChoiceJobSettings m_settings;
     const PagedPrintView& m_view;
     const PrintJobChoices& m_choices;
     std::optional<PrintOutcome>& m_outcome;
     bool m_progress = false;
 };
+
+// The make and model the monitor knows for a queue (an instance is its
+// queue's printer).
+QString modelOf(const PrinterMonitor* monitor, const QString& queue)
+{
+    if (!monitor || queue.isEmpty())
+        return {};
+    if (const auto printer = monitor->printerNamed(queue))
+        return printer->model;
+    if (const auto printer = monitor->printerNamed(queue.section(u'/', 0, 0)))
+        return printer->model;
+    return {};
+}
 
 } // namespace
 
@@ -664,40 +766,35 @@ void runPrintJob(std::shared_ptr<PagedPrintView> view, const QString& title, boo
 void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrintView> view, const QString& title,
                  bool showProgress, bool isProtected, PrintCompletion::Done completion)
 {
-    if (!view) {
+    // One job goes to a queue at a time, and the window waits for it: a
+    // job started meanwhile (from another window) doesn't run.
+    if (!view || sendingToQueue()) {
         if (completion)
             completion(false);
         return;
     }
-    // Qt's printer, its print dialog and its list of printers wait on a
-    // silent print server for minutes: the server is asked first, with a
-    // patience of its own.
-    if (!queueStates()) {
-        if (environment.report)
-            environment.report(notPrintedTitle(title), notAnswering());
-        if (completion)
-            completion(false);
-        return;
-    }
-    auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
-    if (environment.monitor) {
-        // A queue the printing system no longer knows leaves its own choice.
-        if (const auto current = environment.monitor->currentPrinter();
-            current && !QPrinterInfo::printerInfo(current->name).isNull())
-            printer->setPrinterName(current->name);
-    }
-    applyPageSetup(*printer, view->page());
-    printer->setDocName(title);
-    printer->setCreator(QStringLiteral("Tagsmith"));
+    // Nothing here asks the print server: the panel fills itself from the
+    // monitor and asks about a queue off this thread, and the job is handed
+    // over off it.
+    auto choice = std::make_shared<PrintChoice>();
+    choice->title = title;
+    if (environment.monitor)
+        if (const auto current = environment.monitor->currentPrinter())
+            choice->printer = current->name;
     view->setInks(environment.monitor ? environment.monitor->inkTable() : PrinterInkTable{});
 
-    const PrintEnvironment::Ask ask = environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
+    const PrintEnvironment::Ask ask =
+        environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithPanel);
+    PrintPanelOptions options;
+    options.pageCount = view->count();
+    options.page = view->page();
+    options.monitor = environment.monitor;
+    options.server = environment.server;
+    const QPointer<PrinterMonitor> monitor = environment.monitor;
 
     if (isProtected) {
-        PrintPanelOptions options;
-        options.pageCount = view->count();
         options.printToFile = false;
-        PrinterJobSettings settings(*printer);
+        ChoiceJobSettings settings(*choice);
         std::optional<PrintOutcome> ran;
         PrintJobChoices choices;
         choices.server = environment.server;
@@ -705,17 +802,14 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
             settings, title,
             [&](ProtectedPrint::JobSettings&) {
                 // Asked application-modally: an answer that does not come
-                // before the dialog returns counts as a cancel.
+                // before the panel returns counts as a cancel.
                 std::optional<bool> answered;
-                ask(*printer, options, nullptr, [&answered](bool accepted) { answered = accepted; });
-                if (answered.value_or(false)) {
-                    choices.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-                    applyPageSetup(*printer, view->page());
-                }
+                ask(*choice, options, nullptr, [&answered](bool accepted) { answered = accepted; });
+                choices.model = modelOf(monitor, choice->printer);
                 return answered.value_or(false);
             },
             [&](ProtectedPrint::JobSettings&) -> std::unique_ptr<ProtectedPrint::Operation> {
-                return std::make_unique<PrinterOperation>(*printer, *view, choices, ran);
+                return std::make_unique<ChoiceOperation>(*choice, *view, choices, ran);
             });
         if (outcome == ProtectedPrint::Outcome::notAPrinter && environment.report)
             environment.report(QStringLiteral("No PDF can be saved"),
@@ -729,6 +823,8 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
             environment.report(notPrintedTitle(title), ran->failure);
         if (ran && ran->printed() && !ran->waiting.isEmpty() && environment.report)
             environment.report(waitingTitle(title), ran->waiting);
+        if (outcome == ProtectedPrint::Outcome::printed)
+            view->setPrinted(pageSpans(*choice, view->count()));
         if (completion)
             completion(outcome == ProtectedPrint::Outcome::printed);
         return;
@@ -737,32 +833,33 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
     QWidget* window = environment.window ? environment.window() : Kit::frontWindow();
     auto done = std::make_shared<PrintCompletion>(std::move(completion));
     runningCompletions().append(done);
-    PrintPanelOptions options;
-    options.pageCount = view->count();
     PrintCompletion* raw = done.get();
     const auto report = environment.report;
     const auto server = environment.server;
-    ask(*printer, options, window, [printer, view, showProgress, raw, report, title, server](bool accepted) {
-        PrintOutcome outcome{PrintOutcome::Kind::cancelled, {}, {}};
-        if (accepted) {
-            PrintJobChoices choices;
-            choices.landscape = printer->pageLayout().orientation() == QPageLayout::Landscape;
-            choices.server = server;
-            // Another printer chosen in the dialog may have brought its own
-            // paper; the job keeps the label's exact page.
-            applyPageSetup(*printer, view->page());
-            outcome = printPages(*printer, *view, showProgress, choices);
-            // A job the queue or the file did not take is said, not dropped
-            // silently (a cancel says nothing); so is one that waits in a
-            // paused queue, which counts as printed: it prints once the
-            // queue is resumed, and printing it again would print it twice.
-            if (outcome.kind == PrintOutcome::Kind::failed && report)
-                report(notPrintedTitle(title), outcome.failure);
-            if (outcome.printed() && !outcome.waiting.isEmpty() && report)
-                report(waitingTitle(title), outcome.waiting);
-        }
-        raw->didRun(outcome.printed());
-    });
+    ask(*choice, options, window,
+        [choice, view, showProgress, raw, report, title, server, monitor, window = QPointer<QWidget>(window)](
+            bool accepted) {
+            PrintOutcome outcome{PrintOutcome::Kind::cancelled, {}, {}};
+            if (accepted) {
+                PrintJobChoices choices;
+                choices.model = modelOf(monitor, choice->printer);
+                choices.server = server;
+                choices.window = window;
+                outcome = printPages(*choice, *view, showProgress, choices);
+                // A job the queue or the file did not take is said, not
+                // dropped silently (a cancel says nothing); so is one that
+                // waits in a paused queue, which counts as printed: it
+                // prints once the queue is resumed, and printing it again
+                // would print it twice.
+                if (outcome.kind == PrintOutcome::Kind::failed && report)
+                    report(notPrintedTitle(title), outcome.failure);
+                if (outcome.printed() && !outcome.waiting.isEmpty() && report)
+                    report(waitingTitle(title), outcome.waiting);
+                if (outcome.printed())
+                    view->setPrinted(pageSpans(*choice, view->count()));
+            }
+            raw->didRun(outcome.printed());
+        });
 }
 
 void printUncalibratedPage(const QString& title, QSizeF page, std::function<void(Canvas&)> draw)
@@ -773,11 +870,22 @@ void printUncalibratedPage(const QString& title, QSizeF page, std::function<void
 void printUncalibratedPage(const PrintEnvironment& environment, const QString& title, QSizeF page,
                            std::function<void(Canvas&)> draw)
 {
+    printUncalibratedPageTo(environment, title, page,
+                            [draw = std::move(draw)](Canvas& canvas, const ProtectedPrint::Destination&) {
+                                if (draw)
+                                    draw(canvas);
+                            });
+}
+
+void printUncalibratedPageTo(const PrintEnvironment& environment, const QString& title, QSizeF page,
+                             std::function<void(Canvas&, const ProtectedPrint::Destination&)> draw)
+{
+    // Drawn knowing where the page goes, which a view of this kind is told
+    // without a calibration or an ink answer.
     auto view = std::make_shared<PagedPrintView>(
-        page, 1, PrinterCalibrations{},
-        [draw = std::move(draw)](qint64, Canvas& canvas, const Calibration&, InkMode) {
+        page, 1, [draw = std::move(draw)](qint64, Canvas& canvas, const ProtectedPrint::Destination& destination) {
             if (draw)
-                draw(canvas);
+                draw(canvas, destination);
         });
     runPrintJob(environment, std::move(view), title, false, false, {});
 }

@@ -23,6 +23,7 @@
 #include "Render/Canvas.h"
 
 #include <QList>
+#include <QByteArray>
 #include <QMutex>
 #include <QPointer>
 #include <QRectF>
@@ -35,7 +36,7 @@
 #include <utility>
 
 class QPainter;
-class QPrinter;
+class QPageLayout;
 class QWidget;
 
 namespace VodudAde {
@@ -69,6 +70,10 @@ public:
     const VodudAde::PrinterCalibrations& calibrations() const { return m_calibrations; }
     const PrinterInkTable& inks() const { return m_inks; }
     void setInks(PrinterInkTable inks) { m_inks = std::move(inks); }
+    // The 0-based page spans the latest job that printed took (the pages
+    // chosen in the panel); none before one printed.
+    const QList<std::pair<qint64, qint64>>& printed() const { return m_printed; }
+    void setPrinted(QList<std::pair<qint64, qint64>> spans) { m_printed = std::move(spans); }
 
     // The pages stacked from the top: (0, 0, width, height × count), y down.
     QRectF frame() const;
@@ -100,6 +105,7 @@ private:
     qint64 m_count;
     VodudAde::PrinterCalibrations m_calibrations;
     PrinterInkTable m_inks;
+    QList<std::pair<qint64, qint64>> m_printed;
     DrawPage m_drawPage;
     DrawPageTo m_drawPageTo;
 };
@@ -150,7 +156,7 @@ void reportBlankPages(bool success, const BlankPages& blank,
 
 // ---- The print pipeline ----
 
-// What the print dialog offers.
+// What the print panel offers.
 struct PrintPanelOptions {
     qint64 pageCount = 1;
     bool copies = true;
@@ -158,28 +164,60 @@ struct PrintPanelOptions {
     bool paperSize = true;
     bool orientation = true;
     bool printToFile = true; // never for a protected job
+    // The job's page as drawn, in points: the paper the panel starts on.
+    QSizeF page;
+    // Where the panel finds its printers and asks about them.
+    QPointer<PrinterMonitor> monitor;
+    PrintServer server;
 };
 
-// Where jobs look for their printer, their dialog and their window. Tests
+// What the print panel chose for one job: where it goes and how. Plain
+// values, so that choosing never touches the print server.
+struct PrintChoice {
+    enum class Sides { oneSided, longEdge, shortEdge };
+
+    QString printer;        // the queue; "queue/instance" goes to its queue
+    QString outputFileName; // a PDF file instead of a queue, when not empty
+    QString title;          // the job's title, as the queue lists it
+    int copies = 1;
+    bool collate = true;
+    // 1-based page spans, in the order chosen; empty: every page.
+    QList<std::pair<qint64, qint64>> pages;
+    // Chosen in the panel: the page is drawn as it is and the queue is
+    // asked to turn it.
+    bool landscape = false;
+    // The paper the queue is asked for (a media keyword); empty: the
+    // job's own page.
+    QByteArray paper;
+    Sides sides = Sides::oneSided;
+    bool reverse = false;   // the last page first
+    bool grayscale = false;
+    // Further options of the printer chosen in the panel (pages per sheet
+    // among them), as the queue takes them; they win over the above.
+    QueueOptions printerOptions;
+};
+
+// Where jobs look for their printer, their panel and their window. Tests
 // replace the ask step to choose a printer without a window.
 struct PrintEnvironment {
-    // Shows the print dialog for `printer` and answers whether to print. With
-    // a window the dialog is window-modal and the answer may come later; with
-    // none it is application-modal and answers before returning.
-    using Ask = std::function<void(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
+    // Shows the print panel starting from `choice` and answers whether to
+    // print, with `choice` as it was left. With a window the panel is
+    // window-modal and the answer may come later; with none it is
+    // application-modal and answers before returning.
+    using Ask = std::function<void(PrintChoice& choice, const PrintPanelOptions& options, QWidget* window,
                                    std::function<void(bool accepted)> answer)>;
 
     QPointer<PrinterMonitor> monitor;          // preselected printer and ink answers
     std::function<void(const QString& title, const QString& detail)> report; // failures the user must see
-    Ask ask;                                   // empty: QPrintDialog
+    Ask ask;                                   // empty: the application's print panel
     std::function<QWidget*()> window;          // empty: the active window, else the main window
     // Where jobs are handed (empty: the system's print server), and how
     // long it may stay silent meanwhile.
     PrintServer server;
 
-    // The dialog step used when `ask` is empty.
-    static void askWithDialog(QPrinter& printer, const PrintPanelOptions& options, QWidget* window,
-                              std::function<void(bool)> answer);
+    // The panel step used when `ask` is empty.
+    static void askWithPanel(PrintChoice& choice, const PrintPanelOptions& options, QWidget* window,
+                             std::function<void(bool)> answer);
 };
 
 // The process-wide environment (set up by the application model).
@@ -202,11 +240,15 @@ public:
     static qsizetype running();
 };
 
-// The settings every job gets on its printer: the page size exactly as drawn
-// (never turned by a landscape orientation), zero margins, full page.
-void applyPageSetup(QPrinter& printer, QSizeF page);
-// Where a printer's pages go; `spooling` is false for a preview.
-VodudAde::ProtectedPrint::Destination destinationOf(const QPrinter& printer, bool spooling);
+// The page every job is drawn on: the page exactly as drawn (never turned
+// by a landscape orientation), zero margins.
+QPageLayout pageLayoutOf(QSizeF page);
+// Where a choice's pages go; `spooling` is false for a preview.
+VodudAde::ProtectedPrint::Destination destinationOf(const PrintChoice& choice, bool spooling);
+// The options a queue gets with a job drawn on `page`: its paper, copies,
+// collation, sides, orientation, page order, colour mode, and the
+// printer's own options chosen in the panel.
+QueueOptions queueOptions(const PrintChoice& choice, QSizeF page);
 
 // How a job on a printer ended.
 struct PrintOutcome {
@@ -220,21 +262,28 @@ struct PrintOutcome {
     bool printed() const { return kind == Kind::printed; }
 };
 
-// What a job carries besides the printer's own settings.
+// What a job carries besides the panel's choice.
 struct PrintJobChoices {
-    // Landscape was chosen in the dialog: the page is drawn as it is and
-    // the queue is asked to turn it.
-    bool landscape = false;
+    // The queue's make and model, as the printer monitor knows it: it
+    // decides a black-only printer's ink.
+    QString model;
     // Where the job is handed, and how long it may stay silent meanwhile.
     PrintServer server;
+    // The window that waits while the job goes to its queue; none: every window.
+    QPointer<QWidget> window;
 };
 
-// Draws the view's pages (the dialog's page ranges, if any) on the printer,
-// with the correction and ink of its destination. A job for a print queue is
+// Whether a job is being handed to a queue now: the window waits for it,
+// and no other job starts meanwhile.
+bool sendingToQueue();
+
+// Draws the view's pages (the chosen page spans, if any) into a PDF, with
+// the correction and ink of its destination. A job for a print queue is
 // drawn into a spool file and handed to the queue off the window's thread,
 // the window answering meanwhile and a panel with Cancel showing when it
 // takes a moment; the queue's answer decides: printed only when it took it.
-PrintOutcome printPages(QPrinter& printer, const PagedPrintView& view, bool showProgress,
+// On the window's thread nothing here waits on the print server.
+PrintOutcome printPages(const PrintChoice& choice, const PagedPrintView& view, bool showProgress,
                         const PrintJobChoices& choices = {});
 
 // Runs one job: preselects the monitor's printer, hands the monitor's ink
@@ -250,5 +299,9 @@ void runPrintJob(const PrintEnvironment& environment, std::shared_ptr<PagedPrint
 void printUncalibratedPage(const QString& title, QSizeF page, std::function<void(VodudAde::Canvas&)> draw);
 void printUncalibratedPage(const PrintEnvironment& environment, const QString& title, QSizeF page,
                            std::function<void(VodudAde::Canvas&)> draw);
+// The same, for a page that shows where it goes (the alignment page carries
+// the nudge and correction of the printer it is going to).
+void printUncalibratedPageTo(const PrintEnvironment& environment, const QString& title, QSizeF page,
+                             std::function<void(VodudAde::Canvas&, const VodudAde::ProtectedPrint::Destination&)> draw);
 
 } // namespace Tagsmith

@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPrinter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardItemModel>
@@ -639,16 +638,17 @@ void PrinterSetupView::printTestPage()
     // the print dialog opens on it.
     if (!m_printer.isEmpty()) {
         const PrintEnvironment::Ask ask =
-            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithDialog);
-        const PrinterMonitor* monitor = environment.monitor;
-        environment.ask = [ask, monitor, name = m_printer](QPrinter& printer, const PrintPanelOptions& options,
-                                                           QWidget* window, std::function<void(bool)> answer) {
-            // A queue the printing system no longer knows leaves the dialog
+            environment.ask ? environment.ask : PrintEnvironment::Ask(&PrintEnvironment::askWithPanel);
+        environment.ask = [ask, name = m_printer](PrintChoice& choice, const PrintPanelOptions& options,
+                                                  QWidget* window, std::function<void(bool)> answer) {
+            // A queue the printing system no longer knows leaves the panel
             // its own choice. The monitor's list says, without asking the
             // server on this thread.
-            if (const auto known = monitor->printerNamed(name))
-                printer.setPrinterName(known->name);
-            ask(printer, options, window, std::move(answer));
+            if (!options.monitor)
+                choice.printer = name;
+            else if (const auto known = options.monitor->printerNamed(name))
+                choice.printer = known->name;
+            ask(choice, options, window, std::move(answer));
         };
     }
     const BenchModel* model = &m_model;

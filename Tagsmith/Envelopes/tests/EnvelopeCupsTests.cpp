@@ -216,14 +216,14 @@ struct CupsFixture : EnvelopeFixture {
         systemPrinters = true;
         start();
         printEnvironment().window = [] { return nullptr; };
-        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+        printEnvironment().ask = [this](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
-            titles << printer.docName();
-            preselected << printer.printerName();
+            titles << choice.title;
+            preselected << choice.printer;
             if (pick)
-                printer.setPrinterName(*pick);
+                choice.printer = *pick;
             // Only for finding this job's file among other tests' files.
-            printer.setDocName(jobTitle);
+            choice.title = jobTitle;
             answer(true);
         };
         const QStringList names = {QStringLiteral("Ann Lee"), QStringLiteral("Bob Stone"), QStringLiteral("Cy Marsh")};

@@ -32,11 +32,11 @@ struct OutputFixture : EnvelopeFixture {
     OutputFixture()
     {
         printEnvironment().window = [] { return nullptr; };
-        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+        printEnvironment().ask = [this](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
             QFile::remove(printed);
-            printTitles << printer.docName();
-            printer.setOutputFileName(printed);
+            printTitles << choice.title;
+            choice.outputFileName = printed;
             answer(acceptPrint);
         };
         exportPanels.chooseFile = [this](const ExportPanels::SavePanel& panel) {

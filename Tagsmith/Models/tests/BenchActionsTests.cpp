@@ -252,8 +252,8 @@ TEST(BenchActions, TheAlignmentPagePrintsOnTheSheetsPaperUncorrected)
     const QString path = out.filePath("align.pdf");
     const PrintEnvironment saved = printEnvironment();
     printEnvironment().window = [] { return nullptr; };
-    printEnvironment().ask = [&](QPrinter& printer, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
-        printer.setOutputFileName(path);
+    printEnvironment().ask = [&](PrintChoice& choice, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
+        choice.outputFileName = path;
         answer(true);
     };
     model->chooseTemplate(PrintTest::builtIn("Price Tag"));

@@ -37,10 +37,10 @@ struct OutputFixture {
     OutputFixture()
     {
         printEnvironment().window = [] { return nullptr; };
-        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+        printEnvironment().ask = [this](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
             QFile::remove(printed);
-            printer.setOutputFileName(printed);
+            choice.outputFileName = printed;
             answer(acceptPrint);
         };
         model->panels().chooseFile = [this](const ExportPanels::SavePanel& panel) {

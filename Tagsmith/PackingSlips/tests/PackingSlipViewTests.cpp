@@ -339,7 +339,7 @@ TEST_F(SheetFixture, PrintRequestsTitlesAndProgress)
     view->open();
     std::optional<bool> sheetOpenAtDialog;
     printEnvironment().window = [] { return nullptr; };
-    printEnvironment().ask = [&](QPrinter&, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
+    printEnvironment().ask = [&](PrintChoice&, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
         sheetOpenAtDialog = view->isVisible();
         answer(false);
     };
@@ -404,9 +404,9 @@ TEST(PackingSlipPrinting, AQueueThatRefusesJobsIsToldOnTheWindow)
     const PrintEnvironment saved = printEnvironment();
     QStringList asked;
     printEnvironment().window = [] { return nullptr; };
-    printEnvironment().ask = [&](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+    printEnvironment().ask = [&](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                  std::function<void(bool)> answer) {
-        asked << printer.printerName();
+        asked << choice.printer;
         answer(true);
     };
     PackingSlipView view(model);

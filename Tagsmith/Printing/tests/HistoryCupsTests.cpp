@@ -39,9 +39,9 @@ TEST(HistoryCups, APrintedJobIsPrintedAgainFromLabelThreeToSeven)
     const PrintEnvironment saved = printEnvironment();
     printEnvironment().window = [] { return nullptr; };
     QStringList asked;
-    printEnvironment().ask = [&](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+    printEnvironment().ask = [&](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                  std::function<void(bool)> answer) {
-        asked << printer.printerName();
+        asked << choice.printer;
         answer(true);
     };
 

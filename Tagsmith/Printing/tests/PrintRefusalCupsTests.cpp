@@ -8,8 +8,6 @@
 #include "Output/SheetLayout.h"
 #include "Render/PrintGeometry.h"
 
-#include <QPageRanges>
-#include <QPrintEngine>
 #include <QPushButton>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -35,9 +33,9 @@ struct RefusalFixture : ::testing::Test {
         options.printerSource = &PrinterQueues::fromSystem;
         model = std::make_unique<BenchModel>(options);
         printEnvironment().window = [] { return nullptr; };
-        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+        printEnvironment().ask = [this](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
-            asked << printer.printerName();
+            asked << choice.printer;
             answer(true);
         };
     }
@@ -177,55 +175,56 @@ TEST(PrintRefusalCups, AJobTheQueueTakesKeepsTheDialogsChoices)
     monitor.setChosen(PrintTest::officeQueue);
     const LabelTemplate tag = PrintTest::builtIn("Price Tag");
     const auto labels = PrintTest::labels(tag, 4);
-    const auto cupsOptions = [](QPrinter& printer, QStringList options) {
-        // As the printer's properties in the dialog leave them; the hold
-        // keeps the job in the queue to be read.
-        options << QStringLiteral("job-hold-until") << QStringLiteral("indefinite");
-        printer.printEngine()->setProperty(QPrintEngine::PrintEnginePropertyKey(0xfe00), options);
+    const auto cupsOptions = [](PrintChoice& choice, QueueOptions options) {
+        // As the printer's options in the panel leave them; the hold keeps
+        // the job in the queue to be read.
+        options.emplaceBack("job-hold-until", "indefinite");
+        choice.printerOptions = options;
     };
 
     struct Case {
         const char* why;
-        std::function<void(QPrinter&)> choose;
+        std::function<void(PrintChoice&)> choose;
         QMap<QString, QString> recorded; // the job's attributes as the server keeps them
         QList<qint64> drawn;             // the pages drawn into the job, from 0
     };
     const QList<Case> cases{
         {"copies, collated",
-         [](QPrinter& p) {
-             p.setCopyCount(2);
-             p.setCollateCopies(true);
+         [](PrintChoice& p) {
+             p.copies = 2;
+             p.collate = true;
          },
          {{"copies", "2"}, {"Collate", "true"}, {"sides", "one-sided"}, {"outputorder", "normal"},
           {"media", "Custom.162x90"}}, // the label's own page, in points
          {0, 1, 2, 3}},
-        {"reverse order", [](QPrinter& p) { p.setPageOrder(QPrinter::LastPageFirst); },
+        {"reverse order", [](PrintChoice& p) { p.reverse = true; },
          {{"outputorder", "reverse"}}, {0, 1, 2, 3}},
         {"two pages chosen apart, in grey",
-         [](QPrinter& p) {
-             p.setPrintRange(QPrinter::PageRange);
-             QPageRanges ranges;
-             ranges.addPage(1);
-             ranges.addRange(3, 4);
-             p.setPageRanges(ranges);
-             p.setColorMode(QPrinter::GrayScale);
+         [](PrintChoice& p) {
+             p.pages = {{1, 1}, {3, 4}};
+             p.grayscale = true;
          },
          {{"print-color-mode", "monochrome"}}, {0, 2, 3}},
-        {"landscape chosen in the dialog", [](QPrinter& p) { p.setPageOrientation(QPageLayout::Landscape); },
+        {"landscape chosen in the panel", [](PrintChoice& p) { p.landscape = true; },
          {{"landscape", "true"}, {"media", "Custom.162x90"}}, {0, 1, 2, 3}},
+        {"two-sided on another paper",
+         [](PrintChoice& p) {
+             p.sides = PrintChoice::Sides::shortEdge;
+             p.paper = "na_letter_8.5x11in";
+         },
+         {{"sides", "two-sided-short-edge"}, {"media", "na_letter_8.5x11in"}}, {0, 1, 2, 3}},
         {"pages per sheet from the printer's properties",
-         [&](QPrinter& p) {
-             cupsOptions(p, {QStringLiteral("number-up"), QStringLiteral("2"), QStringLiteral("number-up-layout"),
-                             QStringLiteral("btlr")});
+         [&](PrintChoice& p) {
+             cupsOptions(p, {{"number-up", "2"}, {"number-up-layout", "btlr"}});
          },
          {{"number-up", "2"}, {"number-up-layout", "btlr"}}, {0, 1, 2, 3}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
         PrintTest::Environment env(&monitor);
-        env.choose = [&](QPrinter& printer) {
-            cupsOptions(printer, {});
-            c.choose(printer);
+        env.choose = [&](PrintChoice& choice) {
+            cupsOptions(choice, {});
+            c.choose(choice);
             return true;
         };
         QList<qint64> drawn;

@@ -6,6 +6,7 @@
 #include "PrintServers.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
+#include "PrintServers.h"
 
 #include "Tagsmith/Models/PrintQueue.h"
 #include "Tagsmith/Models/PrinterMonitor.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProgressDialog>
@@ -25,9 +27,6 @@
 #include <QTimer>
 #include <cups/cups.h>
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace Tagsmith;
 using namespace TagsmithTest;
@@ -182,15 +181,32 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         // The window's thread keeps turning while the job waits; the panel
         // shows with its Cancel.
         int ticks = 0;
+        bool cancelled = false;
+        std::optional<bool> second;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] {
             ++ticks;
-            if (!c.cancel)
+            if (!c.cancel || cancelled)
                 return;
-            for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* panel = qobject_cast<QProgressDialog*>(widget); panel && panel->isVisible())
-                    if (auto* cancel = panel->findChild<QPushButton*>())
-                        cancel->click();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* panel = qobject_cast<QDialog*>(widget);
+                auto* cancel = panel && panel->isVisible() ? panel->findChild<QPushButton*>() : nullptr;
+                if (!cancel)
+                    continue;
+                cancel->click();
+                cancelled = true;
+                // Cancel is said, and the panel stays until the exchange
+                // has ended: no second job starts meanwhile.
+                EXPECT_TRUE(panel->isVisible());
+                const auto* words = panel->findChild<QLabel*>();
+                ASSERT_TRUE(words);
+                EXPECT_EQ(words->text(), QString::fromUtf8("Cancelling…"));
+                EXPECT_EQ(words->textFormat(), Qt::PlainText);
+                EXPECT_FALSE(cancel->isEnabled());
+                runPrintJob(env.environment, priceTags(1), QStringLiteral("Tagsmith-second"), false, false,
+                            [&](bool ok) { second = ok; });
+                EXPECT_EQ(env.printersAsked.size(), 1) << "a second job was offered the panel";
+            }
         });
         ticker.start(100);
         QElapsedTimer clock;
@@ -201,6 +217,8 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         ticker.stop();
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_EQ(env.reports, c.reports);
+        EXPECT_EQ(cancelled, c.cancel);
+        EXPECT_EQ(second, c.cancel ? std::optional<bool>(false) : std::nullopt);
         EXPECT_GE(ticks, 5);
         EXPECT_LT(clock.elapsed(), 20000);
         EXPECT_EQ(spoolCount(), spoolsBefore); // no spool of the labels left
@@ -210,7 +228,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
 // The printer list is read every few seconds while the window is used: a
 // server that stops answering is given up within its patience, not waited
 // on for the minutes libcups would, and the printers known stay. A print
-// started then says why nothing was sent, without waiting on Qt's printer.
+// started then says why nothing was sent.
 TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
 {
     ModelFolder folder;
@@ -231,10 +249,13 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
     EXPECT_EQ(monitor.printers(), known);
     EXPECT_EQ(monitor.systemDefault(), knownDefault);
 
+    // The panel still opens (a PDF can be saved); a job sent to a queue
+    // says why it wasn't sent once the server's patience has run out.
     PrintTest::Environment env(&monitor);
-    env.choose = [](QPrinter&) {
-        ADD_FAILURE() << "the print dialog was asked for";
-        return false;
+    env.environment.server = {silent.address(), 3s};
+    env.choose = [](PrintChoice& choice) {
+        choice.printer = PrintTest::officeQueue;
+        return true;
     };
     std::optional<bool> outcome;
     runPrintJob(env.environment, priceTags(2), QStringLiteral("Tagsmith-silent"), false, false,
@@ -254,7 +275,7 @@ TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
     ASSERT_TRUE(PrintTest::readingDone(monitor));
     monitor.setChosen(PrintTest::doomedQueue);
     PrintTest::Environment env(&monitor);
-    env.choose = [](QPrinter&) {
+    env.choose = [](PrintChoice&) {
         // Removed by its administrator while the dialog was open.
         char uri[HTTP_MAX_URI];
         httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(),
@@ -284,7 +305,7 @@ TEST(PrintRoadCups, AFullTemporaryFolderIsNotBlamedOnThePrinter)
     monitor.setChosen(PrintTest::officeQueue);
     PrintTest::Environment env(&monitor);
     std::unique_ptr<TestSupport::DiskFullAt> full;
-    env.choose = [&](QPrinter&) {
+    env.choose = [&](PrintChoice&) {
         full = std::make_unique<TestSupport::DiskFullAt>(4096);
         return full->set();
     };
@@ -312,7 +333,7 @@ TEST(PrintRoadCups, AJobInAPausedQueueIsSaidToWaitAndIsRecorded)
     BenchModel model(options);
     const PrintEnvironment saved = printEnvironment();
     printEnvironment().window = [] { return nullptr; };
-    printEnvironment().ask = [](QPrinter&, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
+    printEnvironment().ask = [](PrintChoice&, const PrintPanelOptions&, QWidget*, std::function<void(bool)> answer) {
         answer(true);
     };
     model.printers().setChosen(PrintTest::pausedQueue);

@@ -105,8 +105,8 @@ TEST_F(PrinterSetupCups, TheTestPageArrivesUncorrectedAtThePagesSize)
     // the words are read from the same page printed to a file.
     QTemporaryDir dir;
     const QString file = dir.filePath("test-page.pdf");
-    env->choose = [&file](QPrinter& printer) {
-        printer.setOutputFileName(file);
+    env->choose = [&file](PrintChoice& choice) {
+        choice.outputFileName = file;
         return true;
     };
     view.testButton()->click();
@@ -127,7 +127,7 @@ TEST_F(PrinterSetupCups, TheTestPageGoesToThePrinterPickedInTheSheet)
     PrinterSetupView view(*model);
     ASSERT_EQ(view.printer(), PrintTest::officeQueue);
     view.setPrinter(PrintTest::labelQueue);
-    env->choose = [](QPrinter&) { return false; }; // only the dialog's printer matters
+    env->choose = [](PrintChoice&) { return false; }; // only the dialog's printer matters
     view.setPrintEnvironment(env->environment);
     view.testButton()->click();
     EXPECT_EQ(env->printersAsked, QList<QString>{PrintTest::labelQueue});

@@ -528,7 +528,7 @@ TEST(PrinterSetup, ADesignWithoutAreaGetsAWhitePictureAndNoTestPage)
 
     PrintTest::Environment env(&s.model->printers());
     int asked = 0;
-    env.choose = [&asked](QPrinter&) { return ++asked, false; };
+    env.choose = [&asked](PrintChoice&) { return ++asked, false; };
     view.setPrintEnvironment(env.environment);
     view.testButton()->click();
     EXPECT_EQ(asked, 0);

@@ -104,17 +104,26 @@ TEST(PagedPrintView, CorrectsAndInksOnlyWhileSpoolingToAQueue)
 TEST(PrintPipeline, PageSetupKeepsTheExactPageUnturned)
 {
     QTemporaryDir dir;
+    Environment env;
+    const QString path = dir.filePath("setup.pdf");
+    env.choose = [&](PrintChoice& choice) {
+        choice.outputFileName = path;
+        choice.landscape = true; // chosen in the panel: never turns the page drawn
+        return true;
+    };
     const QSizeF cases[] = {{432, 288}, {288, 432}, {288, 288}, {612, 792}, {162, 90}};
     for (const QSizeF& page : cases) {
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFileName(dir.filePath("setup.pdf"));
-        printer.setPageOrientation(QPageLayout::Landscape); // whatever was set before
-        applyPageSetup(printer, page);
-        const QPageLayout layout = printer.pageLayout();
+        const QPageLayout layout = pageLayoutOf(page);
         EXPECT_EQ(layout.orientation(), QPageLayout::Portrait) << page.width();
         EXPECT_EQ(layout.fullRectPoints().size(), page.toSize()) << page.width();
         EXPECT_EQ(layout.margins(QPageLayout::Point), QMarginsF()) << page.width();
-        EXPECT_TRUE(printer.fullPage());
+        auto view = std::make_shared<PagedPrintView>(page, 1, PrinterCalibrations{}, squarePage());
+        std::optional<bool> outcome;
+        runPrintJob(env.environment, view, "Setup", false, false, [&](bool ok) { outcome = ok; });
+        EXPECT_EQ(outcome, std::optional<bool>(true)) << page.width();
+        auto document = PrintTest::openPDF(path);
+        ASSERT_TRUE(document);
+        EXPECT_EQ(PrintTest::pageSize(*document, 0), page) << page.width();
     }
 }
 
@@ -129,8 +138,8 @@ TEST(PrintPipeline, AFileFromTheDialogIsUncorrectedAndTheCallerLearnsTheOutcome)
     monitor.setPrintsInColor(false, "Office_Laser");
     Environment env(&monitor);
     const QString path = dir.filePath("job.pdf");
-    env.choose = [&](QPrinter& printer) {
-        printer.setOutputFileName(path);
+    env.choose = [&](PrintChoice& choice) {
+        choice.outputFileName = path;
         return true;
     };
 
@@ -157,7 +166,7 @@ TEST(PrintPipeline, AFileFromTheDialogIsUncorrectedAndTheCallerLearnsTheOutcome)
     EXPECT_NEAR(box.width(), 30, 1);
 
     // Cancelled in the dialog.
-    env.choose = [](QPrinter&) { return false; };
+    env.choose = [](PrintChoice&) { return false; };
     outcome.reset();
     runPrintJob(env.environment, view, "Test Job", false, false, [&](bool ok) { outcome = ok; });
     ASSERT_TRUE(outcome);
@@ -166,8 +175,8 @@ TEST(PrintPipeline, AFileFromTheDialogIsUncorrectedAndTheCallerLearnsTheOutcome)
     EXPECT_TRUE(env.reports.isEmpty());
 
     // A folder that cannot be written to.
-    env.choose = [&](QPrinter& printer) {
-        printer.setOutputFileName(dir.filePath("missing/folder/job.pdf"));
+    env.choose = [&](PrintChoice& choice) {
+        choice.outputFileName = dir.filePath("missing/folder/job.pdf");
         return true;
     };
     outcome.reset();
@@ -183,8 +192,8 @@ TEST(PrintPipeline, AProtectedJobNeverBecomesAFile)
     QTemporaryDir dir;
     Environment env;
     auto view = std::make_shared<PagedPrintView>(QSizeF(288, 432), 1, PrinterCalibrations{}, squarePage());
-    env.choose = [&](QPrinter& printer) {
-        printer.setOutputFileName(dir.filePath("copy.pdf"));
+    env.choose = [&](PrintChoice& choice) {
+        choice.outputFileName = dir.filePath("copy.pdf");
         return true;
     };
     std::optional<bool> outcome;
@@ -198,7 +207,7 @@ TEST(PrintPipeline, AProtectedJobNeverBecomesAFile)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("copy.pdf")));
 
     env.reports.clear();
-    env.choose = [](QPrinter&) { return false; };
+    env.choose = [](PrintChoice&) { return false; };
     outcome.reset();
     runPrintJob(env.environment, view, "Label.pdf", false, true, [&](bool ok) { outcome = ok; });
     ASSERT_TRUE(outcome);
@@ -212,11 +221,10 @@ TEST(PrintPipeline, RollAndSheetJobsPrintEveryLabelThatReadsBack)
     Environment env;
     const QString path = dir.filePath("labels.pdf");
     std::optional<std::pair<int, int>> range;
-    env.choose = [&](QPrinter& printer) {
-        printer.setOutputFileName(path);
+    env.choose = [&](PrintChoice& choice) {
+        choice.outputFileName = path;
         if (range) {
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(range->first, range->second);
+            choice.pages = {{range->first, range->second}};
         }
         return true;
     };

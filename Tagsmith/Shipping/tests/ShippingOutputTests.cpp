@@ -371,14 +371,14 @@ struct PrintFixture : ShippingFixture {
     PrintFixture()
     {
         printEnvironment().window = [] { return nullptr; };
-        printEnvironment().ask = [this](QPrinter& printer, const PrintPanelOptions&, QWidget*,
+        printEnvironment().ask = [this](PrintChoice& choice, const PrintPanelOptions&, QWidget*,
                                         std::function<void(bool)> answer) {
             ++asked;
             if (queue) {
-                printer.setPrinterName(*queue);
+                choice.printer = *queue;
             } else {
                 QFile::remove(printed);
-                printer.setOutputFileName(printed);
+                choice.outputFileName = printed;
             }
             answer(accept);
         };
