@@ -5,7 +5,8 @@
 // frame or none, laid out sparse or dense, a frameless label's last line set
 // apart at its bottom right, 2D codes beside the tracking barcode, sheets
 // with cut lines of several styles, labels beside packing slips or on an
-// invoice, labels printed small, and barcodes that don't read.
+// invoice (whose strip may repeat a label's barcode), labels printed small,
+// and barcodes that don't read.
 // Each label comes with where it lies, its first and last words, its
 // tracking barcode and the turn that stands it upright.
 #include "Model/Symbology.h"
@@ -50,7 +51,7 @@ Sheet generated(std::uint32_t seed);
 
 // The parts a generated label is made of, for cases built by hand.
 enum class Size { fourBySix, fourByFour, threeByFive, strip };
-enum class Code2D { none, qr, dataMatrix };
+enum class Code2D { none, qr, dataMatrix, pdf417 };
 struct Design {
     Size size = Size::fourBySix;
     bool frame = true;
@@ -64,6 +65,10 @@ struct Design {
     double endApart = 0;
     bool dense = false;
     Code2D code2D = Code2D::none;
+    // The 2D code beside the bars even on a narrow label, which leaves the
+    // bars narrower; else a stacked code, or a square one on a narrow
+    // label, stands above them.
+    bool code2DBeside = false;
     Symbology symbology = Symbology::code128;
     int trackingLength = 22;
     bool readable = true;
@@ -83,6 +88,9 @@ struct Page {
     QList<QRectF> slips;   // packing slips: a framed box of order lines
     QList<QRectF> invoice; // blocks of invoice text, no frame
     QList<std::pair<QPointF, QPointF>> cuts;
+    // Invoice strips that repeat the tracking barcode of the label of this
+    // `number` on the page, smaller, under a few lines of invoice text.
+    QList<std::pair<QRectF, int>> copies;
 };
 
 struct Plan {
