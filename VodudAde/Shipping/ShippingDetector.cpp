@@ -354,14 +354,30 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
 // main barcode on each side; but a frameless label's words above its barcode
 // may look like a label where nothing reads. So with fewer than two main
 // barcodes the parts must all be the same size, as labels on a sheet are,
-// within a twentieth.
+// within a twentieth. `codes` are every barcode read on the page.
 QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRectF& area, const QList<QRectF>& mains,
-                          const QList<QRectF>& unread)
+                          const QList<QRectF>& unread, const QList<QRectF>& codes)
 {
     QList<QRectF> marks;
     for (const QRectF& r : mains + unread) {
         if (containsCentre(area, r.center()))
             marks << r;
+    }
+    // One label's ink joined to more than one label holds (a neighbour's
+    // address or a slip closer than the gap that joins ink): what holds no
+    // barcode is cut off, to join its own label or stay apart.
+    if (marks.size() == 1) {
+        const auto tooLarge = [&](const QRectF& r) {
+            const auto inked = map.tighten(mask, r);
+            return inked && !ScanCheck::fitsALabel(inked->size());
+        };
+        if (!tooLarge(area))
+            return {area};
+        return cutWhile(map, mask, area, [&](const Sides& sides) {
+            const int first = countInside(marks, sides.first), second = countInside(marks, sides.second);
+            const QRectF& bare = first > 0 ? sides.second : sides.first;
+            return first + second == 1 && countInside(codes, bare) == 0 && tooLarge(sides.first | sides.second);
+        });
     }
     if (marks.size() < 2)
         return {area};
@@ -752,22 +768,38 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             readCloser(page, picture, dpi, *map, mask, blocks, barcodes);
         }
     }
-    // A linear barcode that a longer one away from it repeats (an invoice
-    // or a packing strip printing the label's tracking barcode again,
-    // smaller; not the same bars read twice, a little apart) is a copy: it
-    // tells no label of its own, nor a label missed.
+    // A linear barcode that another away from it repeats (an invoice or a
+    // packing strip printing the label's tracking barcode again; not the
+    // same bars read twice, a little apart) is a copy: it tells no label of
+    // its own, nor a label missed. The copy is the smaller, or where they
+    // are alike, the one in the far smaller block of ink.
+    const auto blockArea = [&](const QRectF& r) {
+        for (const InkRegion& region : regions) {
+            if (containsCentre(region.rect, r.center()))
+                return region.rect.width() * region.rect.height();
+        }
+        return 0.0;
+    };
+    // Alike ones in one block are told apart once the block is cut: `twins`.
     QList<QRectF> copies;
+    QList<std::pair<QRectF, QRectF>> twins;
     for (qsizetype i = 0; i < barcodes.size(); ++i) {
         const PageBarcode& b = barcodes[i];
         for (qsizetype k = 0; k < barcodes.size() && b.barcode.isLinear; ++k) {
             const PageBarcode& o = barcodes[k];
             const double grow = 0.25 * longerSide(o.rect);
-            if (k != i && o.barcode.isLinear && o.barcode.payload == b.barcode.payload &&
-                !o.rect.normalized().adjusted(-grow, -grow, grow, grow).intersects(b.rect.normalized()) &&
-                longerSide(b.rect) <= 0.9 * longerSide(o.rect)) {
+            if (k == i || !o.barcode.isLinear || o.barcode.payload != b.barcode.payload ||
+                o.rect.normalized().adjusted(-grow, -grow, grow, grow).intersects(b.rect.normalized()))
+                continue;
+            const bool alike = longerSide(b.rect) > 0.9 * longerSide(o.rect) &&
+                               longerSide(b.rect) < 1.1 * longerSide(o.rect);
+            if (longerSide(b.rect) <= 0.9 * longerSide(o.rect) ||
+                (alike && blockArea(b.rect) < 0.5 * blockArea(o.rect))) {
                 copies << b.rect;
                 break;
             }
+            if (alike && blockArea(b.rect) == blockArea(o.rect))
+                twins << std::pair(b.rect, o.rect);
         }
     }
     const auto onlyCopies = [&](const QRectF& crop) {
@@ -835,10 +867,42 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                     if (containsCentre(g, copy.center()))
                         marks << copy;
                 }
-                for (const QRectF& part : labelsApart(*map, mask, region.rect, marks, result.unread)) {
+                for (const auto& [one, other] : twins) {
+                    if (containsCentre(g, one.center()))
+                        marks << one;
+                }
+                QList<QRectF> codes;
+                for (const PageBarcode& b : barcodes)
+                    codes << b.rect;
+                const QList<QRectF> parts = labelsApart(*map, mask, region.rect, marks, result.unread, codes);
+                const auto inkedArea = [&](const QRectF& r) {
+                    const auto inked = map->tighten(mask, r);
+                    return inked ? inked->width() * inked->height() : 0.0;
+                };
+                // A part whose every linear barcode has its twin in a part
+                // of twice its ink or more holds copies only.
+                const auto twinCopy = [&](const QRectF& part) {
+                    bool any = false;
+                    for (const PageBarcode& b : barcodes) {
+                        if (!b.barcode.isLinear || !containsCentre(part, b.rect.center()))
+                            continue;
+                        const bool copy = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
+                            return twin.first == b.rect &&
+                                   std::any_of(parts.begin(), parts.end(), [&](const QRectF& other) {
+                                       return containsCentre(other, twin.second.center()) &&
+                                              inkedArea(part) < 0.5 * inkedArea(other);
+                                   });
+                        });
+                        if (!copy)
+                            return false;
+                        any = true;
+                    }
+                    return any;
+                };
+                for (const QRectF& part : parts) {
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);
-                    if (onlyCopies(crop))
+                    if (onlyCopies(crop) || twinCopy(part))
                         result.others << crop;
                     else if (!payloads.isEmpty())
                         result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,

@@ -578,8 +578,9 @@ TEST(ShippingDetector, EachLabelOfADenseSheetIsOnePage)
 TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
 {
     // An invoice strip 12 to 40 pt below or beside a label repeats its
-    // tracking barcode: the label is one page, the strip stays off it and
-    // is no label of its own, and the copy is no label missed.
+    // tracking barcode, smaller or as large: the label is one page, the
+    // strip stays off it and is no label of its own, and the copy is no
+    // label missed.
     const double gaps[] = {12, 20, 30, 40};
     int n = 0;
     for (const Size size : {Size::fourBySix, Size::fourByFour, Size::threeByFive}) {
@@ -596,7 +597,8 @@ TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
                 const QRectF strip = below ? QRectF(rect.left(), rect.top() - gap - 100, full.width(), 100)
                                            : QRectF(rect.right() + gap, rect.bottom() - 110, 240, 110);
                 SheetGenerator::Plan plan = onLetter({Placed{design, rect, QuarterTurn::none, 1}});
-                plan.pages.first().copies << std::pair(strip, 1);
+                // Smaller bars, as most invoices print, or the label's own.
+                plan.pages.first().copies << SheetGenerator::Copy{strip, 1, n % 3 == 0 ? 1.4 : 1.0};
                 plan.rasterDPI = dpi;
                 const std::string why = "a label " + std::to_string(int(full.width() / 72)) + " × " +
                                         std::to_string(int(full.height() / 72)) + (design.frame ? ", framed" : "") +

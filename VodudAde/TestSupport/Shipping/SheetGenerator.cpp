@@ -283,9 +283,8 @@ void drawInvoice(Canvas& canvas, const QRectF& block)
 }
 
 // An invoice strip that repeats a label's tracking barcode: two lines of
-// invoice text, then the bars a little smaller than the label's, then the
-// number.
-void drawCopy(Canvas& canvas, const QRectF& strip, const Design& design, int number)
+// invoice text, then the bars, then the number.
+void drawCopy(Canvas& canvas, const QRectF& strip, const Design& design, int number, double barModule)
 {
     canvas.save();
     canvas.setFill(Qt::black);
@@ -301,7 +300,7 @@ void drawCopy(Canvas& canvas, const QRectF& strip, const Design& design, int num
     const auto code = Barcode::make(design.symbology, tracking, false, false, false);
     if (code && code->linear()) {
         const QList<bool>& modules = code->linear()->modules;
-        const double module = std::min(1.0, strip.width() / double(modules.size()));
+        const double module = std::min(barModule, strip.width() / double(modules.size()));
         const double height = std::max(12.0, std::min(36.0, y - 4 - 14 - strip.top()));
         fillBars(canvas, modules, QRectF(strip.left(), y - 4 - height, module * modules.size(), height));
         y -= 4 + height;
@@ -341,10 +340,10 @@ void drawPage(Canvas& canvas, const Page& page, Cut cut, int pageIndex, QList<La
         drawInvoice(canvas, block);
     for (int i = 0; i < page.slips.size(); ++i)
         drawSlip(canvas, page.slips[i], i + 1);
-    for (const auto& [strip, number] : page.copies) {
+    for (const Copy& copy : page.copies) {
         for (const Placed& placed : page.labels) {
-            if (placed.number == number)
-                drawCopy(canvas, strip, placed.design, number);
+            if (placed.number == copy.number)
+                drawCopy(canvas, copy.rect, placed.design, copy.number, copy.module);
         }
     }
     for (const Placed& placed : page.labels) {
@@ -394,8 +393,8 @@ Sheet make(const Plan& plan, const QString& why)
             sheet.others << Other{i, slip};
         for (const QRectF& block : plan.pages[i].invoice)
             sheet.others << Other{i, block};
-        for (const auto& [strip, number] : plan.pages[i].copies)
-            sheet.others << Other{i, strip};
+        for (const Copy& copy : plan.pages[i].copies)
+            sheet.others << Other{i, copy.rect};
     }
     QList<QImage> pictures;
     if (plan.rasterDPI > 0) {

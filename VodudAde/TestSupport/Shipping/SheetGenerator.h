@@ -83,14 +83,21 @@ struct Placed {
     int number = 1; // names its words and tracking number
 };
 
+// An invoice strip that repeats the tracking barcode of the label of this
+// `number` on its page, under a few lines of invoice text, its bars
+// `module` wide.
+struct Copy {
+    QRectF rect;
+    int number = 1;
+    double module = 1;
+};
+
 struct Page {
     QList<Placed> labels;
     QList<QRectF> slips;   // packing slips: a framed box of order lines
     QList<QRectF> invoice; // blocks of invoice text, no frame
     QList<std::pair<QPointF, QPointF>> cuts;
-    // Invoice strips that repeat the tracking barcode of the label of this
-    // `number` on the page, smaller, under a few lines of invoice text.
-    QList<std::pair<QRectF, int>> copies;
+    QList<Copy> copies;
 };
 
 struct Plan {
