@@ -505,7 +505,7 @@ TEST(ShippingDetector, ALabelWhoseBarcodeDoesntReadStaysOffItsNeighbour)
             for (const bool qr : {false, true}) {
                 Design a;
                 a.size = size;
-                a.frame = (n + n / 2) % 2 == 0;
+                a.frame = (n + n / 4) % 2 == 0;
                 a.code2D = qr ? SheetGenerator::Code2D::qr : SheetGenerator::Code2D::none;
                 Design b = a;
                 b.readable = false;
@@ -590,7 +590,7 @@ TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
                 design.size = size;
                 design.frame = (n + n / 2) % 2 == 0;
                 design.trackingLength = n % 3 == 2 ? 12 : 22;
-                const double gap = gaps[(n + n / 2) % 4];
+                const double gap = gaps[(3 * n + n / 4) % 4];
                 ++n;
                 const QSizeF full = fullSize(size);
                 const QRectF rect(QPointF(below ? (612 - full.width()) / 2 : 24, 760 - full.height()), full);
