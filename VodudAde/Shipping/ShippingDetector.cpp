@@ -771,14 +771,24 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     // A linear barcode that another away from it repeats (an invoice or a
     // packing strip printing the label's tracking barcode again; not the
     // same bars read twice, a little apart) is a copy: it tells no label of
-    // its own, nor a label missed. The copy is the smaller, or where they
-    // are alike, the one in the far smaller block of ink.
-    const auto blockArea = [&](const QRectF& r) {
+    // its own, nor a label missed. Where only one of them stands in a
+    // block of ink the size of a label, the other is the copy (an invoice
+    // may print the number larger); else the smaller, or where they are
+    // alike, the one in the far smaller block.
+    const auto blockOf = [&](const QRectF& r) -> std::optional<QRectF> {
         for (const InkRegion& region : regions) {
             if (containsCentre(region.rect, r.center()))
-                return region.rect.width() * region.rect.height();
+                return region.rect;
         }
-        return 0.0;
+        return std::nullopt;
+    };
+    const auto blockArea = [&](const QRectF& r) {
+        const auto block = blockOf(r);
+        return block ? block->width() * block->height() : 0.0;
+    };
+    const auto inALabel = [&](const QRectF& r) {
+        const auto block = blockOf(r);
+        return block && ScanCheck::fitsALabel(block->size()) && largeEnoughForALabel(*block);
     };
     // Alike ones in one block are told apart once the block is cut: `twins`.
     QList<QRectF> copies;
@@ -793,8 +803,10 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 continue;
             const bool alike = longerSide(b.rect) > 0.9 * longerSide(o.rect) &&
                                longerSide(b.rect) < 1.1 * longerSide(o.rect);
-            if (longerSide(b.rect) <= 0.9 * longerSide(o.rect) ||
-                (alike && blockArea(b.rect) < 0.5 * blockArea(o.rect))) {
+            const bool labelLike = inALabel(b.rect), otherLabelLike = inALabel(o.rect);
+            if (labelLike != otherLabelLike ? otherLabelLike
+                                            : longerSide(b.rect) <= 0.9 * longerSide(o.rect) ||
+                                                  (alike && blockArea(b.rect) < 0.5 * blockArea(o.rect))) {
                 copies << b.rect;
                 break;
             }

@@ -612,4 +612,18 @@ TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
             }
         }
     }
+    // An invoice that prints the number larger than the narrow label does,
+    // under a column of its lines longer than any label: the label's is the
+    // one in a block of ink a label's size.
+    Design narrow;
+    narrow.size = Size::threeByFive;
+    SheetGenerator::Plan plan = onLetter({Placed{narrow, QRectF(372, 400, 216, 360), QuarterTurn::none, 1}});
+    plan.pages.first().invoice << QRectF(30, 150, 310, 600);
+    plan.pages.first().copies << SheetGenerator::Copy{QRectF(30, 30, 260, 100), 1, 1.4};
+    const SheetGenerator::Sheet sheet = SheetGenerator::make(
+        plan, QStringLiteral("a 3 × 5 label beside an invoice that prints its barcode larger"));
+    const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan);
+    const QStringList wrong = alone(sheet, *scan);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -680,6 +680,28 @@ Sheet generated(std::uint32_t seed)
         break;
     }
     }
+    // Choices added later come from dice of their own, so that each seed
+    // still makes the sheet it made before, but for them: stacked codes and
+    // 2D codes beside the bars of a narrow label.
+    Dice more{std::mt19937(seed ^ 0x5bd1e995u)};
+    bool stacked = false, beside = false;
+    for (Page& page : plan.pages) {
+        for (Placed& placed : page.labels) {
+            Design& design = placed.design;
+            if (design.code2D == Code2D::qr && more.chance(0.3)) {
+                design.code2D = Code2D::pdf417;
+                stacked = true;
+            }
+            if (design.code2D != Code2D::none && fullSize(design.size).width() < 250 && more.chance(0.4)) {
+                design.code2DBeside = true;
+                beside = true;
+            }
+        }
+    }
+    if (stacked)
+        why << QStringLiteral("stacked codes");
+    if (beside)
+        why << QStringLiteral("2D codes beside narrow bars");
     const char* papers[] = {"Letter", "A4", "Legal", "4 × 6"};
     why << QString::fromLatin1(papers[int(plan.paper)]);
     if (plan.rotate)
