@@ -782,7 +782,7 @@ Sheet generated(std::uint32_t seed)
     // still makes the sheet it made before, but for them: stacked codes and
     // 2D codes beside the bars of a narrow label.
     Dice more{std::mt19937(seed ^ 0x5bd1e995u)};
-    bool stacked = false, beside = false;
+    bool stacked = false, codesBeside = false;
     for (Page& page : plan.pages) {
         for (Placed& placed : page.labels) {
             Design& design = placed.design;
@@ -792,13 +792,13 @@ Sheet generated(std::uint32_t seed)
             }
             if (design.code2D != Code2D::none && fullSize(design.size).width() < 250 && more.chance(0.4)) {
                 design.code2DBeside = true;
-                beside = true;
+                codesBeside = true;
             }
         }
     }
     if (stacked)
         why << QStringLiteral("stacked codes");
-    if (beside)
+    if (codesBeside)
         why << QStringLiteral("2D codes beside narrow bars");
     const char* papers[] = {"Letter", "A4", "Legal", "4 × 6"};
     why << QString::fromLatin1(papers[int(plan.paper)]);
