@@ -247,17 +247,28 @@ void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                 const std::size_t i = std::size_t(y) * map.width + x;
                 return map.ink[i] && !mask[i];
             };
+            // A frame's line is unbroken but for a speck, though it may
+            // fall short of the block's corners: framed labels set side by
+            // side, joined in one block, leave the gap between them in the
+            // line their frames' edges make.
+            const auto line = [&](int length, const std::function<bool(int)>& inkedAt) {
+                int inked = 0, blank = 0, widestGap = 0;
+                for (int i = 0; i < length; ++i) {
+                    if (inkedAt(i)) {
+                        widestGap = std::max(widestGap, inked > 0 ? blank : 0);
+                        blank = 0;
+                        ++inked;
+                    } else {
+                        ++blank;
+                    }
+                }
+                return inked >= 0.95 * length && widestGap <= 1;
+            };
             const auto rowLine = [&](int y) {
-                int inked = 0;
-                for (int x = b.x0; x <= b.x1; ++x)
-                    inked += clean(x, y);
-                return inked >= 0.95 * (b.x1 - b.x0 + 1);
+                return line(b.x1 - b.x0 + 1, [&](int i) { return clean(b.x0 + i, y); });
             };
             const auto columnLine = [&](int x) {
-                int inked = 0;
-                for (int y = b.y0; y <= b.y1; ++y)
-                    inked += clean(x, y);
-                return inked >= 0.95 * (b.y1 - b.y0 + 1);
+                return line(b.y1 - b.y0 + 1, [&](int i) { return clean(x, b.y0 + i); });
             };
             // Within two pixels of each edge, for a line drawn between two.
             QList<int> top, bottom, left, right;
