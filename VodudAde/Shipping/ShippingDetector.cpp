@@ -229,9 +229,10 @@ std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
 // edge, but would hold all it encloses in one block: its lines are masked as
 // cut lines are. A line of the frame is a row or column at the block's edge
 // inked nearly all along it. A packing slip's own frame, round no barcode,
-// stays.
-void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>& barcodes)
+// stays. Whether any was masked.
+bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>& barcodes)
 {
+    bool masked = false;
     // A frame within a frame is found once the outer one is masked.
     for (int round = 0; round < 3; ++round) {
         bool found = false;
@@ -292,11 +293,12 @@ void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                 for (int y = b.y0; y <= b.y1; ++y)
                     mask[std::size_t(y) * map.width + x] = 1;
             }
-            found = true;
+            found = masked = true;
         }
         if (!found)
-            return;
+            break;
     }
+    return masked;
 }
 
 // A label's converted picture shows something: a crop of blank paper, or a
@@ -963,6 +965,10 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
                     result.unread << block;
             }
+            // A frame round a label whose barcodes read only closer (fine
+            // bars beside a 2D code) is known once they do.
+            if (maskFrames(*map, mask, barcodes))
+                regions = map->regions(mask, 14);
         }
     }
     // A linear barcode that another away from it repeats (an invoice or a
