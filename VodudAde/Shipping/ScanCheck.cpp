@@ -28,20 +28,26 @@ double length(const QRectF& r)
 }
 
 // The linear barcodes of distinct payloads whose centre lies in the crop,
-// the longest first.
+// the longest first; of a payload read twice (or printed again, smaller, on
+// an invoice), the longest.
 QList<const PageBarcode*> linearIn(const QList<PageBarcode>& barcodes, const QRectF& crop)
 {
     QList<const PageBarcode*> found;
-    QSet<QString> payloads;
     for (const PageBarcode& b : barcodes) {
-        if (b.barcode.isLinear && containsCentre(crop, b.rect.center()) && !payloads.contains(b.barcode.payload)) {
-            payloads.insert(b.barcode.payload);
+        if (b.barcode.isLinear && containsCentre(crop, b.rect.center()))
             found << &b;
-        }
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const PageBarcode* a, const PageBarcode* b) { return length(a->rect) > length(b->rect); });
-    return found;
+    QList<const PageBarcode*> distinct;
+    QSet<QString> payloads;
+    for (const PageBarcode* b : found) {
+        if (!payloads.contains(b->barcode.payload)) {
+            payloads.insert(b->barcode.payload);
+            distinct << b;
+        }
+    }
+    return distinct;
 }
 
 // Clean ink (inked, not a cut line) and cut lines in each column, or each
@@ -91,7 +97,7 @@ std::optional<std::pair<bool, double>> bandBetween(const InkMap& map, const InkM
         const QRectF between = columns ? QRectF(QPointF(from, crop.top()), QPointF(to, crop.bottom()))
                                        : QRectF(QPointF(crop.left(), from), QPointF(crop.right(), to));
         const Profile p = profile(map, mask, between, columns);
-        const int narrowest = map.pixels(9);
+        const int narrowest = map.pixels(narrowestGap);
         int run = 0;
         for (int i = 0; i < int(p.clean.size()); ++i) {
             const bool blank = p.clean[i] == 0;
@@ -207,6 +213,31 @@ bool largeEnoughForALabel(const QSizeF& size)
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
     const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
     return shorter >= 72 && longer >= 86;
+}
+
+QList<QRectF> squareCodes(const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    const auto near = [](double x, double y) { return std::abs(x - y) <= 0.2 * std::max(x, y); };
+    QList<QRectF> best;
+    for (const PageBarcode& first : barcodes) {
+        if (first.barcode.isLinear || !containsCentre(crop, first.rect.center()))
+            continue;
+        QList<QRectF> alike;
+        QSet<QString> payloads;
+        for (const PageBarcode& b : barcodes) {
+            if (!b.barcode.isLinear && containsCentre(crop, b.rect.center()) &&
+                b.barcode.symbology == first.barcode.symbology && near(length(b.rect), length(first.rect)) &&
+                !payloads.contains(b.barcode.payload)) {
+                payloads.insert(b.barcode.payload);
+                alike << b.rect;
+            }
+        }
+        if (alike.size() > best.size())
+            best = alike;
+    }
+    if (best.size() < 2)
+        best.clear();
+    return best;
 }
 
 QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
@@ -419,7 +450,8 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     };
     for (qsizetype n = 0; n < result.labels.size(); ++n) {
         Found& label = result.labels[n];
-        label.labels = std::max(label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()));
+        label.labels = std::max({label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()),
+                                 int(squareCodes(barcodes, label.crop).size())});
         if (label.labels <= 1 && map)
             label.labels = std::max(label.labels, int(labelLikeBlocks(label.crop).size()));
         if (label.labels > 1)
@@ -428,6 +460,16 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
         if (!map)
             continue;
         if (codes.isEmpty()) {
+            // Known by a 2D code alone, it is turned by its shape, which
+            // can't tell upright from upside down: a square code that reads
+            // turned another way says it may not stand upright.
+            if (std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+                    return !b.barcode.isLinear && containsCentre(label.crop, b.rect.center()) &&
+                           QuarterTurns::undoing(b.barcode.degrees) != label.turn;
+                })) {
+                label.doubt = Doubt::turned;
+                continue;
+            }
             // Known by a 2D code alone: whole, at least.
             QList<QRectF> otherCrops;
             for (qsizetype k = 0; k < result.labels.size(); ++k) {

@@ -229,9 +229,10 @@ std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
 // edge, but would hold all it encloses in one block: its lines are masked as
 // cut lines are. A line of the frame is a row or column at the block's edge
 // inked nearly all along it. A packing slip's own frame, round no barcode,
-// stays.
-void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>& barcodes)
+// stays. Whether any was masked.
+bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>& barcodes)
 {
+    bool masked = false;
     // A frame within a frame is found once the outer one is masked.
     for (int round = 0; round < 3; ++round) {
         bool found = false;
@@ -247,17 +248,28 @@ void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                 const std::size_t i = std::size_t(y) * map.width + x;
                 return map.ink[i] && !mask[i];
             };
+            // A frame's line is unbroken but for a speck, though it may
+            // fall short of the block's corners: framed labels set side by
+            // side, joined in one block, leave the gap between them in the
+            // line their frames' edges make.
+            const auto line = [&](int length, const std::function<bool(int)>& inkedAt) {
+                int inked = 0, blank = 0, widestGap = 0;
+                for (int i = 0; i < length; ++i) {
+                    if (inkedAt(i)) {
+                        widestGap = std::max(widestGap, inked > 0 ? blank : 0);
+                        blank = 0;
+                        ++inked;
+                    } else {
+                        ++blank;
+                    }
+                }
+                return inked >= 0.95 * length && widestGap <= 1;
+            };
             const auto rowLine = [&](int y) {
-                int inked = 0;
-                for (int x = b.x0; x <= b.x1; ++x)
-                    inked += clean(x, y);
-                return inked >= 0.95 * (b.x1 - b.x0 + 1);
+                return line(b.x1 - b.x0 + 1, [&](int i) { return clean(b.x0 + i, y); });
             };
             const auto columnLine = [&](int x) {
-                int inked = 0;
-                for (int y = b.y0; y <= b.y1; ++y)
-                    inked += clean(x, y);
-                return inked >= 0.95 * (b.y1 - b.y0 + 1);
+                return line(b.y1 - b.y0 + 1, [&](int i) { return clean(x, b.y0 + i); });
             };
             // Within two pixels of each edge, for a line drawn between two.
             QList<int> top, bottom, left, right;
@@ -281,11 +293,12 @@ void maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                 for (int y = b.y0; y <= b.y1; ++y)
                     mask[std::size_t(y) * map.width + x] = 1;
             }
-            found = true;
+            found = masked = true;
         }
         if (!found)
-            return;
+            break;
     }
+    return masked;
 }
 
 // A label's converted picture shows something: a crop of blank paper, or a
@@ -323,12 +336,12 @@ int countInside(const QList<QRectF>& rects, const QRectF& area)
 using Sides = std::pair<QRectF, QRectF>;
 
 // Of the bands of blank paper right across an area, either way, at least
-// 9 pt wide and with ink on both sides, the one that `rank` (given the two
-// sides, cut in the band's middle, and the band's width in pixels) puts
-// highest above 0, whose sides `accept` takes.
+// `narrowestBand` wide and with ink on both sides, the one that `rank` (given
+// the two sides, cut in the band's middle, and the band's width in pixels)
+// puts highest above 0, whose sides `accept` takes.
 std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
                              const std::function<bool(const Sides&)>& accept,
-                             const std::function<double(const Sides&, int)>& rank)
+                             const std::function<double(const Sides&, int)>& rank, double narrowestBand = 9)
 {
     const InkMap::PixelBounds b = map.pixelBounds(area);
     if (b.x1 < b.x0 || b.y1 < b.y0)
@@ -344,8 +357,9 @@ std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const 
             }
         }
     }
-    // Wider than the widest space between the bars of a barcode.
-    const int narrowest = map.pixels(9);
+    // Wider than the widest space between the bars of a barcode, unless
+    // the caller knows what lies on each side.
+    const int narrowest = map.pixels(narrowestBand);
     std::optional<Sides> best;
     double highest = 0;
     const auto bands = [&](const std::vector<int>& profile, const std::function<Sides(double)>& split) {
@@ -386,22 +400,28 @@ std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const 
     return best;
 }
 
-// The widest band of blank paper right across an area whose two sides
-// `accept` takes.
+// The widest band of blank paper right across an area, at least
+// `narrowestBand` wide, whose two sides `accept` takes.
 std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                               const std::function<bool(const Sides&)>& accept)
+                               const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
 {
-    return bestCut(map, mask, area, accept, [](const Sides&, int width) { return double(width); });
+    return bestCut(
+        map, mask, area, accept, [](const Sides&, int width) { return double(width); }, narrowestBand);
 }
 
 // An area cut along blank bands for as long as `accept` takes the two sides.
 QList<QRectF> cutWhile(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                       const std::function<bool(const Sides&)>& accept)
+                       const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
 {
-    const auto cut = widestCut(map, mask, area, accept);
+    // A narrower band only where no band wider than a barcode's spaces
+    // will do: small labels' own blocks stand that close.
+    auto cut = widestCut(map, mask, area, accept);
+    if (!cut && narrowestBand < 9)
+        cut = widestCut(map, mask, area, accept, narrowestBand);
     if (!cut)
         return {area};
-    return cutWhile(map, mask, cut->first, accept) + cutWhile(map, mask, cut->second, accept);
+    return cutWhile(map, mask, cut->first, accept, narrowestBand) +
+           cutWhile(map, mask, cut->second, accept, narrowestBand);
 }
 
 // Labels set closer than the gap that joins blocks of ink make one block: the
@@ -412,8 +432,18 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
         const auto inked = map.tighten(mask, side);
         return inked && largeEnoughForALabel(*inked);
     };
-    return cutWhile(map, mask, area,
-                    [&](const Sides& sides) { return labelSized(sides.first) && labelSized(sides.second); });
+    const auto accept = [&](const Sides& sides) { return labelSized(sides.first) && labelSized(sides.second); };
+    // Ink too large for one label is parted along narrower bands too:
+    // framed labels 8 pt apart leave no wider one.
+    QList<QRectF> parts;
+    for (const QRectF& part : cutWhile(map, mask, area, accept)) {
+        const auto inked = map.tighten(mask, part);
+        if (inked && !ScanCheck::fitsALabel(inked->size()))
+            parts << cutWhile(map, mask, part, accept, ScanCheck::narrowestGap);
+        else
+            parts << part;
+    }
+    return parts;
 }
 
 // An area that holds several labels, cut apart along the blank bands between
@@ -425,23 +455,66 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
 // main barcode on each side; but a frameless label's words above its barcode
 // may look like a label where nothing reads. So with fewer than two main
 // barcodes the parts must all be the same size, as labels on a sheet are,
-// within a twentieth.
+// within a twentieth. `codes` are every barcode read on the page.
 QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRectF& area, const QList<QRectF>& mains,
-                          const QList<QRectF>& unread)
+                          const QList<QRectF>& unread, const QList<QRectF>& codes)
 {
     QList<QRectF> marks;
     for (const QRectF& r : mains + unread) {
         if (containsCentre(area, r.center()))
             marks << r;
     }
+    // One label's ink joined to more than one label holds (a neighbour's
+    // address or a slip closer than the gap that joins ink): what holds no
+    // barcode is cut off, to join its own label or stay apart.
+    if (marks.size() == 1) {
+        const auto tooLarge = [&](const QRectF& r) {
+            const auto inked = map.tighten(mask, r);
+            return inked && !ScanCheck::fitsALabel(inked->size());
+        };
+        if (!tooLarge(area))
+            return {area};
+        return cutWhile(map, mask, area, [&](const Sides& sides) {
+            const int first = countInside(marks, sides.first), second = countInside(marks, sides.second);
+            const QRectF& bare = first > 0 ? sides.second : sides.first;
+            return first + second == 1 && countInside(codes, bare) == 0 && tooLarge(sides.first | sides.second);
+        });
+    }
     if (marks.size() < 2)
         return {area};
-    const QList<QRectF> parts = cutWhile(map, mask, area, [&](const Sides& sides) {
-        return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
-    });
-    if (countInside(mains, area) >= 2)
-        return parts;
+    // A band narrower than a barcode's widest space is enough here: each
+    // side must hold a label's mark, and framed labels 8 pt apart leave
+    // little more than that between their frames.
+    const QList<QRectF> parts = cutWhile(
+        map, mask, area,
+        [&](const Sides& sides) {
+            return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
+        },
+        ScanCheck::narrowestGap);
     const auto near = [](double x, double y) { return std::abs(x - y) <= 0.05 * std::max(x, y); };
+    const auto alike = [&](const QRectF& a, const QRectF& b) {
+        const auto one = map.tighten(mask, a), two = map.tighten(mask, b);
+        return one && two && near(one->width(), two->width()) && near(one->height(), two->height());
+    };
+    if (countInside(mains, area) >= 2) {
+        // A part known only by an area where nothing reads must look like
+        // a label known by its barcode: on a sheet of labels filled with
+        // lines, a label's address may stand apart from its barcode's
+        // block and look like a label of its own.
+        const bool unreadAlike = std::all_of(parts.begin(), parts.end(), [&](const QRectF& part) {
+            return countInside(mains, part) > 0 || std::any_of(parts.begin(), parts.end(), [&](const QRectF& other) {
+                       return countInside(mains, other) > 0 && alike(part, other);
+                   });
+        });
+        if (unreadAlike || marks.size() == countInside(mains, area))
+            return parts;
+        return cutWhile(
+            map, mask, area,
+            [&](const Sides& sides) {
+                return countInside(mains, sides.first) > 0 && countInside(mains, sides.second) > 0;
+            },
+            ScanCheck::narrowestGap);
+    }
     const auto first = map.tighten(mask, parts.first());
     for (const QRectF& part : parts) {
         const auto inked = map.tighten(mask, part);
@@ -538,8 +611,13 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
     const double finest = page.source ? page.source->finestResolution(page.index).value_or(qInf()) : qInf();
     for (const QRectF& area : areas) {
         for (const QRectF& part : possibleLabels(map, mask, area)) {
+            // A 2D code that reads says nothing of the tracking barcode
+            // beside it, whose finer bars may not read at the page's
+            // resolution: only a linear barcode read makes a part known.
             const QRectF close = grown(part, 3, whole);
-            if (!barcodesInside(barcodes, close).isEmpty())
+            if (std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+                    return b.barcode.isLinear && containsCentre(close, b.rect.center());
+                }))
                 continue;
             const QRect glance = QRectF(close.left() * k, (size.height() - close.bottom()) * k, close.width() * k,
                                         close.height() * k)
@@ -576,10 +654,13 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             const QList<FoundBarcode> read = image ? BarcodeReader::read(*image) : QList<FoundBarcode>();
             for (const FoundBarcode& barcode : read) {
                 const QRectF& b = barcode.box;
-                barcodes << PageBarcode{QRectF(drawn.left() + b.x() * drawn.width(),
-                                               drawn.top() + b.y() * drawn.height(), b.width() * drawn.width(),
-                                               b.height() * drawn.height()),
-                                        barcode};
+                const QRectF rect(drawn.left() + b.x() * drawn.width(), drawn.top() + b.y() * drawn.height(),
+                                  b.width() * drawn.width(), b.height() * drawn.height());
+                // The 2D code already read on the page, read again.
+                if (std::none_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& known) {
+                        return known.barcode.payload == barcode.payload && known.rect.intersects(rect);
+                    }))
+                    barcodes << PageBarcode{rect, barcode};
             }
             // Bold type or shading may pass the glance, and are read; but
             // only bars as a barcode prints them make an area look like a
@@ -884,10 +965,73 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
                     result.unread << block;
             }
+            // A frame round a label whose barcodes read only closer (fine
+            // bars beside a 2D code) is known once they do.
+            if (maskFrames(*map, mask, barcodes))
+                regions = map->regions(mask, 14);
         }
     }
-    for (const PageBarcode& found : barcodes)
-        result.barcodes << found.rect;
+    // A linear barcode that another away from it repeats (an invoice or a
+    // packing strip printing the label's tracking barcode again; not the
+    // same bars read twice, a little apart) is a copy: it tells no label of
+    // its own, nor a label missed. Where only one of them stands in a
+    // block of ink the size of a label, the other is the copy (an invoice
+    // may print the number larger); else the smaller, or where they are
+    // alike, the one in the far smaller block.
+    const auto blockOf = [&](const QRectF& r) -> std::optional<QRectF> {
+        for (const InkRegion& region : regions) {
+            if (containsCentre(region.rect, r.center()))
+                return region.rect;
+        }
+        return std::nullopt;
+    };
+    const auto blockArea = [&](const QRectF& r) {
+        const auto block = blockOf(r);
+        return block ? block->width() * block->height() : 0.0;
+    };
+    const auto inALabel = [&](const QRectF& r) {
+        const auto block = blockOf(r);
+        return block && ScanCheck::fitsALabel(block->size()) && largeEnoughForALabel(*block);
+    };
+    // Alike ones in one block are told apart once the block is cut: `twins`.
+    QList<QRectF> copies;
+    QList<std::pair<QRectF, QRectF>> twins;
+    for (qsizetype i = 0; i < barcodes.size(); ++i) {
+        const PageBarcode& b = barcodes[i];
+        for (qsizetype k = 0; k < barcodes.size() && b.barcode.isLinear; ++k) {
+            const PageBarcode& o = barcodes[k];
+            const double grow = 0.25 * longerSide(o.rect);
+            if (k == i || !o.barcode.isLinear || o.barcode.payload != b.barcode.payload ||
+                o.rect.normalized().adjusted(-grow, -grow, grow, grow).intersects(b.rect.normalized()))
+                continue;
+            const bool alike = longerSide(b.rect) > 0.9 * longerSide(o.rect) &&
+                               longerSide(b.rect) < 1.1 * longerSide(o.rect);
+            const bool labelLike = inALabel(b.rect), otherLabelLike = inALabel(o.rect);
+            if (labelLike != otherLabelLike ? otherLabelLike
+                                            : longerSide(b.rect) <= 0.9 * longerSide(o.rect) ||
+                                                  (alike && blockArea(b.rect) < 0.5 * blockArea(o.rect))) {
+                copies << b.rect;
+                break;
+            }
+            if (alike && blockArea(b.rect) == blockArea(o.rect))
+                twins << std::pair(b.rect, o.rect);
+        }
+    }
+    const auto onlyCopies = [&](const QRectF& crop) {
+        bool copy = false;
+        for (const PageBarcode& b : barcodes) {
+            if (!b.barcode.isLinear || !containsCentre(crop, b.rect.center()))
+                continue;
+            if (!copies.contains(b.rect))
+                return false;
+            copy = true;
+        }
+        return copy;
+    };
+    for (const PageBarcode& found : barcodes) {
+        if (!copies.contains(found.rect))
+            result.barcodes << found.rect;
+    }
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
 
     // A page taken whole where nothing reads, though its picture shows bars
@@ -914,7 +1058,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         QList<bool> partial;
         const auto linearInside = [&](const QRectF& area) {
             return std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
-                return b.barcode.isLinear && containsCentre(area, b.rect.center());
+                return b.barcode.isLinear && containsCentre(area, b.rect.center()) && !copies.contains(b.rect);
             });
         };
         for (const InkRegion& region : regions) {
@@ -928,13 +1072,59 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 // Labels set closer than the gap that joins ink are cut apart
                 // wherever their tracking barcodes tell them apart, whatever
                 // their kinds and sizes.
-                const QList<QRectF> mains = ScanCheck::trackingBarcodes(map, mask, barcodes, g);
-                for (QRectF part : labelsApart(*map, mask, region.rect, mains, result.unread)) {
-                    if (countInside(mains, part) == 1)
+                // Where only their 2D codes read, those tell them apart.
+                QList<QRectF> marks = ScanCheck::trackingBarcodes(map, mask, barcodes, g);
+                if (const QList<QRectF> codes = ScanCheck::squareCodes(barcodes, g); codes.size() > marks.size())
+                    marks = codes;
+                // A copy of the barcode on a strip beside the label is cut
+                // off it, and the strip is no label.
+                for (const QRectF& copy : copies) {
+                    if (containsCentre(g, copy.center()))
+                        marks << copy;
+                }
+                for (const auto& [one, other] : twins) {
+                    if (containsCentre(g, one.center()))
+                        marks << one;
+                }
+                QList<QRectF> codes;
+                for (const PageBarcode& b : barcodes)
+                    codes << b.rect;
+                const QList<QRectF> parts = labelsApart(*map, mask, region.rect, marks, result.unread, codes);
+                const auto inkedArea = [&](const QRectF& r) {
+                    const auto inked = map->tighten(mask, r);
+                    return inked ? inked->width() * inked->height() : 0.0;
+                };
+                // A part whose every linear barcode has its twin in a part
+                // of twice its ink or more holds copies only.
+                const auto twinCopy = [&](const QRectF& part) {
+                    bool any = false;
+                    for (const PageBarcode& b : barcodes) {
+                        if (!b.barcode.isLinear || !containsCentre(part, b.rect.center()))
+                            continue;
+                        const bool copy = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
+                            return twin.first == b.rect &&
+                                   std::any_of(parts.begin(), parts.end(), [&](const QRectF& other) {
+                                       return containsCentre(other, twin.second.center()) &&
+                                              inkedArea(part) < 0.5 * inkedArea(other);
+                                   });
+                        });
+                        if (!copy)
+                            return false;
+                        any = true;
+                    }
+                    return any;
+                };
+                for (const QRectF& piece : parts) {
+                    // A label alone in its part leaves out what stands
+                    // beside it apart (a receipt, a note).
+                    QRectF part = piece;
+                    if (countInside(marks, part) == 1)
                         part = withoutBeside(*map, mask, part, barcodes, result.unread);
                     const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);
-                    if (!payloads.isEmpty())
+                    if (onlyCopies(crop) || twinCopy(piece))
+                        result.others << crop;
+                    else if (!payloads.isEmpty())
                         result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,
                                                std::max(1, countInside(mainBarcodes(barcodes, crop), crop))};
                 }
@@ -952,6 +1142,8 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             const auto inked = map->tighten(mask, label.crop);
             if (partial[i] && !(inked && largeEnoughForALabel(*inked)))
                 result.labels.removeAt(i);
+            else if (onlyCopies(label.crop))
+                result.others << result.labels.takeAt(i).crop;
             else if (partial[i] || !sameRect(label.crop, before[i]))
                 label.turn = turn(barcodes, std::nullopt, label.crop, reread);
         }

@@ -157,31 +157,45 @@ TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
 
 TEST(ShippingDetector, AFrameRoundThePageIsNoPartOfItsLabel)
 {
+    // Among them narrow labels whose 2D code stands beside their bars, which
+    // read only closer than the page is first read.
     struct Case {
         Paper paper;
         double inset;
         bool frame;
         int dpi;
         int rotate;
+        Size size = Size::fourBySix;
+        SheetGenerator::Code2D beside = SheetGenerator::Code2D::none;
     };
     const Case cases[] = {
         {Paper::letter, 18, true, 0, 0},   {Paper::letter, 36, false, 0, 0}, {Paper::a4, 24, false, 200, 0},
         {Paper::a4, 12, true, 0, 90},      {Paper::letter, 24, false, 240, 180},
+        {Paper::a4, 14, false, 0, 0, Size::strip, SheetGenerator::Code2D::dataMatrix},
+        {Paper::letter, 28, false, 200, 0, Size::strip, SheetGenerator::Code2D::dataMatrix},
+        {Paper::letter, 22, true, 200, 0, Size::threeByFive, SheetGenerator::Code2D::pdf417},
     };
     for (const Case& c : cases) {
         const QSizeF paper = SheetGenerator::paperSize(c.paper);
+        const QSizeF size = SheetGenerator::fullSize(c.size);
         Plan plan;
         plan.paper = c.paper;
         plan.rotate = c.rotate;
         plan.rasterDPI = c.dpi;
         SheetGenerator::Page page;
         page.frame = c.inset;
-        page.labels << Placed{design(c.frame), QRectF(QPointF((paper.width() - 288) / 2, paper.height() - 60 - 432),
-                                                       QSizeF(288, 432)),
-                              QuarterTurn::none, 1};
+        Design d = design(c.frame);
+        d.size = c.size;
+        d.code2D = c.beside;
+        d.code2DBeside = c.beside != SheetGenerator::Code2D::none;
+        const QPointF at((paper.width() - size.width()) / 2, paper.height() - 60 - size.height());
+        page.labels << Placed{d, QRectF(at, size), QuarterTurn::none, 1};
         plan.pages << page;
-        expectClean(plan, QStringLiteral("a %1 4 × 6 label on %2 in a frame %3 pt in, /Rotate %4, %5")
+        expectClean(plan, QStringLiteral("a %1 %2 × %3 label%4 on %5 in a frame %6 pt in, /Rotate %7, %8")
                               .arg(c.frame ? QStringLiteral("framed") : QStringLiteral("frameless"))
+                              .arg(size.width() / 72)
+                              .arg(size.height() / 72)
+                              .arg(d.code2DBeside ? QStringLiteral(", its 2D code beside its bars") : QString())
                               .arg(c.paper == Paper::a4 ? QStringLiteral("A4") : QStringLiteral("Letter"))
                               .arg(c.inset)
                               .arg(c.rotate)

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace VodudAde;
 using SheetGenerator::Label;
@@ -78,6 +81,17 @@ QStringList faults(const SheetGenerator::Sheet& sheet, const ShippingDetector::S
             if (fault.isEmpty() && item.detectedTurn != label.turn)
                 fault = QStringLiteral("turned %1 for %2").arg(int(item.detectedTurn)).arg(int(label.turn));
         }
+        // Its tracking number printed on one page only: no piece of it, nor
+        // a copy of its barcode beside it, is a label of its own.
+        QList<int> printed;
+        for (const ShippingItem& item : scan.items) {
+            if (item.page == label.page &&
+                (holds(item.detectedCrop, label.barcode.center()) || item.barcodes.contains(label.tracking)))
+                printed << item.id;
+        }
+        if (fault.isEmpty() && printed.size() > 1)
+            fault = QStringLiteral("printed on %1 pages").arg(printed.size());
+        holders = printed;
         if (fault.isEmpty()) {
             allClean = allClean && label.readable;
             continue;
@@ -89,6 +103,23 @@ QStringList faults(const SheetGenerator::Sheet& sheet, const ShippingDetector::S
                          .arg(label.page + 1)
                          .arg(QString::fromStdString(text(label.rect)))
                          .arg(fault);
+    }
+    // Each page printed holds a label: a piece of one, or an invoice's copy
+    // of its barcode, is no label of its own.
+    for (const ShippingItem& item : scan.items) {
+        const bool holdsALabel = std::any_of(sheet.labels.begin(), sheet.labels.end(), [&](const Label& label) {
+            return label.page == item.page &&
+                   (holds(item.detectedCrop, label.barcode.center()) || item.barcodes.contains(label.tracking));
+        });
+        const bool itemNamed =
+            std::any_of(scan.crowdedLabels.begin(), scan.crowdedLabels.end(),
+                        [&](const ShippingDetector::Crowded& c) { return c.item == item.id; }) ||
+            std::any_of(scan.unsureLabels.begin(), scan.unsureLabels.end(),
+                        [&](const ShippingDetector::Unsure& u) { return u.item == item.id; });
+        if (!holdsALabel && !itemNamed)
+            found << QStringLiteral("label %1 at %2 is no label's, and nothing says so")
+                         .arg(item.id + 1)
+                         .arg(QString::fromStdString(text(item.detectedCrop)));
     }
     // A packing slip or an invoice beside a label stays off it.
     for (const SheetGenerator::Other& other : sheet.others) {
@@ -358,4 +389,241 @@ TEST(ShippingDetector, FramelessLabelsWithTheirLastLineApartKeepIt)
             }
         }
     }
+}
+
+namespace {
+
+using SheetGenerator::fullSize;
+
+// `designs` taken in turn for `count` labels of one size, `columns` a row,
+// `gap` apart, each printed `scale` of its size, centred on a Letter page.
+QList<Placed> sheetOf(const QList<Design>& designs, int count, int columns, double scale, double gap)
+{
+    QList<Placed> labels;
+    const QSizeF size = SheetGenerator::fullSize(designs.first().size) * scale;
+    const int rows = (count + columns - 1) / columns;
+    const double left = (612 - columns * size.width() - (columns - 1) * gap) / 2;
+    const double top = 792 - (792 - rows * size.height() - (rows - 1) * gap) / 2;
+    for (int n = 0; n < count; ++n) {
+        const int r = n / columns, c = n % columns;
+        labels << Placed{designs[n % designs.size()],
+                         QRectF(QPointF(left + c * (size.width() + gap), top - (r + 1) * size.height() - r * gap),
+                                size),
+                         QuarterTurn::none, n + 1};
+    }
+    return labels;
+}
+
+std::string dpiText(int dpi)
+{
+    return dpi ? std::to_string(dpi) + " dpi" : std::string("drawn");
+}
+
+// What is wrong with a sheet whose labels must each come out on a page of
+// their own, with nothing to say.
+QStringList alone(const SheetGenerator::Sheet& sheet, const ShippingDetector::ShippingScan& scan)
+{
+    // A dump of the sheets for a look, as in the sweep: TAGSMITH_DUMP=folder.
+    if (const QString dump = QString::fromLocal8Bit(qgetenv("TAGSMITH_DUMP")); !dump.isEmpty()) {
+        QFile file(QDir(dump).filePath(QString(sheet.why).replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")),
+                                                                  QStringLiteral("-")) +
+                                       QStringLiteral(".pdf")));
+        if (file.open(QIODevice::WriteOnly))
+            file.write(sheet.pdf);
+    }
+    QStringList wrong = faults(sheet, scan);
+    if (scan.items.size() != sheet.labels.size())
+        wrong << QStringLiteral("%1 pages for %2 labels").arg(scan.items.size()).arg(sheet.labels.size());
+    if (const auto note = ShippingJob::missedNote(scan))
+        wrong << QStringLiteral("said: ") + *note;
+    return wrong;
+}
+
+} // namespace
+
+TEST(ShippingDetector, LabelsSetCloseWithASecondCodeComeApart)
+{
+    // Labels 8 to 20 pt apart, each with a QR, stacked or Data Matrix code
+    // beside its Code 128, and tracking numbers as long or not, drawn and as
+    // a grey picture of 150 to 300 dpi: each label comes out on a page of
+    // its own, whole, none holding two; a label whose bars are too fine for
+    // its picture to read at all may instead be named as not converted.
+    const Size sizes[] = {Size::fourBySix, Size::fourByFour, Size::threeByFive};
+    const SheetGenerator::Code2D codes[] = {SheetGenerator::Code2D::qr, SheetGenerator::Code2D::pdf417,
+                                            SheetGenerator::Code2D::dataMatrix};
+    const int dpis[] = {0, 150, 203, 300};
+    const double gaps[] = {8, 12, 16, 20};
+    const int lengths[] = {22, 18, 12, 22, 20};
+    const char* codeNames[] = {"", "QR", "Data Matrix", "stacked code"};
+    int n = 0;
+    for (const Size size : sizes) {
+        for (const auto code : codes) {
+            for (const int dpi : dpis) {
+                Design a;
+                a.size = size;
+                a.code2D = code;
+                a.code2DBeside = true;
+                a.frame = n % 3 != 0;
+                Design b = a;
+                b.trackingLength = lengths[n % 5];
+                const double gap = gaps[(n + n / 4) % 4];
+                // Two 4 × 6 or 4 × 4 labels side by side; four 3 × 5 ones.
+                const int count = size == Size::threeByFive ? 4 : 2;
+                const std::string why = "labels " + std::to_string(int(fullSize(size).width() / 72)) + " × " +
+                                        std::to_string(int(fullSize(size).height() / 72)) + (a.frame ? ", framed" : "") +
+                                        ", " + codeNames[int(code)] + ", " + std::to_string(int(gap)) +
+                                        " pt apart, numbers of 22 and " + std::to_string(b.trackingLength) + ", " +
+                                        dpiText(dpi);
+                ++n;
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(
+                    raster(onLetter(sheetOf({a, b}, count, 2, 1, gap)), dpi), QString::fromStdString(why));
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why;
+                QStringList wrong = alone(sheet, *scan);
+                const int unread = int(std::count_if(scan->unreadAreas.begin(), scan->unreadAreas.end(),
+                                                     [](const ShippingDetector::PageArea& a) { return a.page == 1; }));
+                if (unread > 0 && scan->items.size() + unread == sheet.labels.size() && scan->crowdedLabels.isEmpty() &&
+                    scan->unsureLabels.isEmpty() && scan->strayBarcodePages.isEmpty())
+                    wrong = faults(sheet, *scan);
+                EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+            }
+        }
+    }
+}
+
+TEST(ShippingDetector, ALabelWhoseBarcodeDoesntReadStaysOffItsNeighbour)
+{
+    // Beside a label that reads, 8 to 20 pt away, one whose Code 128 is
+    // struck through, with or without a QR code that still reads: the
+    // label that reads comes out alone, and the other alone or named.
+    const Size sizes[] = {Size::fourBySix, Size::fourByFour, Size::threeByFive};
+    const int dpis[] = {0, 203};
+    const double gaps[] = {8, 14, 20};
+    int n = 0;
+    for (const Size size : sizes) {
+        for (const int dpi : dpis) {
+            for (const bool qr : {false, true}) {
+                Design a;
+                a.size = size;
+                a.frame = (n + n / 4) % 2 == 0;
+                a.code2D = qr ? SheetGenerator::Code2D::qr : SheetGenerator::Code2D::none;
+                Design b = a;
+                b.readable = false;
+                const double gap = gaps[n % 3];
+                ++n;
+                const std::string why = "labels " + std::to_string(int(fullSize(size).width() / 72)) + " × " +
+                                        std::to_string(int(fullSize(size).height() / 72)) + (a.frame ? ", framed" : "") +
+                                        (qr ? ", with a QR code" : "") + ", " + std::to_string(int(gap)) +
+                                        " pt apart, the second's Code 128 struck, " + dpiText(dpi);
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(
+                    raster(onLetter(sheetOf({a, b}, 2, 2, 1, gap)), dpi), QString::fromStdString(why));
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why;
+                const QStringList wrong = faults(sheet, *scan);
+                EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+                // Labels that share a page are named as such, never only as
+                // barcodes that may not scan.
+                for (const ShippingDetector::Crowded& crowded : scan->crowdedLabels)
+                    EXPECT_TRUE(ShippingJob::missedNote(*scan).value_or(QString()).contains(
+                        QStringLiteral("Label %1 holds %2 labels").arg(crowded.item + 1).arg(crowded.labels)))
+                        << why;
+            }
+        }
+    }
+}
+
+TEST(ShippingDetector, EachLabelOfADenseSheetIsOnePage)
+{
+    // Frameless labels filled with lines, 4 or 6 to a sheet, 8 to 20 pt
+    // apart, drawn and as grey pictures: one page each, none split.
+    struct Layout {
+        Size size;
+        int count, columns;
+        double scale;
+    };
+    const Layout layouts[] = {
+        {Size::fourByFour, 4, 2, 1}, {Size::fourBySix, 4, 2, 0.85}, {Size::fourBySix, 6, 3, 0.6},
+        {Size::threeByFive, 6, 3, 0.8}, {Size::threeByFive, 4, 2, 1},
+    };
+    const int dpis[] = {0, 150, 203, 300};
+    const double gaps[] = {8, 12, 16, 20};
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        for (const int dpi : dpis) {
+            Design design;
+            design.size = layout.size;
+            design.frame = false;
+            design.dense = true;
+            design.gap = 6;
+            design.code2D = n % 3 == 1 ? SheetGenerator::Code2D::qr : SheetGenerator::Code2D::none;
+            const double gap = gaps[(n + n / 4) % 4];
+            ++n;
+            const std::string why = std::to_string(layout.count) + " dense frameless labels " +
+                                    std::to_string(int(fullSize(layout.size).width() / 72)) + " × " +
+                                    std::to_string(int(fullSize(layout.size).height() / 72)) + " at " +
+                                    std::to_string(int(layout.scale * 100)) + " %" +
+                                    (design.code2D != SheetGenerator::Code2D::none ? ", with QR codes" : "") + ", " +
+                                    std::to_string(int(gap)) + " pt apart, " + dpiText(dpi);
+            const SheetGenerator::Sheet sheet = SheetGenerator::make(
+                raster(onLetter(sheetOf({design}, layout.count, layout.columns, layout.scale, gap)), dpi),
+                QString::fromStdString(why));
+            const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+            ASSERT_TRUE(scan) << why;
+            const QStringList wrong = alone(sheet, *scan);
+            EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+        }
+    }
+}
+
+TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
+{
+    // An invoice strip 12 to 40 pt below or beside a label repeats its
+    // tracking barcode, smaller or as large: the label is one page, the
+    // strip stays off it and is no label of its own, and the copy is no
+    // label missed.
+    const double gaps[] = {12, 20, 30, 40};
+    int n = 0;
+    for (const Size size : {Size::fourBySix, Size::fourByFour, Size::threeByFive}) {
+        for (const bool below : {true, false}) {
+            for (const int dpi : {0, 203}) {
+                Design design;
+                design.size = size;
+                design.frame = (n + n / 2) % 2 == 0;
+                design.trackingLength = n % 3 == 2 ? 12 : 22;
+                const double gap = gaps[(3 * n + n / 4) % 4];
+                ++n;
+                const QSizeF full = fullSize(size);
+                const QRectF rect(QPointF(below ? (612 - full.width()) / 2 : 24, 760 - full.height()), full);
+                const QRectF strip = below ? QRectF(rect.left(), rect.top() - gap - 100, full.width(), 100)
+                                           : QRectF(rect.right() + gap, rect.bottom() - 110, 240, 110);
+                SheetGenerator::Plan plan = onLetter({Placed{design, rect, QuarterTurn::none, 1}});
+                // Smaller bars, as most invoices print, or the label's own.
+                plan.pages.first().copies << SheetGenerator::Copy{strip, 1, n % 3 == 0 ? 1.4 : 1.0};
+                plan.rasterDPI = dpi;
+                const std::string why = "a label " + std::to_string(int(full.width() / 72)) + " × " +
+                                        std::to_string(int(full.height() / 72)) + (design.frame ? ", framed" : "") +
+                                        ", its barcode copied on an invoice strip " + std::to_string(int(gap)) +
+                                        " pt " + (below ? "below" : "beside") + ", " + dpiText(dpi);
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QString::fromStdString(why));
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why;
+                const QStringList wrong = alone(sheet, *scan);
+                EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+            }
+        }
+    }
+    // An invoice that prints the number larger than the narrow label does,
+    // under a column of its lines longer than any label: the label's is the
+    // one in a block of ink a label's size.
+    Design narrow;
+    narrow.size = Size::threeByFive;
+    SheetGenerator::Plan plan = onLetter({Placed{narrow, QRectF(372, 400, 216, 360), QuarterTurn::none, 1}});
+    plan.pages.first().invoice << QRectF(30, 150, 310, 600);
+    plan.pages.first().copies << SheetGenerator::Copy{QRectF(30, 30, 260, 100), 1, 1.4};
+    const SheetGenerator::Sheet sheet = SheetGenerator::make(
+        plan, QStringLiteral("a 3 × 5 label beside an invoice that prints its barcode larger"));
+    const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+    ASSERT_TRUE(scan);
+    const QStringList wrong = alone(sheet, *scan);
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
 }

@@ -11,6 +11,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <ZXing/BitMatrix.h>
+#include <ZXing/MultiFormatWriter.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -94,6 +96,26 @@ void fillMatrix(Canvas& canvas, const MatrixBarcode& m, QPointF at, double modul
     canvas.fillRects(cells);
 }
 
+// A stacked code's rows and columns (as a picture's, from the top) filled in
+// `box`, whose bottom edge is its last row.
+void fillStacked(Canvas& canvas, const ZXing::BitMatrix& m, const QRectF& box)
+{
+    const double w = box.width() / std::max(1, m.width()), h = box.height() / std::max(1, m.height());
+    QList<QRectF> cells;
+    for (int y = 0; y < m.height(); ++y) {
+        for (int x = 0; x < m.width(); ++x) {
+            if (m.get(x, y))
+                cells << QRectF(box.left() + x * w, box.top() + (m.height() - 1 - y) * h, w, h);
+        }
+    }
+    canvas.fillRects(cells);
+}
+
+ZXing::BitMatrix pdf417(const QString& text)
+{
+    return ZXing::MultiFormatWriter(ZXing::BarcodeFormat::PDF417).setMargin(0).encode(text.toStdString(), 0, 0);
+}
+
 // Draws a label of `design` upright at the origin, its full size; returns
 // where its words and barcode lie.
 Parts drawLabel(Canvas& canvas, const Design& design, int number)
@@ -141,8 +163,12 @@ Parts drawLabel(Canvas& canvas, const Design& design, int number)
     // sets it `gap` below the address and leaves the rest of the label white.
     const double barHeight = design.size == Size::fourByFour ? 44 : 60;
     const bool twoD = design.code2D != Code2D::none;
-    const bool beside = twoD && w >= 250;
-    const double codeSide = 56;
+    // A stacked code is wide: it stands above the bars, as narrow labels'
+    // square codes do, unless set beside them.
+    const bool stacked = design.code2D == Code2D::pdf417;
+    const bool beside = twoD && (design.code2DBeside || (!stacked && w >= 250));
+    const double codeSide = stacked ? 40 : 56;
+    const double codeWidth = stacked && beside ? 64 : codeSide;
     const double blockHeight = 30 + barHeight + (twoD && !beside ? 8 + codeSide : 0);
     const double highest = std::max(m, y + 3 - design.gap - blockHeight);
     // Apart, the last words' line runs from m to m + 12 and the tracking
@@ -162,7 +188,7 @@ Parts drawLabel(Canvas& canvas, const Design& design, int number)
     const double barsBottom = base + 30;
     double left = m + 6, right = w - m - 6;
     if (beside)
-        left += codeSide + 10;
+        left += codeWidth + 10;
     const auto code = Barcode::make(design.symbology, tracking, false, false, false);
     if (code && code->linear()) {
         const QList<bool>& modules = code->linear()->modules;
@@ -179,7 +205,17 @@ Parts drawLabel(Canvas& canvas, const Design& design, int number)
         }
     }
     double blockTop = barsBottom + barHeight;
-    if (twoD) {
+    if (stacked) {
+        const ZXing::BitMatrix matrix = pdf417(QStringLiteral("https://example.com/t/") + tracking);
+        // Rows three times as high as a module is wide, as printed.
+        const double module = std::min((beside ? codeWidth : right - left) / std::max(1, matrix.width()),
+                                       codeSide / (3.0 * std::max(1, matrix.height())));
+        const QSizeF drawn(module * matrix.width(), 3 * module * matrix.height());
+        fillStacked(canvas, matrix,
+                    QRectF(beside ? QPointF(m + 6, barsBottom) : QPointF((w - drawn.width()) / 2, blockTop + 8), drawn));
+        if (!beside)
+            blockTop += 8 + codeSide;
+    } else if (twoD) {
         const Symbology symbology = design.code2D == Code2D::qr ? Symbology::qr : Symbology::dataMatrix;
         const auto matrix =
             Barcode::make(symbology, QStringLiteral("https://example.com/t/") + tracking, false, false, false);
@@ -277,6 +313,34 @@ void drawReceipt(Canvas& canvas, const QRectF& receipt)
     canvas.restore();
 }
 
+// An invoice strip that repeats a label's tracking barcode: two lines of
+// invoice text, then the bars, then the number.
+void drawCopy(Canvas& canvas, const QRectF& strip, const Design& design, int number, double barModule)
+{
+    canvas.save();
+    canvas.setFill(Qt::black);
+    const QString tracking = trackingFor(design, number);
+    const QString lines[] = {QStringLiteral("INVOICE 55012 · Order %1 · Maple & Moss Goods").arg(1000 + number),
+                             QStringLiteral("Stoneware mug, speckled   qty 1   $18.00   Tracking:")};
+    double y = strip.bottom();
+    for (const QString& text : lines) {
+        LabelRenderer::drawText(text, textField(FontWeight::regular, 10), canvas,
+                                QRectF(strip.left(), y - 12, strip.width(), 12));
+        y -= 15;
+    }
+    const auto code = Barcode::make(design.symbology, tracking, false, false, false);
+    if (code && code->linear()) {
+        const QList<bool>& modules = code->linear()->modules;
+        const double module = std::min(barModule, strip.width() / double(modules.size()));
+        const double height = std::max(12.0, std::min(36.0, y - 4 - 14 - strip.top()));
+        fillBars(canvas, modules, QRectF(strip.left(), y - 4 - height, module * modules.size(), height));
+        y -= 4 + height;
+    }
+    LabelRenderer::drawText(tracking, textField(FontWeight::regular, 9), canvas,
+                            QRectF(strip.left(), y - 13, strip.width(), 12));
+    canvas.restore();
+}
+
 void drawCut(Canvas& canvas, Cut cut, QPointF from, QPointF to)
 {
     if (cut == Cut::none)
@@ -317,6 +381,12 @@ void drawPage(Canvas& canvas, const Page& page, const QSizeF& paper, Cut cut, in
         drawReceipt(canvas, receipt);
     for (int i = 0; i < page.slips.size(); ++i)
         drawSlip(canvas, page.slips[i], i + 1, page.slipLook);
+    for (const Copy& copy : page.copies) {
+        for (const Placed& placed : page.labels) {
+            if (placed.number == copy.number)
+                drawCopy(canvas, copy.rect, placed.design, copy.number, copy.module);
+        }
+    }
     for (const Placed& placed : page.labels) {
         const QSizeF size = fullSize(placed.design.size);
         const QTransform t = LabelFit::transform(QRectF(QPointF(0, 0), size), opposite(placed.turn),
@@ -366,6 +436,8 @@ Sheet make(const Plan& plan, const QString& why)
             sheet.others << Other{i, block};
         for (const QRectF& receipt : plan.pages[i].receipts)
             sheet.others << Other{i, receipt};
+        for (const Copy& copy : plan.pages[i].copies)
+            sheet.others << Other{i, copy.rect};
     }
     QList<QImage> pictures;
     if (plan.rasterDPI > 0) {
@@ -706,6 +778,28 @@ Sheet generated(std::uint32_t seed)
         break;
     }
     }
+    // Choices added later come from dice of their own, so that each seed
+    // still makes the sheet it made before, but for them: stacked codes and
+    // 2D codes beside the bars of a narrow label.
+    Dice more{std::mt19937(seed ^ 0x5bd1e995u)};
+    bool stacked = false, codesBeside = false;
+    for (Page& page : plan.pages) {
+        for (Placed& placed : page.labels) {
+            Design& design = placed.design;
+            if (design.code2D == Code2D::qr && more.chance(0.3)) {
+                design.code2D = Code2D::pdf417;
+                stacked = true;
+            }
+            if (design.code2D != Code2D::none && fullSize(design.size).width() < 250 && more.chance(0.4)) {
+                design.code2DBeside = true;
+                codesBeside = true;
+            }
+        }
+    }
+    if (stacked)
+        why << QStringLiteral("stacked codes");
+    if (codesBeside)
+        why << QStringLiteral("2D codes beside narrow bars");
     const char* papers[] = {"Letter", "A4", "Legal", "4 × 6"};
     why << QString::fromLatin1(papers[int(plan.paper)]);
     if (plan.rotate)

@@ -5,7 +5,9 @@
 // frame or none, laid out sparse or dense, a frameless label's last line set
 // apart at its bottom right, 2D codes beside the tracking barcode, sheets
 // with cut lines of several styles, labels beside packing slips, receipts or
-// on an invoice, pages in a frame, label pages between packing slip pages, labels printed small, and barcodes that don't read.
+// on an invoice (whose strip may repeat a label's barcode), pages in a frame,
+// label pages between packing slip pages, labels printed small, and barcodes
+// that don't read.
 // Each label comes with where it lies, its first and last words, its
 // tracking barcode and the turn that stands it upright.
 #include "Model/Symbology.h"
@@ -50,7 +52,7 @@ Sheet generated(std::uint32_t seed);
 
 // The parts a generated label is made of, for cases built by hand.
 enum class Size { fourBySix, fourByFour, threeByFive, strip };
-enum class Code2D { none, qr, dataMatrix };
+enum class Code2D { none, qr, dataMatrix, pdf417 };
 struct Design {
     Size size = Size::fourBySix;
     bool frame = true;
@@ -64,6 +66,10 @@ struct Design {
     double endApart = 0;
     bool dense = false;
     Code2D code2D = Code2D::none;
+    // The 2D code beside the bars even on a narrow label, which leaves the
+    // bars narrower; else a stacked code, or a square one on a narrow
+    // label, stands above them.
+    bool code2DBeside = false;
     Symbology symbology = Symbology::code128;
     int trackingLength = 22;
     bool readable = true;
@@ -82,6 +88,15 @@ struct Placed {
 // thanks in large bold type; with every other line shaded grey.
 enum class SlipLook { plain, bold, shaded };
 
+// An invoice strip that repeats the tracking barcode of the label of this
+// `number` on its page, under a few lines of invoice text, its bars
+// `module` wide.
+struct Copy {
+    QRectF rect;
+    int number = 1;
+    double module = 1;
+};
+
 struct Page {
     QList<Placed> labels;
     QList<QRectF> slips;   // packing slips: a framed box of order lines
@@ -90,6 +105,7 @@ struct Page {
     QList<QRectF> receipts; // a till receipt's narrow column of lines, no frame
     double frame = 0;       // a plain frame round the whole page this far in; 0: none
     QList<std::pair<QPointF, QPointF>> cuts;
+    QList<Copy> copies;
 };
 
 struct Plan {
