@@ -1058,7 +1058,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         QList<bool> partial;
         const auto linearInside = [&](const QRectF& area) {
             return std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
-                return b.barcode.isLinear && containsCentre(area, b.rect.center()) && !copies.contains(b.rect);
+                return b.barcode.isLinear && containsCentre(area, b.rect.center());
             });
         };
         for (const InkRegion& region : regions) {

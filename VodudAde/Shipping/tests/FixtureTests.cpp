@@ -64,8 +64,11 @@ TEST(LabelFinder, LayoutsAsSitesDownloadThem)
          {{QRectF(36, 414, 234, 351), QuarterTurn::none, {one}}, {QRectF(342, 404, 234, 351), QuarterTurn::none, {two}}}},
         // A slip that repeats the tracking barcode is a block of ink with a
         // barcode: it is found as a second label carrying the same number.
+        // The slip's copy of the tracking barcode makes it no second label
+        // (the number would print twice): it is the label's packing slip,
+        // all its frameless blocks together.
         {Case::slipRepeatsBarcode, "slip repeating the barcode",
-         {{QRectF(54, 414, 240, 360), QuarterTurn::none, {one}}, {QRectF(54, 60, 504, 300), QuarterTurn::none, {one}}}},
+         {{QRectF(54, 414, 240, 360), QuarterTurn::none, {one}, QRectF(66, 83, 385, 267)}}},
         {Case::slipOnlyPage, "slip on a page of its own",
          {{QRectF(54, 414, 240, 360), QuarterTurn::none, {one}, QRectF(54, 400, 504, 300), 1}}},
         {Case::qrOnly, "QR code only",
