@@ -108,8 +108,8 @@ namespace {
 
 // A 2.25 × 7 in strip label scanned at 300 dpi, lying where `rect` says on
 // a Letter page that is one grey picture, standing upright once turned by
-// `turn`: a frame and a Code 128 whose modules are each `module` whole
-// pixels of the scan.
+// `turn`: a frame and a Code 128 whose modules are each `module` points
+// wide, their edges where they fall between the scan's pixels.
 struct Strip {
     QRectF rect;
     QuarterTurn turn = QuarterTurn::none;
@@ -123,19 +123,18 @@ void drawStrip(Canvas& canvas, const Strip& strip)
 {
     canvas.save();
     canvas.translate(strip.rect.x(), strip.rect.y());
-    canvas.concat(LabelFit::transform(QRectF(QPointF(0, 0), stripSize), QuarterTurns::adding(QuarterTurn::none, -int(strip.turn)), strip.rect.size()));
+    const QuarterTurn lying = QuarterTurns::adding(QuarterTurn::none, -int(strip.turn));
+    canvas.concat(LabelFit::transform(QRectF(QPointF(0, 0), stripSize), lying, strip.rect.size()));
     canvas.setStroke(Qt::black);
     canvas.setLineWidth(1);
     canvas.strokeRect(QRectF(QPointF(4, 4), stripSize - QSizeF(8, 8)));
     const auto code = Barcode::make(Symbology::code128, stripNumber, false, false, false);
     QList<QRectF> bars;
     const QList<bool>& modules = code->linear()->modules;
-    const double width = strip.module;
-    // Whole scan pixels from the label's corner, which lies on one.
     const double left = 120 * scanPixel, bottom = 1000 * scanPixel;
     for (int i = 0; i < modules.size(); ++i) {
         if (modules[i])
-            bars << QRectF(left + i * width, bottom, width, 40);
+            bars << QRectF(left + i * strip.module, bottom, strip.module, 40);
     }
     canvas.setFill(Qt::black);
     canvas.fillRects(bars);
