@@ -339,7 +339,7 @@ QCborMap PdfWorkerServer::run(const Request& request)
             const double until = processorSeconds() + double(r->milliseconds) / 1000;
             timeUp = [until] { return processorSeconds() >= until; };
         }
-        const auto made = ShippingJob::pdf(m_data, r->items, r->options, r->sticker, timeUp);
+        const auto made = ShippingJob::pdf(*m_source, r->items, r->options, r->sticker, timeUp);
         if (!made)
             return ok();
         if (made->labels == 0)

@@ -124,7 +124,54 @@ ZXing::DecodeHints searchHints(bool thorough)
     hints.setTryHarder(thorough);
     hints.setTryRotate(true);
     hints.setMaxNumberOfSymbols(1);
+    // The smaller copies are made here, below (`search`).
+    hints.setTryDownscale(false);
     return hints;
+}
+
+// The library also looks at copies of a large picture a third the size
+// each way (each pixel the rounded mean of nine), down to one whose longer
+// side is at most 500 pixels, in turn after the picture itself, and stops
+// at the first that shows a symbol; but it makes every copy before it looks
+// at the first, for every symbol read. Here each is made only once the one
+// before showed nothing, which finds the same symbol at the same place.
+constexpr int copyFactor = 3, copiesAbove = 500;
+
+ZXing::Result search(const QImage& grey, const ZXing::DecodeHints& hints)
+{
+    const int width = grey.width(), height = grey.height();
+    ZXing::Result result = ZXing::ReadBarcode(ZXing::ImageView(grey.constBits(), width, height, ZXing::ImageFormat::Lum,
+                                                               int(grey.bytesPerLine())),
+                                              hints);
+    std::vector<std::uint8_t> copy;
+    const std::uint8_t* from = grey.constBits();
+    int fromWidth = width, fromHeight = height, fromStride = int(grey.bytesPerLine());
+    while (!result.isValid() && std::max(fromWidth, fromHeight) > copiesAbove) {
+        const int w = fromWidth / copyFactor, h = fromHeight / copyFactor;
+        std::vector<std::uint8_t> smaller(std::size_t(w) * std::size_t(h));
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                int sum = copyFactor * copyFactor / 2;
+                for (int dy = 0; dy < copyFactor; ++dy) {
+                    const std::uint8_t* row = from + std::size_t(y * copyFactor + dy) * fromStride + x * copyFactor;
+                    for (int dx = 0; dx < copyFactor; ++dx)
+                        sum += row[dx];
+                }
+                smaller[std::size_t(y) * w + x] = std::uint8_t(sum / (copyFactor * copyFactor));
+            }
+        }
+        copy = std::move(smaller);
+        from = copy.data();
+        fromWidth = w;
+        fromHeight = h;
+        fromStride = w;
+        if (w == 0 || h == 0)
+            break;
+        result = ZXing::ReadBarcode(ZXing::ImageView(from, w, h, ZXing::ImageFormat::Lum, w), hints);
+        if (result.isValid())
+            result.setPosition(ZXing::Scale(result.position(), width / w));
+    }
+    return result;
 }
 
 enum class Rounds {
@@ -145,12 +192,10 @@ QList<FoundBarcode> readSymbols(const QImage& image, Rounds rounds, const QSet<Q
     static const ZXing::DecodeHints thorough = searchHints(true), quick = searchHints(false);
 
     for (int round = 0; round < maxSymbols; ++round) {
-        const ZXing::ImageView view(picture.grey.constBits(), picture.grey.width(), picture.grey.height(),
-                                    ZXing::ImageFormat::Lum, int(picture.grey.bytesPerLine()));
         const bool quickSearch = rounds == Rounds::quickOnly || (rounds == Rounds::quickFirst && round == 0);
-        ZXing::Result result = ZXing::ReadBarcode(view, quickSearch ? quick : thorough);
+        ZXing::Result result = search(picture.grey, quickSearch ? quick : thorough);
         if (!result.isValid() && quickSearch && rounds != Rounds::quickOnly)
-            result = ZXing::ReadBarcode(view, thorough);
+            result = search(picture.grey, thorough);
         if (!result.isValid())
             break;
         const ZXing::Position& quad = result.position();

@@ -82,12 +82,12 @@ ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& la
                           const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& size)
 {
     check.shrunk = label && shrunkToASpeck(*label, dpi);
+    // The whole page's reading holds every payload a quicker search could
+    // stop at, and is the thorough search's own.
+    QSet<QString> read;
     if (label) {
         check.printed = PrintedCheck::look(page, crop, turn, size, *label);
         check.printed->source = check.before;
-        // The whole page's reading holds every payload a quicker search
-        // could stop at.
-        QSet<QString> read;
         for (const FoundBarcode& barcode : check.printed->barcodes)
             read.insert(barcode.payload);
         if (!check.before.isEmpty() && read.contains(check.before)) {
@@ -103,7 +103,7 @@ ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& la
             return check;
         }
     }
-    check.after = BarcodeReader::payloads(label);
+    check.after = label ? std::move(read) : QSet<QString>();
     return check;
 }
 

@@ -100,6 +100,10 @@ struct Made {
 using TimeUp = std::function<bool()>;
 std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items, const ShippingOptions& options,
                         const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp);
+// The same from a source already open (its pages already prepared for
+// drawing, as a scan and the checks leave them).
+std::optional<Made> pdf(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options,
+                        const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp);
 
 // What stops a conversion: pending redactions, lost content, password fields;
 // the notes joined by an empty line. None when nothing refuses.

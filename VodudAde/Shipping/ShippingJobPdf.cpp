@@ -52,9 +52,16 @@ std::optional<Made> pdf(const QByteArray& data, const QList<ShippingItem>& items
                         const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp)
 {
     const auto opened = ShippingSource::open(data);
-    if (!opened || (*opened)->isPrintOnly())
+    if (!opened)
         return std::nullopt;
-    const ShippingSource& source = **opened;
+    return pdf(**opened, items, options, sticker, timeUp);
+}
+
+std::optional<Made> pdf(const ShippingSource& source, const QList<ShippingItem>& items, const ShippingOptions& options,
+                        const std::optional<LabelTemplate>& sticker, const TimeUp& timeUp)
+{
+    if (source.isPrintOnly())
+        return std::nullopt;
 
     // A saved PDF is never turned sideways, nudged or calibrated.
     ShippingOptions output = options;

@@ -93,6 +93,16 @@ QImage halved(const QImage& grey)
     return half;
 }
 
+// Black where darker than mid-grey, white elsewhere.
+void makeDots(QImage& grey)
+{
+    for (int y = 0; y < grey.height(); ++y) {
+        uchar* row = grey.scanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            row[x] = row[x] < 128 ? 0 : 255;
+    }
+}
+
 std::optional<QSize> bitmapSize(const QSizeF& points, double dpi)
 {
     const double w = std::round(points.width() * dpi / 72.0), h = std::round(points.height() * dpi / 72.0);
@@ -380,6 +390,26 @@ QString ShippingSource::producer() const
     return {};
 }
 
+namespace {
+
+// The crop fitted into a label picture. A page's picture is scaled
+// smoothly, into grey that a printer which makes only dots doesn't print as
+// such: without antialiasing it is made into those dots, each one black
+// where the grey is darker than mid-grey, so that what is checked is what
+// prints.
+std::optional<QImage> labelPicture(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
+                                   const QSizeF& size, double dpi, bool antialias, bool& drawn)
+{
+    auto image = greyImage(size, dpi, antialias, [&](Canvas& canvas) {
+        drawn = ShippingRenderer::draw(page, crop, turn, size, canvas, antialias);
+    });
+    if (image && drawn && !antialias && page.source && page.source->pagePicture(page))
+        makeDots(*image);
+    return image;
+}
+
+} // namespace
+
 namespace ShippingRenderer {
 
 QSizeF size(const ShippingSourcePage& page)
@@ -443,11 +473,9 @@ bool drawPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tu
 bool drawPrinterPage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const LabelSize& size,
                      const PrintSettings& settings, Canvas& canvas, const Calibration& calibration)
 {
-    const QSizeF label(size.width, size.height);
     bool drawn = false;
-    const auto picture = greyImage(label, printResolution(settings.dpi), false, [&](Canvas& labelCanvas) {
-        drawn = draw(page, crop, turn, label, labelCanvas, false);
-    });
+    const auto picture = labelPicture(page, crop, turn, QSizeF(size.width, size.height),
+                                      printResolution(settings.dpi), false, drawn);
     return placePrinterPicture(drawn ? picture : std::nullopt, size, settings, canvas, calibration);
 }
 
@@ -493,7 +521,8 @@ std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& cr
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
                                  const QSizeF& size, double dpi, bool antialias)
 {
-    return greyImage(size, dpi, antialias, [&](Canvas& canvas) { draw(page, crop, turn, size, canvas, antialias); });
+    bool drawn = false;
+    return labelPicture(page, crop, turn, size, dpi, antialias, drawn);
 }
 
 } // namespace ShippingRenderer

@@ -202,6 +202,8 @@ std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& cr
 // The same, given up (none) once `abort` says so.
 std::optional<QImage> cropImage(const ShippingSourcePage& page, const QRectF& crop, double dpi,
                                 const std::function<bool()>& abort);
+// The crop fitted into a label of `size`; without antialiasing, a page that
+// is one picture comes as the printer's dots, black or white.
 std::optional<QImage> labelImage(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn,
                                  const QSizeF& size, double dpi, bool antialias);
 
