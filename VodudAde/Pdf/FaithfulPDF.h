@@ -128,7 +128,8 @@ public:
     // Whether a drawing of this document (on any thread) failed for want of
     // memory since the last clearOutOfMemory: its libraries may still hold
     // what they had allocated for it, so whoever keeps the document can
-    // end the process rather than go on with what is left.
+    // end the process rather than go on with what is left. Until then no
+    // other drawing of the document begins.
     bool ranOutOfMemory() const { return outOfMemory_.load(); }
     void clearOutOfMemory() { outOfMemory_ = false; }
 

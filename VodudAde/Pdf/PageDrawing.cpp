@@ -344,6 +344,12 @@ std::optional<double> FaithfulPDF::pictureResolution(int index)
 bool FaithfulPDF::draw(int index, QPainter& painter, const DrawOptions& options)
 {
     std::lock_guard guard(lock_);
+    // Once a drawing has run out of memory, the libraries may still hold
+    // what it took, or be left mid-way: another drawing (a second picture of
+    // the same page on another thread, say) would only run out again, or
+    // stall, and a page over the cap would be told as too slow.
+    if (outOfMemory_)
+        return false;
     QPDFObjectHandle page = pageObject(index);
     if (page.isNull() || hasRedaction(page))
         return false;
@@ -466,6 +472,8 @@ bool FaithfulPDF::drawRaster(int index, QPainter& painter, const DrawOptions& op
 bool FaithfulPDF::draw(int index, PdfPageTarget& target)
 {
     std::lock_guard guard(lock_);
+    if (outOfMemory_)
+        return false;
     QPDFObjectHandle page = pageObject(index);
     if (page.isNull() || hasRedaction(page) || !target.output)
         return false;
