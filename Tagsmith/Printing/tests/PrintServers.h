@@ -249,8 +249,11 @@ private:
                 ::connect(server, reinterpret_cast<const sockaddr*>(&address), sizeof address);
                 pairs.push_back({client, server, false, {}});
             }
+            // Only the pairs this poll looked at: one accepted just now waits
+            // for the next round.
+            const size_t polled = (waiting.size() - 1) / 2;
             std::vector<size_t> closed;
-            for (size_t i = 0; i < pairs.size(); ++i) {
+            for (size_t i = 0; i < polled; ++i) {
                 Pair& pair = pairs[i];
                 char buffer[65536];
                 if (waiting[1 + 2 * i].revents & (POLLIN | POLLHUP)) {
