@@ -434,6 +434,7 @@ void BenchModel::startPictureCleanup(bool everythingRead)
                            }
                            LabelImages::shared().removeUnused(keep, started);
                        }))
+                           .onThreadPool(Background::pool())
                            .withPriority(background)
                            .spawn();
 }
@@ -687,6 +688,7 @@ void BenchModel::rebuildFired()
         m_lastRebuildMs = clock.elapsed();
     });
     watcher->setFuture(QtConcurrent::task(Background::guardedOr([input, counts] { return build(input, counts); }))
+                           .onThreadPool(Background::pool())
                            .withPriority(userInitiated)
                            .spawn());
 }
@@ -1067,7 +1069,10 @@ void BenchModel::startRead(std::function<std::expected<ImportedFile, QString>()>
             return;
         done(watcher->future().result());
     });
-    watcher->setFuture(QtConcurrent::task(Background::guarded(std::move(read))).withPriority(userInitiated).spawn());
+    watcher->setFuture(QtConcurrent::task(Background::guarded(std::move(read)))
+                           .onThreadPool(Background::pool())
+                           .withPriority(userInitiated)
+                           .spawn());
 }
 
 void BenchModel::applyImport(const ImportedFile& file)

@@ -272,7 +272,7 @@ void BenchModel::runExport(const QString& title, int total,
     m_exportCancel = cancel;
     QPointer<BenchModel> self(this);
     const QUuid id = progress.id;
-    m_exportTask = QtConcurrent::run([self, cancel, id, work = std::move(work)] {
+    m_exportTask = QtConcurrent::run(&Background::pool(), [self, cancel, id, work = std::move(work)] {
         const auto progress = [self, cancel, id](int done) {
             if (cancel->load())
                 return false;

@@ -637,6 +637,7 @@ void EnvelopeModel::importFile(const QString& path, const QString& name)
         read.leftOut = file->leftOut;
         return read;
     }))
+        .onThreadPool(Background::pool())
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this, name](const std::expected<Read, QString>& result) {
@@ -696,6 +697,7 @@ void EnvelopeModel::importFromContacts()
     ++m_reads;
     const QString path = *source;
     auto task = QtConcurrent::task(Background::guarded([path] { return ContactsImport::groups(path); }))
+        .onThreadPool(Background::pool())
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this](const std::expected<QList<ContactsImport::Group>, QString>& result) {
@@ -732,6 +734,7 @@ void EnvelopeModel::importGroup(const ContactsImport::Group& group)
         read.leftOut = ContactsImport::describe(leftOut);
         return read;
     }))
+        .onThreadPool(Background::pool())
         .withPriority(userInitiated)
         .spawn();
     whenRead(this, std::move(task), [this, group](const std::expected<Read, QString>& result) {

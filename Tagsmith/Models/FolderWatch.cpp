@@ -153,7 +153,7 @@ void FolderWatch::checkStable(const QString& path, qint64 first)
         if (generation == m_generation)
             finish(path, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+    watcher->setFuture(QtConcurrent::run(&VodudAde::Background::outsidePool(),
                                          VodudAde::Background::guardedOr([path, test = m_test] { return inspect(path, test); })));
 }
 

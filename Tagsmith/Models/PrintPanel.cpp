@@ -2,6 +2,8 @@
 
 #include "Tagsmith/Models/PrinterMonitor.h"
 
+#include "Core/Background.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -352,7 +354,7 @@ void PrintPanel::askAbout(const QString& queue)
         watcher->deleteLater();
         take(question, queue, watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([ask = m_askQueue, queue, server = m_options.server, cancel = m_cancel] {
+    watcher->setFuture(QtConcurrent::run(&VodudAde::Background::outsidePool(), [ask = m_askQueue, queue, server = m_options.server, cancel = m_cancel] {
         try {
             return ask(queue, server, *cancel);
         } catch (const std::exception&) {

@@ -5,6 +5,7 @@
 #include "Tagsmith/Models/PrintQueue.h"
 #include "Tagsmith/Models/PrintSpool.h"
 
+#include "Core/Background.h"
 #include "Core/Text.h"
 
 #include "Output/LabelPages.h"
@@ -539,7 +540,7 @@ QueueAnswer submitWhileAnswering(const QString& queue, std::shared_ptr<PrintSpoo
                                  QueueOptions options, PrintServer server, QWidget* window)
 {
     auto cancel = std::make_shared<CancelFlag>();
-    QFuture<QueueAnswer> future = QtConcurrent::run([=, options = std::move(options)] {
+    QFuture<QueueAnswer> future = QtConcurrent::run(&Background::outsidePool(), [=, options = std::move(options)] {
         try {
             return submitToQueue(queue, spool->fileName(), title, options, server, cancel.get());
         } catch (const std::exception&) {

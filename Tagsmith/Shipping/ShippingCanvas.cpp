@@ -281,7 +281,7 @@ void ShippingCanvas::requestRender()
         emit renderFinished();
     });
     watcher->setFuture(
-        QtConcurrent::run(Background::guardedOr([document, page, dpi] { return renderPage(document, page, dpi); })));
+        QtConcurrent::run(&Background::outsidePool(), Background::guardedOr([document, page, dpi] { return renderPage(document, page, dpi); })));
 }
 
 void ShippingCanvas::resizeEvent(QResizeEvent*)

@@ -5,11 +5,28 @@
 // work's own error message instead.
 #include <QString>
 
+class QThreadPool;
+
 #include <expected>
 #include <type_traits>
 #include <utility>
 
 namespace VodudAde::Background {
+
+// Where the application's own work runs when it has no pool of its own;
+// never Qt's global pool. Qt's drawing hands pieces of a large picture to
+// that pool's threads and waits for them on the drawing thread, so a task
+// of ours holding such a thread (all of them, on a computer with one or two
+// cores) would hold up the window's painting until it ended.
+//
+// `pool`: work on this computer (reading and writing files, building);
+// quitting waits for it, as it waits for Qt's own.
+QThreadPool& pool();
+// `outsidePool`: work that waits on something outside the process (a print
+// server, a PDF worker) for as long as its own patience; quitting doesn't
+// wait for it. Threads that wait cost no processor time, so there are more
+// of them than cores.
+QThreadPool& outsidePool();
 
 // The sentence for the exception being handled; call it only inside a
 // catch block. The exception is also written to the log.

@@ -19,6 +19,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QThreadPool>
+#include <QScopeGuard>
 #include <QTimer>
 #include <csignal>
 #include <ctime>
@@ -351,9 +353,15 @@ TEST(PrintPanel, TheChoiceIsWhatTheControlsSay)
 // one whose connections never complete, and a real CUPS server stopped
 // with SIGSTOP. The panel opens, asks, and
 // says so; Print sends, waits out the patience off the window's thread and
-// says why nothing was sent. The window's thread never waits meanwhile.
+// says why nothing was sent. The window's thread never waits meanwhile, on
+// a computer with one core too: there Qt's own pool has one thread, which
+// the window's drawing hands work to and waits for.
 TEST(PrintPanel, ASilentServerNeverHoldsUpTheWindow)
 {
+    QThreadPool& qtPool = *QThreadPool::globalInstance();
+    const int qtThreads = qtPool.maxThreadCount();
+    qtPool.setMaxThreadCount(1);
+    const auto restorePool = qScopeGuard([&] { qtPool.setMaxThreadCount(qtThreads); });
     PrintServers::Silent socket;
     std::unique_ptr<OwnCupsServer> stopped;
     if (!PrintTest::cupsUnavailable()) {
@@ -462,8 +470,9 @@ TEST(PrintPanel, PrintHistoryRecordsThePagesChosen)
             ASSERT_TRUE(job && job->labels);
             recorded.prepend({record.count, job->labels->first});
             // Printed again, the job gives just as many labels.
-            if (job->labels->first)
+            if (job->labels->first) {
                 EXPECT_EQ(job->labels->labels().size(), record.count);
+            }
         }
         EXPECT_EQ(recorded, c.recorded);
         model.waitForWrites();

@@ -3,7 +3,6 @@
 // job, a print server that isn't there or stops answering, a temporary
 // folder that fills. Against the private CUPS server of
 // scripts/cups-test-env; skipped when it doesn't run.
-#include "PrintServers.h"
 #include "TestSupportWidgets/BenchModelTestSupport.h"
 #include "TestSupportWidgets/PrintTestSupport.h"
 #include "PrintServers.h"
@@ -231,23 +230,40 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
 // started then says why nothing was sent.
 TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
 {
+    const QString server = qEnvironmentVariable("CUPS_SERVER");
+    if (!server.startsWith(u'/'))
+        GTEST_SKIP() << "the print server isn't on a local socket (scripts/cups-test-env start)";
+    // The monitor reads the server through a go-between that can stop
+    // passing anything on, as a server that hangs.
+    PrintServers::HoldingBack between(server, "never in any request");
     ModelFolder folder;
-    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
+    PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings, nullptr, {between.address(), 2s});
+    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(monitor.serverAnswers());
+    between.holdEverything();
+    // A reading begun before the hold may still bring news; none after it.
     ASSERT_TRUE(PrintTest::readingDone(monitor));
     const QList<PrinterMonitor::Printer> known = monitor.printers();
     const std::optional<QString> knownDefault = monitor.systemDefault();
+    ASSERT_FALSE(known.isEmpty());
+
+    QElapsedTimer clock;
+    clock.start();
+    monitor.refresh();
+    EXPECT_LT(clock.elapsed(), 2000) << "the window's thread waited for the server";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !monitor.serverAnswers(); }, 30000));
+    EXPECT_EQ(monitor.printers(), known);
+    EXPECT_EQ(monitor.systemDefault(), knownDefault);
+
+    // Asked on the caller's thread, the system's list gives up as well.
     PrintServers::Silent silent;
     cupsSetServer(QFile::encodeName(silent.address()).constData());
     const auto restore = qScopeGuard([] { cupsSetServer(nullptr); });
-    QElapsedTimer clock;
-    clock.start();
+    clock.restart();
     const PrinterQueues queues = PrinterQueues::fromSystem();
     EXPECT_FALSE(queues.answered);
     EXPECT_TRUE(queues.queues.isEmpty());
-    monitor.refresh();
     EXPECT_LT(clock.elapsed(), 30000);
-    EXPECT_EQ(monitor.printers(), known);
-    EXPECT_EQ(monitor.systemDefault(), knownDefault);
 
     // The panel still opens (a PDF can be saved); a job sent to a queue
     // says why it wasn't sent once the server's patience has run out.

@@ -211,7 +211,9 @@ namespace PrintServers {
 // passes everything on, but holds back (for as long as it lives) whatever
 // the client sends from the first piece carrying `marker` on: the server
 // never hears that request, and the client hears nothing back. `onHold`
-// runs as it begins to hold back (to stop the server there, say).
+// runs as it begins to hold back (to stop the server there, say). Once told
+// to `holdEverything`, it passes nothing more on: the server as a client
+// sees it has stopped answering.
 class HoldingBack : public Serving {
 public:
     HoldingBack(QString server, QByteArray marker, std::function<void()> onHold = {})
@@ -223,6 +225,7 @@ public:
     }
     ~HoldingBack() { stop(); }
     bool heldBack() const { return m_held; }
+    void holdEverything() { m_everything = true; }
 
 private:
     struct Pair {
@@ -263,7 +266,7 @@ private:
                         continue;
                     }
                     pair.seen.append(buffer, n);
-                    if (!pair.holding && pair.seen.contains(m_marker)) {
+                    if (!pair.holding && (m_everything || pair.seen.contains(m_marker))) {
                         pair.holding = true;
                         if (m_onHold)
                             m_onHold();
@@ -277,8 +280,10 @@ private:
                         pair.seen = pair.seen.right(m_marker.size());
                 }
                 if (waiting[2 + 2 * i].revents & (POLLIN | POLLHUP)) {
+                    // Read either way, so that the poll waits; passed on
+                    // unless everything is held.
                     const ssize_t n = ::read(pair.server, buffer, sizeof buffer);
-                    if (n <= 0 || ::write(pair.client, buffer, size_t(n)) != n)
+                    if (n <= 0 || (!m_everything && ::write(pair.client, buffer, size_t(n)) != n))
                         closed.push_back(i);
                 }
             }
@@ -298,6 +303,7 @@ private:
     QByteArray m_marker;
     std::function<void()> m_onHold;
     std::atomic_bool m_held{false};
+    std::atomic_bool m_everything{false};
 };
 
 } // namespace PrintServers

@@ -328,7 +328,7 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     shipping.load(slow, QStringLiteral("slow.pdf"), items);
     save();
     EXPECT_EQ(savePanels.size(), 1);
-    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions.size(), 1) << questions.last().text.toStdString();
     ASSERT_TRUE(model->message());
     EXPECT_EQ(model->message()->title, QStringLiteral("The labels couldn’t be converted"));
 

@@ -46,7 +46,7 @@ std::unique_ptr<PdfWorker> worker(PdfWorkerLimits limits = {})
 std::shared_ptr<WorkerPDF> opened(const QByteArray& data, PdfWorkerLimits limits = {})
 {
     auto pdf = WorkerPDF::open(data, worker(limits));
-    EXPECT_TRUE(pdf.has_value());
+    EXPECT_TRUE(pdf.has_value()) << "failure " << int(pdf.error().failure);
     return pdf ? *pdf : nullptr;
 }
 
