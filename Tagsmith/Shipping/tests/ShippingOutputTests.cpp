@@ -303,7 +303,9 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     shipping.start(ShippingModel::Action::export_);
     EXPECT_TRUE(shipping.converting()); // the request came back at once
     EXPECT_TRUE(questions.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 60000));
+    // A machine too busy to give the worker its time ends the wait at the
+    // worker's own backstop, several times the time.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shipping.converting(); }, 180000));
     EXPECT_FALSE(model->message());
     ASSERT_EQ(questions.size(), 1);
     EXPECT_EQ(questions[0].title, QStringLiteral("Before you save"));
@@ -323,7 +325,9 @@ TEST_F(ShippingFixture, ASlowSaveKeepsTheLabelsMadeInItsTime)
     QByteArray report;
     EXPECT_EQ(run(QStringLiteral("qpdf"), {QStringLiteral("--check"), *saveAnswer}, &report), 0) << report.constData();
 
-    limits.documentBudget = 1ms;
+    // No time at all: a time of a moment would hold on how finely the
+    // system counts processor time (some count in hundredths of a second).
+    limits.documentBudget = 0ms;
     shipping.setWorkerLimits(limits);
     shipping.load(slow, QStringLiteral("slow.pdf"), items);
     save();
