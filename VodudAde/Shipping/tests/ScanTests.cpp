@@ -8,6 +8,7 @@
 #include "Shipping/ShippingJob.h"
 #include "Shipping/ShippingSamples.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
+#include "TestSupport/Shipping/SheetGenerator.h"
 
 #include <QPainter>
 #include <qpdf/QPDF.hh>
@@ -796,6 +797,50 @@ TEST(ShippingSamples, Dump)
     };
     for (const Sheet& sheet : sheets)
         write(QString::fromLatin1(sheet.why), sheet.pdf());
+
+    // Everyday downloads: a label with its till receipt beside it, a
+    // scanned sheet of small labels with a QR code beside their bars, and
+    // labels each followed by its packing slip.
+    namespace Sheets = SheetGenerator;
+    Sheets::Design framed;
+    {
+        Sheets::Plan plan;
+        Sheets::Page page;
+        const QRectF label(612 - 24 - 288, 330, 288, 432);
+        page.labels << Sheets::Placed{framed, label, QuarterTurn::none, 1};
+        page.receipts << QRectF(label.left() - 20 - 190, label.bottom() - 300, 190, 300);
+        plan.pages << page;
+        write(QStringLiteral("label-with-receipt"), Sheets::make(plan, QStringLiteral("receipt")).pdf);
+    }
+    {
+        Sheets::Plan plan;
+        plan.rasterDPI = 200;
+        Sheets::Design small;
+        small.size = Sheets::Size::threeByFive;
+        small.frame = false;
+        small.code2D = Sheets::Code2D::qr;
+        small.code2DBeside = true;
+        Sheets::Page page;
+        const QSizeF size = Sheets::fullSize(small.size);
+        for (int i = 0; i < 4; ++i)
+            page.labels << Sheets::Placed{
+                small, QRectF(QPointF(60 + (i % 2) * (size.width() + 14), 40 + (i / 2) * (size.height() + 14)), size),
+                QuarterTurn::none, i + 1};
+        plan.pages << page;
+        write(QStringLiteral("raster-3x5-qr-sheet"), Sheets::make(plan, QStringLiteral("small labels")).pdf);
+    }
+    {
+        Sheets::Plan plan;
+        for (int i = 0; i < 3; ++i) {
+            Sheets::Page label;
+            label.labels << Sheets::Placed{framed, QRectF(162, 792 - 40 - 432, 288, 432), QuarterTurn::none, i + 1};
+            Sheets::Page slip;
+            slip.slips << QRectF(60, 120, 492, 600);
+            slip.slipLook = Sheets::SlipLook(i % 3);
+            plan.pages << label << slip;
+        }
+        write(QStringLiteral("labels-and-slips"), Sheets::make(plan, QStringLiteral("slips")).pdf);
+    }
 }
 
 TEST(ShippingJob, DrawsLabelSlipAndStickerPagesForAPrinter)
