@@ -167,7 +167,9 @@ public:
     // confirming answer calls `output` with the pending request.
     void setPendingLost(const std::optional<Pending>& pending);
     // Prints or saves these labels, after the source's pre-flight.
-    void output(Action action, const QList<VodudAde::ShippingItem>& items);
+    // `lostAsked`: the lost-barcode question was answered first, so what it
+    // said isn't asked again.
+    void output(Action action, const QList<VodudAde::ShippingItem>& items, bool lostAsked = false);
     // The labels of these that may be printed, none when the print stops:
     // a label on a page that takes too long to read is left out, not the
     // job, and named in the question; nothing in the source refuses the
@@ -177,7 +179,7 @@ public:
     std::optional<QList<VodudAde::ShippingItem>>
     preflight(VodudAde::WorkerPDF& source, const QList<VodudAde::ShippingItem>& items,
               const VodudAde::ShippingOptions& options, Action action,
-              const QList<std::optional<VodudAde::ConversionCheck>>& checks = {});
+              const QList<std::optional<VodudAde::ConversionCheck>>& checks = {}, bool lostAsked = false);
     // The same with the source's findings already read.
     bool preflight(const VodudAde::PDFFindings& findings, Action action, bool textLost,
                    const QStringList& checkWarnings);
@@ -244,7 +246,7 @@ private:
     void convertAndSave(const std::shared_ptr<VodudAde::WorkerPDF>& document,
                         const QList<VodudAde::ShippingItem>& items, const VodudAde::ShippingOptions& options,
                         const std::optional<VodudAde::LabelTemplate>& sticker, const QString& fileName,
-                        const QList<std::optional<VodudAde::ConversionCheck>>& checks);
+                        const QList<std::optional<VodudAde::ConversionCheck>>& checks, bool lostAsked);
     void storeOptions();
     using ScanResult =
         std::expected<std::optional<VodudAde::ShippingDetector::ShippingScan>, VodudAde::PdfWorker::Failure>;

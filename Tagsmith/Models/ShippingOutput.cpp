@@ -76,7 +76,7 @@ void ShippingModel::confirmOutput(Action action, const QList<ShippingItem>& item
     output(action, items);
 }
 
-void ShippingModel::output(Action action, const QList<ShippingItem>& items)
+void ShippingModel::output(Action action, const QList<ShippingItem>& items, bool lostAsked)
 {
     setPendingLost(std::nullopt);
     if (m_pdf.isEmpty() || !m_document || items.isEmpty())
@@ -100,11 +100,11 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items)
             m_bench->post(message.title, message.detail);
             return;
         }
-        convertAndSave(document, items, options, sticker, fileName, checks);
+        convertAndSave(document, items, options, sticker, fileName, checks, lostAsked);
         return;
     }
 
-    const auto printable = preflight(*document, items, options, action, checks);
+    const auto printable = preflight(*document, items, options, action, checks, lostAsked);
     if (!printable)
         return;
     QPointer<ShippingModel> self(this);
@@ -143,7 +143,8 @@ QList<std::optional<ConversionCheck>> checksOf(const QList<ShippingItem>& kept, 
 
 void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, const QList<ShippingItem>& asked,
                                    const ShippingOptions& options, const std::optional<LabelTemplate>& sticker,
-                                   const QString& fileName, const QList<std::optional<ConversionCheck>>& askedChecks)
+                                   const QString& fileName, const QList<std::optional<ConversionCheck>>& askedChecks,
+                                   bool lostAsked)
 {
     struct Read {
         std::optional<std::expected<WorkerPDF::Converted, PdfWorker::Failure>> converted; // none: the work failed
@@ -169,7 +170,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
     const WorkerPDF::Budget end = document->budgetEnd();
     auto* watcher = new QFutureWatcher<Read>(this);
     connect(watcher, &QFutureWatcher<Read>::finished, this,
-            [this, watcher, document, items, slow, options, fileName, checks] {
+            [this, watcher, document, items, slow, options, fileName, checks, lostAsked] {
                 watcher->deleteLater();
                 setConverting(false);
                 m_convertingDocument.reset();
@@ -206,7 +207,7 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
                     return;
                 }
                 const QList<ShippingItem> kept = items.mid(0, converted.labels);
-                QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels));
+                QStringList warnings = ShippingJob::checkWarnings(checks.mid(0, converted.labels), lostAsked);
                 if (!late.isEmpty())
                     warnings.prepend(document->lateLabelsMessage(late, false).detail);
                 // Text that can't be searched matters only in a PDF kept as a file.
@@ -246,7 +247,8 @@ void ShippingModel::convertAndSave(const std::shared_ptr<WorkerPDF>& document, c
 
 std::optional<QList<ShippingItem>> ShippingModel::preflight(WorkerPDF& source, const QList<ShippingItem>& items,
                                                             const ShippingOptions& options, Action action,
-                                                            const QList<std::optional<ConversionCheck>>& checks)
+                                                            const QList<std::optional<ConversionCheck>>& checks,
+                                                            bool lostAsked)
 {
     const auto job = source.jobFindings(items, options);
     if (!job) {
@@ -261,7 +263,7 @@ std::optional<QList<ShippingItem>> ShippingModel::preflight(WorkerPDF& source, c
         m_bench->post(message.title, message.detail);
         return std::nullopt;
     }
-    QStringList warnings = ShippingJob::checkWarnings(checksOf(job->kept, items, checks));
+    QStringList warnings = ShippingJob::checkWarnings(checksOf(job->kept, items, checks), lostAsked);
     if (!job->slow.isEmpty())
         warnings.prepend(source.lateLabelsMessage(job->slow, false).detail);
     if (!preflight(job->findings, action, false, warnings))

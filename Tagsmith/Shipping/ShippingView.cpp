@@ -135,7 +135,14 @@ void ShippingView::syncPendingLost()
     box->setIcon(QMessageBox::Warning);
     box->setWindowTitle(VodudAde::ShippingJob::lostTitle(pending->lost));
     box->setText(VodudAde::ShippingJob::lostTitle(pending->lost));
-    box->setInformativeText(VodudAde::ShippingJob::lostText(m_shipping.options().print.dpi));
+    // Where the pages as they print show why a barcode is lost (a box
+    // holding two labels, say), that is what to mend.
+    QList<std::optional<VodudAde::ConversionCheck>> checks;
+    for (const VodudAde::ShippingItem& item : pending->items) {
+        const auto check = m_shipping.checks().constFind(item.id);
+        checks << (check != m_shipping.checks().cend() ? std::optional(*check) : std::nullopt);
+    }
+    box->setInformativeText(VodudAde::ShippingJob::lostText(m_shipping.options().print.dpi, checks));
     Kit::keepPlain(box);
     box->setProperty("pendingId", pending->id);
     const bool printing = pending->action == ShippingModel::Action::print;
@@ -159,7 +166,8 @@ void ShippingView::syncPendingLost()
         const bool confirmed = box->clickedButton() == anyway;
         m_shipping.setPendingLost(std::nullopt);
         if (confirmed)
-            QTimer::singleShot(300, &m_shipping, [shipping = &m_shipping, action, items] { shipping->output(action, items); });
+            QTimer::singleShot(300, &m_shipping,
+                               [shipping = &m_shipping, action, items] { shipping->output(action, items, true); });
     });
     box->open();
 }

@@ -257,7 +257,34 @@ std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan)
     return notes.join(QStringLiteral("\n\n"));
 }
 
-QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
+namespace {
+
+// The label pages as they print, judged together.
+QList<PrintedCheck::Finding> printedFindings(const QList<std::optional<ConversionCheck>>& checks)
+{
+    QList<std::optional<PrintedCheck::Printed>> printed;
+    for (const std::optional<ConversionCheck>& check : checks)
+        printed << (check ? check->printed : std::nullopt);
+    return PrintedCheck::judge(printed);
+}
+
+// Whether `finding` says why the barcodes of a label whose barcodes were
+// lost don't read: its box holds other labels, cuts it, splits it or is
+// larger than a label, each of which shrinks or cuts the bars.
+bool explainsLost(const PrintedCheck::Finding& finding, const QList<std::optional<ConversionCheck>>& checks)
+{
+    const std::optional<ConversionCheck>& check = checks.value(finding.label);
+    return check && !check->isOK() && finding.fault != PrintedCheck::Fault::turned;
+}
+
+QString labelsNamed(const QList<int>& numbers)
+{
+    return (numbers.size() == 1 ? QStringLiteral("Label ") : QStringLiteral("Labels ")) + PDFFindings::list(numbers);
+}
+
+} // namespace
+
+QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks, bool lostAsked)
 {
     QList<int> shrunk, unread;
     for (int i = 0; i < checks.size(); ++i) {
@@ -268,10 +295,7 @@ QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
         else if (checks[i]->before.isEmpty())
             unread << i + 1;
     }
-    const auto labels = [](const QList<int>& numbers) {
-        return (numbers.size() == 1 ? QStringLiteral("Label ") : QStringLiteral("Labels ")) +
-               PDFFindings::list(numbers);
-    };
+    const auto labels = labelsNamed;
     QStringList lines;
     if (!shrunk.isEmpty())
         lines << labels(shrunk) +
@@ -283,14 +307,12 @@ QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks)
                                     "checked. Look at it before you use it.");
     // The label pages as they print, judged together. What the lines above
     // or the lost barcodes' message already say isn't said again.
-    QList<std::optional<PrintedCheck::Printed>> printed;
-    for (const std::optional<ConversionCheck>& check : checks)
-        printed << (check ? check->printed : std::nullopt);
-    QList<PrintedCheck::Finding> findings = PrintedCheck::judge(printed);
+    QList<PrintedCheck::Finding> findings = printedFindings(checks);
     findings.removeIf([&](const PrintedCheck::Finding& finding) {
         const ConversionCheck& check = *checks[finding.label];
         return (finding.fault == PrintedCheck::Fault::turned && !check.isOK()) ||
-               (finding.fault == PrintedCheck::Fault::more && check.shrunk);
+               (finding.fault == PrintedCheck::Fault::more && check.shrunk) ||
+               (lostAsked && explainsLost(finding, checks));
     });
     lines << PrintedCheck::notes(findings);
     return lines;
@@ -309,6 +331,30 @@ QString lostText(qint64 dpi)
            QString::number(dpi) +
            QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer sharpness under "
                           "Printer matches your printer’s box.");
+}
+
+QString lostText(qint64 dpi, const QList<std::optional<ConversionCheck>>& checks)
+{
+    QList<PrintedCheck::Finding> findings = printedFindings(checks);
+    findings.removeIf([&](const PrintedCheck::Finding& finding) { return !explainsLost(finding, checks); });
+    QSet<int> explained;
+    for (const PrintedCheck::Finding& finding : findings)
+        explained << finding.label;
+    QList<int> others;
+    for (int i = 0; i < checks.size(); ++i) {
+        if (checks[i] && !checks[i]->isOK() && !explained.contains(i))
+            others << i + 1;
+    }
+    QStringList lines = PrintedCheck::notes(findings);
+    if (lines.isEmpty())
+        return lostText(dpi);
+    if (!others.isEmpty())
+        lines << labelsNamed(others) + QStringLiteral(": the barcode reads on the PDF but not on the 4×6 label at "
+                                                      "your printer’s sharpness (") +
+                     QString::number(dpi) +
+                     QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer "
+                                    "sharpness under Printer matches your printer’s box.");
+    return lines.join(QStringLiteral("\n\n"));
 }
 
 QString noLabelTitle(const QString& fileName)

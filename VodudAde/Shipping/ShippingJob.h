@@ -125,13 +125,20 @@ QStringList warnings(const PDFFindings& findings, bool textLost);
 // printing or saving: labels (counted from 1 in the order given) shrunk to a
 // speck, labels whose barcode couldn't be read on the PDF to check, and what
 // the label pages show as they print, judged together (PrintedCheck). A label
-// not checked (none) is left out.
-QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks);
+// not checked (none) is left out. `lostAsked`: the question about lost
+// barcodes (lostText with these checks) came first, so what it named of the
+// labels whose barcodes were lost isn't said again.
+QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks, bool lostAsked = false);
 // Labels whose barcode reads on the PDF but not once converted at the
 // printer's sharpness: "A barcode may not scan", or "Barcodes on 3 labels
 // may not scan", and what to check.
 QString lostTitle(int lost);
 QString lostText(qint64 dpi);
+// What to check, for the labels of `checks` whose barcodes were lost: where
+// their pages as they print show why (a box holding several labels, a label
+// cut short or split, a box larger than a label), that is said, and the
+// printer's sharpness is named only for the others.
+QString lostText(qint64 dpi, const QList<std::optional<ConversionCheck>>& checks);
 
 } // namespace ShippingJob
 

@@ -164,3 +164,75 @@ TEST(PrintedCheck, RightResultsOfGeneratedSheetsRaiseNothing)
                                        << printed.join(u'\n').toStdString();
     }
 }
+
+// The question about lost barcodes says what the pages as they print show of
+// why (a box holding two labels shrinks both codes past reading), and names
+// the printer's sharpness only for labels nothing else explains. What it
+// said isn't asked again before printing; without it (the command line)
+// everything is said once.
+TEST(PrintedCheck, ALostBarcodeIsExplainedByWhatItsPageShows)
+{
+    const QString one = QStringLiteral("9400111111111111111111"), two = QStringLiteral("9400222222222222222222");
+    const auto check = [](QSet<QString> before, QSet<QString> after, QSet<QString> source, bool crossed) {
+        ConversionCheck made;
+        made.before = std::move(before);
+        made.after = std::move(after);
+        PrintedCheck::Printed printed;
+        printed.source = std::move(source);
+        printed.crossed = crossed;
+        printed.crop = QSizeF(288, 432);
+        made.printed = printed;
+        return std::optional(made);
+    };
+    const QString sharpness = QStringLiteral("at your printer’s sharpness");
+    struct Case {
+        const char* why;
+        QList<std::optional<ConversionCheck>> checks;
+        QStringList lostSays; // in the lost-barcode question
+        bool namesSharpness;
+        QStringList warned; // before printing, after that question
+    };
+    const Case cases[] = {
+        {"a box holding two labels, neither barcode reading",
+         {check({one, two}, {}, {one, two}, false)},
+         {QStringLiteral("Label 1 holds 2 labels")},
+         false,
+         {}},
+        {"a barcode lost with nothing else wrong", {check({one}, {}, {one}, false)}, {}, true, {}},
+        {"one label cut short, another lost at the printer's sharpness",
+         {check({one}, {}, {one}, true), check({two}, {}, {two}, false)},
+         {QStringLiteral("Label 1 may be cut short"), QStringLiteral("Label 2: the barcode reads on the PDF")},
+         true,
+         {}},
+        {"a label cut short whose barcode still reads, beside a lost one",
+         {check({one}, {one}, {one}, true), check({two}, {}, {two}, false)},
+         {},
+         true,
+         {QStringLiteral("Label 1 may be cut short")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const QString text = ShippingJob::lostText(203, c.checks);
+        for (const QString& said : c.lostSays)
+            EXPECT_TRUE(text.contains(said)) << text.toStdString();
+        EXPECT_EQ(text.contains(sharpness), c.namesSharpness) << text.toStdString();
+        if (c.lostSays.isEmpty()) {
+            EXPECT_EQ(text, ShippingJob::lostText(203));
+        }
+        const QStringList after = ShippingJob::checkWarnings(c.checks, true);
+        for (const QString& warned : c.warned)
+            EXPECT_TRUE(after.join(u' ').contains(warned)) << after.join(u'\n').toStdString();
+        for (const QString& line : after)
+            EXPECT_FALSE(text.contains(line)) << "said twice: " << line.toStdString();
+        if (c.warned.isEmpty()) {
+            EXPECT_TRUE(after.isEmpty()) << after.join(u'\n').toStdString();
+        }
+        // Asked alone, every fault the pages show is said.
+        const QString alone = ShippingJob::checkWarnings(c.checks).join(u' ');
+        for (const QString& said : c.lostSays) {
+            if (!said.startsWith(QStringLiteral("Label 2:"))) {
+                EXPECT_TRUE(alone.contains(said)) << alone.toStdString();
+            }
+        }
+    }
+}
