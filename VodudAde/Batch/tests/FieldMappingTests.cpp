@@ -1,6 +1,6 @@
 #include "Batch/FieldMapping.h"
+#include "TestSupport/WorkClock.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 using namespace VodudAde;
@@ -166,8 +166,7 @@ TEST(FieldMapping, HugeHeaderIsMatchedInLinearTime)
     const LabelTemplate t = design({line("Name", FieldKind::text), line("Price", FieldKind::price),
                                     line("SKU", FieldKind::barcode), line("Street", FieldKind::text)});
     const QStringList headers = {QString(16 << 20, QLatin1Char('H')) + QStringLiteral("é"), QStringLiteral("Name")};
-    QElapsedTimer clock;
-    clock.start();
+    const TestSupport::WorkClock clock;
     const LabelTemplate mapped = FieldMapping::autoMap(t, headers);
     EXPECT_EQ(FieldMapping::quantityColumn(headers), std::nullopt);
     EXPECT_LT(clock.elapsed(), 3000);

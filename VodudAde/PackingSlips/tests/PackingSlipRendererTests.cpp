@@ -3,8 +3,8 @@
 #include "Output/tests/OutputTestSupport.h"
 #include "PackingSlips/tests/SlipTestSupport.h"
 #include "TestSupport/UncoveredScripts.h"
+#include "TestSupport/WorkClock.h"
 
-#include <QElapsedTimer>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -176,8 +176,7 @@ TEST(PackingSlipDrawing, LongTextsAreCutBeforeTheirNeighbours)
     PackingSlip s = slip(1, 3);
     s.items[0].title = QString("x").repeated(100000);
     s.buyer = QString("Buyer ").repeated(50000);
-    QElapsedTimer timer;
-    timer.start();
+    const TestSupport::WorkClock timer;
     const PdfText text = readPdf(pdfOf({s}, design));
     EXPECT_LT(timer.elapsed(), 3000) << "very long cells are measured only as far as they show";
     ASSERT_EQ(text.pages.size(), 1);

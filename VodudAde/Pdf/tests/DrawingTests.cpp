@@ -7,8 +7,8 @@
 #include "Pdf/OwnAppearance.h"
 #include "Pdf/PageRender.h"
 #include "TestSupport/BarcodeDecode.h"
+#include "TestSupport/WorkClock.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -418,8 +418,7 @@ TEST(PageDrawing, OnlyWhatLandsOnTheDeviceIsDrawn)
         EXPECT_TRUE((*opened)->draw(0, painter));
         return image;
     };
-    QElapsedTimer timer;
-    timer.start();
+    const TestSupport::WorkClock timer;
     const QImage unclipped = corner(false);
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_EQ(unclipped.pixelColor(40, 60), QColor(0, 0, 255));
@@ -438,8 +437,7 @@ TEST(PageDrawing, LowPrintingTilesCoverOnlyTheTargetPage)
     auto opened = FaithfulPDF::open(b.written(low));
     ASSERT_TRUE(opened);
     ASSERT_EQ((*opened)->printing(), FaithfulPDF::Printing::low);
-    QElapsedTimer timer;
-    timer.start();
+    const TestSupport::WorkClock timer;
     const QByteArray written = drawnIntoNewPdf(**opened, 0, QSizeF(288, 432));
     ASSERT_FALSE(written.isEmpty());
     EXPECT_LT(timer.elapsed(), 2000);

@@ -3,8 +3,8 @@
 #include "Pdf/FaithfulPDF.h"
 #include "Pdf/PdfObjects.h"
 #include "PdfBuilder.h"
+#include "TestSupport/WorkClock.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -357,8 +357,7 @@ TEST(FaithfulPDF, AbsurdPredictorsAreRefusedCheaply)
     ASSERT_TRUE(packed.contains("/Columns 4 ")) << "qpdf writes a predictor for its cross-reference stream";
     QByteArray hostile = packed;
     hostile.replace("/Columns 4 ", "/Columns 4294967296 ");
-    QElapsedTimer timer;
-    timer.start();
+    const TestSupport::WorkClock timer;
     EXPECT_EQ(refusal(hostile), Refusal::unreadable);
     EXPECT_TRUE(FaithfulPDF::textLost(hostile).isEmpty());
     EXPECT_LT(timer.elapsed(), 1000);
@@ -372,11 +371,10 @@ TEST(FaithfulPDF, PackedEncryptFileStaysFast)
     bytes.reserve(10 << 20);
     for (int n = 0; bytes.size() < (10 << 20); ++n)
         bytes += "/Encrypt " + QByteArray::number(n % 1000) + " 0 R 1 0 obj ";
-    // The best of three, so that a busy machine does not fail the test.
+    // The processor time of the best of three.
     qint64 best = std::numeric_limits<qint64>::max();
     for (int run = 0; run < 3; ++run) {
-        QElapsedTimer timer;
-        timer.start();
+        const TestSupport::WorkClock timer;
         (void)FaithfulPDF::encryptPermissions(bytes);
         best = std::min(best, timer.elapsed());
     }

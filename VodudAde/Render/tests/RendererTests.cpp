@@ -11,8 +11,8 @@
 #include "Images/LabelImages.h"
 
 #include "Core/Text.h"
+#include "TestSupport/WorkClock.h"
 
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,8 +156,7 @@ TEST(TextDrawing, LongTextsDrawOnlyWhatCanShow)
         field.stacked = c.stacked;
         const QString text = c.unit.repeated((4 << 20) / c.unit.size());
         const QString part = text.first(20000 - 20000 % c.unit.size());
-        QElapsedTimer clock;
-        clock.start();
+        const TestSupport::WorkClock clock;
         const QImage whole = paint(QSizeF(160, 50), dpi, [&](Canvas& canvas) {
             LabelRenderer::drawText(text, field, canvas, box);
         });
