@@ -2,6 +2,7 @@
 
 #include "Shipping/Alongside.h"
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/InkMap.h"
 
 #include <QHashFunctions>
@@ -63,7 +64,7 @@ bool shrunkToASpeck(const QImage& label, double dpi)
     if (!printed)
         return false;
     const InkMap::Grid nothingMasked(map.ink.size(), 0);
-    const QList<InkRegion> blocks = map.regions(nothingMasked, 7.2);
+    const QList<InkRegion> blocks = map.regions(nothingMasked, ConverterMeasures::speckGap);
     // Ink in bits too small to count as blocks is a speck whatever it spans.
     if (blocks.isEmpty())
         return true;
@@ -73,7 +74,8 @@ bool shrunkToASpeck(const QImage& label, double dpi)
             drawing = &block;
     }
     const double w = double(grey.width()) * 72 / dpi, h = double(grey.height()) * 72 / dpi;
-    return 4 * drawing->rect.width() < w && 4 * drawing->rect.height() < h;
+    return drawing->rect.width() < ConverterMeasures::speckBelow * w &&
+           drawing->rect.height() < ConverterMeasures::speckBelow * h;
 }
 
 // The label's payloads against the crop's, read into `check.after`, and the

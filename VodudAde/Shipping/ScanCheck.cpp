@@ -1,6 +1,7 @@
 #include "Shipping/ScanCheck.h"
 
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/QuarterTurns.h"
 
 #include <QSet>
@@ -10,6 +11,7 @@
 
 namespace VodudAde::ScanCheck {
 
+using namespace ConverterMeasures;
 using ShippingDetector::Doubt;
 using ShippingDetector::Found;
 using ShippingDetector::PageBarcode;
@@ -185,17 +187,8 @@ bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
         hits += inked(b.x0, y) + inked(b.x1, y);
         along += 2;
     }
-    return hits >= 0.95 * along;
+    return hits >= frameInked * along;
 }
-
-// Farther than a label is long, blocks of ink are no longer one label's.
-// Nearer, what they make together decides (a label's size, nothing but
-// white between, no other label's barcode), not the white alone: a sparse
-// label may leave three inches between its address and its barcode.
-constexpr double farthest = 475.2;
-
-// Three lines of small print, with their leading.
-constexpr double fewLines = 36;
 
 } // namespace
 
@@ -203,16 +196,15 @@ bool fitsALabel(const QSizeF& size)
 {
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
     const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
-    return (shorter <= 331.2 && longer <= 475.2) || (shorter <= 180 && longer <= 540);
+    return (shorter <= largestLabelShorter && longer <= largestLabelLonger) ||
+           (shorter <= largestStripShorter && longer <= largestStripLonger);
 }
 
-// A label printed at a quarter of 4 × 6 in is still one: an inch and more
-// across, not far from an inch and a quarter along.
 bool largeEnoughForALabel(const QSizeF& size)
 {
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
     const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
-    return shorter >= 72 && longer >= 86;
+    return shorter >= smallestLabelShorter && longer >= smallestLabelLonger;
 }
 
 QList<QRectF> squareCodes(const QList<PageBarcode>& barcodes, const QRectF& crop)
@@ -255,7 +247,7 @@ QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::G
         const PageBarcode& other = *codes[i];
         const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
                               other.barcode.payload.size() == main.barcode.payload.size() &&
-                              length(other.rect) >= 0.8 * length(main.rect);
+                              length(other.rect) >= asLongAsMain * length(main.rect);
         bool apart = false;
         if (!sameKind && map) {
             if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
@@ -340,7 +332,7 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
                                  : QRectF(QPointF(r.right(), low), QPointF(c.left(), high));
             }
             const double gap = upright ? bridge.height() : bridge.width();
-            if (gap > farthest)
+            if (gap > farthestBlock)
                 continue;
             // The bridge's ends touch the two blocks' outermost pixels.
             const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
@@ -385,7 +377,7 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
         const double high = acrossY ? std::min(r.bottom(), c.bottom())
                             : r.top() >= c.bottom() ? r.top() : c.top();
         const QRectF bridge(QPointF(left, low), QPointF(right, high));
-        if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthest)
+        if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthestBlock)
             continue;
         // As above, the bridge's ends touch the two blocks' outermost pixels.
         const QRectF inner = bridge.adjusted(acrossX ? 0 : 1.5, acrossY ? 0 : 1.5, acrossX ? 0 : -1.5,
@@ -408,9 +400,9 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
           const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi)
 {
     const QRectF whole(QPointF(0, 0), result.size);
-    const QList<InkRegion> blocks = map ? map->regions(mask, 14) : QList<InkRegion>();
+    const QList<InkRegion> blocks = map ? map->regions(mask, blockGap) : QList<InkRegion>();
     // Lines and words: a crop's edge that runs through one cuts the label.
-    const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
+    const QList<InkRegion> words = map ? map->regions(mask, wordGap) : QList<InkRegion>();
     // Small labels side by side whose barcodes don't all read: each is a
     // block of its own shaped like a label, of one size, with marks a
     // barcode could be. A label's own blocks never look alike that way: its
@@ -420,7 +412,8 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     // printed small.
     const auto smallLabelShaped = [](const QRectF& r) {
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        return !largeEnoughForALabel(r.size()) && shorter >= 36 && longer >= 54 && longer <= 2.2 * shorter;
+        return !largeEnoughForALabel(r.size()) && shorter >= smallLabelShorter && longer >= smallLabelLonger &&
+               longer <= squeezedBeyond * shorter;
     };
     // A glance at the page's picture shows marks a barcode could be.
     const auto showsBars = [&](const QRectF& r) {
@@ -431,7 +424,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
         return !glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi);
     };
     // Closer than the blocks of a label: labels set a little apart stay apart.
-    const QList<InkRegion> parts = map ? map->regions(mask, 7) : QList<InkRegion>();
+    const QList<InkRegion> parts = map ? map->regions(mask, partGap) : QList<InkRegion>();
     const auto labelLikeBlocks = [&](const QRectF& crop) {
         QList<QRectF> found;
         if (!picture)
@@ -516,11 +509,12 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     if (!map || !picture)
         return;
     // A label printed at a quarter to a third of its size may be large
-    // enough to count as a label and still too small for the finder (under
-    // 162 pt, three eighths of 6 in): named too.
+    // enough to count as a label and still too small for the finder: named
+    // too.
     const auto printedSmall = [&](const QRectF& r) {
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        return smallLabelShaped(r) || (shorter >= 36 && longer <= 2.2 * shorter && longer < 162);
+        return smallLabelShaped(r) ||
+               (shorter >= smallLabelShorter && longer <= squeezedBeyond * shorter && longer < tooSmallForTheFinder);
     };
     // Small labels set closer than the blocks of one label make blocks of
     // rows: where nothing else tells of them (the blocks, or barcodes read
@@ -545,7 +539,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
                 std::any_of(result.unread.begin(), result.unread.end(), taken))
                 continue;
             if (showsBars(r))
-                result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
+                result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Shipping/Alongside.h"
 #include "Shipping/ConversionCheck.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
 #include "Shipping/ScanCheck.h"
@@ -21,6 +22,8 @@
 #include <utility>
 
 namespace VodudAde::ShippingDetector {
+
+using namespace ConverterMeasures;
 
 namespace {
 
@@ -112,7 +115,7 @@ QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> 
         }
         if (fallback && label.width() > label.height())
             return *fallback;
-        return label.width() > 1.05 * label.height() ? QuarterTurn::right : QuarterTurn::none;
+        return label.width() > sidewaysBeyond * label.height() ? QuarterTurn::right : QuarterTurn::none;
     }
     double angle = main->barcode.degrees;
     if (QuarterTurns::vote(angle, main->rect) == false && reread) {
@@ -132,7 +135,7 @@ void orderLabels(QList<Found>& labels)
 {
     auto before = [](const Found& a, const Found& b) {
         const double topA = a.crop.normalized().bottom(), topB = b.crop.normalized().bottom();
-        if (std::abs(topA - topB) > 24)
+        if (std::abs(topA - topB) > sameRow)
             return topA > topB;
         return a.crop.normalized().left() < b.crop.normalized().left();
     };
@@ -154,14 +157,14 @@ void orderByArea(QList<QRectF>& areas)
 bool isLabelSized(const QSizeF& size)
 {
     const double shorter = std::min(size.width(), size.height()), longer = std::max(size.width(), size.height());
-    return shorter <= 331.2 && longer <= 475.2;
+    return shorter <= largestLabelShorter && longer <= largestLabelLonger;
 }
 
 namespace {
 
 QuarterTurn shapeTurn(const QRectF& area)
 {
-    return area.width() > 1.05 * area.height() ? QuarterTurn::right : QuarterTurn::none;
+    return area.width() > sidewaysBeyond * area.height() ? QuarterTurn::right : QuarterTurn::none;
 }
 
 // The longest linear barcode whose centre lies in an area.
@@ -204,10 +207,10 @@ QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const std::optio
     return list;
 }
 
-// The coarse map of the page's ink, drawn at 50 dpi.
+// The coarse map of the page's ink.
 std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
 {
-    const auto pixels = InkMap::pixelSize(size, 50);
+    const auto pixels = InkMap::pixelSize(size, inkMapDPI);
     if (!pixels)
         return std::nullopt;
     QImage grey(*pixels, QImage::Format_Grayscale8);
@@ -236,7 +239,7 @@ bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
     // A frame within a frame is found once the outer one is masked.
     for (int round = 0; round < 3; ++round) {
         bool found = false;
-        for (const InkRegion& region : map.regions(mask, 14)) {
+        for (const InkRegion& region : map.regions(mask, blockGap)) {
             if (ScanCheck::fitsALabel(region.rect.size()) ||
                 std::none_of(barcodes.begin(), barcodes.end(),
                              [&](const PageBarcode& b) { return containsCentre(region.rect, b.rect.center()); }))
@@ -263,7 +266,7 @@ bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                         ++blank;
                     }
                 }
-                return inked >= 0.95 * length && widestGap <= 1;
+                return inked >= frameInked * length && widestGap <= 1;
             };
             const auto rowLine = [&](int y) {
                 return line(b.x1 - b.x0 + 1, [&](int i) { return clean(b.x0 + i, y); });
@@ -308,7 +311,7 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
 {
     if (map)
         return map->tighten(mask, label.crop).has_value();
-    const auto picture = ShippingRenderer::labelImage(page, label.crop, label.turn, QSizeF(288, 432), 50, true);
+    const auto picture = ShippingRenderer::labelImage(page, label.crop, label.turn, QSizeF(labelWidth, labelLength), inkMapDPI, true);
     if (!picture)
         return false;
     for (int y = 0; y < picture->height(); ++y) {
@@ -318,9 +321,6 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
     }
     return false;
 }
-
-// The long side of a 4 × 6 in label, in points.
-constexpr double labelLength = 432;
 
 bool largeEnoughForALabel(const QRectF& rect)
 {
@@ -341,7 +341,7 @@ using Sides = std::pair<QRectF, QRectF>;
 // puts highest above 0, whose sides `accept` takes.
 std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
                              const std::function<bool(const Sides&)>& accept,
-                             const std::function<double(const Sides&, int)>& rank, double narrowestBand = 9)
+                             const std::function<double(const Sides&, int)>& rank, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     const InkMap::PixelBounds b = map.pixelBounds(area);
     if (b.x1 < b.x0 || b.y1 < b.y0)
@@ -403,7 +403,7 @@ std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const 
 // The widest band of blank paper right across an area, at least
 // `narrowestBand` wide, whose two sides `accept` takes.
 std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                               const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
+                               const std::function<bool(const Sides&)>& accept, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     return bestCut(
         map, mask, area, accept, [](const Sides&, int width) { return double(width); }, narrowestBand);
@@ -411,12 +411,12 @@ std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, cons
 
 // An area cut along blank bands for as long as `accept` takes the two sides.
 QList<QRectF> cutWhile(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                       const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
+                       const std::function<bool(const Sides&)>& accept, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     // A narrower band only where no band wider than a barcode's spaces
     // will do: small labels' own blocks stand that close.
     auto cut = widestCut(map, mask, area, accept);
-    if (!cut && narrowestBand < 9)
+    if (!cut && narrowestBand < ConverterMeasures::narrowestBand)
         cut = widestCut(map, mask, area, accept, narrowestBand);
     if (!cut)
         return {area};
@@ -439,7 +439,7 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
     for (const QRectF& part : cutWhile(map, mask, area, accept)) {
         const auto inked = map.tighten(mask, part);
         if (inked && !ScanCheck::fitsALabel(inked->size()))
-            parts << cutWhile(map, mask, part, accept, ScanCheck::narrowestGap);
+            parts << cutWhile(map, mask, part, accept, narrowestGap);
         else
             parts << part;
     }
@@ -490,7 +490,7 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
         [&](const Sides& sides) {
             return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
         },
-        ScanCheck::narrowestGap);
+        narrowestGap);
     const auto near = [](double x, double y) { return std::abs(x - y) <= 0.05 * std::max(x, y); };
     const auto alike = [&](const QRectF& a, const QRectF& b) {
         const auto one = map.tighten(mask, a), two = map.tighten(mask, b);
@@ -513,7 +513,7 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
             [&](const Sides& sides) {
                 return countInside(mains, sides.first) > 0 && countInside(mains, sides.second) > 0;
             },
-            ScanCheck::narrowestGap);
+            narrowestGap);
     }
     const auto first = map.tighten(mask, parts.first());
     for (const QRectF& part : parts) {
@@ -614,7 +614,7 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             // A 2D code that reads says nothing of the tracking barcode
             // beside it, whose finer bars may not read at the page's
             // resolution: only a linear barcode read makes a part known.
-            const QRectF close = grown(part, 3, whole);
+            const QRectF close = grown(part, cropMargin, whole);
             if (std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
                     return b.barcode.isLinear && containsCentre(close, b.rect.center());
                 }))
@@ -666,7 +666,7 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             // only bars as a barcode prints them make an area look like a
             // label, unless it is as small as a label printed at half its
             // size or less, whose bars print short and run together.
-            if (read.isEmpty() && (longer < labelLength / 2 || BarcodeReader::showsBarcodeBars(seen, dpi)))
+            if (read.isEmpty() && (longer < halfSizeLabel || BarcodeReader::showsBarcodeBars(seen, dpi)))
                 unread << close;
         }
     }
@@ -695,7 +695,7 @@ QList<QRectF> mainBarcodes(const QList<PageBarcode>& barcodes, const QRectF& are
         const FoundBarcode& b = found.barcode;
         if (b.isLinear && containsCentre(area, found.rect.center()) && b.symbology == longest->barcode.symbology &&
             b.payload.size() == longest->barcode.payload.size() &&
-            length(found.rect) >= 0.8 * length(longest->rect) && !payloads.contains(b.payload)) {
+            length(found.rect) >= asLongAsMain * length(longest->rect) && !payloads.contains(b.payload)) {
             payloads.insert(b.payload);
             mains << found.rect;
         }
@@ -749,7 +749,7 @@ bool wholePageLabel(ShippingPreset preset, const QSizeF& size)
 // A label found by its ink: the ink's region, grown a little.
 QRectF regionCrop(const InkRegion& region, const QRectF& whole)
 {
-    return grown(region.rect, 3, whole);
+    return grown(region.rect, cropMargin, whole);
 }
 
 bool largeEnoughForALabel(const InkRegion& region)
@@ -763,7 +763,7 @@ QRectF presetCrop(const InkMap& map, const InkMap::Grid& mask, ShippingPreset pr
     const QRectF whole(QPointF(0, 0), size);
     const QRectF p = *ShippingPresets::region(preset, size);
     const auto tight = map.tighten(mask, p);
-    return tight ? grown(*tight, 3, whole) : p;
+    return tight ? grown(*tight, cropMargin, whole) : p;
 }
 
 // The crops the page's labels can take, before its barcodes are known: the
@@ -777,7 +777,7 @@ QList<QRectF> possibleCrops(const std::optional<InkMap>& map, const InkMap::Grid
     if (preset != ShippingPreset::automatic)
         return {presetCrop(*map, mask, preset, size)};
     QList<QRectF> crops;
-    for (const InkRegion& region : map->regions(mask, 14)) {
+    for (const InkRegion& region : map->regions(mask, blockGap)) {
         if (largeEnoughForALabel(region))
             crops << regionCrop(region, whole);
     }
@@ -887,7 +887,7 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
         if (best < 0)
             return;
         Found& label = result.labels[best];
-        label.crop = label.crop.normalized() | grown(bestBlock, 3, whole);
+        label.crop = label.crop.normalized() | grown(bestBlock, cropMargin, whole);
         label.barcodes = barcodesInside(barcodes, label.crop);
         result.others.removeIf([&](const QRectF& other) { return containsCentre(label.crop, other.center()); });
     }
@@ -903,7 +903,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     result.size = size;
     const QRectF whole(QPointF(0, 0), size);
     const bool labelSized = isLabelSized(size);
-    const double dpi = seen.dpi = labelSized ? 200 : 150;
+    const double dpi = seen.dpi = labelSized ? labelPageDPI : sheetPageDPI;
     const std::optional<QImage>& picture = seen.picture = ShippingRenderer::pageImage(page, dpi);
     // The ink map is drawn and measured while the barcodes are read: the
     // drawing waits for the document, the reading doesn't need it. Where the
@@ -937,7 +937,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         maskFrames(*map, mask, barcodes);
     QList<InkRegion> regions;
     if (map && !wholePageLabel(preset, size)) {
-        regions = map->regions(mask, 14);
+        regions = map->regions(mask, blockGap);
         if (!page.source || !page.source->holdsNoSymbols(page.index)) {
             // Blocks smaller than a label may be a frameless label's barcode,
             // standing apart from its address: what reads there joins the
@@ -952,7 +952,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                 const double longer = std::max(region.rect.width(), region.rect.height());
                 if (largeEnoughForALabel(region))
                     areas << region.rect;
-                else if (shorter >= 12 && longer >= 40)
+                else if (shorter >= barcodeBlockShorter && longer >= barcodeBlockLonger)
                     blocks << region.rect;
             }
             result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
@@ -968,7 +968,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             // A frame round a label whose barcodes read only closer (fine
             // bars beside a 2D code) is known once they do.
             if (maskFrames(*map, mask, barcodes))
-                regions = map->regions(mask, 14);
+                regions = map->regions(mask, blockGap);
         }
     }
     // A linear barcode that another away from it repeats (an invoice or a
@@ -1120,7 +1120,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                     QRectF part = piece;
                     if (countInside(marks, part) == 1)
                         part = withoutBeside(*map, mask, part, barcodes, result.unread);
-                    const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
+                    const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), cropMargin, whole);
                     const QStringList payloads = barcodesInside(barcodes, crop);
                     if (onlyCopies(crop) || twinCopy(piece))
                         result.others << crop;
@@ -1128,7 +1128,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
                         result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,
                                                std::max(1, countInside(mainBarcodes(barcodes, crop), crop))};
                 }
-            } else if (region.rect.width() >= 108 && region.rect.height() >= 108) {
+            } else if (region.rect.width() >= leastOther && region.rect.height() >= leastOther) {
                 result.others << g;
             }
         }
@@ -1162,8 +1162,8 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         if (!(strip.width() > 1 && strip.height() > 1))
             continue;
         const auto inked = map->tighten(mask, strip);
-        if (inked && inked->width() >= 144 && inked->height() >= 144)
-            result.others << grown(*inked, 3, whole);
+        if (inked && inked->width() >= leastOtherOutsidePreset && inked->height() >= leastOtherOutsidePreset)
+            result.others << grown(*inked, cropMargin, whole);
     }
     const bool sideways = preset == ShippingPreset::topHalfSideways || preset == ShippingPreset::leftHalfSideways;
     const std::optional<QuarterTurn> fallback = sideways ? std::optional(QuarterTurn::right) : std::nullopt;
@@ -1303,20 +1303,20 @@ bool looksLikeShippingLabel(const QByteArray& data)
     if (!source)
         return false;
     const int count = (*source)->numberOfPages();
-    if (count > 50)
+    if (count > quickTestPages)
         return false;
-    for (int number = 1; number <= std::min(count, 2); ++number) {
+    for (int number = 1; number <= std::min(count, quickTestPagesRead); ++number) {
         const auto page = (*source)->page(number);
         if (!page)
             continue;
         const QSizeF size = ShippingRenderer::size(*page);
-        if (std::max(size.width(), size.height()) > 1044)
+        if (std::max(size.width(), size.height()) > quickTestLongest)
             return false;
-        const auto image = ShippingRenderer::pageImage(*page, isLabelSized(size) ? 150 : 100);
+        const auto image = ShippingRenderer::pageImage(*page, isLabelSized(size) ? quickTestLabelDPI : quickTestSheetDPI);
         if (!image)
             continue;
         for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
-            if (barcode.payload.size() > 7)
+            if (barcode.payload.size() >= quickTestPayload)
                 return true;
         }
     }
