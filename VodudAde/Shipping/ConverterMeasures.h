@@ -25,16 +25,36 @@ inline constexpr double largestLabelLonger = 475.2;
 inline constexpr double largestStripShorter = 180;
 inline constexpr double largestStripLonger = 540;
 
+// --- Printed too small ---------------------------------------------------
+// Not one cut-off but several, each the answer to its own question, from the
+// largest down: which words the note of a label not converted chooses, where
+// the finder stops asking an unread area to show bars, which label-sized
+// blocks the page's check names although they count as labels, below which
+// ink is no label to convert at all, and the smallest block the check still
+// names as a label printed small. A converted label shrunk to a speck is the
+// conversion check's own question, last.
+
+// Under three quarters of 6 in along, a label that wasn't converted is
+// printed too small for its barcode to read (the note says so), rather than
+// an area whose barcode failed at full size.
+inline constexpr double tooSmallToRead = 324;
+
+// At half its size or less a label's bars print short and run together: an
+// area that small where nothing reads looks like a label whether or not its
+// bars show as a barcode prints them.
+inline constexpr double halfSizeLabel = labelLength / 2;
+
+// A label printed at a quarter to a third of its size, under three eighths
+// of 6 in along, may be large enough to count as a label and still be too
+// small for the finder to crop: the page's check names it as not converted.
+inline constexpr double tooSmallForTheFinder = 162;
+
 // The smallest ink still converted as a label: a 4 × 6 in label printed at
-// a quarter of its size is an inch and more across, not far from an inch
-// and a quarter along.
+// a quarter of its size is still one, an inch and more across, not far from
+// an inch and a quarter along. Smaller, the note says it is printed too
+// small to convert.
 inline constexpr double smallestLabelShorter = 72;
 inline constexpr double smallestLabelLonger = 86;
-
-// --- Printed too small ---------------------------------------------------
-// Four questions, deliberately with four answers: what the finder may take
-// as a label, where it stops trusting bars to show, which small blocks the
-// page's check still names, and which words the note chooses.
 
 // A block smaller than a label but shaped like one (not squeezed): half an
 // inch by three quarters and more, its long side at most this many times its
@@ -43,21 +63,6 @@ inline constexpr double smallestLabelLonger = 86;
 inline constexpr double smallLabelShorter = 36;
 inline constexpr double smallLabelLonger = 54;
 inline constexpr double squeezedBeyond = 2.2;
-
-// Under three eighths of 6 in along, a label counts as large enough to be
-// one and is still too small for the finder to crop: the page's check names
-// it as not converted.
-inline constexpr double tooSmallForTheFinder = 162;
-
-// At half its size or less a label's bars print short and run together: an
-// area that small where nothing reads looks like a label whether or not its
-// bars show as a barcode prints them.
-inline constexpr double halfSizeLabel = labelLength / 2;
-
-// Under three quarters of 6 in along, a label that wasn't converted is
-// printed too small for its barcode to read (the note says so), rather than
-// an area whose barcode failed at full size.
-inline constexpr double tooSmallToRead = 324;
 
 // A converted label whose own drawing spans less than this fraction of the
 // label both ways (a page hundreds of inches wide, scaled whole) is a speck
@@ -121,6 +126,22 @@ inline constexpr double leastOther = 108;
 // Ink outside a preset's region this large both ways (two inches) is kept
 // as something else on the page; less is a page's margin print.
 inline constexpr double leastOtherOutsidePreset = 144;
+
+// --- Cut lines -----------------------------------------------------------
+
+// A dashed line runs at least this far (3 in, and at least two fifths of the
+// page) to be a line to cut along: it parts labels at least as wide as a
+// label's short side; a shorter row of dashes is a label's own print.
+inline constexpr double shortestCutLine = 216;
+
+// A cut line's dashes are at most half an inch long; longer runs of ink are
+// a rule or a frame, not dashes.
+inline constexpr double longestDash = 36;
+
+// A cut line is masked this far beyond its ends: its last dashes may stop
+// short of the labels' corners, where ink would otherwise join the labels on
+// either side round its end.
+inline constexpr double cutLineOverhang = 54;
 
 // --- Shapes --------------------------------------------------------------
 
