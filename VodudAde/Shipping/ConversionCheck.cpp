@@ -15,9 +15,6 @@ namespace VodudAde {
 namespace {
 
 constexpr double glanceDPI = 150;
-// Anything darker than the paper counts as printed when the drawing is
-// measured: a label printed pale is still the label.
-constexpr int paleInkBelow = 248;
 
 // Whether a coarse look at the crop shows something a barcode could be; a
 // crop too large to look at is searched.
@@ -40,10 +37,9 @@ bool shrunkToASpeck(const QImage& label, double dpi)
                                                                     : label.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || !(dpi > 0))
         return false;
-    // Looked at in cells of a fiftieth of an inch, as pages are: a cell is
-    // printed when any of its pixels is.
-    constexpr double cellsPerInch = 50;
-    const int cell = std::max(1, int(std::lround(dpi / cellsPerInch)));
+    // Looked at in cells as coarse as a page's ink map: a cell is printed
+    // when any of its pixels is.
+    const int cell = std::max(1, int(std::lround(dpi / ConverterMeasures::inkMapDPI)));
     InkMap map;
     map.width = (grey.width() + cell - 1) / cell;
     map.height = (grey.height() + cell - 1) / cell;
@@ -55,7 +51,7 @@ bool shrunkToASpeck(const QImage& label, double dpi)
         const uchar* row = grey.constScanLine(y);
         std::uint8_t* out = map.ink.data() + std::size_t(y / cell) * map.width;
         for (int x = 0; x < grey.width(); ++x) {
-            if (row[x] < paleInkBelow) {
+            if (row[x] < ConverterMeasures::paleInkBelow) {
                 out[x / cell] = 1;
                 printed = true;
             }

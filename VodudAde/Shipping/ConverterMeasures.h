@@ -127,6 +127,11 @@ inline constexpr double leastOther = 108;
 // as something else on the page; less is a page's margin print.
 inline constexpr double leastOtherOutsidePreset = 144;
 
+// A little more than one pixel of the ink map (1.44 pt at 50 dpi): a bridge
+// between two blocks is drawn from their outermost pixels, so its ends are
+// this much inside them; a word within this of a crop lies inside it.
+inline constexpr double mapPixel = 1.5;
+
 // --- Cut lines -----------------------------------------------------------
 
 // A dashed line runs at least this far (3 in, and at least two fifths of the
@@ -156,6 +161,13 @@ inline constexpr double asLongAsMain = 0.8;
 // A frame's line is inked along this share of its length: unbroken but for
 // a speck.
 inline constexpr double frameInked = 0.95;
+
+// --- Ink ------------------------------------------------------------------
+
+// Anything darker than the paper counts as printed when a converted label's
+// drawing is measured (grey levels of 255): a label printed pale is still the
+// label.
+inline constexpr int paleInkBelow = 248;
 
 // --- Resolutions ---------------------------------------------------------
 

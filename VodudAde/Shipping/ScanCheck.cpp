@@ -335,7 +335,8 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
             if (gap > farthestBlock)
                 continue;
             // The bridge's ends touch the two blocks' outermost pixels.
-            const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
+            const QRectF inner = upright ? bridge.adjusted(0, mapPixel, 0, -mapPixel)
+                                         : bridge.adjusted(mapPixel, 0, -mapPixel, 0);
             if (!inner.isEmpty() && !blankBetween(map, mask, inner))
                 continue;
             if (!fitsALabel((ink | r).size()))
@@ -380,8 +381,8 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
         if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthestBlock)
             continue;
         // As above, the bridge's ends touch the two blocks' outermost pixels.
-        const QRectF inner = bridge.adjusted(acrossX ? 0 : 1.5, acrossY ? 0 : 1.5, acrossX ? 0 : -1.5,
-                                             acrossY ? 0 : -1.5);
+        const QRectF inner = bridge.adjusted(acrossX ? 0 : mapPixel, acrossY ? 0 : mapPixel,
+                                             acrossX ? 0 : -mapPixel, acrossY ? 0 : -mapPixel);
         if (!inner.isEmpty() && !blankBetween(map, mask, inner))
             continue;
         if (!fitsALabel((ink | r).size()))
@@ -510,7 +511,7 @@ std::optional<Doubt> doubtByMainBarcode(const PageSight& sight, const ShippingDe
     if (sameRect(c, QRectF(QPointF(0, 0), result.size)))
         return std::nullopt;
     const bool cutThrough = std::any_of(sight.words.begin(), sight.words.end(), [&](const InkRegion& word) {
-        return word.rect.intersects(c) && !c.adjusted(-1.5, -1.5, 1.5, 1.5).contains(word.rect) &&
+        return word.rect.intersects(c) && !c.adjusted(-mapPixel, -mapPixel, mapPixel, mapPixel).contains(word.rect) &&
                (word.rect & c).width() * (word.rect & c).height() >= 0.25 * word.rect.width() * word.rect.height();
     });
     if (cutThrough ||
