@@ -2,6 +2,7 @@
 
 #include "Shipping/Alongside.h"
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/InkMap.h"
 
 #include <QHashFunctions>
@@ -14,9 +15,6 @@ namespace VodudAde {
 namespace {
 
 constexpr double glanceDPI = 150;
-// Anything darker than the paper counts as printed when the drawing is
-// measured: a label printed pale is still the label.
-constexpr int paleInkBelow = 248;
 
 // Whether a coarse look at the crop shows something a barcode could be; a
 // crop too large to look at is searched.
@@ -39,10 +37,9 @@ bool shrunkToASpeck(const QImage& label, double dpi)
                                                                     : label.convertToFormat(QImage::Format_Grayscale8);
     if (grey.isNull() || !(dpi > 0))
         return false;
-    // Looked at in cells of a fiftieth of an inch, as pages are: a cell is
-    // printed when any of its pixels is.
-    constexpr double cellsPerInch = 50;
-    const int cell = std::max(1, int(std::lround(dpi / cellsPerInch)));
+    // Looked at in cells as coarse as a page's ink map: a cell is printed
+    // when any of its pixels is.
+    const int cell = std::max(1, int(std::lround(dpi / ConverterMeasures::inkMapDPI)));
     InkMap map;
     map.width = (grey.width() + cell - 1) / cell;
     map.height = (grey.height() + cell - 1) / cell;
@@ -54,7 +51,7 @@ bool shrunkToASpeck(const QImage& label, double dpi)
         const uchar* row = grey.constScanLine(y);
         std::uint8_t* out = map.ink.data() + std::size_t(y / cell) * map.width;
         for (int x = 0; x < grey.width(); ++x) {
-            if (row[x] < paleInkBelow) {
+            if (row[x] < ConverterMeasures::paleInkBelow) {
                 out[x / cell] = 1;
                 printed = true;
             }
@@ -63,7 +60,7 @@ bool shrunkToASpeck(const QImage& label, double dpi)
     if (!printed)
         return false;
     const InkMap::Grid nothingMasked(map.ink.size(), 0);
-    const QList<InkRegion> blocks = map.regions(nothingMasked, 7.2);
+    const QList<InkRegion> blocks = map.regions(nothingMasked, ConverterMeasures::speckGap);
     // Ink in bits too small to count as blocks is a speck whatever it spans.
     if (blocks.isEmpty())
         return true;
@@ -73,7 +70,8 @@ bool shrunkToASpeck(const QImage& label, double dpi)
             drawing = &block;
     }
     const double w = double(grey.width()) * 72 / dpi, h = double(grey.height()) * 72 / dpi;
-    return 4 * drawing->rect.width() < w && 4 * drawing->rect.height() < h;
+    return drawing->rect.width() < ConverterMeasures::speckBelow * w &&
+           drawing->rect.height() < ConverterMeasures::speckBelow * h;
 }
 
 // The label's payloads against the crop's, read into `check.after`, and the

@@ -1,5 +1,7 @@
 #include "Shipping/InkMap.h"
 
+#include "Shipping/ConverterMeasures.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -72,8 +74,8 @@ QList<CutLine> InkMap::cutLinesAlong(const Grid& grid, int rowLength, int rows, 
         const std::uint8_t* row = grid.data() + std::size_t(r) * rowLength;
         counts[r] = int(std::count(row, row + rowLength, 1));
     }
-    const int minSpan = std::max({int(0.4 * rowLength), pixelsFor(216, unit), 1});
-    const int longestDash = pixelsFor(36, unit);
+    const int minSpan = std::max({int(0.4 * rowLength), pixelsFor(ConverterMeasures::shortestCutLine, unit), 1});
+    const int longestDash = pixelsFor(ConverterMeasures::longestDash, unit);
     auto countAt = [&](int r) { return r < 0 || r >= rows ? 0 : counts[r]; };
 
     std::vector<Run> runs;
@@ -154,7 +156,7 @@ QList<CutLine> InkMap::cutLines() const
 InkMap::Grid InkMap::erase(const QList<CutLine>& lines) const
 {
     Grid mask(std::size_t(width) * height, 0);
-    const int overhang = pixels(54);
+    const int overhang = pixels(ConverterMeasures::cutLineOverhang);
     for (const CutLine& line : lines) {
         const int alongLast = line.horizontal ? width - 1 : height - 1;
         const int from = std::max(0, line.start - overhang);

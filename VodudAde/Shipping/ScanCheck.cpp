@@ -1,6 +1,7 @@
 #include "Shipping/ScanCheck.h"
 
 #include "Shipping/BarcodeReader.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/QuarterTurns.h"
 
 #include <QSet>
@@ -10,6 +11,7 @@
 
 namespace VodudAde::ScanCheck {
 
+using namespace ConverterMeasures;
 using ShippingDetector::Doubt;
 using ShippingDetector::Found;
 using ShippingDetector::PageBarcode;
@@ -185,17 +187,8 @@ bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
         hits += inked(b.x0, y) + inked(b.x1, y);
         along += 2;
     }
-    return hits >= 0.95 * along;
+    return hits >= frameInked * along;
 }
-
-// Farther than a label is long, blocks of ink are no longer one label's.
-// Nearer, what they make together decides (a label's size, nothing but
-// white between, no other label's barcode), not the white alone: a sparse
-// label may leave three inches between its address and its barcode.
-constexpr double farthest = 475.2;
-
-// Three lines of small print, with their leading.
-constexpr double fewLines = 36;
 
 } // namespace
 
@@ -203,16 +196,15 @@ bool fitsALabel(const QSizeF& size)
 {
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
     const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
-    return (shorter <= 331.2 && longer <= 475.2) || (shorter <= 180 && longer <= 540);
+    return (shorter <= largestLabelShorter && longer <= largestLabelLonger) ||
+           (shorter <= largestStripShorter && longer <= largestStripLonger);
 }
 
-// A label printed at a quarter of 4 × 6 in is still one: an inch and more
-// across, not far from an inch and a quarter along.
 bool largeEnoughForALabel(const QSizeF& size)
 {
     const double shorter = std::min(std::abs(size.width()), std::abs(size.height()));
     const double longer = std::max(std::abs(size.width()), std::abs(size.height()));
-    return shorter >= 72 && longer >= 86;
+    return shorter >= smallestLabelShorter && longer >= smallestLabelLonger;
 }
 
 QList<QRectF> squareCodes(const QList<PageBarcode>& barcodes, const QRectF& crop)
@@ -255,7 +247,7 @@ QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::G
         const PageBarcode& other = *codes[i];
         const bool sameKind = other.barcode.symbology == main.barcode.symbology &&
                               other.barcode.payload.size() == main.barcode.payload.size() &&
-                              length(other.rect) >= 0.8 * length(main.rect);
+                              length(other.rect) >= asLongAsMain * length(main.rect);
         bool apart = false;
         if (!sameKind && map) {
             if (const auto band = bandBetween(*map, mask, crop, main.rect, other.rect)) {
@@ -340,10 +332,11 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
                                  : QRectF(QPointF(r.right(), low), QPointF(c.left(), high));
             }
             const double gap = upright ? bridge.height() : bridge.width();
-            if (gap > farthest)
+            if (gap > farthestBlock)
                 continue;
             // The bridge's ends touch the two blocks' outermost pixels.
-            const QRectF inner = upright ? bridge.adjusted(0, 1.5, 0, -1.5) : bridge.adjusted(1.5, 0, -1.5, 0);
+            const QRectF inner = upright ? bridge.adjusted(0, mapPixel, 0, -mapPixel)
+                                         : bridge.adjusted(mapPixel, 0, -mapPixel, 0);
             if (!inner.isEmpty() && !blankBetween(map, mask, inner))
                 continue;
             if (!fitsALabel((ink | r).size()))
@@ -385,11 +378,11 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
         const double high = acrossY ? std::min(r.bottom(), c.bottom())
                             : r.top() >= c.bottom() ? r.top() : c.top();
         const QRectF bridge(QPointF(left, low), QPointF(right, high));
-        if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthest)
+        if (std::max(acrossX ? 0 : bridge.width(), acrossY ? 0 : bridge.height()) > farthestBlock)
             continue;
         // As above, the bridge's ends touch the two blocks' outermost pixels.
-        const QRectF inner = bridge.adjusted(acrossX ? 0 : 1.5, acrossY ? 0 : 1.5, acrossX ? 0 : -1.5,
-                                             acrossY ? 0 : -1.5);
+        const QRectF inner = bridge.adjusted(acrossX ? 0 : mapPixel, acrossY ? 0 : mapPixel,
+                                             acrossX ? 0 : -mapPixel, acrossY ? 0 : -mapPixel);
         if (!inner.isEmpty() && !blankBetween(map, mask, inner))
             continue;
         if (!fitsALabel((ink | r).size()))
@@ -404,135 +397,182 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
     return found;
 }
 
-void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
-          const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi)
-{
-    const QRectF whole(QPointF(0, 0), result.size);
-    const QList<InkRegion> blocks = map ? map->regions(mask, 14) : QList<InkRegion>();
+namespace {
+
+// What the check of one page looks with: the finder's barcodes, ink map and
+// picture, and the page's ink grouped three ways.
+struct PageSight {
+    const QList<PageBarcode>& barcodes;
+    const std::optional<InkMap>& map;
+    const InkMap::Grid& mask;
+    const std::optional<QImage>& picture;
+    double dpi;
+    QSizeF size;
+    // As the finder groups ink into a label's blocks.
+    QList<InkRegion> blocks;
     // Lines and words: a crop's edge that runs through one cuts the label.
-    const QList<InkRegion> words = map ? map->regions(mask, 2) : QList<InkRegion>();
-    // Small labels side by side whose barcodes don't all read: each is a
-    // block of its own shaped like a label, of one size, with marks a
-    // barcode could be. A label's own blocks never look alike that way: its
-    // barcode's block is long and thin, its address shows no bars.
-    const double k = dpi / 72;
-    // Smaller than a label but shaped like one (not squeezed): a label
-    // printed small.
-    const auto smallLabelShaped = [](const QRectF& r) {
-        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        return !largeEnoughForALabel(r.size()) && shorter >= 36 && longer >= 54 && longer <= 2.2 * shorter;
-    };
-    // A glance at the page's picture shows marks a barcode could be.
-    const auto showsBars = [&](const QRectF& r) {
-        const QRect glance =
-            QRectF(r.left() * k, (result.size.height() - r.bottom()) * k, r.width() * k, r.height() * k)
-                .toAlignedRect() &
-            picture->rect();
-        return !glance.isEmpty() && BarcodeReader::mayHoldSymbols(picture->copy(glance), dpi);
-    };
+    QList<InkRegion> words;
     // Closer than the blocks of a label: labels set a little apart stay apart.
-    const QList<InkRegion> parts = map ? map->regions(mask, 7) : QList<InkRegion>();
-    const auto labelLikeBlocks = [&](const QRectF& crop) {
-        QList<QRectF> found;
-        if (!picture)
-            return found;
-        for (const InkRegion& block : parts) {
-            const QRectF r = block.rect;
-            if (containsCentre(crop, r.center()) && smallLabelShaped(r) && showsBars(r))
-                found << r;
-        }
-        const auto area = [](const QRectF& r) { return r.width() * r.height(); };
-        double largest = 0;
-        for (const QRectF& r : found)
-            largest = std::max(largest, area(r));
-        found.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+    QList<InkRegion> parts;
+};
+
+// Smaller than a label but shaped like one (not squeezed): a label printed
+// small.
+bool smallLabelShaped(const QRectF& r)
+{
+    const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+    return !largeEnoughForALabel(r.size()) && shorter >= smallLabelShorter && longer >= smallLabelLonger &&
+           longer <= squeezedBeyond * shorter;
+}
+
+// A glance at the page's picture shows marks a barcode could be.
+bool showsBars(const PageSight& sight, const QRectF& r)
+{
+    const double k = sight.dpi / 72;
+    const QRect glance =
+        QRectF(r.left() * k, (sight.size.height() - r.bottom()) * k, r.width() * k, r.height() * k).toAlignedRect() &
+        sight.picture->rect();
+    return !glance.isEmpty() && BarcodeReader::mayHoldSymbols(sight.picture->copy(glance), sight.dpi);
+}
+
+// Small labels side by side whose barcodes don't all read: each is a block
+// of its own shaped like a label, of one size, with marks a barcode could be.
+// A label's own blocks never look alike that way: its barcode's block is long
+// and thin, its address shows no bars.
+QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop)
+{
+    QList<QRectF> found;
+    if (!sight.picture)
         return found;
-    };
+    for (const InkRegion& block : sight.parts) {
+        const QRectF r = block.rect;
+        if (containsCentre(crop, r.center()) && smallLabelShaped(r) && showsBars(sight, r))
+            found << r;
+    }
+    const auto area = [](const QRectF& r) { return r.width() * r.height(); };
+    double largest = 0;
+    for (const QRectF& r : found)
+        largest = std::max(largest, area(r));
+    found.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+    return found;
+}
+
+// How many labels a crop holds: as many as its tracking barcodes or its 2D
+// codes of one kind tell, or, where those tell one at most, its blocks that
+// look like small labels.
+int labelsHeld(const PageSight& sight, const Found& label)
+{
+    const int tracking = int(trackingBarcodes(sight.map, sight.mask, sight.barcodes, label.crop).size());
+    int labels = std::max({label.labels, tracking, int(squareCodes(sight.barcodes, label.crop).size())});
+    if (labels <= 1 && sight.map)
+        labels = std::max(labels, int(labelLikeBlocks(sight, label.crop).size()));
+    return labels;
+}
+
+QList<QRectF> otherCrops(const ShippingDetector::PageResult& result, qsizetype n)
+{
+    QList<QRectF> crops;
+    for (qsizetype k = 0; k < result.labels.size(); ++k) {
+        if (k != n)
+            crops << result.labels[k].crop;
+    }
+    return crops;
+}
+
+// A label known by a 2D code alone is turned by its shape, which can't tell
+// upright from upside down: a square code that reads turned another way says
+// it may not stand upright. Else it is whole, at least: no ink that belongs
+// with it lies outside its crop.
+std::optional<Doubt> doubtByItsCode(const PageSight& sight, const ShippingDetector::PageResult& result, qsizetype n)
+{
+    const Found& label = result.labels[n];
+    if (std::any_of(sight.barcodes.begin(), sight.barcodes.end(), [&](const PageBarcode& b) {
+            return !b.barcode.isLinear && containsCentre(label.crop, b.rect.center()) &&
+                   QuarterTurns::undoing(b.barcode.degrees) != label.turn;
+        }))
+        return Doubt::turned;
+    if (!belonging(*sight.map, sight.mask, sight.blocks, sight.barcodes, label.crop, otherCrops(result, n)).isEmpty())
+        return Doubt::cut;
+    return std::nullopt;
+}
+
+// A label with a linear barcode stands upright by its main one, where the
+// barcode's angle can be trusted (it agrees with the bars' shape on the
+// page). Its crop, unless the whole page, runs through no line or word and
+// leaves out no ink that belongs with it.
+std::optional<Doubt> doubtByMainBarcode(const PageSight& sight, const ShippingDetector::PageResult& result,
+                                        qsizetype n, const PageBarcode& main)
+{
+    const Found& label = result.labels[n];
+    if (QuarterTurns::vote(main.barcode.degrees, main.rect) != false &&
+        QuarterTurns::undoing(main.barcode.degrees) != label.turn)
+        return Doubt::turned;
+    const QRectF c = label.crop.normalized();
+    if (sameRect(c, QRectF(QPointF(0, 0), result.size)))
+        return std::nullopt;
+    const bool cutThrough = std::any_of(sight.words.begin(), sight.words.end(), [&](const InkRegion& word) {
+        return word.rect.intersects(c) && !c.adjusted(-mapPixel, -mapPixel, mapPixel, mapPixel).contains(word.rect) &&
+               (word.rect & c).width() * (word.rect & c).height() >= 0.25 * word.rect.width() * word.rect.height();
+    });
+    if (cutThrough ||
+        !belonging(*sight.map, sight.mask, sight.blocks, sight.barcodes, c, otherCrops(result, n)).isEmpty())
+        return Doubt::cut;
+    return std::nullopt;
+}
+
+// Each label's count of labels it holds and, when it holds one, its doubt.
+void judgeLabels(const PageSight& sight, ShippingDetector::PageResult& result)
+{
     for (qsizetype n = 0; n < result.labels.size(); ++n) {
         Found& label = result.labels[n];
-        label.labels = std::max({label.labels, int(trackingBarcodes(map, mask, barcodes, label.crop).size()),
-                                 int(squareCodes(barcodes, label.crop).size())});
-        if (label.labels <= 1 && map)
-            label.labels = std::max(label.labels, int(labelLikeBlocks(label.crop).size()));
-        if (label.labels > 1)
+        label.labels = labelsHeld(sight, label);
+        if (label.labels > 1 || !sight.map)
             continue;
-        const QList<const PageBarcode*> codes = linearIn(barcodes, label.crop);
-        if (!map)
-            continue;
-        if (codes.isEmpty()) {
-            // Known by a 2D code alone, it is turned by its shape, which
-            // can't tell upright from upside down: a square code that reads
-            // turned another way says it may not stand upright.
-            if (std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
-                    return !b.barcode.isLinear && containsCentre(label.crop, b.rect.center()) &&
-                           QuarterTurns::undoing(b.barcode.degrees) != label.turn;
-                })) {
-                label.doubt = Doubt::turned;
-                continue;
-            }
-            // Known by a 2D code alone: whole, at least.
-            QList<QRectF> otherCrops;
-            for (qsizetype k = 0; k < result.labels.size(); ++k) {
-                if (k != n)
-                    otherCrops << result.labels[k].crop;
-            }
-            if (!belonging(*map, mask, blocks, barcodes, label.crop, otherCrops).isEmpty())
-                label.doubt = Doubt::cut;
-            continue;
-        }
-        const PageBarcode& main = *codes.first();
-        // Upright by its main barcode, where the barcode's angle can be
-        // trusted (it agrees with the bars' shape on the page).
-        if (QuarterTurns::vote(main.barcode.degrees, main.rect) != false &&
-            QuarterTurns::undoing(main.barcode.degrees) != label.turn) {
-            label.doubt = Doubt::turned;
-            continue;
-        }
-        const QRectF c = label.crop.normalized();
-        if (sameRect(c, whole))
-            continue;
-        const bool cutThrough = std::any_of(words.begin(), words.end(), [&](const InkRegion& word) {
-            return word.rect.intersects(c) && !c.adjusted(-1.5, -1.5, 1.5, 1.5).contains(word.rect) &&
-                   (word.rect & c).width() * (word.rect & c).height() >= 0.25 * word.rect.width() * word.rect.height();
-        });
-        QList<QRectF> otherCrops;
-        for (qsizetype k = 0; k < result.labels.size(); ++k) {
-            if (k != n)
-                otherCrops << result.labels[k].crop;
-        }
-        if (cutThrough || !belonging(*map, mask, blocks, barcodes, c, otherCrops).isEmpty())
-            label.doubt = Doubt::cut;
+        const QList<const PageBarcode*> codes = linearIn(sight.barcodes, label.crop);
+        const std::optional<Doubt> doubt =
+            codes.isEmpty() ? doubtByItsCode(sight, result, n) : doubtByMainBarcode(sight, result, n, *codes.first());
+        if (doubt)
+            label.doubt = *doubt;
     }
-    // A page taken whole where no barcode reads, though bars show as a
-    // barcode prints them: a label whose barcode doesn't read, which must be
-    // converted as one or named, never taken as another's packing slip.
+}
+
+// A page taken whole where no barcode reads, though bars show as a barcode
+// prints them: a label whose barcode doesn't read, which must be converted as
+// one or named, never taken as another's packing slip.
+void nameUnreadWholePage(const PageSight& sight, ShippingDetector::PageResult& result)
+{
+    const QRectF whole(QPointF(0, 0), result.size);
     if (result.labels.size() == 1 && sameRect(result.labels.first().crop, whole) &&
-        result.labels.first().barcodes.isEmpty() && !result.unread.contains(whole) && picture &&
-        BarcodeReader::showsBarcodeBars(*picture, dpi))
+        result.labels.first().barcodes.isEmpty() && !result.unread.contains(whole) && sight.picture &&
+        BarcodeReader::showsBarcodeBars(*sight.picture, sight.dpi))
         result.unread << whole;
-    // Labels printed too small to convert: blocks smaller than a label but
-    // shaped like one (not squeezed), with marks a barcode could be, that no
-    // label or other area takes in.
-    if (!map || !picture)
+}
+
+// Labels printed too small to convert: blocks smaller than a label but
+// shaped like one (not squeezed), with marks a barcode could be, that no
+// label or other area takes in. A label printed at a quarter to a third of
+// its size may be large enough to count as a label and still too small for
+// the finder: named too. Small labels set closer than the blocks of one
+// label make blocks of rows: where nothing else tells of them (the blocks,
+// or barcodes read outside every label, which have the page named), the
+// closer parts are looked at.
+void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult& result)
+{
+    if (!sight.map || !sight.picture)
         return;
-    // A label printed at a quarter to a third of its size may be large
-    // enough to count as a label and still too small for the finder (under
-    // 162 pt, three eighths of 6 in): named too.
+    const QRectF whole(QPointF(0, 0), result.size);
     const auto printedSmall = [&](const QRectF& r) {
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        return smallLabelShaped(r) || (shorter >= 36 && longer <= 2.2 * shorter && longer < 162);
+        return smallLabelShaped(r) ||
+               (shorter >= smallLabelShorter && longer <= squeezedBeyond * shorter && longer < tooSmallForTheFinder);
     };
-    // Small labels set closer than the blocks of one label make blocks of
-    // rows: where nothing else tells of them (the blocks, or barcodes read
-    // outside every label, which have the page named), the closer parts are
-    // looked at.
     const qsizetype unreadBefore = result.unread.size();
-    const bool strays = std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+    const bool strays = std::any_of(sight.barcodes.begin(), sight.barcodes.end(), [&](const PageBarcode& b) {
         return std::none_of(result.labels.begin(), result.labels.end(),
                             [&](const Found& f) { return containsCentre(f.crop, b.rect.center()); });
     });
-    for (const QList<InkRegion>* regions : {&blocks, &parts}) {
-        if (regions == &parts && (strays || result.unread.size() > unreadBefore))
+    for (const QList<InkRegion>* regions : {&sight.blocks, &sight.parts}) {
+        if (regions == &sight.parts && (strays || result.unread.size() > unreadBefore))
             break;
         for (const InkRegion& block : *regions) {
             const QRectF r = block.rect;
@@ -544,10 +584,28 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
                 std::any_of(result.others.begin(), result.others.end(), taken) ||
                 std::any_of(result.unread.begin(), result.unread.end(), taken))
                 continue;
-            if (showsBars(r))
-                result.unread << (r.adjusted(-3, -3, 3, 3) & whole);
+            if (showsBars(sight, r))
+                result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
         }
     }
+}
+
+} // namespace
+
+// The rules apply in this order: what each label holds and doubts, then the
+// page taken whole that reads nothing, then the labels printed too small.
+void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
+          const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi)
+{
+    PageSight sight{barcodes, map, mask, picture, dpi, result.size, {}, {}, {}};
+    if (map) {
+        sight.blocks = map->regions(mask, blockGap);
+        sight.words = map->regions(mask, wordGap);
+        sight.parts = map->regions(mask, partGap);
+    }
+    judgeLabels(sight, result);
+    nameUnreadWholePage(sight, result);
+    nameLabelsPrintedSmall(sight, result);
 }
 
 void scan(ShippingDetector::ShippingScan& scan, const QList<ShippingDetector::PageResult>& pages)

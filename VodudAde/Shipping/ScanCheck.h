@@ -27,11 +27,6 @@ bool fitsALabel(const QSizeF& size);
 // label printed at a quarter of 4 × 6 in and more.
 bool largeEnoughForALabel(const QSizeF& size);
 
-// The narrowest band of blank paper that can part two labels known apart
-// by what each side holds: framed labels 8 pt apart leave little more
-// between their frames.
-inline constexpr double narrowestGap = 4;
-
 // The 2D codes of the labels a crop holds, where their linear barcodes may
 // not all read: two or more of one kind and size with different texts, each
 // a label's; none where the crop holds fewer.

@@ -2,6 +2,7 @@
 
 #include "Shipping/Alongside.h"
 #include "Shipping/ConversionCheck.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/InkMap.h"
 #include "Shipping/QuarterTurns.h"
 #include "Shipping/ScanCheck.h"
@@ -21,6 +22,8 @@
 #include <utility>
 
 namespace VodudAde::ShippingDetector {
+
+using namespace ConverterMeasures;
 
 namespace {
 
@@ -112,7 +115,7 @@ QuarterTurn turn(const QList<PageBarcode>& barcodes, std::optional<QuarterTurn> 
         }
         if (fallback && label.width() > label.height())
             return *fallback;
-        return label.width() > 1.05 * label.height() ? QuarterTurn::right : QuarterTurn::none;
+        return label.width() > sidewaysBeyond * label.height() ? QuarterTurn::right : QuarterTurn::none;
     }
     double angle = main->barcode.degrees;
     if (QuarterTurns::vote(angle, main->rect) == false && reread) {
@@ -132,7 +135,7 @@ void orderLabels(QList<Found>& labels)
 {
     auto before = [](const Found& a, const Found& b) {
         const double topA = a.crop.normalized().bottom(), topB = b.crop.normalized().bottom();
-        if (std::abs(topA - topB) > 24)
+        if (std::abs(topA - topB) > sameRow)
             return topA > topB;
         return a.crop.normalized().left() < b.crop.normalized().left();
     };
@@ -154,14 +157,14 @@ void orderByArea(QList<QRectF>& areas)
 bool isLabelSized(const QSizeF& size)
 {
     const double shorter = std::min(size.width(), size.height()), longer = std::max(size.width(), size.height());
-    return shorter <= 331.2 && longer <= 475.2;
+    return shorter <= largestLabelShorter && longer <= largestLabelLonger;
 }
 
 namespace {
 
 QuarterTurn shapeTurn(const QRectF& area)
 {
-    return area.width() > 1.05 * area.height() ? QuarterTurn::right : QuarterTurn::none;
+    return area.width() > sidewaysBeyond * area.height() ? QuarterTurn::right : QuarterTurn::none;
 }
 
 // The longest linear barcode whose centre lies in an area.
@@ -204,10 +207,10 @@ QList<PageBarcode> pageBarcodes(const ShippingSourcePage& page, const std::optio
     return list;
 }
 
-// The coarse map of the page's ink, drawn at 50 dpi.
+// The coarse map of the page's ink.
 std::optional<InkMap> inkMap(const ShippingSourcePage& page, const QSizeF& size)
 {
-    const auto pixels = InkMap::pixelSize(size, 50);
+    const auto pixels = InkMap::pixelSize(size, inkMapDPI);
     if (!pixels)
         return std::nullopt;
     QImage grey(*pixels, QImage::Format_Grayscale8);
@@ -236,7 +239,7 @@ bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
     // A frame within a frame is found once the outer one is masked.
     for (int round = 0; round < 3; ++round) {
         bool found = false;
-        for (const InkRegion& region : map.regions(mask, 14)) {
+        for (const InkRegion& region : map.regions(mask, blockGap)) {
             if (ScanCheck::fitsALabel(region.rect.size()) ||
                 std::none_of(barcodes.begin(), barcodes.end(),
                              [&](const PageBarcode& b) { return containsCentre(region.rect, b.rect.center()); }))
@@ -263,7 +266,7 @@ bool maskFrames(const InkMap& map, InkMap::Grid& mask, const QList<PageBarcode>&
                         ++blank;
                     }
                 }
-                return inked >= 0.95 * length && widestGap <= 1;
+                return inked >= frameInked * length && widestGap <= 1;
             };
             const auto rowLine = [&](int y) {
                 return line(b.x1 - b.x0 + 1, [&](int i) { return clean(b.x0 + i, y); });
@@ -308,7 +311,7 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
 {
     if (map)
         return map->tighten(mask, label.crop).has_value();
-    const auto picture = ShippingRenderer::labelImage(page, label.crop, label.turn, QSizeF(288, 432), 50, true);
+    const auto picture = ShippingRenderer::labelImage(page, label.crop, label.turn, QSizeF(labelWidth, labelLength), inkMapDPI, true);
     if (!picture)
         return false;
     for (int y = 0; y < picture->height(); ++y) {
@@ -318,9 +321,6 @@ bool hasInk(const ShippingSourcePage& page, const std::optional<InkMap>& map, co
     }
     return false;
 }
-
-// The long side of a 4 × 6 in label, in points.
-constexpr double labelLength = 432;
 
 bool largeEnoughForALabel(const QRectF& rect)
 {
@@ -341,7 +341,7 @@ using Sides = std::pair<QRectF, QRectF>;
 // puts highest above 0, whose sides `accept` takes.
 std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
                              const std::function<bool(const Sides&)>& accept,
-                             const std::function<double(const Sides&, int)>& rank, double narrowestBand = 9)
+                             const std::function<double(const Sides&, int)>& rank, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     const InkMap::PixelBounds b = map.pixelBounds(area);
     if (b.x1 < b.x0 || b.y1 < b.y0)
@@ -403,7 +403,7 @@ std::optional<Sides> bestCut(const InkMap& map, const InkMap::Grid& mask, const 
 // The widest band of blank paper right across an area, at least
 // `narrowestBand` wide, whose two sides `accept` takes.
 std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                               const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
+                               const std::function<bool(const Sides&)>& accept, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     return bestCut(
         map, mask, area, accept, [](const Sides&, int width) { return double(width); }, narrowestBand);
@@ -411,12 +411,12 @@ std::optional<Sides> widestCut(const InkMap& map, const InkMap::Grid& mask, cons
 
 // An area cut along blank bands for as long as `accept` takes the two sides.
 QList<QRectF> cutWhile(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
-                       const std::function<bool(const Sides&)>& accept, double narrowestBand = 9)
+                       const std::function<bool(const Sides&)>& accept, double narrowestBand = ConverterMeasures::narrowestBand)
 {
     // A narrower band only where no band wider than a barcode's spaces
     // will do: small labels' own blocks stand that close.
     auto cut = widestCut(map, mask, area, accept);
-    if (!cut && narrowestBand < 9)
+    if (!cut && narrowestBand < ConverterMeasures::narrowestBand)
         cut = widestCut(map, mask, area, accept, narrowestBand);
     if (!cut)
         return {area};
@@ -439,7 +439,7 @@ QList<QRectF> possibleLabels(const InkMap& map, const InkMap::Grid& mask, const 
     for (const QRectF& part : cutWhile(map, mask, area, accept)) {
         const auto inked = map.tighten(mask, part);
         if (inked && !ScanCheck::fitsALabel(inked->size()))
-            parts << cutWhile(map, mask, part, accept, ScanCheck::narrowestGap);
+            parts << cutWhile(map, mask, part, accept, narrowestGap);
         else
             parts << part;
     }
@@ -490,7 +490,7 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
         [&](const Sides& sides) {
             return countInside(marks, sides.first) > 0 && countInside(marks, sides.second) > 0;
         },
-        ScanCheck::narrowestGap);
+        narrowestGap);
     const auto near = [](double x, double y) { return std::abs(x - y) <= 0.05 * std::max(x, y); };
     const auto alike = [&](const QRectF& a, const QRectF& b) {
         const auto one = map.tighten(mask, a), two = map.tighten(mask, b);
@@ -513,7 +513,7 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
             [&](const Sides& sides) {
                 return countInside(mains, sides.first) > 0 && countInside(mains, sides.second) > 0;
             },
-            ScanCheck::narrowestGap);
+            narrowestGap);
     }
     const auto first = map.tighten(mask, parts.first());
     for (const QRectF& part : parts) {
@@ -614,7 +614,7 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             // A 2D code that reads says nothing of the tracking barcode
             // beside it, whose finer bars may not read at the page's
             // resolution: only a linear barcode read makes a part known.
-            const QRectF close = grown(part, 3, whole);
+            const QRectF close = grown(part, cropMargin, whole);
             if (std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
                     return b.barcode.isLinear && containsCentre(close, b.rect.center());
                 }))
@@ -666,7 +666,7 @@ QList<QRectF> readCloser(const ShippingSourcePage& page, const std::optional<QIm
             // only bars as a barcode prints them make an area look like a
             // label, unless it is as small as a label printed at half its
             // size or less, whose bars print short and run together.
-            if (read.isEmpty() && (longer < labelLength / 2 || BarcodeReader::showsBarcodeBars(seen, dpi)))
+            if (read.isEmpty() && (longer < halfSizeLabel || BarcodeReader::showsBarcodeBars(seen, dpi)))
                 unread << close;
         }
     }
@@ -695,7 +695,7 @@ QList<QRectF> mainBarcodes(const QList<PageBarcode>& barcodes, const QRectF& are
         const FoundBarcode& b = found.barcode;
         if (b.isLinear && containsCentre(area, found.rect.center()) && b.symbology == longest->barcode.symbology &&
             b.payload.size() == longest->barcode.payload.size() &&
-            length(found.rect) >= 0.8 * length(longest->rect) && !payloads.contains(b.payload)) {
+            length(found.rect) >= asLongAsMain * length(longest->rect) && !payloads.contains(b.payload)) {
             payloads.insert(b.payload);
             mains << found.rect;
         }
@@ -749,7 +749,7 @@ bool wholePageLabel(ShippingPreset preset, const QSizeF& size)
 // A label found by its ink: the ink's region, grown a little.
 QRectF regionCrop(const InkRegion& region, const QRectF& whole)
 {
-    return grown(region.rect, 3, whole);
+    return grown(region.rect, cropMargin, whole);
 }
 
 bool largeEnoughForALabel(const InkRegion& region)
@@ -763,7 +763,7 @@ QRectF presetCrop(const InkMap& map, const InkMap::Grid& mask, ShippingPreset pr
     const QRectF whole(QPointF(0, 0), size);
     const QRectF p = *ShippingPresets::region(preset, size);
     const auto tight = map.tighten(mask, p);
-    return tight ? grown(*tight, 3, whole) : p;
+    return tight ? grown(*tight, cropMargin, whole) : p;
 }
 
 // The crops the page's labels can take, before its barcodes are known: the
@@ -777,7 +777,7 @@ QList<QRectF> possibleCrops(const std::optional<InkMap>& map, const InkMap::Grid
     if (preset != ShippingPreset::automatic)
         return {presetCrop(*map, mask, preset, size)};
     QList<QRectF> crops;
-    for (const InkRegion& region : map->regions(mask, 14)) {
+    for (const InkRegion& region : map->regions(mask, blockGap)) {
         if (largeEnoughForALabel(region))
             crops << regionCrop(region, whole);
     }
@@ -887,23 +887,18 @@ void joinBelonging(PageResult& result, const InkMap& map, const InkMap::Grid& ma
         if (best < 0)
             return;
         Found& label = result.labels[best];
-        label.crop = label.crop.normalized() | grown(bestBlock, 3, whole);
+        label.crop = label.crop.normalized() | grown(bestBlock, cropMargin, whole);
         label.barcodes = barcodesInside(barcodes, label.crop);
         result.others.removeIf([&](const QRectF& other) { return containsCentre(label.crop, other.center()); });
     }
 }
 
-// The labels of one page, ink or none; what it saw is left in `seen`.
-PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, Seen& seen)
+// The page's picture, its barcodes and its ink map, left in `seen`. The
+// picture is drawn at the resolution the page's size calls for: a label-sized
+// page's barcodes print at their own size, a sheet's smaller.
+void lookAtPage(const ShippingSourcePage& page, ShippingPreset preset, const QSizeF& size, Seen& seen)
 {
-    std::optional<InkMap>& map = seen.map;
-    InkMap::Grid& mask = seen.mask;
-    PageResult result;
-    const QSizeF size = ShippingRenderer::size(page);
-    result.size = size;
-    const QRectF whole(QPointF(0, 0), size);
-    const bool labelSized = isLabelSized(size);
-    const double dpi = seen.dpi = labelSized ? 200 : 150;
+    const double dpi = seen.dpi = isLabelSized(size) ? labelPageDPI : sheetPageDPI;
     const std::optional<QImage>& picture = seen.picture = ShippingRenderer::pageImage(page, dpi);
     // The ink map is drawn and measured while the barcodes are read: the
     // drawing waits for the document, the reading doesn't need it. Where the
@@ -930,54 +925,85 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     // Told before the map is let go of (which waits for it), should the
     // barcodes' reading throw.
     const auto tellNone = qScopeGuard([&] { tell(false); });
-    QList<PageBarcode>& barcodes = seen.barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
+    seen.barcodes = pageBarcodes(page, picture, dpi, size, [&] { tell(true); });
     tell(false);
-    std::tie(map, mask) = drawnMap.get();
-    if (map)
-        maskFrames(*map, mask, barcodes);
-    QList<InkRegion> regions;
-    if (map && !wholePageLabel(preset, size)) {
-        regions = map->regions(mask, 14);
-        if (!page.source || !page.source->holdsNoSymbols(page.index)) {
-            // Blocks smaller than a label may be a frameless label's barcode,
-            // standing apart from its address: what reads there joins the
-            // page's barcodes, so that a neighbour's address isn't taken for
-            // this label's; where nothing reads, a block that small is
-            // nothing to name, unless it shows bars as a barcode prints them
-            // at their full height: the barcode of a frameless label whose
-            // address stands apart, which doesn't read.
-            QList<QRectF> areas, blocks;
-            for (const InkRegion& region : regions) {
-                const double shorter = std::min(region.rect.width(), region.rect.height());
-                const double longer = std::max(region.rect.width(), region.rect.height());
-                if (largeEnoughForALabel(region))
-                    areas << region.rect;
-                else if (shorter >= 12 && longer >= 40)
-                    blocks << region.rect;
-            }
-            result.unread = readCloser(page, picture, dpi, *map, mask, areas, barcodes);
-            const double k = dpi / 72;
-            for (const QRectF& block : readCloser(page, picture, dpi, *map, mask, blocks, barcodes)) {
-                const QRect glance = QRectF(block.left() * k, (size.height() - block.bottom()) * k,
-                                            block.width() * k, block.height() * k)
-                                         .toAlignedRect() &
-                                     picture->rect();
-                if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
-                    result.unread << block;
-            }
-            // A frame round a label whose barcodes read only closer (fine
-            // bars beside a 2D code) is known once they do.
-            if (maskFrames(*map, mask, barcodes))
-                regions = map->regions(mask, 14);
-        }
+    std::tie(seen.map, seen.mask) = drawnMap.get();
+}
+
+// The page's blocks of ink, where labels are looked for among them. Blocks
+// smaller than a label may be a frameless label's barcode, standing apart
+// from its address: what reads there joins the page's barcodes, so that a
+// neighbour's address isn't taken for this label's; where nothing reads, a
+// block that small is nothing to name, unless it shows bars as a barcode
+// prints them at their full height: the barcode of a frameless label whose
+// address stands apart, which doesn't read. Areas that could be labels and
+// read nothing yet are read closer too; where still nothing reads they are
+// the page's unread areas.
+QList<InkRegion> blocksReadCloser(const ShippingSourcePage& page, Seen& seen, PageResult& result)
+{
+    const InkMap& map = *seen.map;
+    InkMap::Grid& mask = seen.mask;
+    QList<InkRegion> regions = map.regions(mask, blockGap);
+    if (page.source && page.source->holdsNoSymbols(page.index))
+        return regions;
+    QList<QRectF> areas, blocks;
+    for (const InkRegion& region : regions) {
+        const double shorter = std::min(region.rect.width(), region.rect.height());
+        const double longer = std::max(region.rect.width(), region.rect.height());
+        if (largeEnoughForALabel(region))
+            areas << region.rect;
+        else if (shorter >= barcodeBlockShorter && longer >= barcodeBlockLonger)
+            blocks << region.rect;
     }
-    // A linear barcode that another away from it repeats (an invoice or a
-    // packing strip printing the label's tracking barcode again; not the
-    // same bars read twice, a little apart) is a copy: it tells no label of
-    // its own, nor a label missed. Where only one of them stands in a
-    // block of ink the size of a label, the other is the copy (an invoice
-    // may print the number larger); else the smaller, or where they are
-    // alike, the one in the far smaller block.
+    const QSizeF size = result.size;
+    const std::optional<QImage>& picture = seen.picture;
+    const double dpi = seen.dpi;
+    result.unread = readCloser(page, picture, dpi, map, mask, areas, seen.barcodes);
+    const double k = dpi / 72;
+    for (const QRectF& block : readCloser(page, picture, dpi, map, mask, blocks, seen.barcodes)) {
+        const QRect glance = QRectF(block.left() * k, (size.height() - block.bottom()) * k, block.width() * k,
+                                    block.height() * k)
+                                 .toAlignedRect() &
+                             picture->rect();
+        if (!glance.isEmpty() && BarcodeReader::showsBarcodeBars(picture->copy(glance), dpi))
+            result.unread << block;
+    }
+    // A frame round a label whose barcodes read only closer (fine bars
+    // beside a 2D code) is known once they do.
+    if (maskFrames(map, mask, seen.barcodes))
+        regions = map.regions(mask, blockGap);
+    return regions;
+}
+
+// A linear barcode that another away from it repeats (an invoice or a
+// packing strip printing the label's tracking barcode again; not the same
+// bars read twice, a little apart) is a copy: it tells no label of its own,
+// nor a label missed. Where only one of them stands in a block of ink the
+// size of a label, the other is the copy (an invoice may print the number
+// larger); else the smaller, or where they are alike, the one in the far
+// smaller block. Alike ones in one block are told apart once the block is
+// cut: `twins`.
+struct Copies {
+    QList<QRectF> copies;
+    QList<std::pair<QRectF, QRectF>> twins;
+
+    // Whether the linear barcodes in a crop are all copies, and there is one.
+    bool onlyCopies(const QList<PageBarcode>& barcodes, const QRectF& crop) const
+    {
+        bool copy = false;
+        for (const PageBarcode& b : barcodes) {
+            if (!b.barcode.isLinear || !containsCentre(crop, b.rect.center()))
+                continue;
+            if (!copies.contains(b.rect))
+                return false;
+            copy = true;
+        }
+        return copy;
+    }
+};
+
+Copies findCopies(const QList<PageBarcode>& barcodes, const QList<InkRegion>& regions)
+{
     const auto blockOf = [&](const QRectF& r) -> std::optional<QRectF> {
         for (const InkRegion& region : regions) {
             if (containsCentre(region.rect, r.center()))
@@ -993,9 +1019,7 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
         const auto block = blockOf(r);
         return block && ScanCheck::fitsALabel(block->size()) && largeEnoughForALabel(*block);
     };
-    // Alike ones in one block are told apart once the block is cut: `twins`.
-    QList<QRectF> copies;
-    QList<std::pair<QRectF, QRectF>> twins;
+    Copies found;
     for (qsizetype i = 0; i < barcodes.size(); ++i) {
         const PageBarcode& b = barcodes[i];
         for (qsizetype k = 0; k < barcodes.size() && b.barcode.isLinear; ++k) {
@@ -1010,150 +1034,177 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
             if (labelLike != otherLabelLike ? otherLabelLike
                                             : longerSide(b.rect) <= 0.9 * longerSide(o.rect) ||
                                                   (alike && blockArea(b.rect) < 0.5 * blockArea(o.rect))) {
-                copies << b.rect;
+                found.copies << b.rect;
                 break;
             }
             if (alike && blockArea(b.rect) == blockArea(o.rect))
-                twins << std::pair(b.rect, o.rect);
+                found.twins << std::pair(b.rect, o.rect);
         }
     }
-    const auto onlyCopies = [&](const QRectF& crop) {
-        bool copy = false;
-        for (const PageBarcode& b : barcodes) {
-            if (!b.barcode.isLinear || !containsCentre(crop, b.rect.center()))
-                continue;
-            if (!copies.contains(b.rect))
-                return false;
-            copy = true;
-        }
-        return copy;
-    };
-    for (const PageBarcode& found : barcodes) {
-        if (!copies.contains(found.rect))
-            result.barcodes << found.rect;
-    }
+    return found;
+}
+
+// A page taken whole: its one label, turned by its barcodes where `turned`.
+// Where nothing reads, though its picture shows bars as a barcode prints
+// them, it looks like a label whose barcode doesn't read.
+void takeWholePage(const ShippingSourcePage& page, const Seen& seen, bool turned, PageResult& result)
+{
+    const QRectF whole(QPointF(0, 0), result.size);
     const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
+    const QuarterTurn upright = turned ? turn(seen.barcodes, std::nullopt, whole, reread) : QuarterTurn::none;
+    result.labels << Found{whole, upright, barcodesInside(seen.barcodes, whole)};
+    if (seen.barcodes.isEmpty() && seen.picture && BarcodeReader::showsBarcodeBars(*seen.picture, seen.dpi))
+        result.unread << whole;
+}
 
-    // A page taken whole where nothing reads, though its picture shows bars
-    // as a barcode prints them, looks like a label whose barcode doesn't read.
-    const auto unreadWhole = [&] {
-        if (barcodes.isEmpty() && picture && BarcodeReader::showsBarcodeBars(*picture, dpi))
-            result.unread << whole;
+// What tells the labels of one block apart: their tracking barcodes,
+// whatever their kinds and sizes, or, where only their 2D codes read, those;
+// and the copies and twins of a barcode in it, so that a strip beside a
+// label that repeats its barcode is cut off it.
+QList<QRectF> labelMarks(const Seen& seen, const QRectF& area, const Copies& copies)
+{
+    QList<QRectF> marks = ScanCheck::trackingBarcodes(seen.map, seen.mask, seen.barcodes, area);
+    if (const QList<QRectF> codes = ScanCheck::squareCodes(seen.barcodes, area); codes.size() > marks.size())
+        marks = codes;
+    for (const QRectF& copy : copies.copies) {
+        if (containsCentre(area, copy.center()))
+            marks << copy;
+    }
+    for (const auto& [one, other] : copies.twins) {
+        if (containsCentre(area, one.center()))
+            marks << one;
+    }
+    return marks;
+}
+
+// A block of ink large enough for a label, with barcodes: labels set closer
+// than the gap that joins ink are cut apart wherever their marks tell them
+// apart. Each part with barcodes is a label, but one that holds copies only,
+// which is something else on the page.
+void cutBlockIntoLabels(const ShippingSourcePage& page, const Seen& seen, const InkRegion& region,
+                        const Copies& copies, PageResult& result)
+{
+    const InkMap& map = *seen.map;
+    const InkMap::Grid& mask = seen.mask;
+    const QList<PageBarcode>& barcodes = seen.barcodes;
+    const QRectF whole(QPointF(0, 0), result.size);
+    const QRectF g = regionCrop(region, whole);
+    const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
+    const QList<QRectF> marks = labelMarks(seen, g, copies);
+    QList<QRectF> codes;
+    for (const PageBarcode& b : barcodes)
+        codes << b.rect;
+    const QList<QRectF> parts = labelsApart(map, mask, region.rect, marks, result.unread, codes);
+    const auto inkedArea = [&](const QRectF& r) {
+        const auto inked = map.tighten(mask, r);
+        return inked ? inked->width() * inked->height() : 0.0;
     };
-    if (!map) {
-        result.labels << Found{whole, QuarterTurn::none, barcodesInside(barcodes, whole)};
-        unreadWhole();
-        return result;
-    }
-
-    if (wholePageLabel(preset, size)) {
-        result.labels << Found{whole, turn(barcodes, std::nullopt, whole, reread), barcodesInside(barcodes, whole)};
-        unreadWhole();
-        return result;
-    }
-    if (preset == ShippingPreset::automatic) {
-        // A linear barcode's block of ink smaller than a label may be the
-        // lower part of a frameless label, whose address stands apart: it is
-        // a label only once the blocks that belong with it make it one.
-        QList<bool> partial;
-        const auto linearInside = [&](const QRectF& area) {
-            return std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
-                return b.barcode.isLinear && containsCentre(area, b.rect.center());
+    // A part whose every linear barcode has its twin in a part of twice its
+    // ink or more holds copies only.
+    const auto twinCopy = [&](const QRectF& part) {
+        bool any = false;
+        for (const PageBarcode& b : barcodes) {
+            if (!b.barcode.isLinear || !containsCentre(part, b.rect.center()))
+                continue;
+            const bool copy = std::any_of(copies.twins.begin(), copies.twins.end(), [&](const auto& twin) {
+                return twin.first == b.rect && std::any_of(parts.begin(), parts.end(), [&](const QRectF& other) {
+                           return containsCentre(other, twin.second.center()) &&
+                                  inkedArea(part) < 0.5 * inkedArea(other);
+                       });
             });
-        };
-        for (const InkRegion& region : regions) {
-            const QRectF g = regionCrop(region, whole);
-            const QStringList inside = barcodesInside(barcodes, g);
-            if (!inside.isEmpty() && !largeEnoughForALabel(region) && linearInside(g)) {
-                result.labels << Found{g, QuarterTurn::none, inside};
-                partial.resize(result.labels.size(), false);
-                partial.last() = true;
-            } else if (!inside.isEmpty() && largeEnoughForALabel(region)) {
-                // Labels set closer than the gap that joins ink are cut apart
-                // wherever their tracking barcodes tell them apart, whatever
-                // their kinds and sizes.
-                // Where only their 2D codes read, those tell them apart.
-                QList<QRectF> marks = ScanCheck::trackingBarcodes(map, mask, barcodes, g);
-                if (const QList<QRectF> codes = ScanCheck::squareCodes(barcodes, g); codes.size() > marks.size())
-                    marks = codes;
-                // A copy of the barcode on a strip beside the label is cut
-                // off it, and the strip is no label.
-                for (const QRectF& copy : copies) {
-                    if (containsCentre(g, copy.center()))
-                        marks << copy;
-                }
-                for (const auto& [one, other] : twins) {
-                    if (containsCentre(g, one.center()))
-                        marks << one;
-                }
-                QList<QRectF> codes;
-                for (const PageBarcode& b : barcodes)
-                    codes << b.rect;
-                const QList<QRectF> parts = labelsApart(*map, mask, region.rect, marks, result.unread, codes);
-                const auto inkedArea = [&](const QRectF& r) {
-                    const auto inked = map->tighten(mask, r);
-                    return inked ? inked->width() * inked->height() : 0.0;
-                };
-                // A part whose every linear barcode has its twin in a part
-                // of twice its ink or more holds copies only.
-                const auto twinCopy = [&](const QRectF& part) {
-                    bool any = false;
-                    for (const PageBarcode& b : barcodes) {
-                        if (!b.barcode.isLinear || !containsCentre(part, b.rect.center()))
-                            continue;
-                        const bool copy = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
-                            return twin.first == b.rect &&
-                                   std::any_of(parts.begin(), parts.end(), [&](const QRectF& other) {
-                                       return containsCentre(other, twin.second.center()) &&
-                                              inkedArea(part) < 0.5 * inkedArea(other);
-                                   });
-                        });
-                        if (!copy)
-                            return false;
-                        any = true;
-                    }
-                    return any;
-                };
-                for (const QRectF& piece : parts) {
-                    // A label alone in its part leaves out what stands
-                    // beside it apart (a receipt, a note).
-                    QRectF part = piece;
-                    if (countInside(marks, part) == 1)
-                        part = withoutBeside(*map, mask, part, barcodes, result.unread);
-                    const QRectF crop = part == region.rect ? g : grown(map->tighten(mask, part).value_or(part), 3, whole);
-                    const QStringList payloads = barcodesInside(barcodes, crop);
-                    if (onlyCopies(crop) || twinCopy(piece))
-                        result.others << crop;
-                    else if (!payloads.isEmpty())
-                        result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,
-                                               std::max(1, countInside(mainBarcodes(barcodes, crop), crop))};
-                }
-            } else if (region.rect.width() >= 108 && region.rect.height() >= 108) {
-                result.others << g;
-            }
+            if (!copy)
+                return false;
+            any = true;
         }
-        partial.resize(result.labels.size(), false);
-        QList<QRectF> before;
-        for (const Found& label : result.labels)
-            before << label.crop;
-        joinBelonging(result, *map, mask, regions, barcodes);
-        for (qsizetype i = result.labels.size() - 1; i >= 0; --i) {
-            Found& label = result.labels[i];
-            const auto inked = map->tighten(mask, label.crop);
-            if (partial[i] && !(inked && largeEnoughForALabel(*inked)))
-                result.labels.removeAt(i);
-            else if (onlyCopies(label.crop))
-                result.others << result.labels.takeAt(i).crop;
-            else if (partial[i] || !sameRect(label.crop, before[i]))
-                label.turn = turn(barcodes, std::nullopt, label.crop, reread);
-        }
-        orderLabels(result.labels);
-        orderByArea(result.others);
-        return result;
+        return any;
+    };
+    for (const QRectF& piece : parts) {
+        // A label alone in its part leaves out what stands beside it apart
+        // (a receipt, a note).
+        QRectF part = piece;
+        if (countInside(marks, part) == 1)
+            part = withoutBeside(map, mask, part, barcodes, result.unread);
+        const QRectF crop =
+            part == region.rect ? g : grown(map.tighten(mask, part).value_or(part), cropMargin, whole);
+        const QStringList payloads = barcodesInside(barcodes, crop);
+        if (copies.onlyCopies(barcodes, crop) || twinCopy(piece))
+            result.others << crop;
+        else if (!payloads.isEmpty())
+            result.labels << Found{crop, turn(barcodes, std::nullopt, crop, reread), payloads,
+                                   std::max(1, countInside(mainBarcodes(barcodes, crop), crop))};
     }
+}
 
+// Once the blocks that belong with labels have joined them: a partial label
+// (a barcode's block alone) that they didn't make a label's size is none; a
+// label holding only copies is something else on the page; and a label whose
+// crop grew is turned again by what it now holds.
+void settleJoined(const ShippingSourcePage& page, const Seen& seen, const Copies& copies,
+                  const QList<bool>& partial, const QList<QRectF>& before, PageResult& result)
+{
+    const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
+    for (qsizetype i = result.labels.size() - 1; i >= 0; --i) {
+        Found& label = result.labels[i];
+        const auto inked = seen.map->tighten(seen.mask, label.crop);
+        if (partial[i] && !(inked && largeEnoughForALabel(*inked)))
+            result.labels.removeAt(i);
+        else if (copies.onlyCopies(seen.barcodes, label.crop))
+            result.others << result.labels.takeAt(i).crop;
+        else if (partial[i] || !sameRect(label.crop, before[i]))
+            label.turn = turn(seen.barcodes, std::nullopt, label.crop, reread);
+    }
+}
+
+// The automatic layout: each block of ink with barcodes is a label, or the
+// labels it holds cut apart; a large block without is something else on the
+// page. A linear barcode's block of ink smaller than a label may be the lower
+// part of a frameless label, whose address stands apart: it is a label only
+// once the blocks that belong with it make it one.
+void findByInk(const ShippingSourcePage& page, const Seen& seen, const QList<InkRegion>& regions,
+               const Copies& copies, PageResult& result)
+{
+    const QList<PageBarcode>& barcodes = seen.barcodes;
+    const QRectF whole(QPointF(0, 0), result.size);
+    QList<bool> partial;
+    const auto linearInside = [&](const QRectF& area) {
+        return std::any_of(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+            return b.barcode.isLinear && containsCentre(area, b.rect.center());
+        });
+    };
+    for (const InkRegion& region : regions) {
+        const QRectF g = regionCrop(region, whole);
+        const QStringList inside = barcodesInside(barcodes, g);
+        if (!inside.isEmpty() && !largeEnoughForALabel(region) && linearInside(g)) {
+            result.labels << Found{g, QuarterTurn::none, inside};
+            partial.resize(result.labels.size(), false);
+            partial.last() = true;
+        } else if (!inside.isEmpty() && largeEnoughForALabel(region)) {
+            cutBlockIntoLabels(page, seen, region, copies, result);
+        } else if (region.rect.width() >= leastOther && region.rect.height() >= leastOther) {
+            result.others << g;
+        }
+    }
+    partial.resize(result.labels.size(), false);
+    QList<QRectF> before;
+    for (const Found& label : result.labels)
+        before << label.crop;
+    joinBelonging(result, *seen.map, seen.mask, regions, barcodes);
+    settleJoined(page, seen, copies, partial, before, result);
+    orderLabels(result.labels);
+    orderByArea(result.others);
+}
+
+// A preset's layout: its region tightened to its ink is the label, turned
+// right where the preset lies sideways and the barcodes can't tell; large ink
+// outside the region is something else on the page.
+void takePresetRegion(const ShippingSourcePage& page, ShippingPreset preset, const Seen& seen, PageResult& result)
+{
+    const QSizeF size = result.size;
+    const QRectF whole(QPointF(0, 0), size);
+    const InkMap& map = *seen.map;
+    const Reread reread = [&page](const QRectF& area) { return rereadBarcodes(page, area); };
     const QRectF p = *ShippingPresets::region(preset, size);
-    const QRectF crop = presetCrop(*map, mask, preset, size);
+    const QRectF crop = presetCrop(map, seen.mask, preset, size);
     const QRectF strips[] = {QRectF(0, 0, size.width(), p.top()),
                              QRectF(p.right(), 0, size.width() - p.right(), size.height()),
                              QRectF(0, p.bottom(), size.width(), size.height() - p.bottom()),
@@ -1161,14 +1212,40 @@ PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, See
     for (const QRectF& strip : strips) {
         if (!(strip.width() > 1 && strip.height() > 1))
             continue;
-        const auto inked = map->tighten(mask, strip);
-        if (inked && inked->width() >= 144 && inked->height() >= 144)
-            result.others << grown(*inked, 3, whole);
+        const auto inked = map.tighten(seen.mask, strip);
+        if (inked && inked->width() >= leastOtherOutsidePreset && inked->height() >= leastOtherOutsidePreset)
+            result.others << grown(*inked, cropMargin, whole);
     }
     const bool sideways = preset == ShippingPreset::topHalfSideways || preset == ShippingPreset::leftHalfSideways;
     const std::optional<QuarterTurn> fallback = sideways ? std::optional(QuarterTurn::right) : std::nullopt;
-    result.labels << Found{crop, turn(barcodes, fallback, crop, reread), barcodesInside(barcodes, crop)};
+    result.labels << Found{crop, turn(seen.barcodes, fallback, crop, reread), barcodesInside(seen.barcodes, crop)};
     orderByArea(result.others);
+}
+
+// The labels of one page, ink or none; what it saw is left in `seen`. The
+// rules apply in this order: look at the page; find its blocks of ink and
+// read the small ones closer; tell copies of a barcode from labels; then take
+// the page whole, or find its labels by ink, or take the preset's region.
+PageResult analyzeInk(const ShippingSourcePage& page, ShippingPreset preset, Seen& seen)
+{
+    PageResult result;
+    result.size = ShippingRenderer::size(page);
+    lookAtPage(page, preset, result.size, seen);
+    if (seen.map)
+        maskFrames(*seen.map, seen.mask, seen.barcodes);
+    const bool whole = wholePageLabel(preset, result.size);
+    const QList<InkRegion> regions = seen.map && !whole ? blocksReadCloser(page, seen, result) : QList<InkRegion>();
+    const Copies copies = findCopies(seen.barcodes, regions);
+    for (const PageBarcode& found : seen.barcodes) {
+        if (!copies.copies.contains(found.rect))
+            result.barcodes << found.rect;
+    }
+    if (!seen.map || whole)
+        takeWholePage(page, seen, seen.map.has_value(), result);
+    else if (preset == ShippingPreset::automatic)
+        findByInk(page, seen, regions, copies, result);
+    else
+        takePresetRegion(page, preset, seen, result);
     return result;
 }
 
@@ -1303,20 +1380,20 @@ bool looksLikeShippingLabel(const QByteArray& data)
     if (!source)
         return false;
     const int count = (*source)->numberOfPages();
-    if (count > 50)
+    if (count > quickTestPages)
         return false;
-    for (int number = 1; number <= std::min(count, 2); ++number) {
+    for (int number = 1; number <= std::min(count, quickTestPagesRead); ++number) {
         const auto page = (*source)->page(number);
         if (!page)
             continue;
         const QSizeF size = ShippingRenderer::size(*page);
-        if (std::max(size.width(), size.height()) > 1044)
+        if (std::max(size.width(), size.height()) > quickTestLongest)
             return false;
-        const auto image = ShippingRenderer::pageImage(*page, isLabelSized(size) ? 150 : 100);
+        const auto image = ShippingRenderer::pageImage(*page, isLabelSized(size) ? quickTestLabelDPI : quickTestSheetDPI);
         if (!image)
             continue;
         for (const FoundBarcode& barcode : BarcodeReader::read(*image)) {
-            if (barcode.payload.size() > 7)
+            if (barcode.payload.size() >= quickTestPayload)
                 return true;
         }
     }

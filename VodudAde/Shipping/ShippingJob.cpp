@@ -3,6 +3,7 @@
 #include "Batch/Batch.h"
 #include "Render/Canvas.h"
 #include "Render/LabelRenderer.h"
+#include "Shipping/ConverterMeasures.h"
 #include "Shipping/ScanCheck.h"
 #include "Shipping/ShippingSource.h"
 
@@ -132,10 +133,6 @@ QString redactionNote(const QList<int>& pages)
 
 namespace {
 
-// Three quarters of a 4 × 6 in label's long side: an area shorter than this
-// that looks like a label is a label printed small.
-constexpr double smallLabel = 324;
-
 // The areas that look like labels and weren't converted; `noneConverted`
 // when the scan found no label at all.
 std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas, bool noneConverted)
@@ -146,7 +143,7 @@ std::optional<QString> unreadNote(const QList<ShippingDetector::PageArea>& areas
     bool small = true, tiny = true;
     for (const ShippingDetector::PageArea& area : areas) {
         pages << area.page;
-        small = small && std::max(area.rect.width(), area.rect.height()) < smallLabel;
+        small = small && std::max(area.rect.width(), area.rect.height()) < ConverterMeasures::tooSmallToRead;
         tiny = tiny && !ScanCheck::largeEnoughForALabel(area.rect.size());
     }
     const qsizetype n = areas.size();
