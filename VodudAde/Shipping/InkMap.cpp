@@ -1,5 +1,7 @@
 #include "Shipping/InkMap.h"
 
+#include <QMutex>
+
 #include <algorithm>
 #include <cmath>
 
@@ -178,7 +180,58 @@ QRectF InkMap::rectOfPixels(int minX, int minY, int maxX, int maxY) const
                   (maxY - minY + 1) * unit);
 }
 
+struct InkMap::Grouped {
+    struct Kept {
+        Grid mask;
+        double gap;
+        QList<InkRegion> regions;
+    };
+    static constexpr std::size_t most = 4;
+    QMutex lock;
+    // What the kept groupings were made of: a map whose fields have changed
+    // since starts afresh.
+    int width = 0, height = 0;
+    double unit = 0;
+    QSizeF pageSize;
+    Grid ink;
+    std::vector<Kept> kept; // the latest last
+};
+
+InkMap::InkMap() : m_grouped(std::make_shared<Grouped>()) {}
+
 QList<InkRegion> InkMap::regions(const Grid& mask, double gap) const
+{
+    if (!m_grouped)
+        return groupRegions(mask, gap);
+    Grouped& grouped = *m_grouped;
+    {
+        const QMutexLocker locker(&grouped.lock);
+        if (grouped.width == width && grouped.height == height && grouped.unit == unit &&
+            grouped.pageSize == pageSize && grouped.ink == ink) {
+            for (const Grouped::Kept& kept : grouped.kept) {
+                if (kept.gap == gap && kept.mask == mask)
+                    return kept.regions;
+            }
+        }
+    }
+    QList<InkRegion> found = groupRegions(mask, gap);
+    const QMutexLocker locker(&grouped.lock);
+    if (grouped.width != width || grouped.height != height || grouped.unit != unit ||
+        grouped.pageSize != pageSize || grouped.ink != ink) {
+        grouped.width = width;
+        grouped.height = height;
+        grouped.unit = unit;
+        grouped.pageSize = pageSize;
+        grouped.ink = ink;
+        grouped.kept.clear();
+    }
+    if (grouped.kept.size() >= Grouped::most)
+        grouped.kept.erase(grouped.kept.begin());
+    grouped.kept.push_back({mask, gap, found});
+    return found;
+}
+
+QList<InkRegion> InkMap::groupRegions(const Grid& mask, double gap) const
 {
     QList<InkRegion> found;
     const std::size_t n = std::size_t(width) * height;
