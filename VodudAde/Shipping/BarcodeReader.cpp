@@ -150,15 +150,18 @@ ZXing::Result search(const QImage& grey, const ZXing::DecodeHints& hints)
     while (!result.isValid() && std::max(fromWidth, fromHeight) > copiesAbove) {
         const int w = fromWidth / copyFactor, h = fromHeight / copyFactor;
         std::vector<std::uint8_t> smaller(std::size_t(w) * std::size_t(h));
+        // Each row of the copy from its three rows of the picture, three
+        // columns at a time.
+        static_assert(copyFactor == 3);
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                int sum = copyFactor * copyFactor / 2;
-                for (int dy = 0; dy < copyFactor; ++dy) {
-                    const std::uint8_t* row = from + std::size_t(y * copyFactor + dy) * fromStride + x * copyFactor;
-                    for (int dx = 0; dx < copyFactor; ++dx)
-                        sum += row[dx];
-                }
-                smaller[std::size_t(y) * w + x] = std::uint8_t(sum / (copyFactor * copyFactor));
+            const std::uint8_t* top = from + std::size_t(y * copyFactor) * fromStride;
+            const std::uint8_t* middle = top + fromStride;
+            const std::uint8_t* bottom = middle + fromStride;
+            std::uint8_t* out = smaller.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x, top += 3, middle += 3, bottom += 3) {
+                const int sum = copyFactor * copyFactor / 2 + top[0] + top[1] + top[2] + middle[0] + middle[1] +
+                                middle[2] + bottom[0] + bottom[1] + bottom[2];
+                out[x] = std::uint8_t(sum / (copyFactor * copyFactor));
             }
         }
         copy = std::move(smaller);

@@ -25,6 +25,21 @@ struct Run {
     int length = 0;
 };
 
+// Each run of set pixels along a row, as [start, end).
+template <typename Take> void eachRun(const std::uint8_t* row, int length, Take take)
+{
+    for (int x = 0; x < length;) {
+        if (!row[x]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < length && row[x])
+            ++x;
+        take(start, x);
+    }
+}
+
 } // namespace
 
 std::optional<QSize> InkMap::pixelSize(const QSizeF& page, double dpi)
@@ -89,16 +104,7 @@ QList<CutLine> InkMap::cutLinesAlong(const Grid& grid, int rowLength, int rows, 
             continue;
         const std::uint8_t* row = grid.data() + std::size_t(r) * rowLength;
         runs.clear();
-        for (int x = 0; x < rowLength;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < rowLength && row[x])
-                ++x;
-            runs.push_back({start, x - start});
-        }
+        eachRun(row, rowLength, [&](int start, int end) { runs.push_back({start, end - start}); });
         if (runs.size() < 8)
             continue;
         const int first = runs.front().start;
@@ -326,16 +332,9 @@ QList<InkRegion> InkMap::groupRegions(const Grid& mask, double gap) const
         const std::uint8_t* cleanRow = clean.data() + row;
         here.clear();
         std::size_t a = 0;
-        for (int x = 0; x < width;) {
-            if (!set[x]) {
-                ++x;
-                continue;
-            }
-            const int from = x;
-            while (x < width && set[x])
-                ++x;
+        eachRun(set, width, [&](int from, int to) {
             Group group{int(groups.size()), row + std::size_t(from)};
-            for (int c = from; c < x; ++c) {
+            for (int c = from; c < to; ++c) {
                 if (cleanRow[c]) {
                     if (group.clean == 0)
                         group.minX = c;
@@ -346,12 +345,12 @@ QList<InkRegion> InkMap::groupRegions(const Grid& mask, double gap) const
             group.minY = group.maxY = y;
             groups.push_back(group);
             const int g = int(groups.size()) - 1;
-            here.push_back({from, x, g});
+            here.push_back({from, to, g});
             while (a < above.size() && above[a].to <= from)
                 ++a;
-            for (std::size_t b = a; b < above.size() && above[b].from < x; ++b)
+            for (std::size_t b = a; b < above.size() && above[b].from < to; ++b)
                 join(g, above[b].group);
-        }
+        });
         std::swap(above, here);
     }
     std::vector<int> roots;
