@@ -1,9 +1,8 @@
 #include "Shipping/InkMap.h"
 
-#include <QMutex>
-
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace VodudAde {
 
@@ -193,7 +192,7 @@ struct InkMap::Grouped {
         QList<InkRegion> regions;
     };
     static constexpr std::size_t most = 4;
-    QMutex lock;
+    std::mutex lock;
     // What the kept groupings were made of: a map whose fields have changed
     // since starts afresh.
     int width = 0, height = 0;
@@ -211,7 +210,7 @@ QList<InkRegion> InkMap::regions(const Grid& mask, double gap) const
         return groupRegions(mask, gap);
     Grouped& grouped = *m_grouped;
     {
-        const QMutexLocker locker(&grouped.lock);
+        const std::lock_guard locker(grouped.lock);
         if (grouped.width == width && grouped.height == height && grouped.unit == unit &&
             grouped.pageSize == pageSize && grouped.ink == ink) {
             for (const Grouped::Kept& kept : grouped.kept) {
@@ -221,7 +220,7 @@ QList<InkRegion> InkMap::regions(const Grid& mask, double gap) const
         }
     }
     QList<InkRegion> found = groupRegions(mask, gap);
-    const QMutexLocker locker(&grouped.lock);
+    const std::lock_guard locker(grouped.lock);
     if (grouped.width != width || grouped.height != height || grouped.unit != unit ||
         grouped.pageSize != pageSize || grouped.ink != ink) {
         grouped.width = width;
