@@ -49,12 +49,13 @@ public:
     {
     }
 
+    // The pixel under a point: inside the picture, the whole part is the
+    // pixel's index, without the library's rounding call for every sample.
     bool dark(double x, double y) const
     {
-        const int ix = int(std::floor(x)), iy = int(std::floor(y));
-        if (ix < 0 || iy < 0 || ix >= m_width || iy >= m_height)
+        if (!(x >= 0) || !(y >= 0) || x >= m_width || y >= m_height)
             return false;
-        return m_bits[iy * m_stride + ix] < 128;
+        return m_bits[qsizetype(y) * m_stride + qsizetype(x)] < 128;
     }
 
 private:
@@ -149,15 +150,18 @@ ZXing::Result search(const QImage& grey, const ZXing::DecodeHints& hints)
     while (!result.isValid() && std::max(fromWidth, fromHeight) > copiesAbove) {
         const int w = fromWidth / copyFactor, h = fromHeight / copyFactor;
         std::vector<std::uint8_t> smaller(std::size_t(w) * std::size_t(h));
+        // Each row of the copy from its three rows of the picture, three
+        // columns at a time.
+        static_assert(copyFactor == 3);
         for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                int sum = copyFactor * copyFactor / 2;
-                for (int dy = 0; dy < copyFactor; ++dy) {
-                    const std::uint8_t* row = from + std::size_t(y * copyFactor + dy) * fromStride + x * copyFactor;
-                    for (int dx = 0; dx < copyFactor; ++dx)
-                        sum += row[dx];
-                }
-                smaller[std::size_t(y) * w + x] = std::uint8_t(sum / (copyFactor * copyFactor));
+            const std::uint8_t* top = from + std::size_t(y * copyFactor) * fromStride;
+            const std::uint8_t* middle = top + fromStride;
+            const std::uint8_t* bottom = middle + fromStride;
+            std::uint8_t* out = smaller.data() + std::size_t(y) * w;
+            for (int x = 0; x < w; ++x, top += 3, middle += 3, bottom += 3) {
+                const int sum = copyFactor * copyFactor / 2 + top[0] + top[1] + top[2] + middle[0] + middle[1] +
+                                middle[2] + bottom[0] + bottom[1] + bottom[2];
+                out[x] = std::uint8_t(sum / (copyFactor * copyFactor));
             }
         }
         copy = std::move(smaller);
@@ -271,6 +275,7 @@ std::vector<std::uint8_t> tallRunsDown(const DarkGrid& grid, int tall)
     const int w = grid.width, h = grid.height;
     std::vector<std::uint8_t> marked(std::size_t(w) * h);
     std::vector<int> run(w, 0);
+    std::vector<std::uint8_t> open(std::size_t(w) + 8, 0); // run[x] != 0, eight columns at a time
     int running = 0; // columns with a run open
     const auto end = [&](int x, int below) {
         if (run[x] >= tall) {
@@ -278,6 +283,7 @@ std::vector<std::uint8_t> tallRunsDown(const DarkGrid& grid, int tall)
                 marked[std::size_t(y) * w + x] = 1;
         }
         run[x] = 0;
+        open[x] = 0;
         --running;
     };
     for (int y = 0; y < h; ++y) {
@@ -290,8 +296,19 @@ std::vector<std::uint8_t> tallRunsDown(const DarkGrid& grid, int tall)
         }
         const std::uint8_t* dark = grid.row(y);
         for (int x = 0; x < w; ++x) {
+            // Eight columns of paper with no run open are passed at once.
+            if (x % 8 == 0 && x + 8 <= w) {
+                std::uint64_t eight, opened;
+                std::memcpy(&eight, dark + x, 8);
+                std::memcpy(&opened, open.data() + x, 8);
+                if ((eight | opened) == 0) {
+                    x += 7;
+                    continue;
+                }
+            }
             if (dark[x]) {
                 running += run[x] == 0;
+                open[x] = 1;
                 ++run[x];
             } else if (run[x]) {
                 end(x, y);
@@ -495,7 +512,22 @@ DarkGrid darkGrid(const QImage& image)
         const uchar* row = grey.constScanLine(y);
         std::uint8_t* out = grid.dark.data() + std::size_t(y) * grid.width;
         std::uint8_t any = 0;
-        for (int x = 0; x < grid.width; ++x) {
+        int x = 0;
+        // Eight pixels at a time, most of a page being paper: a byte is dark
+        // unless its top bit is set and its other seven bits, with what takes
+        // them to 128 from the threshold added, set it too; no sum carries
+        // into the next byte.
+        static_assert(darkBelow >= 128 && darkBelow <= 256);
+        constexpr std::uint64_t ones = 0x0101010101010101, tops = 0x80 * ones, lows = 0x7F * ones;
+        for (; x + 8 <= grid.width; x += 8) {
+            std::uint64_t pixels;
+            std::memcpy(&pixels, row + x, 8);
+            const std::uint64_t light = pixels & ((pixels & lows) + (256 - darkBelow) * ones) & tops;
+            const std::uint64_t dark = (~light & tops) >> 7;
+            std::memcpy(out + x, &dark, 8);
+            any |= std::uint8_t(dark != 0);
+        }
+        for (; x < grid.width; ++x) {
             out[x] = row[x] < darkBelow;
             any |= out[x];
         }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace VodudAde {
 
@@ -24,6 +25,21 @@ struct Run {
     int start = 0;
     int length = 0;
 };
+
+// Each run of set pixels along a row, as [start, end).
+template <typename Take> void eachRun(const std::uint8_t* row, int length, Take take)
+{
+    for (int x = 0; x < length;) {
+        if (!row[x]) {
+            ++x;
+            continue;
+        }
+        const int start = x;
+        while (x < length && row[x])
+            ++x;
+        take(start, x);
+    }
+}
 
 } // namespace
 
@@ -89,16 +105,7 @@ QList<CutLine> InkMap::cutLinesAlong(const Grid& grid, int rowLength, int rows, 
             continue;
         const std::uint8_t* row = grid.data() + std::size_t(r) * rowLength;
         runs.clear();
-        for (int x = 0; x < rowLength;) {
-            if (!row[x]) {
-                ++x;
-                continue;
-            }
-            const int start = x;
-            while (x < rowLength && row[x])
-                ++x;
-            runs.push_back({start, x - start});
-        }
+        eachRun(row, rowLength, [&](int start, int end) { runs.push_back({start, end - start}); });
         if (runs.size() < 8)
             continue;
         const int first = runs.front().start;
@@ -180,86 +187,187 @@ QRectF InkMap::rectOfPixels(int minX, int minY, int maxX, int maxY) const
                   (maxY - minY + 1) * unit);
 }
 
+struct InkMap::Grouped {
+    struct Kept {
+        Grid mask;
+        double gap;
+        QList<InkRegion> regions;
+    };
+    static constexpr std::size_t most = 4;
+    std::mutex lock;
+    // What the kept groupings were made of: a map whose fields have changed
+    // since starts afresh.
+    int width = 0, height = 0;
+    double unit = 0;
+    QSizeF pageSize;
+    Grid ink;
+    std::vector<Kept> kept; // the latest last
+};
+
+InkMap::InkMap() : m_grouped(std::make_shared<Grouped>()) {}
+
 QList<InkRegion> InkMap::regions(const Grid& mask, double gap) const
+{
+    if (!m_grouped)
+        return groupRegions(mask, gap);
+    Grouped& grouped = *m_grouped;
+    {
+        const std::lock_guard locker(grouped.lock);
+        if (grouped.width == width && grouped.height == height && grouped.unit == unit &&
+            grouped.pageSize == pageSize && grouped.ink == ink) {
+            for (const Grouped::Kept& kept : grouped.kept) {
+                if (kept.gap == gap && kept.mask == mask)
+                    return kept.regions;
+            }
+        }
+    }
+    QList<InkRegion> found = groupRegions(mask, gap);
+    const std::lock_guard locker(grouped.lock);
+    if (grouped.width != width || grouped.height != height || grouped.unit != unit ||
+        grouped.pageSize != pageSize || grouped.ink != ink) {
+        grouped.width = width;
+        grouped.height = height;
+        grouped.unit = unit;
+        grouped.pageSize = pageSize;
+        grouped.ink = ink;
+        grouped.kept.clear();
+    }
+    if (grouped.kept.size() >= Grouped::most)
+        grouped.kept.erase(grouped.kept.begin());
+    grouped.kept.push_back({mask, gap, found});
+    return found;
+}
+
+QList<InkRegion> InkMap::groupRegions(const Grid& mask, double gap) const
 {
     QList<InkRegion> found;
     const std::size_t n = std::size_t(width) * height;
     if (ink.size() < n || mask.size() < n)
         return found;
-    auto clean = [&](std::size_t i) { return ink[i] && !mask[i]; };
     const int reach = pixels(gap);
+    Grid clean(n);
+    for (std::size_t i = 0; i < n; ++i)
+        clean[i] = ink[i] & std::uint8_t(!mask[i]);
 
-    // Widen along rows, then along columns, each with a running count of the
+    // Widen along rows, then down columns, each with running counts of the
     // set pixels inside the window (each pixel enters once and leaves once).
+    // The columns are counted a row at a time, so every pass runs along rows.
     Grid across(n, 0), closed(n, 0);
     for (int y = 0; y < height; ++y) {
-        const std::size_t row = std::size_t(y) * width;
+        const std::uint8_t* in = clean.data() + std::size_t(y) * width;
+        std::uint8_t* out = across.data() + std::size_t(y) * width;
         int count = 0;
         for (int x = 0; x < std::min(width, reach); ++x)
-            count += clean(row + x);
+            count += in[x];
         for (int x = 0; x < width; ++x) {
             if (x + reach < width)
-                count += clean(row + x + reach);
+                count += in[x + reach];
             if (x - reach - 1 >= 0)
-                count -= clean(row + x - reach - 1);
-            across[row + x] = count > 0;
+                count -= in[x - reach - 1];
+            out[x] = count > 0;
         }
     }
-    for (int x = 0; x < width; ++x) {
-        int count = 0;
-        for (int y = 0; y < std::min(height, reach); ++y)
-            count += across[std::size_t(y) * width + x];
-        for (int y = 0; y < height; ++y) {
-            if (y + reach < height)
-                count += across[std::size_t(y + reach) * width + x];
-            if (y - reach - 1 >= 0)
-                count -= across[std::size_t(y - reach - 1) * width + x];
-            const std::size_t i = std::size_t(y) * width + x;
-            closed[i] = count > 0 && !mask[i];
-        }
+    std::vector<int> counts(std::size_t(width), 0);
+    const auto addRow = [&](int y, int sign) {
+        const std::uint8_t* row = across.data() + std::size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            counts[std::size_t(x)] += sign * row[x];
+    };
+    for (int y = 0; y < std::min(height, reach); ++y)
+        addRow(y, 1);
+    for (int y = 0; y < height; ++y) {
+        if (y + reach < height)
+            addRow(y + reach, 1);
+        if (y - reach - 1 >= 0)
+            addRow(y - reach - 1, -1);
+        const std::size_t row = std::size_t(y) * width;
+        for (int x = 0; x < width; ++x)
+            closed[row + x] = counts[std::size_t(x)] > 0 && !mask[row + x];
     }
 
-    // 4-connected groups with an explicit stack; `closed` is cleared as
-    // pixels are taken, so it doubles as the visited mark.
-    std::vector<std::size_t> stack;
-    for (std::size_t start = 0; start < n; ++start) {
-        if (!closed[start])
-            continue;
-        closed[start] = 0;
-        stack.assign(1, start);
-        int pixelsClean = 0;
-        int minX = width, minY = height, maxX = -1, maxY = -1;
-        while (!stack.empty()) {
-            const std::size_t i = stack.back();
-            stack.pop_back();
-            const int x = int(i % width), y = int(i / width);
-            if (clean(i)) {
-                ++pixelsClean;
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-            auto visit = [&](std::size_t j) {
-                if (closed[j]) {
-                    closed[j] = 0;
-                    stack.push_back(j);
-                }
-            };
-            if (x > 0)
-                visit(i - 1);
-            if (x + 1 < width)
-                visit(i + 1);
-            if (y > 0)
-                visit(i - width);
-            if (y + 1 < height)
-                visit(i + width);
+    // 4-connected groups, as runs along the rows joined to the runs they
+    // touch in the row above. A group is listed where its first pixel lies,
+    // row by row from the top.
+    struct Group {
+        int parent;
+        std::size_t first;
+        int clean = 0;
+        int minX = 0, minY = 0, maxX = -1, maxY = -1;
+    };
+    std::vector<Group> groups;
+    const auto root = [&](int g) {
+        while (groups[std::size_t(g)].parent != g) {
+            groups[std::size_t(g)].parent = groups[std::size_t(groups[std::size_t(g)].parent)].parent;
+            g = groups[std::size_t(g)].parent;
         }
-        if (pixelsClean == 0)
+        return g;
+    };
+    const auto join = [&](int a, int b) {
+        a = root(a);
+        b = root(b);
+        if (a == b)
+            return;
+        Group& keep = groups[std::size_t(std::min(a, b))];
+        Group& gone = groups[std::size_t(std::max(a, b))];
+        gone.parent = int(&keep - groups.data());
+        keep.first = std::min(keep.first, gone.first);
+        if (gone.clean > 0) {
+            if (keep.clean == 0) {
+                keep.minX = gone.minX, keep.minY = gone.minY, keep.maxX = gone.maxX, keep.maxY = gone.maxY;
+            } else {
+                keep.minX = std::min(keep.minX, gone.minX);
+                keep.minY = std::min(keep.minY, gone.minY);
+                keep.maxX = std::max(keep.maxX, gone.maxX);
+                keep.maxY = std::max(keep.maxY, gone.maxY);
+            }
+            keep.clean += gone.clean;
+        }
+    };
+    struct Span {
+        int from, to, group; // [from, to)
+    };
+    std::vector<Span> above, here;
+    for (int y = 0; y < height; ++y) {
+        const std::size_t row = std::size_t(y) * width;
+        const std::uint8_t* set = closed.data() + row;
+        const std::uint8_t* cleanRow = clean.data() + row;
+        here.clear();
+        std::size_t a = 0;
+        eachRun(set, width, [&](int from, int to) {
+            Group group{int(groups.size()), row + std::size_t(from)};
+            for (int c = from; c < to; ++c) {
+                if (cleanRow[c]) {
+                    if (group.clean == 0)
+                        group.minX = c;
+                    group.maxX = c;
+                    ++group.clean;
+                }
+            }
+            group.minY = group.maxY = y;
+            groups.push_back(group);
+            const int g = int(groups.size()) - 1;
+            here.push_back({from, to, g});
+            while (a < above.size() && above[a].to <= from)
+                ++a;
+            for (std::size_t b = a; b < above.size() && above[b].from < to; ++b)
+                join(g, above[b].group);
+        });
+        std::swap(above, here);
+    }
+    std::vector<int> roots;
+    for (int g = 0; g < int(groups.size()); ++g) {
+        if (groups[std::size_t(g)].parent == g)
+            roots.push_back(g);
+    }
+    std::sort(roots.begin(), roots.end(),
+              [&](int a, int b) { return groups[std::size_t(a)].first < groups[std::size_t(b)].first; });
+    for (int g : roots) {
+        const Group& group = groups[std::size_t(g)];
+        if (group.clean == 0)
             continue;
-        const QRectF rect = rectOfPixels(minX, minY, maxX, maxY);
-        if (pixelsClean >= 4 && std::max(rect.width(), rect.height()) >= 11)
-            found.append(InkRegion{rect, pixelsClean});
+        const QRectF rect = rectOfPixels(group.minX, group.minY, group.maxX, group.maxY);
+        if (group.clean >= 4 && std::max(rect.width(), rect.height()) >= 11)
+            found.append(InkRegion{rect, group.clean});
     }
     return found;
 }

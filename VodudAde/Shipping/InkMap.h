@@ -10,6 +10,7 @@
 #include <QSizeF>
 #include <QList>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -35,6 +36,8 @@ struct InkMap {
         int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     };
     using Grid = std::vector<std::uint8_t>; // row by row from the top, 1 = set
+
+    InkMap();
 
     static constexpr std::int64_t maxPixels = 4'000'000;
     static constexpr int inkBelow = 200;
@@ -71,6 +74,13 @@ struct InkMap {
 
 private:
     QRectF rectOfPixels(int minX, int minY, int maxX, int maxY) const;
+    QList<InkRegion> groupRegions(const Grid& mask, double gap) const;
+
+    // The blocks of the last few groupings, for the same ink, mask and gap
+    // asked again: the finder and the check of its result group one page's
+    // ink several times over. Copies of the map share them.
+    struct Grouped;
+    std::shared_ptr<Grouped> m_grouped;
 };
 
 } // namespace VodudAde

@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 using namespace VodudAde;
 
 namespace {
@@ -33,6 +36,67 @@ void dashes(InkMap& map, int row, int from, int count, int dash, int gap)
 {
     for (int i = 0; i < count; ++i)
         ink(map, from + i * (dash + gap), row, from + i * (dash + gap) + dash - 1, row);
+}
+
+// The blocks as the definition has them, pixel by pixel: a pixel is closed
+// when clean ink lies within `reach` pixels along its row, then within
+// `reach` rows of that down its column, and is not masked; closed pixels
+// touching side by side are one block, listed where its first pixel lies.
+// Slow, and written apart from the map's own grouping to check it.
+QList<InkRegion> floodFilled(const InkMap& map, const InkMap::Grid& mask, int reach)
+{
+    const int w = map.width, h = map.height;
+    const auto at = [w](int x, int y) { return std::size_t(y) * w + x; };
+    const auto clean = [&](int x, int y) { return map.ink[at(x, y)] && !mask[at(x, y)]; };
+    std::vector<std::uint8_t> across(map.ink.size()), closed(map.ink.size());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int d = -reach; d <= reach && !across[at(x, y)]; ++d)
+                across[at(x, y)] = x + d >= 0 && x + d < w && clean(x + d, y);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            bool any = false;
+            for (int d = -reach; d <= reach && !any; ++d)
+                any = y + d >= 0 && y + d < h && across[at(x, y + d)];
+            closed[at(x, y)] = any && !mask[at(x, y)];
+        }
+    QList<InkRegion> found;
+    for (int start = 0; start < w * h; ++start) {
+        if (!closed[std::size_t(start)])
+            continue;
+        std::vector<int> todo{start};
+        closed[std::size_t(start)] = 0;
+        int count = 0, minX = w, minY = h, maxX = -1, maxY = -1;
+        while (!todo.empty()) {
+            const int i = todo.back();
+            todo.pop_back();
+            const int x = i % w, y = i / w;
+            if (clean(x, y)) {
+                ++count;
+                minX = std::min(minX, x), maxX = std::max(maxX, x);
+                minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+            for (const auto& [nx, ny] : {std::pair(x - 1, y), std::pair(x + 1, y), std::pair(x, y - 1),
+                                         std::pair(x, y + 1)}) {
+                if (nx >= 0 && ny >= 0 && nx < w && ny < h && closed[at(nx, ny)]) {
+                    closed[at(nx, ny)] = 0;
+                    todo.push_back(ny * w + nx);
+                }
+            }
+        }
+        const QRectF rect(minX * map.unit, map.pageSize.height() - (maxY + 1) * map.unit,
+                          (maxX - minX + 1) * map.unit, (maxY - minY + 1) * map.unit);
+        if (count >= 4 && std::max(rect.width(), rect.height()) >= 11)
+            found.append(InkRegion{rect, count});
+    }
+    return found;
+}
+
+bool sameRegions(const QList<InkRegion>& a, const QList<InkRegion>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const InkRegion& x, const InkRegion& y) {
+        return x.rect == y.rect && x.pixels == y.pixels;
+    });
 }
 
 } // namespace
@@ -147,6 +211,81 @@ TEST(InkMap, RegionsCloseSmallGapsButNotAcrossCutLines)
     regions = specks.regions(InkMap::Grid(specks.ink.size(), 0), 1);
     ASSERT_EQ(regions.size(), 1);
     EXPECT_EQ(regions[0].pixels, 8);
+}
+
+TEST(InkMap, RegionsAreTheBlocksPixelByPixel)
+{
+    // The plain grouping itself gives the blocks a drawn page has.
+    InkMap two = blankMap(60, 40, 2);
+    ink(two, 2, 2, 12, 8);
+    ink(two, 40, 20, 55, 30);
+    const InkMap::Grid none(two.ink.size(), 0);
+    const QList<InkRegion> expected{{QRectF(4, 80 - 18, 22, 14), 11 * 7}, {QRectF(80, 80 - 62, 32, 22), 16 * 11}};
+    ASSERT_TRUE(sameRegions(floodFilled(two, none, 2), expected));
+    QList<InkRegion> wrong = expected;
+    wrong[1].pixels += 1;
+    EXPECT_FALSE(sameRegions(floodFilled(two, none, 2), wrong));
+    std::swap(wrong[0], wrong[1]);
+    EXPECT_FALSE(sameRegions(floodFilled(two, none, 2), wrong));
+
+    // Scattered blocks of every density, lines masked across them, and gaps
+    // from none to wider than the map, on maps of every shape.
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        InkMap map = blankMap(3 + int(random() % 90), 3 + int(random() % 90), 72.0 / (20 + random() % 80));
+        InkMap::Grid mask(map.ink.size(), 0);
+        for (int block = int(random() % 25); block > 0; --block) {
+            const int x0 = int(random() % map.width), y0 = int(random() % map.height);
+            const int x1 = std::min(map.width - 1, x0 + int(random() % 25));
+            const int y1 = std::min(map.height - 1, y0 + int(random() % 25));
+            const unsigned density = random() % 101;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    map.ink[std::size_t(y) * map.width + x] = random() % 100 < density;
+        }
+        for (int line = int(random() % 5); line > 0; --line) {
+            const bool row = random() % 2;
+            const int at = int(random() % (row ? map.height : map.width));
+            for (int i = 0; i < (row ? map.width : map.height); ++i)
+                mask[row ? std::size_t(at) * map.width + i : std::size_t(i) * map.width + at] = 1;
+        }
+        const double gap = double(random() % 400) / 10;
+        EXPECT_TRUE(sameRegions(map.regions(mask, gap), floodFilled(map, mask, map.pixels(gap))));
+    }
+}
+
+TEST(InkMap, AMapChangedSinceItWasGroupedIsGroupedAfresh)
+{
+    InkMap map = blankMap(200, 150);
+    ink(map, 10, 10, 60, 40);
+    ink(map, 10, 50, 60, 80);
+    InkMap::Grid mask(map.ink.size(), 0);
+    const auto fresh = [&](const InkMap& from, double gap) {
+        InkMap copy = blankMap(from.width, from.height, from.unit);
+        copy.pageSize = from.pageSize;
+        copy.ink = from.ink;
+        return copy.regions(mask, gap);
+    };
+    ASSERT_EQ(map.regions(mask, 14).size(), 1);
+    // The same ink again, then another gap, mask, ink and scale, and a copy
+    // of the map changed after the copy was made.
+    EXPECT_TRUE(sameRegions(map.regions(mask, 14), fresh(map, 14)));
+    EXPECT_EQ(map.regions(mask, 2).size(), 2);
+    for (int x = 0; x < map.width; ++x)
+        mask[std::size_t(45) * map.width + x] = 1;
+    EXPECT_EQ(map.regions(mask, 14).size(), 2);
+    ink(map, 100, 100, 150, 140);
+    EXPECT_EQ(map.regions(mask, 14).size(), 3);
+    EXPECT_TRUE(sameRegions(map.regions(mask, 14), fresh(map, 14)));
+    InkMap copy = map;
+    copy.unit = 0.72;
+    copy.pageSize = QSizeF(copy.width * 0.72, copy.height * 0.72);
+    EXPECT_TRUE(sameRegions(copy.regions(mask, 14), fresh(copy, 14)));
+    EXPECT_TRUE(sameRegions(map.regions(mask, 14), fresh(map, 14)));
+    copy.ink.assign(copy.ink.size(), 0);
+    EXPECT_TRUE(copy.regions(mask, 14).isEmpty());
+    EXPECT_EQ(map.regions(mask, 14).size(), 3);
 }
 
 TEST(InkMap, TighteningNeedsFourCleanPixels)

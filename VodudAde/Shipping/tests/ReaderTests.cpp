@@ -209,6 +209,36 @@ TEST(BarcodeReader, OnlyInkABarcodeCouldBeIsSearched)
     }
 }
 
+TEST(BarcodeReader, BarsOfEveryGreyDarkerThanTheReadersOwnMayHoldSymbols)
+{
+    // Six bars 30 pixels (14 pt at 150 dpi) tall, at every grey, starting at
+    // every column of eight and ending at every distance from the right
+    // edge; the reader's binarizer takes grey below 232 as ink.
+    constexpr double dpi = 150;
+    for (int grey = 0; grey < 256; ++grey) {
+        for (int start = 0; start < 16; ++start) {
+            for (const bool sideways : {false, true}) {
+                const int width = 40 + start + grey % 11;
+                QImage image(sideways ? 50 : width, sideways ? width : 50, QImage::Format_Grayscale8);
+                image.fill(255);
+                for (int bar = 0; bar < 6; ++bar) {
+                    for (int along = 0; along < 2; ++along) {
+                        for (int across = 10; across < 40; ++across) {
+                            const int x = start + 4 * bar + along;
+                            if (sideways)
+                                image.scanLine(x)[across] = uchar(grey);
+                            else
+                                image.scanLine(across)[x] = uchar(grey);
+                        }
+                    }
+                }
+                EXPECT_EQ(BarcodeReader::mayHoldSymbols(image, dpi), grey < 232)
+                    << "grey " << grey << " from column " << start << (sideways ? " on its side" : "");
+            }
+        }
+    }
+}
+
 TEST(BarcodeReader, OnlyBarsAsABarcodePrintsThemLookLikeOne)
 {
     // Pictures at 150 dpi. Bold type and shaded lines may hold a symbol for
