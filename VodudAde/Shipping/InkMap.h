@@ -64,8 +64,9 @@ struct InkMap {
     QList<CutLine> cutLines() const;
     // The mask: each line, one pixel beyond it across, 54 pt beyond its ends.
     Grid erase(const QList<CutLine>& lines) const;
-    // Blocks of clean ink, gaps up to `gap` points closed (never across the
-    // mask), in the order their first pixel is met.
+    // Blocks of clean ink, each reaching `gap` points for more ink (so ink up
+    // to twice that apart joins; never across the mask), in the order their
+    // first pixel is met.
     QList<InkRegion> regions(const Grid& mask, double gap) const;
     // The bounding box of the clean pixels inside a rectangle, clipped to it;
     // none with fewer than 4 clean pixels.

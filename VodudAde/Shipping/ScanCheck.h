@@ -45,13 +45,14 @@ QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::G
 // barcode), or on any side and off its corners (a last line set apart).
 enum class Reach { top, around };
 
-// The blocks of ink (closed over 14 pt, as the finder groups them) that
-// belong with a label at `crop` whose main barcode is `main`, but lie outside
-// it: beside it across nothing but white, no cut line or other ink between,
-// no other barcode in them, none inside another label's crop, and together
-// with the label no larger than one. Around the label, only a crop already
-// as large as a label reaches, only for blocks a few lines deep, and only
-// where every other label's crop stays clear of the two together.
+// The blocks of ink (each reaching 14 pt for more, as the finder groups
+// them) that belong with a label at `crop` whose main barcode is `main`, but
+// lie outside it: beside it across nothing but white, no cut line or other
+// ink between, no other barcode in them, none inside another label's crop,
+// and together with the label no larger than one. Around the label, only a
+// crop already as large as a label reaches, only for blocks a few lines
+// deep, and only where every other label's crop stays clear of the two
+// together.
 QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList<InkRegion>& blocks,
                         const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop,
                         const QList<QRectF>& otherCrops, Reach reach = Reach::around);
