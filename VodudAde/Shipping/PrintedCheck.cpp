@@ -19,6 +19,10 @@ constexpr double edgeDPI = 100;
 // edge runs through shows on both sides, paper between a label and the
 // next leaves one side white.
 constexpr double edgeReach = 3; // points
+// A crop that stops flush against its ink with more ink just beyond has cut
+// the label through the white between two of its lines (the bars and their
+// digits, say): a label's crop leaves paper round its ink.
+constexpr double flushBeyond = 8; // points
 // Anti-aliased grey counts as ink from here: a hairline drawn across two
 // pixels rows is still ink in each.
 constexpr int inkBelow = 192;
@@ -53,6 +57,26 @@ struct EdgeLook {
         }
         return false;
     }
+    // Lines whose ink runs flush up to the edge from inside (`inward` is the
+    // direction into the crop).
+    int flush(bool vertical, int edge, int inward, int first, int last) const
+    {
+        int count = 0;
+        for (int line = first; line <= last; ++line) {
+            if (anyDark(vertical, line, edge, edge + inward))
+                ++count;
+        }
+        return count;
+    }
+    // Whether ink lies beyond the edge, from two pixels out to `far`.
+    bool beyond(bool vertical, int edge, int outward, int first, int last, int far) const
+    {
+        for (int line = first; line <= last; ++line) {
+            if (anyDark(vertical, line, edge + 2 * outward, edge + far * outward))
+                return true;
+        }
+        return false;
+    }
     int crossings(bool vertical, int edge, int first, int last, int reach) const
     {
         int count = 0;
@@ -70,7 +94,8 @@ struct EdgeLook {
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
 {
     const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const QRectF seen = crop.adjusted(-edgeReach - 1, -edgeReach - 1, edgeReach + 1, edgeReach + 1) & whole;
+    const double around = std::max(edgeReach, flushBeyond) + 1;
+    const QRectF seen = crop.adjusted(-around, -around, around, around) & whole;
     if (seen.isEmpty())
         return false;
     const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
@@ -86,15 +111,21 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     const EdgeLook look{grey};
     const int top = row(crop.bottom()), bottom = row(crop.top()) - 1;
     const int left = column(crop.left()), right = column(crop.right()) - 1;
+    const int far = std::max(reach + 1, int(std::lround(flushBeyond * sx)));
     // A side at the page's edge has nothing beyond it.
-    const int enough = 2;
-    if (crop.left() > whole.left() + 1 && look.crossings(true, left, top, bottom, reach) >= enough)
+    const int enough = 2, flushEnough = 3;
+    const auto cut = [&](bool vertical, int edge, int inward, int first, int last) {
+        return look.crossings(vertical, edge, first, last, reach) >= enough ||
+               (look.flush(vertical, edge, inward, first, last) >= flushEnough &&
+                look.beyond(vertical, edge, -inward, first, last, far));
+    };
+    if (crop.left() > whole.left() + 1 && cut(true, left, 1, top, bottom))
         return true;
-    if (crop.right() < whole.right() - 1 && look.crossings(true, right, top, bottom, reach) >= enough)
+    if (crop.right() < whole.right() - 1 && cut(true, right, -1, top, bottom))
         return true;
-    if (crop.bottom() < whole.bottom() - 1 && look.crossings(false, top, left, right, reach) >= enough)
+    if (crop.bottom() < whole.bottom() - 1 && cut(false, top, 1, left, right))
         return true;
-    return crop.top() > whole.top() + 1 && look.crossings(false, bottom, left, right, reach) >= enough;
+    return crop.top() > whole.top() + 1 && cut(false, bottom, -1, left, right);
 }
 
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,

@@ -102,6 +102,10 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     const QRectF one = around(left), two = around(right), three = around(tall), four = around(bare),
                  strips = around(strip1).united(around(strip2));
     const auto grownRight = [](const QRectF& r, double by) { return r.adjusted(0, 0, by, 0); };
+    // The frameless label cut just under its bars, through the white above
+    // the tracking number's digits and its last line.
+    const QRectF underBars = sheet.labels[3].barcode;
+    const QRectF aboveDigits(four.left(), underBars.top(), four.width(), four.bottom() - underBars.top());
     struct Case {
         QList<Crop> crops;
         QList<std::pair<int, Fault>> named; // label page, what
@@ -117,6 +121,7 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
         {{{1, three.adjusted(0, 0, 0, -30)}}, {{0, Fault::cut}}, "cut short at the top"},
         {{{1, three.adjusted(0, 30, 0, 0)}}, {{0, Fault::cut}}, "cut short at the bottom"},
         {{{2, four.adjusted(0, 0, 0, -19)}}, {{0, Fault::cut}}, "a frameless label cut through its first line"},
+        {{{2, aboveDigits}}, {{0, Fault::cut}}, "a frameless label cut through the white under its bars"},
         {{{1, three.adjusted(0, 0, -150, 0)}, {1, three.adjusted(150, 0, 0, 0)}},
          {{0, Fault::cut}, {1, Fault::cut}}, "split down the middle"},
         {{{1, three.adjusted(0, 0, 0, -120)}, {1, three.adjusted(0, 230, 0, 0)}}, {{1, Fault::twice}},
