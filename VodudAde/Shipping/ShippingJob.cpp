@@ -292,14 +292,13 @@ QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks, b
         else if (checks[i]->before.isEmpty())
             unread << i + 1;
     }
-    const auto labels = labelsNamed;
     QStringList lines;
     if (!shrunk.isEmpty())
-        lines << labels(shrunk) +
+        lines << labelsNamed(shrunk) +
                      QStringLiteral(": the drawing comes out far smaller than the label, so it won’t scan. Adjust the "
                                     "crop to the label.");
     if (!unread.isEmpty())
-        lines << labels(unread) +
+        lines << labelsNamed(unread) +
                      QStringLiteral(": no barcode could be read on the PDF, so whether the label scans couldn’t be "
                                     "checked. Look at it before you use it.");
     // The label pages as they print, judged together. What the lines above
@@ -322,12 +321,22 @@ QString lostTitle(int lost)
     return QStringLiteral("Barcodes on ") + QString::number(lost) + QStringLiteral(" labels may not scan");
 }
 
-QString lostText(qint64 dpi)
+namespace {
+
+// What a barcode that reads on the PDF but not once converted points to.
+QString lostAtTheSharpness(qint64 dpi)
 {
-    return QStringLiteral("It reads on the PDF but not on the 4×6 label at your printer’s sharpness (") +
+    return QStringLiteral("reads on the PDF but not on the 4×6 label at your printer’s sharpness (") +
            QString::number(dpi) +
            QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer sharpness under "
                           "Printer matches your printer’s box.");
+}
+
+} // namespace
+
+QString lostText(qint64 dpi)
+{
+    return QStringLiteral("It ") + lostAtTheSharpness(dpi);
 }
 
 QString lostText(qint64 dpi, const QList<std::optional<ConversionCheck>>& checks)
@@ -346,11 +355,7 @@ QString lostText(qint64 dpi, const QList<std::optional<ConversionCheck>>& checks
     if (lines.isEmpty())
         return lostText(dpi);
     if (!others.isEmpty())
-        lines << labelsNamed(others) + QStringLiteral(": the barcode reads on the PDF but not on the 4×6 label at "
-                                                      "your printer’s sharpness (") +
-                     QString::number(dpi) +
-                     QStringLiteral(" dpi). Check the box doesn’t cut through the barcode, and that the printer "
-                                    "sharpness under Printer matches your printer’s box.");
+        lines << labelsNamed(others) + QStringLiteral(": the barcode ") + lostAtTheSharpness(dpi);
     return lines.join(QStringLiteral("\n\n"));
 }
 
