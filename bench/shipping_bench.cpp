@@ -10,6 +10,7 @@
 #include "Shipping/InkMap.h"
 #include "Shipping/ShippingDetector.h"
 #include "Shipping/ShippingJob.h"
+#include "Shipping/ShippingSamples.h"
 #include "TestSupport/Shipping/LabelPdfs.h"
 
 #include <QFile>
@@ -136,6 +137,22 @@ void BM_ConvertLetterPage(benchmark::State& state)
     }
 }
 
+// The same for ten Letter pages of a label and its order summary each, in
+// process: the one to run under a profiler.
+void BM_ConvertTenLetterPages(benchmark::State& state)
+{
+    static const QByteArray data =
+        ShippingSamples::pdf(QList<ShippingSamples::Layout>(10, ShippingSamples::Layout::topHalf)).data;
+    for (auto _ : state) {
+        const auto scan = ShippingDetector::scan(data, ShippingPreset::automatic, {});
+        const auto source = ShippingSource::open(data).value();
+        for (const ShippingItem& item : scan->items)
+            benchmark::DoNotOptimize(
+                ConversionCheck::run(*source->page(item.page + 1), item.crop, item.turn, {288, 432}, 203));
+        benchmark::DoNotOptimize(ShippingJob::pdf(data, scan->items, ShippingOptions{}, std::nullopt));
+    }
+}
+
 // A worker started ahead of need, as the application keeps one: its start
 // is left out of the time, as it happens while the user does something else.
 std::unique_ptr<PdfWorker> startedWorker(benchmark::State& state)
@@ -242,6 +259,7 @@ BENCHMARK(BM_CheckLabelAt203)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckReadLabel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertedPdf)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConvertLetterPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertTenLetterPages)->Unit(benchmark::kMillisecond);
 // A fresh worker each, warmed up outside the time: the untimed warm-up
 // would otherwise make the library run a thousand of them.
 BENCHMARK(BM_ConvertLetterPageInWorker)->Unit(benchmark::kMillisecond)->Iterations(20);

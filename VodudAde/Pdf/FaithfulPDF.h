@@ -154,6 +154,15 @@ public:
     // The marks drawn over a page and its survey (under the lock).
     const Collected& collected(int index);
 
+    // The lines of the page's own text (its content's, not its marks'), as
+    // poppler sets them, in the page's PDF space: each line's words joined
+    // by spaces, within the bounds of them all. Empty for a page of pictures.
+    struct TextLine {
+        QRectF bounds;
+        QString text;
+    };
+    QList<TextLine> textLines(int index);
+
     // The encryption entries of raw bytes, without parsing the file.
     static QList<EncryptEntry> encryptPermissions(const QByteArray& bytes);
     // The permission mask the entries allow: 255 folded by each entry, or 1

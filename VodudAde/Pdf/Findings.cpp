@@ -208,6 +208,25 @@ const FaithfulPDF::PageText& FaithfulPDF::pageText(int index)
     return *texts_.emplace(index, std::move(text)).first->second;
 }
 
+QList<FaithfulPDF::TextLine> FaithfulPDF::textLines(int index)
+{
+    std::lock_guard guard(lock_);
+    QList<TextLine> lines;
+    if (index < 0 || index >= pageCount_)
+        return lines;
+    const PageText& text = pageText(index);
+    for (qsizetype i = 0; i < text.words.size(); ++i) {
+        const PageText::Word& word = text.words[i];
+        if (i == 0 || text.words[i - 1].line != word.line) {
+            lines.append({word.bounds, word.text});
+            continue;
+        }
+        lines.last().bounds = lines.last().bounds.united(word.bounds);
+        lines.last().text += u' ' + word.text;
+    }
+    return lines;
+}
+
 QList<QRectF> FaithfulPDF::wordRects(int index, bool numbers, const QRectF& rect)
 {
     QList<QRectF> out;

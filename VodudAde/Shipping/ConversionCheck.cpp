@@ -84,8 +84,7 @@ ConversionCheck readLabel(ConversionCheck check, const std::optional<QImage>& la
     // stop at, and is the thorough search's own.
     QSet<QString> read;
     if (label) {
-        check.printed = PrintedCheck::look(page, crop, turn, size, *label);
-        check.printed->source = check.before;
+        check.printed = PrintedCheck::look(page, crop, turn, size, *label, check.before);
         for (const FoundBarcode& barcode : check.printed->barcodes)
             read.insert(barcode.payload);
         if (!check.before.isEmpty() && read.contains(check.before)) {

@@ -176,6 +176,12 @@ inline constexpr int paleInkBelow = 248;
 inline constexpr double labelPageDPI = 200;
 inline constexpr double sheetPageDPI = 150;
 
+// A label printed small, looked at closer for its bars, is drawn as large as
+// the page's picture draws a full-size label, but no finer than this: a
+// label at a sixth of its size still shows bars a point apart, and the
+// drawing stays a few million pixels.
+inline constexpr double closestLook = 1200;
+
 // The coarse map of a page's ink, in dots per inch: a fiftieth of an inch
 // still shows a hairline, and a page maps in a few milliseconds.
 inline constexpr double inkMapDPI = 50;

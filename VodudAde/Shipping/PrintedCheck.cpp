@@ -26,6 +26,12 @@ constexpr double flushBeyond = 8; // points
 // Anti-aliased grey counts as ink from here: a hairline drawn across two
 // pixels rows is still ink in each.
 constexpr int inkBelow = 192;
+// The number a barcode carries, printed as text beside it, belongs with it:
+// a line that prints it this close to the bars (in points) is the label's,
+// and a crop that stops short of it, leaving it this close beyond its edge,
+// has cut the label through the white between the bars and their digits,
+// however much paper it leaves round the rest.
+constexpr double numberNear = 72, numberJustBeyond = 12;
 // A barcode tilted further than this from level doesn't read as upright: a
 // label is turned by quarter turns, so an upright one stays close to level.
 constexpr double uprightWithin = 30; // degrees
@@ -57,13 +63,13 @@ struct EdgeLook {
         }
         return false;
     }
-    // Lines whose ink runs flush up to the edge from inside (`inward` is the
-    // direction into the crop).
-    int flush(bool vertical, int edge, int inward, int first, int last) const
+    // Lines whose ink runs flush up to the edge: inked in the edge's own
+    // pixel. A margin of a point or two, blurred by a scan, is no cut.
+    int flush(bool vertical, int edge, int first, int last) const
     {
         int count = 0;
         for (int line = first; line <= last; ++line) {
-            if (anyDark(vertical, line, edge, edge + inward))
+            if (anyDark(vertical, line, edge, edge))
                 ++count;
         }
         return count;
@@ -116,7 +122,7 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     const int enough = 2, flushEnough = 3;
     const auto cut = [&](bool vertical, int edge, int inward, int first, int last) {
         return look.crossings(vertical, edge, first, last, reach) >= enough ||
-               (look.flush(vertical, edge, inward, first, last) >= flushEnough &&
+               (look.flush(vertical, edge, first, last) >= flushEnough &&
                 look.beyond(vertical, edge, -inward, first, last, far));
     };
     if (crop.left() > whole.left() + 1 && cut(true, left, 1, top, bottom))
@@ -128,13 +134,103 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     return crop.top() > whole.top() + 1 && cut(false, bottom, -1, left, right);
 }
 
+namespace {
+
+// Letters and digits only, upper case: "1Z 999 AA1" and "1Z999AA1" alike.
+QString lettersAndDigits(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if ((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))
+            kept += c.toUpper();
+    }
+    return kept;
+}
+
+QString digitsOf(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            kept += c;
+    }
+    return kept;
+}
+
+// Whether a line of text prints a barcode's number: the whole number, or the
+// digits a postal barcode prints of its longer payload ("9400 1118 …" of a
+// payload that starts with the routing code).
+bool printsNumber(const QString& line, const QString& payload)
+{
+    const QString number = lettersAndDigits(payload);
+    if (number.size() >= trackingLength && lettersAndDigits(line).contains(number))
+        return true;
+    const QString lineDigits = digitsOf(line), payloadDigits = digitsOf(payload);
+    return lineDigits.size() >= trackingLength && payloadDigits.size() >= trackingLength &&
+           (payloadDigits.contains(lineDigits) || lineDigits.contains(payloadDigits));
+}
+
+double distance(const QRectF& a, const QRectF& b)
+{
+    const double dx = std::max({0.0, a.left() - b.right(), b.left() - a.right()});
+    const double dy = std::max({0.0, a.top() - b.bottom(), b.top() - a.bottom()});
+    return std::hypot(dx, dy);
+}
+
+} // namespace
+
+bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+                   const QList<FoundBarcode>& barcodes, const QSet<QString>& source)
+{
+    if (!page.source || crop.isEmpty())
+        return false;
+    bool invertible = false;
+    const QTransform toSource = LabelFit::transform(crop, turn, label).inverted(&invertible);
+    if (!invertible)
+        return false;
+    // Each number with where its bars lie on the source page, where a read
+    // of the label page tells.
+    QList<std::pair<QString, std::optional<QRectF>>> numbers;
+    for (const FoundBarcode& barcode : barcodes) {
+        const QRectF printedBox(barcode.box.x() * label.width(), barcode.box.y() * label.height(),
+                                barcode.box.width() * label.width(), barcode.box.height() * label.height());
+        numbers.append({barcode.payload, toSource.mapRect(printedBox)});
+    }
+    for (const QString& payload : source) {
+        if (std::none_of(barcodes.begin(), barcodes.end(), [&](const FoundBarcode& b) { return b.payload == payload; }))
+            numbers.append({payload, std::nullopt});
+    }
+    numbers.removeIf([](const auto& number) { return lettersAndDigits(number.first).size() < trackingLength; });
+    if (numbers.isEmpty())
+        return false;
+    QList<FaithfulPDF::TextLine> lines = page.source->pdf().textLines(page.index);
+    const QTransform upright = page.uprightTransform();
+    for (FaithfulPDF::TextLine& line : lines)
+        line.bounds = upright.mapRect(line.bounds);
+    for (const auto& [payload, bars] : numbers) {
+        bool inside = false, leftOut = false;
+        for (const FaithfulPDF::TextLine& line : lines) {
+            if ((bars && distance(line.bounds, *bars) > numberNear) || !printsNumber(line.text, payload))
+                continue;
+            if (crop.contains(line.bounds))
+                inside = true;
+            else if (distance(line.bounds, crop) <= numberJustBeyond)
+                leftOut = true;
+        }
+        if (leftOut && !inside)
+            return true;
+    }
+    return false;
+}
+
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
-             const std::optional<QImage>& printed)
+             const std::optional<QImage>& printed, const QSet<QString>& source)
 {
     Printed result;
     if (printed)
         result.barcodes = BarcodeReader::read(*printed);
-    result.crossed = inkCrossesEdge(page, crop);
+    result.source = source;
+    result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source);
     result.crop = crop.size();
     result.scale = LabelFit::scale(crop, turn, label);
     return result;
@@ -307,10 +403,12 @@ QStringList notes(const QList<Finding>& findings)
                                        "Turn Left or Turn Right."))
                      .arg(list(Fault::turned));
     if (!by.value(Fault::cut).isEmpty())
-        lines << (one(Fault::cut) ? QStringLiteral("Label %1 may be cut short: ink runs across the edge of its box. "
-                                                   "Drag its box around the whole label, and no further.")
-                                  : QStringLiteral("Labels %1 may be cut short: ink runs across the edges of their "
-                                                   "boxes. Drag each box around the whole label, and no further."))
+        lines << (one(Fault::cut) ? QStringLiteral("Label %1 may be cut short: its box runs through the label or "
+                                                   "leaves part of it out. Drag its box around the whole label, and "
+                                                   "no further.")
+                                  : QStringLiteral("Labels %1 may be cut short: their boxes run through the labels or "
+                                                   "leave parts of them out. Drag each box around the whole label, "
+                                                   "and no further."))
                      .arg(list(Fault::cut));
     for (const Finding& finding : findings) {
         if (finding.fault != Fault::more || !one(Fault::more))

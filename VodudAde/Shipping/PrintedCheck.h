@@ -27,7 +27,8 @@ struct Printed {
     // What the crop holds on the source page, read there: a page holds its
     // labels' numbers even where they print too small to read.
     QSet<QString> source;
-    // Whether ink on the source page runs across the crop's edge.
+    // Whether ink on the source page runs across the crop's edge, or the
+    // crop leaves out the number printed beside a barcode.
     bool crossed = false;
     // The crop's size in points, and the share of it the page prints at.
     QSizeF crop;
@@ -47,11 +48,22 @@ inline constexpr int trackingLength = 10;
 // Looks at one label page: `printed` is the page as the printer gets it (the
 // crop fitted into the label at the printer's sharpness, no antialiasing),
 // none when a look at the source showed nothing a barcode could be; `page`,
-// `crop` and `turn` are where it comes from.
+// `crop` and `turn` are where it comes from, and `source` what the crop holds
+// read there.
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
-             const std::optional<QImage>& printed);
-// Whether ink on the page runs across the crop's edge (not merely up to it).
+             const std::optional<QImage>& printed, const QSet<QString>& source = {});
+// Whether ink on the page runs across the crop's edge (not merely up to it),
+// or the crop stops flush against its ink with more just beyond.
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
+
+// Whether the crop leaves out a line of the source page's text that prints a
+// barcode's number just beyond its edge, and prints it nowhere inside: the
+// label is cut short there, though no ink crosses the edge. The numbers are
+// those of `barcodes`, read on the label page `label` made from the crop
+// (the line close beside their bars), and of `source`, read on the crop.
+// Pages of pictures carry no such text.
+bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+                   const QList<FoundBarcode>& barcodes, const QSet<QString>& source = {});
 
 // What can be wrong with a label page.
 enum class Fault { labels, twice, turned, cut, more };

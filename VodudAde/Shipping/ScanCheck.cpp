@@ -408,6 +408,7 @@ struct PageSight {
     const std::optional<QImage>& picture;
     double dpi;
     QSizeF size;
+    const CloseLook& closer;
     // As the finder groups ink into a label's blocks.
     QList<InkRegion> blocks;
     // Lines and words: a crop's edge that runs through one cuts the label.
@@ -433,6 +434,24 @@ bool showsBars(const PageSight& sight, const QRectF& r)
         QRectF(r.left() * k, (sight.size.height() - r.bottom()) * k, r.width() * k, r.height() * k).toAlignedRect() &
         sight.picture->rect();
     return !glance.isEmpty() && BarcodeReader::mayHoldSymbols(sight.picture->copy(glance), sight.dpi);
+}
+
+// A small label's bars drawn as large as a full-size label's, at the
+// resolution the page's picture would give those: printed at a fifth of its
+// size, a label's bars run together into one grey block on the page's
+// picture, and show as bars only closer.
+bool showsBarsCloser(const PageSight& sight, const QRectF& r)
+{
+    if (!sight.closer)
+        return false;
+    const double longer = std::max(r.width(), r.height());
+    if (!(longer > 0))
+        return false;
+    const double dpi = std::min(closestLook, sight.dpi * labelLength / longer);
+    if (dpi < 1.5 * sight.dpi)
+        return false;
+    const auto image = sight.closer(r, dpi);
+    return image && BarcodeReader::mayHoldSymbols(*image, dpi);
 }
 
 // Small labels side by side whose barcodes don't all read: each is a block
@@ -584,7 +603,7 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
                 std::any_of(result.others.begin(), result.others.end(), taken) ||
                 std::any_of(result.unread.begin(), result.unread.end(), taken))
                 continue;
-            if (showsBars(sight, r))
+            if (showsBars(sight, r) || showsBarsCloser(sight, r))
                 result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
         }
     }
@@ -595,9 +614,9 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
 // The rules apply in this order: what each label holds and doubts, then the
 // page taken whole that reads nothing, then the labels printed too small.
 void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
-          const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi)
+          const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi, const CloseLook& closer)
 {
-    PageSight sight{barcodes, map, mask, picture, dpi, result.size, {}, {}, {}};
+    PageSight sight{barcodes, map, mask, picture, dpi, result.size, closer, {}, {}, {}};
     if (map) {
         sight.blocks = map->regions(mask, blockGap);
         sight.words = map->regions(mask, wordGap);

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
+#include <functional>
 #include <optional>
 
 namespace VodudAde::ScanCheck {
@@ -57,13 +58,17 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
                         const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop,
                         const QList<QRectF>& otherCrops, Reach reach = Reach::around);
 
+// An area of the page drawn grey at a resolution, for a closer look.
+using CloseLook = std::function<std::optional<QImage>(const QRectF& area, double dpi)>;
+
 // Checks the labels of one analysed page: sets each label's count of labels
 // it holds and its doubt, and adds the areas of labels printed too small to
 // convert to the page's unread areas. `picture` is the page's picture the
-// barcodes were read on, at `dpi`.
+// barcodes were read on, at `dpi`; `closer` draws a small area where that
+// picture is too coarse to show a small label's bars.
 void page(ShippingDetector::PageResult& result, const QList<ShippingDetector::PageBarcode>& barcodes,
           const std::optional<InkMap>& map, const InkMap::Grid& mask, const std::optional<QImage>& picture,
-          double dpi);
+          double dpi, const CloseLook& closer = {});
 
 // Checks a whole scan against its pages: each item taken from a label in
 // doubt is named, and an area that looks like a label but went no further

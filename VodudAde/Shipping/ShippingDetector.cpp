@@ -791,7 +791,8 @@ PageResult analyze(const ShippingSourcePage& page, ShippingPreset preset)
     Seen seen;
     PageResult result = analyzeInk(page, preset, seen);
     result.labels.removeIf([&](const Found& label) { return !hasInk(page, seen.map, seen.mask, label); });
-    ScanCheck::page(result, seen.barcodes, seen.map, seen.mask, seen.picture, seen.dpi);
+    ScanCheck::page(result, seen.barcodes, seen.map, seen.mask, seen.picture, seen.dpi,
+                    [&page](const QRectF& area, double dpi) { return ShippingRenderer::cropImage(page, area, dpi); });
     if (page.source && page.source->aheadPool()) {
         QList<QRectF> crops;
         for (const Found& label : result.labels)

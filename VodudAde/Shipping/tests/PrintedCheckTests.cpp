@@ -122,6 +122,8 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
         {{{1, three.adjusted(0, 30, 0, 0)}}, {{0, Fault::cut}}, "cut short at the bottom"},
         {{{2, four.adjusted(0, 0, 0, -19)}}, {{0, Fault::cut}}, "a frameless label cut through its first line"},
         {{{2, aboveDigits}}, {{0, Fault::cut}}, "a frameless label cut through the white under its bars"},
+        {{{2, aboveDigits.adjusted(0, -3, 0, 0)}}, {{0, Fault::cut}},
+         "a frameless label cut 3 pt under its bars, a crop's usual margin, leaving out their digits"},
         {{{1, three.adjusted(0, 0, -150, 0)}, {1, three.adjusted(150, 0, 0, 0)}},
          {{0, Fault::cut}, {1, Fault::cut}}, "split down the middle"},
         {{{1, three.adjusted(0, 0, 0, -120)}, {1, three.adjusted(0, 230, 0, 0)}}, {{1, Fault::twice}},
@@ -146,6 +148,66 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
         if (c.named.isEmpty()) {
             EXPECT_TRUE(findings.isEmpty()) << c.why << ": " << described(findings);
         }
+    }
+}
+
+// The number a barcode carries, printed as text beside it, is the label's: a
+// crop that stops with a usual margin under the bars leaves it out, whether
+// the number is known from the label page's barcodes or only from the crop
+// read on the source (its bars too small to read as they print). Nothing is
+// said of a whole label, of a crop that doesn't reach near the number, of a
+// number nobody read, nor on a page of pictures, which carries no text.
+TEST(PrintedCheck, ANumberPrintedBesideItsBarsIsTheLabels)
+{
+    SheetGenerator::Design bare;
+    bare.frame = false;
+    bare.code2D = SheetGenerator::Code2D::qr;
+    SheetGenerator::Plan plan;
+    SheetGenerator::Page page;
+    page.labels << Placed{bare, QRectF(60, 300, 288, 432), QuarterTurn::none, 1};
+    plan.pages << page;
+    const SheetGenerator::Sheet vector = SheetGenerator::make(plan, QStringLiteral("vector"));
+    plan.rasterDPI = 300;
+    const SheetGenerator::Sheet picture = SheetGenerator::make(plan, QStringLiteral("picture"));
+    ASSERT_EQ(vector.labels.size(), 1);
+    const SheetGenerator::Label& label = vector.labels.first();
+    const QRectF whole = around(label.rect);
+    const QRectF underBars(whole.left(), label.barcode.top() - 3, whole.width(),
+                           whole.bottom() - label.barcode.top() + 3);
+    const QRectF addressOnly = whole.adjusted(0, whole.height() / 2, 0, 0);
+    const QSizeF size(288, 432);
+    // The label page's barcodes as the check reads them.
+    const auto readOn = [&](const ShippingSourcePage& source, const QRectF& crop) {
+        const auto drawn = ShippingRenderer::labelImage(source, crop, QuarterTurn::none, size, 203, false);
+        return drawn ? BarcodeReader::read(*drawn) : QList<FoundBarcode>();
+    };
+    struct Case {
+        const SheetGenerator::Sheet* sheet;
+        QRectF crop;
+        bool fromLabelPage;         // the numbers read on the label page
+        QSet<QString> source;       // the numbers read on the crop
+        bool leftOut;
+        const char* why;
+    };
+    const QSet<QString> tracking{label.tracking};
+    const Case cases[] = {
+        {&vector, whole, true, tracking, false, "the whole label"},
+        {&vector, underBars, true, {}, true, "cut under the bars, the number read as it prints"},
+        {&vector, underBars, false, tracking, true, "cut under the bars, the number read on the crop only"},
+        {&vector, underBars, false, {}, false, "cut under the bars, no number read"},
+        {&vector, addressOnly, false, tracking, false, "a crop that stops far from the number"},
+        {&picture, underBars, true, tracking, false, "a page of pictures"},
+    };
+    for (const Case& c : cases) {
+        const auto source = ShippingSource::open(c.sheet->pdf);
+        ASSERT_TRUE(source) << c.why;
+        const auto page = (*source)->page(1);
+        ASSERT_TRUE(page) << c.why;
+        const QList<FoundBarcode> barcodes = c.fromLabelPage ? readOn(*page, c.crop) : QList<FoundBarcode>();
+        if (c.fromLabelPage && c.sheet == &vector)
+            ASSERT_FALSE(barcodes.isEmpty()) << c.why;
+        EXPECT_EQ(PrintedCheck::numberLeftOut(*page, c.crop, QuarterTurn::none, size, barcodes, c.source), c.leftOut)
+            << c.why;
     }
 }
 

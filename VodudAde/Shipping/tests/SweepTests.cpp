@@ -229,6 +229,70 @@ QList<Placed> grid(const Design& design, int count, int columns, double scale, d
 
 } // namespace
 
+// A label printed at a sixth to a quarter of its size beside a full-size
+// one: its bars run together on the page's picture, and it is named as
+// printed too small all the same, whatever its kind of label and however
+// the page is turned.
+TEST(ShippingDetector, ALabelPrintedTinyBesideAFullSizeOneIsNamed)
+{
+    struct Kind {
+        Design design;
+        const char* why;
+    };
+    QList<Kind> kinds;
+    for (const bool frame : {true, false}) {
+        for (const bool dense : {false, true}) {
+            for (const SheetGenerator::Code2D code : {SheetGenerator::Code2D::none, SheetGenerator::Code2D::dataMatrix}) {
+                Design design;
+                design.frame = frame;
+                design.dense = dense;
+                design.gap = dense ? 6 : 40;
+                design.code2D = code;
+                design.trackingLength = 12;
+                kinds << Kind{design, "code 128"};
+            }
+        }
+    }
+    Design code39;
+    code39.symbology = Symbology::code39;
+    code39.trackingLength = 12;
+    kinds << Kind{code39, "code 39"};
+    for (const Kind& kind : kinds) {
+        for (const auto paper : {SheetGenerator::Paper::letter, SheetGenerator::Paper::a4, SheetGenerator::Paper::legal}) {
+            for (const double scale : {0.18, 0.2, 0.22, 0.24, 0.26, 0.28}) {
+                SheetGenerator::Plan plan;
+                plan.paper = paper;
+                plan.rotate = paper == SheetGenerator::Paper::letter ? 0 : 90;
+                const Design& design = kind.design;
+                const QSizeF full = SheetGenerator::fullSize(design.size), tiny = full * scale;
+                const QSizeF paperSize = SheetGenerator::paperSize(plan.paper);
+                SheetGenerator::Page page;
+                page.labels << Placed{design, QRectF(QPointF(40, paperSize.height() - 40 - full.height()), full),
+                                      QuarterTurn::none, 1}
+                            << Placed{design,
+                                      QRectF(QPointF(40 + full.width() + 60, paperSize.height() - 40 - tiny.height()),
+                                             tiny),
+                                      QuarterTurn::none, 2};
+                plan.pages << page;
+                const QString why = QStringLiteral("a label at %1 % beside a full-size one, %2, %3%4%5, /Rotate %6")
+                                        .arg(qRound(scale * 100))
+                                        .arg(QLatin1String(kind.why))
+                                        .arg(design.frame ? "framed" : "frameless")
+                                        .arg(design.dense ? ", dense" : "")
+                                        .arg(design.code2D == SheetGenerator::Code2D::none ? "" : ", a 2D code")
+                                        .arg(plan.rotate);
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why.toStdString();
+                // Only the tiny label is asked about here.
+                QStringList wrong = faults(sheet, *scan);
+                wrong.removeIf([&](const QString& line) { return !line.startsWith(sheet.labels.last().tracking); });
+                EXPECT_TRUE(wrong.isEmpty()) << why.toStdString() << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+            }
+        }
+    }
+}
+
 // Generated sheets past the sweep's own: rows of labels printed at about a
 // quarter of their size, set closer than the blocks of one label, on pages
 // turned every way. Seeds 173 and 590 were called blank; on 334 the barcodes
