@@ -192,6 +192,16 @@ std::optional<ShippingItem> ShippingModel::selectedItem() const
     return m_items[m_selected];
 }
 
+QList<PrintedCheck::Finding> ShippingModel::printedFindings() const
+{
+    QList<std::optional<PrintedCheck::Printed>> pages;
+    for (const ShippingItem& item : m_items) {
+        const auto check = m_checks.constFind(item.id);
+        pages << (check != m_checks.cend() ? check->printed : std::nullopt);
+    }
+    return PrintedCheck::judge(pages);
+}
+
 QSizeF ShippingModel::pageSize(int page) const
 {
     if (page >= 0 && page < m_pageSizes.size()) {

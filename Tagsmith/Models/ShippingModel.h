@@ -11,6 +11,7 @@
 // the label size and the sharpness are still what was checked.
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/CropMemory.h"
+#include "Shipping/PrintedCheck.h"
 #include "Shipping/ShippingDetector.h"
 #include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingSource.h"
@@ -103,6 +104,9 @@ public:
     // A save's conversion is under way, off the GUI thread.
     bool converting() const { return m_converting; }
     const QHash<int, VodudAde::ConversionCheck>& checks() const { return m_checks; }
+    // The label pages as they print, judged together from the checks done
+    // so far (a label not yet checked takes part in nothing).
+    QList<VodudAde::PrintedCheck::Finding> printedFindings() const;
     const VodudAde::CropMemory& memory() const { return m_memory; }
     std::shared_ptr<VodudAde::WorkerPDF> document() const { return m_document; }
 

@@ -336,10 +336,18 @@ void ShippingCanvas::paintEvent(QPaintEvent*)
 
     const QColor accent = Kit::accent(this);
     const QList<Box> all = boxes();
+    // The boxes the label pages as they print show wrong (cut, merged,
+    // turned) turn orange as a lost barcode's does.
+    QSet<int> faulty;
+    for (const PrintedCheck::Finding& finding : m_shipping.printedFindings()) {
+        faulty.insert(finding.label);
+        if (finding.fault == PrintedCheck::Fault::twice)
+            faulty.insert(finding.count);
+    }
     for (const Box& box : all) {
         const ShippingItem& item = m_shipping.items()[box.index];
         const auto check = m_shipping.checks().constFind(item.id);
-        const bool failed = check != m_shipping.checks().cend() && !check->isOK();
+        const bool failed = (check != m_shipping.checks().cend() && !check->isOK()) || faulty.contains(box.index);
         CropBox::paint(painter, box.frame, box.index, tagRect(all, box), box.index == m_shipping.selected(),
                        CropBox::tint(failed, accent), accent);
     }

@@ -48,21 +48,25 @@ CheckLine::CheckLine(QWidget* parent) : SymbolText(parent)
     setCheck(std::nullopt);
 }
 
-CheckLine::Look CheckLine::look(const std::optional<ConversionCheck>& check, const QPalette& palette)
+CheckLine::Look CheckLine::look(const std::optional<ConversionCheck>& check, const QStringList& faults,
+                                const QPalette& palette)
 {
     const QColor secondary = Kit::secondary(palette);
     if (!check)
         return {QStringLiteral("barcode.viewfinder"), QStringLiteral("Checking the barcode…"), secondary};
-    if (!check->isOK() || check->shrunk)
-        return {QStringLiteral("exclamationmark.triangle.fill"), check->summary(), CropBox::orange};
+    // A label whose barcode reads may still print cut, merged or turned:
+    // that is said beside the barcode's line, never under a green tick.
+    if (!check->isOK() || check->shrunk || !faults.isEmpty())
+        return {QStringLiteral("exclamationmark.triangle.fill"), (QStringList{check->summary()} + faults).join(u' '),
+                CropBox::orange};
     if (!check->before.isEmpty() || !check->after.isEmpty())
         return {QStringLiteral("checkmark.circle.fill"), check->summary(), check->before.isEmpty() ? secondary : green};
     return {QStringLiteral("questionmark.circle"), check->summary(), secondary};
 }
 
-void CheckLine::setCheck(const std::optional<ConversionCheck>& check)
+void CheckLine::setCheck(const std::optional<ConversionCheck>& check, const QStringList& faults)
 {
-    const Look chosen = look(check, palette());
+    const Look chosen = look(check, faults, palette());
     set(chosen.symbol, chosen.text, chosen.color);
     // A finished check's words keep the text colour; only its symbol is tinted.
     if (check) {
@@ -263,7 +267,8 @@ void ShippingPanel::refreshCheck()
     if (!item)
         return;
     const auto check = m_shipping.checks().constFind(item->id);
-    m_check->setCheck(check != m_shipping.checks().cend() ? std::optional<ConversionCheck>(*check) : std::nullopt);
+    m_check->setCheck(check != m_shipping.checks().cend() ? std::optional<ConversionCheck>(*check) : std::nullopt,
+                      PrintedCheck::labelNotes(m_shipping.printedFindings(), m_shipping.selected()));
 }
 
 void ShippingPanel::refreshStickers()

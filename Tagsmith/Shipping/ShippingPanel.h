@@ -28,7 +28,8 @@ class PrinterStatusView;
 class ShippingModel;
 class WatchControls;
 
-// The line under the turn buttons: whether the label's barcodes still read.
+// The line under the turn buttons: whether the label's barcodes still read,
+// and what the label pages as they print show wrong with this one.
 class CheckLine : public Kit::SymbolText {
     Q_OBJECT
 public:
@@ -38,9 +39,11 @@ public:
         QString text;
         QColor color;
     };
-    // The symbol, words and colour for a check, none while it runs.
-    static Look look(const std::optional<VodudAde::ConversionCheck>& check, const QPalette& palette);
-    void setCheck(const std::optional<VodudAde::ConversionCheck>& check);
+    // The symbol, words and colour for a check, none while it runs; `faults`
+    // are the sentences of what the printed pages show wrong with the label.
+    static Look look(const std::optional<VodudAde::ConversionCheck>& check, const QStringList& faults,
+                     const QPalette& palette);
+    void setCheck(const std::optional<VodudAde::ConversionCheck>& check, const QStringList& faults = {});
 };
 
 class ShippingPanel : public Kit::Column {

@@ -425,4 +425,33 @@ QStringList notes(const QList<Finding>& findings)
     return lines;
 }
 
+QStringList labelNotes(const QList<Finding>& findings, int label)
+{
+    QStringList lines;
+    for (const Finding& finding : findings) {
+        // A number printed twice is said on both pages that print it.
+        if (finding.fault == Fault::twice && finding.count == label) {
+            lines << QStringLiteral("It prints the same tracking number as label %1.").arg(finding.label + 1);
+            continue;
+        }
+        if (finding.label != label)
+            continue;
+        switch (finding.fault) {
+        case Fault::labels:
+            lines << QStringLiteral("Its box holds %1 labels, which would print together.").arg(finding.count);
+            break;
+        case Fault::twice:
+            lines << QStringLiteral("It prints the same tracking number as label %1.").arg(finding.count + 1);
+            break;
+        case Fault::turned: lines << QStringLiteral("It doesn’t print upright."); break;
+        case Fault::cut: lines << QStringLiteral("Its box may cut the label short."); break;
+        case Fault::more:
+            lines << QStringLiteral("Its box holds more than the label, which prints at %1% of its size.")
+                         .arg(QLocale().toString(finding.count));
+            break;
+        }
+    }
+    return lines;
+}
+
 } // namespace VodudAde::PrintedCheck

@@ -81,4 +81,9 @@ QList<Finding> judge(const QList<std::optional<Printed>>& pages);
 // One sentence for each kind of fault, labels counted from 1.
 QStringList notes(const QList<Finding>& findings);
 
+// What the findings say of one label page (`label`, from 0), a short
+// sentence each, for the line that shows that label's check; empty when
+// nothing is wrong with it.
+QStringList labelNotes(const QList<Finding>& findings, int label);
+
 } // namespace VodudAde::PrintedCheck

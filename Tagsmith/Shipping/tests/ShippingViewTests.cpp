@@ -213,25 +213,34 @@ TEST(ShippingPanelWords, FoundAndPrint)
 TEST(CheckLineLook, SymbolInOrder)
 {
     const QPalette palette;
-    const QColor secondary = CheckLine::look(std::nullopt, palette).color;
+    const QColor secondary = CheckLine::look(std::nullopt, {}, palette).color;
+    const QStringList cut{QStringLiteral("Its box may cut the label short.")};
     struct Case {
         std::optional<ConversionCheck> check;
+        QStringList faults;
         const char* symbol;
         std::optional<QColor> color; // none: the secondary colour
         const char* why;
     } cases[] = {
-        {std::nullopt, "barcode.viewfinder", std::nullopt, "still checking"},
-        {ConversionCheck{{"A", "B"}, {"A"}}, "exclamationmark.triangle.fill", CropBox::orange, "lost one"},
-        {ConversionCheck{{"A"}, {"A"}}, "checkmark.circle.fill", QColor(0x2E, 0x8B, 0x3A), "all read"},
-        {ConversionCheck{{}, {"A"}}, "checkmark.circle.fill", std::nullopt, "read only after"},
-        {ConversionCheck{{}, {}}, "questionmark.circle", std::nullopt, "no barcode at all"},
+        {std::nullopt, {}, "barcode.viewfinder", std::nullopt, "still checking"},
+        {std::nullopt, cut, "barcode.viewfinder", std::nullopt, "still checking, whatever the other labels show"},
+        {ConversionCheck{{"A", "B"}, {"A"}}, {}, "exclamationmark.triangle.fill", CropBox::orange, "lost one"},
+        {ConversionCheck{{"A"}, {"A"}}, {}, "checkmark.circle.fill", QColor(0x2E, 0x8B, 0x3A), "all read"},
+        {ConversionCheck{{"A"}, {"A"}}, cut, "exclamationmark.triangle.fill", CropBox::orange, "all read, but cut"},
+        {ConversionCheck{{}, {"A"}}, {}, "checkmark.circle.fill", std::nullopt, "read only after"},
+        {ConversionCheck{{}, {}}, {}, "questionmark.circle", std::nullopt, "no barcode at all"},
+        {ConversionCheck{{}, {}}, cut, "exclamationmark.triangle.fill", CropBox::orange, "no barcode, and cut"},
     };
     for (const Case& c : cases) {
-        const auto look = CheckLine::look(c.check, palette);
+        const auto look = CheckLine::look(c.check, c.faults, palette);
         EXPECT_EQ(look.symbol, QString::fromUtf8(c.symbol)) << c.why;
         EXPECT_EQ(look.color, c.color.value_or(secondary)) << c.why;
+        // What is wrong is said after what the barcodes show.
+        if (c.check) {
+            EXPECT_EQ(look.text, (QStringList{c.check->summary()} + c.faults).join(u' ')) << c.why;
+        }
     }
-    EXPECT_EQ(CheckLine::look(std::nullopt, palette).text, QStringLiteral("Checking the barcode…"));
+    EXPECT_EQ(CheckLine::look(std::nullopt, {}, palette).text, QStringLiteral("Checking the barcode…"));
 }
 
 TEST(ConvertedPreviewBox, SizeDpiAndValue)
@@ -661,6 +670,34 @@ TEST_F(TabFixture, ThePanelShowsEveryTextWholeAtEveryWidth)
         ASSERT_TRUE(panel().verticalScrollBar()->isVisible());
         expectColumnShowsEveryText(panel());
     }
+}
+
+// A box the user drags short of the label's last lines keeps every barcode
+// readable, and the label's line still says it may print cut, in orange, as
+// does its box; the label whole again is green.
+TEST_F(TabFixture, ABoxThatCutsTheLabelIsSaidSoBesideItsBarcode)
+{
+    load(LabelPdfs::Case::letterTopHalf);
+    ASSERT_TRUE(checksDone());
+    const QRectF found = shipping.items()[0].crop;
+    ASSERT_EQ(panel().checkLine()->color(), QColor(0x2E, 0x8B, 0x3A)) << panel().checkLine()->text().toStdString();
+    // The bottom quarter left out, the barcode kept.
+    shipping.adjustCrop(0, found.adjusted(0, found.height() / 4, 0, 0));
+    ASSERT_TRUE(checksDone());
+    ASSERT_TRUE(shipping.checks().value(shipping.items()[0].id).isOK()) << "the barcode stays in the box";
+    EXPECT_EQ(panel().checkLine()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
+    EXPECT_EQ(panel().checkLine()->color(), CropBox::orange);
+    EXPECT_TRUE(panel().checkLine()->text().contains(QStringLiteral("may cut the label short")))
+        << panel().checkLine()->text().toStdString();
+    const QImage picture = canvas().grab().toImage();
+    const QRectF frame = canvas().boxes()[0].frame;
+    const QColor border = picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
+    EXPECT_NEAR(border.red(), CropBox::orange.red(), 30);
+    EXPECT_NEAR(border.green(), CropBox::orange.green(), 30);
+
+    shipping.adjustCrop(0, found);
+    ASSERT_TRUE(checksDone());
+    EXPECT_EQ(panel().checkLine()->symbol(), QStringLiteral("checkmark.circle.fill"));
 }
 
 TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)

@@ -204,8 +204,9 @@ TEST(PrintedCheck, ANumberPrintedBesideItsBarsIsTheLabels)
         const auto page = (*source)->page(1);
         ASSERT_TRUE(page) << c.why;
         const QList<FoundBarcode> barcodes = c.fromLabelPage ? readOn(*page, c.crop) : QList<FoundBarcode>();
-        if (c.fromLabelPage && c.sheet == &vector)
+        if (c.fromLabelPage && c.sheet == &vector) {
             ASSERT_FALSE(barcodes.isEmpty()) << c.why;
+        }
         EXPECT_EQ(PrintedCheck::numberLeftOut(*page, c.crop, QuarterTurn::none, size, barcodes, c.source), c.leftOut)
             << c.why;
     }
@@ -302,4 +303,26 @@ TEST(PrintedCheck, ALostBarcodeIsExplainedByWhatItsPageShows)
             }
         }
     }
+}
+
+// Each label's own line says only that label's faults, and a number printed
+// twice is said on both pages that print it.
+TEST(PrintedCheck, EachLabelHearsItsOwnFaults)
+{
+    const QList<Finding> findings{{0, Fault::labels, 2}, {3, Fault::twice, 1}, {2, Fault::cut, 0},
+                                  {2, Fault::more, 61}};
+    struct Case {
+        int label;
+        QStringList says;
+    } cases[] = {
+        {0, {QStringLiteral("Its box holds 2 labels, which would print together.")}},
+        {1, {QStringLiteral("It prints the same tracking number as label 4.")}},
+        {2,
+         {QStringLiteral("Its box may cut the label short."),
+          QStringLiteral("Its box holds more than the label, which prints at 61% of its size.")}},
+        {3, {QStringLiteral("It prints the same tracking number as label 2.")}},
+        {4, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PrintedCheck::labelNotes(findings, c.label), c.says) << "label " << c.label;
 }
