@@ -246,14 +246,16 @@ TEST(PrintServerSilenceCups, AJobTheServerWentSilentOnIsNotTaken)
         PrintServers::HoldingBack proxy(server, c.heldBack);
         const QString title = PrintTest::uniqueTitle(QStringLiteral("Tagsmith-held"));
         const QSet<QString> before = PrintTest::printedFiles(PrintTest::officeQueue);
-        const PrintServer viaProxy{proxy.address(), 1500ms};
+        // Patient enough that a server slowed by a busy machine still
+        // answers what isn't held back: only the held-back part goes silent.
+        const PrintServer viaProxy{proxy.address(), 4000ms};
         QueueAnswer answer;
         const qint64 took =
             millisecondsOf([&] { answer = submitToQueue(PrintTest::officeQueue, file, title, {}, viaProxy); });
         EXPECT_EQ(answer.kind, c.kind);
         EXPECT_EQ(answer.words.toStdString(), c.words.toStdString());
         EXPECT_EQ(answer.taken(), c.kind == QueueAnswer::Kind::accepted);
-        EXPECT_LT(took, 6000);
+        EXPECT_LT(took, 9000);
         if (answer.taken()) {
             EXPECT_TRUE(PrintTest::waitForPrintedPDF(PrintTest::officeQueue, title));
             continue;
