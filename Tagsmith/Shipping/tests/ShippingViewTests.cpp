@@ -689,6 +689,9 @@ TEST_F(TabFixture, ABoxThatCutsTheLabelIsSaidSoBesideItsBarcode)
     EXPECT_EQ(panel().checkLine()->color(), CropBox::orange);
     EXPECT_TRUE(panel().checkLine()->text().contains(QStringLiteral("may cut the label short")))
         << panel().checkLine()->text().toStdString();
+    // The longer line wraps and shows whole.
+    (void)QTest::qWaitFor([&] { return columnWrapsSettled(panel()); }, 3000);
+    expectColumnShowsEveryText(panel());
     const QImage picture = canvas().grab().toImage();
     const QRectF frame = canvas().boxes()[0].frame;
     const QColor border = picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
@@ -708,6 +711,9 @@ TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)
     EXPECT_EQ(panel().checkLine()->symbol(), QStringLiteral("exclamationmark.triangle.fill"));
     EXPECT_EQ(panel().checkLine()->color(), CropBox::orange);
 
+    // The longer line wraps and shows whole.
+    (void)QTest::qWaitFor([&] { return columnWrapsSettled(panel()); }, 3000);
+    expectColumnShowsEveryText(panel());
     const QImage picture = canvas().grab().toImage();
     const QRectF frame = canvas().boxes()[0].frame;
     // The border (2 pt, inside the frame) halfway down the left edge is
