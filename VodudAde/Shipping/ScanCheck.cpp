@@ -609,10 +609,39 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
     }
 }
 
+// A page where nothing at all was found (no label, nothing else, nothing
+// named, no barcode read), though several like marks on it show as bars
+// closer: labels printed so small that the ink of a row runs together into
+// one block, each named by its barcode's mark, never a blank page. Marks of
+// about the largest one's size count; a lone mark is no sheet of labels.
+void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult& result)
+{
+    if (!sight.map || !sight.picture || !sight.barcodes.isEmpty() || !result.labels.isEmpty() ||
+        !result.others.isEmpty() || !result.unread.isEmpty())
+        return;
+    QList<QRectF> marks;
+    for (const InkRegion& part : sight.parts) {
+        const QRectF r = part.rect;
+        if (std::max(r.width(), r.height()) < tooSmallForTheFinder && showsBarsCloser(sight, r))
+            marks << r;
+    }
+    const auto area = [](const QRectF& r) { return r.width() * r.height(); };
+    double largest = 0;
+    for (const QRectF& r : marks)
+        largest = std::max(largest, area(r));
+    marks.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+    if (marks.size() < 2)
+        return;
+    const QRectF whole(QPointF(0, 0), result.size);
+    for (const QRectF& r : marks)
+        result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+}
+
 } // namespace
 
 // The rules apply in this order: what each label holds and doubts, then the
-// page taken whole that reads nothing, then the labels printed too small.
+// page taken whole that reads nothing, then the labels printed too small,
+// then, on a page where nothing was found, their barcodes' marks.
 void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
           const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi, const CloseLook& closer)
 {
@@ -625,6 +654,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     judgeLabels(sight, result);
     nameUnreadWholePage(sight, result);
     nameLabelsPrintedSmall(sight, result);
+    nameBarsOnAnEmptyPage(sight, result);
 }
 
 void scan(ShippingDetector::ShippingScan& scan, const QList<ShippingDetector::PageResult>& pages)
