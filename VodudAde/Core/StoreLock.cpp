@@ -3,6 +3,7 @@
 #include "Core/Files.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
@@ -32,8 +33,10 @@ constexpr int staleMs = 5 * 60'000;
 // Between looks at a lock another copy holds.
 constexpr int pollMs = 20;
 // How long a copy takes at most between making its lock file and writing
-// its name in it: a file still empty after this was left half made.
-constexpr int fillingMs = 30;
+// its name in it, even on a computer busy enough to leave it waiting its
+// turn for a while: a file that still names no one this long after it was
+// last written was left half made.
+constexpr qint64 fillingMs = 250;
 
 // Each refusal that says itself what helps carries one of these.
 const QString busyLead = QStringLiteral("Another copy of Tagsmith is saving");
@@ -62,7 +65,15 @@ QByteArray contents(int descriptor)
     return text;
 }
 
-enum class Found { nothing, held, notAFile, forOthers };
+// young: a file naming no one, yet too new to be called left half made.
+enum class Found { nothing, held, young, notAFile, forOthers };
+
+// How long ago the file was last written, by this computer's clock.
+qint64 writtenMsAgo(const struct stat& file)
+{
+    const qint64 written = qint64(file.st_mtim.tv_sec) * 1000 + file.st_mtim.tv_nsec / 1'000'000;
+    return QDateTime::currentMSecsSinceEpoch() - written;
+}
 
 // Looks at the lock file at `lockPath` without ever waiting on it, and
 // removes it when it is certain that nobody holds it. A copy holding a
@@ -97,11 +108,12 @@ Found look(const QString& lockPath)
         return errno == EWOULDBLOCK ? Found::held : Found::forOthers;
     if (namesAHolder(contents(descriptor)))
         return Found::forOthers;
-    // A copy may be between making the file and writing in it: it writes
-    // at once, so a file that still names no one a moment later never will.
-    QThread::msleep(fillingMs);
-    if (namesAHolder(contents(descriptor)))
-        return Found::forOthers;
+    // A copy may be between making the file and locking and writing in it,
+    // or may have been made to wait there: until the file is older than
+    // that ever takes, it is its maker's. (One dated ahead, by another
+    // computer's clock, is left to grow old.)
+    if (writtenMsAgo(opened) < fillingMs)
+        return Found::young;
     // Whoever removes a lock file holds the system's lock on it while it
     // does, as this does now: the name still leads to this file, and
     // nobody can take it away before it is removed here.
@@ -172,7 +184,15 @@ std::expected<StoreLock, QString> StoreLock::take(const QString& path)
 
 bool StoreLock::clearAbandoned(const QString& path)
 {
-    return look(lockPathOf(path)) == Found::nothing;
+    // One too new to tell is looked at again once it is old enough: a
+    // moment, never a wait on another copy.
+    const QString lockPath = lockPathOf(path);
+    Found found = look(lockPath);
+    if (found == Found::young) {
+        QThread::msleep(fillingMs);
+        found = look(lockPath);
+    }
+    return found == Found::nothing;
 }
 
 bool StoreLock::isBusy(const QString& reason)

@@ -24,7 +24,8 @@ public:
     // first; waits while another copy saves, on the window's thread only
     // a moment. A lock whose copy isn't running is taken over at once:
     // one that names no copy (empty or garbled, as a copy stopped while
-    // making it leaves it) or one on this computer whose copy ended; on
+    // making it leaves it; once older than a copy ever takes to write its
+    // name, a quarter second) or one on this computer whose copy ended; on
     // another computer, once it is older than any save takes. Fails,
     // saying why, when the folder can't be written, something other than
     // a file is where the lock goes, or the other copy is still saving.
@@ -32,7 +33,9 @@ public:
 
     // Removes the lock file of the store's file at `path` when no running
     // copy holds it and it names none, as take does; for a lock taken by
-    // others than take (QSettings'). Never waits. True when none is there.
+    // others than take (QSettings'). Never waits on another copy; a file
+    // too new to tell is looked at again a quarter second later. True when
+    // none is there.
     static bool clearAbandoned(const QString& path);
 
     // The reason is take's: another copy is saving (it never needs free space).

@@ -98,6 +98,33 @@ TEST(StoreLock, ALockNoRunningCopyHoldsIsTakenAtOnce)
     }
 }
 
+// A copy that has just made its lock file, and has yet to lock it and write
+// its name in it (held up there by a busy computer), keeps it: the file is
+// taken over only once it has stood unnamed longer than that ever takes.
+// Taken at once, two copies would each save over the other's save.
+TEST(StoreLock, ALockFileJustMadeIsLeftToItsMaker)
+{
+    if (TestSupport::ranAsLockHolder())
+        return;
+    for (const QByteArray& contents : {QByteArray(), QByteArray("\x01garbled")}) {
+        SCOPED_TRACE(contents.isEmpty() ? "empty" : "garbled");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("index.json");
+        QElapsedTimer made;
+        made.start();
+        ASSERT_TRUE(plantLock(path, contents));
+        // Off the window's thread, as the saves of print jobs are, which
+        // wait as long as a save may take.
+        auto taking = std::async(std::launch::async, [&] {
+            auto lock = Files::StoreLock::take(path);
+            return std::pair(lock.has_value(), made.elapsed());
+        });
+        const auto [taken, after] = taking.get();
+        EXPECT_TRUE(taken);
+        EXPECT_GE(after, 250) << "taken from a copy still making it";
+    }
+}
+
 // A lock a running copy holds is obeyed, also when its file is still
 // empty. The window's thread waits a moment and is told why, in words
 // that need no advice after them; a save off that thread waits for it.
