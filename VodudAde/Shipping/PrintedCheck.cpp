@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace VodudAde::PrintedCheck {
 
@@ -35,6 +36,22 @@ constexpr double numberNear = 72, numberJustBeyond = 12;
 // A barcode tilted further than this from level doesn't read as upright: a
 // label is turned by quarter turns, so an upright one stays close to level.
 constexpr double uprightWithin = 30; // degrees
+// A label prints its sender and its addressee, a name and an address each,
+// besides its barcodes: a page that prints no more than this many lines
+// beside its barcodes (their number, a reference, a code that didn't read)
+// holds a label's barcode block and not the label.
+constexpr int blockLines = 3;
+// A barcode's box as read leaves out the ends of its bars and the white
+// round them; ink this close to it is the barcode's.
+constexpr double barsPad = 3; // points on the label page
+// Ink that runs across more than this share of the lines' rows is a rule or
+// a frame's side, not a line: even a label's longest column of letters
+// leaves the white between its lines.
+constexpr double acrossLines = 0.6;
+// The white a label leaves between its address and its barcode block is at
+// most a few inches even on a 4 × 6 label: ink within this of a crop that
+// holds the barcode block alone is the rest of its label.
+constexpr double restOfLabel = 144; // points
 
 bool fitsInside(const QSizeF& size, const QSizeF& box)
 {
@@ -223,6 +240,106 @@ bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTu
     return false;
 }
 
+namespace {
+
+// Lines of print on the label page beside its barcodes, across the bars'
+// direction: rows of ink apart from each barcode's box, parted by white.
+int linesBesideBarcodes(const QImage& printed, const QSizeF& label, const QList<FoundBarcode>& barcodes)
+{
+    const QImage grey =
+        printed.format() == QImage::Format_Grayscale8 ? printed : printed.convertToFormat(QImage::Format_Grayscale8);
+    const int w = grey.width(), h = grey.height();
+    if (w <= 0 || h <= 0 || label.isEmpty())
+        return 0;
+    const double pad = barsPad * w / label.width();
+    // Boxes in pixel rows down from the top.
+    QList<QRect> bars;
+    double sideways = 0;
+    for (const FoundBarcode& barcode : barcodes) {
+        const QRectF box(barcode.box.left() * w, (1 - barcode.box.bottom()) * h, barcode.box.width() * w,
+                         barcode.box.height() * h);
+        bars << box.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+        if (barcode.isLinear)
+            sideways = std::max(sideways, std::abs(std::sin(barcode.degrees * std::numbers::pi / 180)));
+    }
+    // The lines run along the bars: down the page when they read sideways.
+    const bool down = sideways > std::sqrt(0.5);
+    const int across = down ? w : h, along = down ? h : w;
+    const auto inked = [&](int i, int j) {
+        const int x = down ? i : j, y = down ? j : i;
+        return grey.constScanLine(y)[x] < inkBelow &&
+               std::none_of(bars.begin(), bars.end(), [&](const QRect& r) { return r.contains(x, y); });
+    };
+    // A frame's sides or a rule run across the lines, through the white
+    // between them: ink that runs across most of the lines' rows is no line.
+    QList<int> run(along, 0);
+    int first = across, last = -1;
+    for (int i = 0; i < across; ++i) {
+        bool any = false;
+        for (int j = 0; j < along; ++j) {
+            if (inked(i, j)) {
+                ++run[j];
+                any = true;
+            }
+        }
+        if (any) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    }
+    QList<bool> rule(along, false);
+    for (int j = 0; j < along; ++j)
+        rule[j] = last > first && run[j] > acrossLines * (last - first + 1);
+    int lines = 0;
+    bool before = false;
+    for (int i = first; i <= last; ++i) {
+        bool any = false;
+        for (int j = 0; j < along && !any; ++j)
+            any = !rule[j] && inked(i, j);
+        if (any && !before)
+            ++lines;
+        before = any;
+    }
+    return lines;
+}
+
+// Whether the source page shows ink outside the crop, within `reach` of it.
+bool inkBeyond(const ShippingSourcePage& page, const QRectF& crop, double reach)
+{
+    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
+    const QRectF seen = crop.adjusted(-reach, -reach, reach, reach) & whole;
+    if (seen.isEmpty())
+        return false;
+    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return false;
+    const QImage grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    // The crop and a pixel round it, in pixels down from the top.
+    const QRect inside(int(std::floor((crop.left() - seen.left()) * sx)) - 1,
+                       int(std::floor((seen.bottom() - crop.bottom()) * sy)) - 1,
+                       int(std::ceil(crop.width() * sx)) + 3, int(std::ceil(crop.height() * sy)) + 3);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (line[x] < inkBelow && !inside.contains(x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
+                       const QList<FoundBarcode>& barcodes)
+{
+    if (std::none_of(barcodes.begin(), barcodes.end(), [](const FoundBarcode& b) { return b.isLinear; }))
+        return false;
+    return linesBesideBarcodes(printed, label, barcodes) <= blockLines && inkBeyond(page, crop, restOfLabel);
+}
+
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
              const std::optional<QImage>& printed, const QSet<QString>& source)
 {
@@ -230,7 +347,8 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
     if (printed)
         result.barcodes = BarcodeReader::read(*printed);
     result.source = source;
-    result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source);
+    result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source) ||
+                     (printed && barcodeBlockAlone(page, crop, label, *printed, result.barcodes));
     result.crop = crop.size();
     result.scale = LabelFit::scale(crop, turn, label);
     return result;

@@ -27,8 +27,9 @@ struct Printed {
     // What the crop holds on the source page, read there: a page holds its
     // labels' numbers even where they print too small to read.
     QSet<QString> source;
-    // Whether ink on the source page runs across the crop's edge, or the
-    // crop leaves out the number printed beside a barcode.
+    // Whether ink on the source page runs across the crop's edge, the crop
+    // leaves out the number printed beside a barcode, or it holds the
+    // barcode block alone with the rest of the label beyond.
     bool crossed = false;
     // The crop's size in points, and the share of it the page prints at.
     QSizeF crop;
@@ -64,6 +65,14 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
 // Pages of pictures carry no such text.
 bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
                    const QList<FoundBarcode>& barcodes, const QSet<QString>& source = {});
+
+// Whether the label page `printed`, made from the crop, prints its barcodes
+// and hardly a line beside them (their number, a reference) while the
+// source page shows more ink close beyond the crop: the crop holds a
+// label's barcode block and leaves the rest of the label, its addresses,
+// out. `barcodes` are those read on `printed`.
+bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
+                       const QList<FoundBarcode>& barcodes);
 
 // What can be wrong with a label page.
 enum class Fault { labels, twice, turned, cut, more };
