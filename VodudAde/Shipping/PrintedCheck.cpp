@@ -24,6 +24,20 @@ constexpr double edgeReach = 3; // points
 // the label through the white between two of its lines (the bars and their
 // digits, say): a label's crop leaves paper round its ink.
 constexpr double flushBeyond = 8; // points
+// The white between two lines of a label's text (its tracking number and
+// its last words, say) is no more than a line is high; a crop's edge that
+// runs through white this narrow with ink on either side has parted two
+// lines of one label, where a label's own white margin and the paper beyond
+// it leave more. A framed label's frame closes it, whatever lies close
+// beyond.
+constexpr double lineWhite = 12; // points
+// A frame's side is inked nearly all along the edge it runs beside; a line
+// of text beside the edge leaves white between its letters.
+constexpr double frameAlong = 0.8;
+// A rule, a frame or a sheet's cut line is a stroke at most this thick, with
+// white after it; a line of text beyond the edge is ink this far deeper too
+// (letters are taller than a stroke is thick).
+constexpr double strokeThick = 2, letterDeep = 5; // points
 // Anti-aliased grey counts as ink from here: a hairline drawn across two
 // pixels rows is still ink in each.
 constexpr int inkBelow = 192;
@@ -100,6 +114,45 @@ struct EdgeLook {
         }
         return false;
     }
+    // Lines where the edge lies in white at most `white` pixels wide, ink
+    // on the inside (towards `inward`) and beyond, the ink beyond reaching
+    // from `stroke` to `deep` pixels deeper than it starts: letters, not a
+    // rule or a cut line.
+    int parted(bool vertical, int edge, int inward, int first, int last, int white, int stroke, int deep) const
+    {
+        const auto at = [&](int line, int i) { return vertical ? dark(i, line) : dark(line, i); };
+        int count = 0;
+        for (int line = first; line <= last; ++line) {
+            int in = 0, out = 1;
+            while (in <= white && !at(line, edge + in * inward))
+                ++in;
+            while (in + out <= white && !at(line, edge - out * inward))
+                ++out;
+            if (in + out > white)
+                continue;
+            for (int d = stroke; d <= deep; ++d) {
+                if (at(line, edge - (out + d) * inward)) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+    // Whether one line of pixels inside the edge, within `white`, is inked
+    // along nearly all of it: a frame closes the label there.
+    bool closed(bool vertical, int edge, int inward, int first, int last, int white) const
+    {
+        const int lines = last - first + 1;
+        for (int i = 0; i <= white && lines > 0; ++i) {
+            int inked = 0;
+            for (int line = first; line <= last; ++line)
+                inked += vertical ? dark(edge + i * inward, line) : dark(line, edge + i * inward);
+            if (inked >= frameAlong * lines)
+                return true;
+        }
+        return false;
+    }
     int crossings(bool vertical, int edge, int first, int last, int reach) const
     {
         int count = 0;
@@ -117,7 +170,7 @@ struct EdgeLook {
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
 {
     const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const double around = std::max(edgeReach, flushBeyond) + 1;
+    const double around = std::max({edgeReach, flushBeyond, lineWhite + letterDeep}) + 1;
     const QRectF seen = crop.adjusted(-around, -around, around, around) & whole;
     if (seen.isEmpty())
         return false;
@@ -135,12 +188,16 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     const int top = row(crop.bottom()), bottom = row(crop.top()) - 1;
     const int left = column(crop.left()), right = column(crop.right()) - 1;
     const int far = std::max(reach + 1, int(std::lround(flushBeyond * sx)));
+    const int white = int(std::lround(lineWhite * sx));
+    const int stroke = int(std::ceil(strokeThick * sx)) + 1, deep = int(std::lround(letterDeep * sx));
     // A side at the page's edge has nothing beyond it.
-    const int enough = 2, flushEnough = 3;
+    const int enough = 2, flushEnough = 3, partedEnough = 4;
     const auto cut = [&](bool vertical, int edge, int inward, int first, int last) {
         return look.crossings(vertical, edge, first, last, reach) >= enough ||
                (look.flush(vertical, edge, first, last) >= flushEnough &&
-                look.beyond(vertical, edge, -inward, first, last, far));
+                look.beyond(vertical, edge, -inward, first, last, far)) ||
+               (look.parted(vertical, edge, inward, first, last, white, stroke, deep) >= partedEnough &&
+                !look.closed(vertical, edge, inward, first, last, white));
     };
     if (crop.left() > whole.left() + 1 && cut(true, left, 1, top, bottom))
         return true;

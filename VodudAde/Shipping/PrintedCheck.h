@@ -54,7 +54,9 @@ inline constexpr int trackingLength = 10;
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
              const std::optional<QImage>& printed, const QSet<QString>& source = {});
 // Whether ink on the page runs across the crop's edge (not merely up to it),
-// or the crop stops flush against its ink with more just beyond.
+// the crop stops flush against its ink with more just beyond, or its edge
+// runs through the narrow white between two lines of ink with no frame
+// closing the label inside it.
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
 
 // Whether the crop leaves out a line of the source page's text that prints a

@@ -69,6 +69,26 @@ QRectF barcodeBlock(const SheetGenerator::Label& label)
     return label.barcode.united(label.bottom).adjusted(-3, -3, 3, 3);
 }
 
+// A crop round a label that stops 4 pt short of its last words, which lie
+// under its tracking number: a crop's usual margin left round the number.
+QRectF lastWordsLeftOut(const SheetGenerator::Label& label)
+{
+    QRectF crop = around(label.rect);
+    // The bars run along the label's lines: its last words lie across them.
+    const QPointF down = label.bottom.center() - label.barcode.center();
+    if (label.barcode.height() > label.barcode.width()) {
+        if (down.x() > 0)
+            crop.setRight(label.bottom.left() - 4);
+        else
+            crop.setLeft(label.bottom.right() + 4);
+    } else if (down.y() > 0) {
+        crop.setBottom(label.bottom.top() - 4);
+    } else {
+        crop.setTop(label.bottom.bottom() + 4);
+    }
+    return crop;
+}
+
 } // namespace
 
 TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
@@ -161,6 +181,8 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
           {7, around(sheet.labels[9].rect), sheet.labels[9].turn}},
          {},
          "labels turned each way, whole"},
+        {{{2, lastWordsLeftOut(sheet.labels[3])}}, {{0, Fault::cut}},
+         "a frameless label cut through the white between its number and its last words"},
         {{{4, barcodeBlock(sheet.labels[6]), sheet.labels[6].turn}}, {{0, Fault::cut}},
          "cut down to the barcode and its number, the address beyond the crop's bottom"},
         {{{5, barcodeBlock(sheet.labels[7]), sheet.labels[7].turn}}, {{0, Fault::cut}},
@@ -185,9 +207,10 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
 }
 
 // A crop that holds a label's barcode block alone (its bars, their number and
-// the last words) and leaves its addresses out is named cut short, whichever
-// way the label is turned, its size, frame, the white between its address
-// and its barcode, on a drawn page or a picture; the whole label is not.
+// the last words) and leaves its addresses out is named cut short, and so is
+// one that leaves out the last words under the number, whichever way the
+// label is turned, its size, frame, the white between its address and its
+// barcode, on a drawn page or a picture; the whole label is not.
 TEST(PrintedCheck, ABarcodeBlockWithoutItsAddressIsCutShort)
 {
     using SheetGenerator::Design;
@@ -218,6 +241,9 @@ TEST(PrintedCheck, ABarcodeBlockWithoutItsAddressIsCutShort)
             EXPECT_TRUE(whole.isEmpty()) << which << ", whole: " << described(whole);
             const auto block = judged(checked(sheet.pdf, {Crop{label.page, barcodeBlock(label), label.turn}}));
             EXPECT_TRUE(block.contains(Finding{0, Fault::cut, 0})) << which << ", its barcode block: " << described(block);
+            const auto leftOut = judged(checked(sheet.pdf, {Crop{label.page, lastWordsLeftOut(label), label.turn}}));
+            EXPECT_TRUE(leftOut.contains(Finding{0, Fault::cut, 0}))
+                << which << ", its last words left out: " << described(leftOut);
         }
     }
 }
