@@ -240,7 +240,8 @@ TEST(PrintedCheck, ABarcodeBlockWithoutItsAddressIsCutShort)
             const auto whole = judged(checked(sheet.pdf, {Crop{label.page, around(label.rect), label.turn}}));
             EXPECT_TRUE(whole.isEmpty()) << which << ", whole: " << described(whole);
             const auto block = judged(checked(sheet.pdf, {Crop{label.page, barcodeBlock(label), label.turn}}));
-            EXPECT_TRUE(block.contains(Finding{0, Fault::cut, 0})) << which << ", its barcode block: " << described(block);
+            EXPECT_TRUE(block.contains(Finding{0, Fault::cut, 0}))
+                << which << ", its barcode block: " << described(block);
             const auto leftOut = judged(checked(sheet.pdf, {Crop{label.page, lastWordsLeftOut(label), label.turn}}));
             EXPECT_TRUE(leftOut.contains(Finding{0, Fault::cut, 0}))
                 << which << ", its last words left out: " << described(leftOut);
