@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace VodudAde::PrintedCheck {
 
@@ -23,6 +24,20 @@ constexpr double edgeReach = 3; // points
 // the label through the white between two of its lines (the bars and their
 // digits, say): a label's crop leaves paper round its ink.
 constexpr double flushBeyond = 8; // points
+// The white between two lines of a label's text (its tracking number and
+// its last words, say) is no more than a line is high; a crop's edge that
+// runs through white this narrow with ink on either side has parted two
+// lines of one label, where a label's own white margin and the paper beyond
+// it leave more. A framed label's frame closes it, whatever lies close
+// beyond.
+constexpr double lineWhite = 12; // points
+// A frame's side is inked nearly all along the edge it runs beside; a line
+// of text beside the edge leaves white between its letters.
+constexpr double frameAlong = 0.8;
+// A rule, a frame or a sheet's cut line is a stroke at most this thick, with
+// white after it; a line of text beyond the edge is ink this far deeper too
+// (letters are taller than a stroke is thick).
+constexpr double strokeThick = 2, letterDeep = 5; // points
 // Anti-aliased grey counts as ink from here: a hairline drawn across two
 // pixels rows is still ink in each.
 constexpr int inkBelow = 192;
@@ -35,6 +50,22 @@ constexpr double numberNear = 72, numberJustBeyond = 12;
 // A barcode tilted further than this from level doesn't read as upright: a
 // label is turned by quarter turns, so an upright one stays close to level.
 constexpr double uprightWithin = 30; // degrees
+// A label prints its sender and its addressee, a name and an address each,
+// besides its barcodes: a page that prints no more than this many lines
+// beside its barcodes (their number, a reference, a code that didn't read)
+// holds a label's barcode block and not the label.
+constexpr int blockLines = 3;
+// A barcode's box as read leaves out the ends of its bars and the white
+// round them; ink this close to it is the barcode's.
+constexpr double barsPad = 3; // points on the label page
+// Ink that runs across more than this share of the lines' rows is a rule or
+// a frame's side, not a line: even a label's longest column of letters
+// leaves the white between its lines.
+constexpr double acrossLines = 0.6;
+// The white a label leaves between its address and its barcode block is at
+// most a few inches even on a 4 × 6 label: ink within this of a crop that
+// holds the barcode block alone is the rest of its label.
+constexpr double restOfLabel = 144; // points
 
 bool fitsInside(const QSizeF& size, const QSizeF& box)
 {
@@ -83,6 +114,45 @@ struct EdgeLook {
         }
         return false;
     }
+    // Lines where the edge lies in white at most `white` pixels wide, ink
+    // on the inside (towards `inward`) and beyond, the ink beyond reaching
+    // from `stroke` to `deep` pixels deeper than it starts: letters, not a
+    // rule or a cut line.
+    int parted(bool vertical, int edge, int inward, int first, int last, int white, int stroke, int deep) const
+    {
+        const auto at = [&](int line, int i) { return vertical ? dark(i, line) : dark(line, i); };
+        int count = 0;
+        for (int line = first; line <= last; ++line) {
+            int in = 0, out = 1;
+            while (in <= white && !at(line, edge + in * inward))
+                ++in;
+            while (in + out <= white && !at(line, edge - out * inward))
+                ++out;
+            if (in + out > white)
+                continue;
+            for (int d = stroke; d <= deep; ++d) {
+                if (at(line, edge - (out + d) * inward)) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    }
+    // Whether one line of pixels inside the edge, within `white`, is inked
+    // along nearly all of it: a frame closes the label there.
+    bool closed(bool vertical, int edge, int inward, int first, int last, int white) const
+    {
+        const int lines = last - first + 1;
+        for (int i = 0; i <= white && lines > 0; ++i) {
+            int inked = 0;
+            for (int line = first; line <= last; ++line)
+                inked += vertical ? dark(edge + i * inward, line) : dark(line, edge + i * inward);
+            if (inked >= frameAlong * lines)
+                return true;
+        }
+        return false;
+    }
     int crossings(bool vertical, int edge, int first, int last, int reach) const
     {
         int count = 0;
@@ -100,7 +170,7 @@ struct EdgeLook {
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
 {
     const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const double around = std::max(edgeReach, flushBeyond) + 1;
+    const double around = std::max({edgeReach, flushBeyond, lineWhite + letterDeep}) + 1;
     const QRectF seen = crop.adjusted(-around, -around, around, around) & whole;
     if (seen.isEmpty())
         return false;
@@ -118,12 +188,16 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     const int top = row(crop.bottom()), bottom = row(crop.top()) - 1;
     const int left = column(crop.left()), right = column(crop.right()) - 1;
     const int far = std::max(reach + 1, int(std::lround(flushBeyond * sx)));
+    const int white = int(std::lround(lineWhite * sx));
+    const int stroke = int(std::ceil(strokeThick * sx)) + 1, deep = int(std::lround(letterDeep * sx));
     // A side at the page's edge has nothing beyond it.
-    const int enough = 2, flushEnough = 3;
+    const int enough = 2, flushEnough = 3, partedEnough = 4;
     const auto cut = [&](bool vertical, int edge, int inward, int first, int last) {
         return look.crossings(vertical, edge, first, last, reach) >= enough ||
                (look.flush(vertical, edge, first, last) >= flushEnough &&
-                look.beyond(vertical, edge, -inward, first, last, far));
+                look.beyond(vertical, edge, -inward, first, last, far)) ||
+               (look.parted(vertical, edge, inward, first, last, white, stroke, deep) >= partedEnough &&
+                !look.closed(vertical, edge, inward, first, last, white));
     };
     if (crop.left() > whole.left() + 1 && cut(true, left, 1, top, bottom))
         return true;
@@ -223,6 +297,106 @@ bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTu
     return false;
 }
 
+namespace {
+
+// Lines of print on the label page beside its barcodes, across the bars'
+// direction: rows of ink apart from each barcode's box, parted by white.
+int linesBesideBarcodes(const QImage& printed, const QSizeF& label, const QList<FoundBarcode>& barcodes)
+{
+    const QImage grey =
+        printed.format() == QImage::Format_Grayscale8 ? printed : printed.convertToFormat(QImage::Format_Grayscale8);
+    const int w = grey.width(), h = grey.height();
+    if (w <= 0 || h <= 0 || label.isEmpty())
+        return 0;
+    const double pad = barsPad * w / label.width();
+    // Boxes in pixel rows down from the top.
+    QList<QRect> bars;
+    double sideways = 0;
+    for (const FoundBarcode& barcode : barcodes) {
+        const QRectF box(barcode.box.left() * w, (1 - barcode.box.bottom()) * h, barcode.box.width() * w,
+                         barcode.box.height() * h);
+        bars << box.adjusted(-pad, -pad, pad, pad).toAlignedRect();
+        if (barcode.isLinear)
+            sideways = std::max(sideways, std::abs(std::sin(barcode.degrees * std::numbers::pi / 180)));
+    }
+    // The lines run along the bars: down the page when they read sideways.
+    const bool down = sideways > std::sqrt(0.5);
+    const int across = down ? w : h, along = down ? h : w;
+    const auto inked = [&](int i, int j) {
+        const int x = down ? i : j, y = down ? j : i;
+        return grey.constScanLine(y)[x] < inkBelow &&
+               std::none_of(bars.begin(), bars.end(), [&](const QRect& r) { return r.contains(x, y); });
+    };
+    // A frame's sides or a rule run across the lines, through the white
+    // between them: ink that runs across most of the lines' rows is no line.
+    QList<int> run(along, 0);
+    int first = across, last = -1;
+    for (int i = 0; i < across; ++i) {
+        bool any = false;
+        for (int j = 0; j < along; ++j) {
+            if (inked(i, j)) {
+                ++run[j];
+                any = true;
+            }
+        }
+        if (any) {
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+    }
+    QList<bool> rule(along, false);
+    for (int j = 0; j < along; ++j)
+        rule[j] = last > first && run[j] > acrossLines * (last - first + 1);
+    int lines = 0;
+    bool before = false;
+    for (int i = first; i <= last; ++i) {
+        bool any = false;
+        for (int j = 0; j < along && !any; ++j)
+            any = !rule[j] && inked(i, j);
+        if (any && !before)
+            ++lines;
+        before = any;
+    }
+    return lines;
+}
+
+// Whether the source page shows ink outside the crop, within `reach` of it.
+bool inkBeyond(const ShippingSourcePage& page, const QRectF& crop, double reach)
+{
+    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
+    const QRectF seen = crop.adjusted(-reach, -reach, reach, reach) & whole;
+    if (seen.isEmpty())
+        return false;
+    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return false;
+    const QImage grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    // The crop and a pixel round it, in pixels down from the top.
+    const QRect inside(int(std::floor((crop.left() - seen.left()) * sx)) - 1,
+                       int(std::floor((seen.bottom() - crop.bottom()) * sy)) - 1,
+                       int(std::ceil(crop.width() * sx)) + 3, int(std::ceil(crop.height() * sy)) + 3);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* line = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (line[x] < inkBelow && !inside.contains(x, y))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
+                       const QList<FoundBarcode>& barcodes)
+{
+    if (std::none_of(barcodes.begin(), barcodes.end(), [](const FoundBarcode& b) { return b.isLinear; }))
+        return false;
+    return linesBesideBarcodes(printed, label, barcodes) <= blockLines && inkBeyond(page, crop, restOfLabel);
+}
+
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
              const std::optional<QImage>& printed, const QSet<QString>& source)
 {
@@ -230,7 +404,8 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
     if (printed)
         result.barcodes = BarcodeReader::read(*printed);
     result.source = source;
-    result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source);
+    result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source) ||
+                     (printed && barcodeBlockAlone(page, crop, label, *printed, result.barcodes));
     result.crop = crop.size();
     result.scale = LabelFit::scale(crop, turn, label);
     return result;

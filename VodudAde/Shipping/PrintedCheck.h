@@ -27,8 +27,9 @@ struct Printed {
     // What the crop holds on the source page, read there: a page holds its
     // labels' numbers even where they print too small to read.
     QSet<QString> source;
-    // Whether ink on the source page runs across the crop's edge, or the
-    // crop leaves out the number printed beside a barcode.
+    // Whether ink on the source page runs across the crop's edge, the crop
+    // leaves out the number printed beside a barcode, or it holds the
+    // barcode block alone with the rest of the label beyond.
     bool crossed = false;
     // The crop's size in points, and the share of it the page prints at.
     QSizeF crop;
@@ -53,7 +54,9 @@ inline constexpr int trackingLength = 10;
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
              const std::optional<QImage>& printed, const QSet<QString>& source = {});
 // Whether ink on the page runs across the crop's edge (not merely up to it),
-// or the crop stops flush against its ink with more just beyond.
+// the crop stops flush against its ink with more just beyond, or its edge
+// runs through the narrow white between two lines of ink with no frame
+// closing the label inside it.
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
 
 // Whether the crop leaves out a line of the source page's text that prints a
@@ -64,6 +67,14 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
 // Pages of pictures carry no such text.
 bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
                    const QList<FoundBarcode>& barcodes, const QSet<QString>& source = {});
+
+// Whether the label page `printed`, made from the crop, prints its barcodes
+// and hardly a line beside them (their number, a reference) while the
+// source page shows more ink close beyond the crop: the crop holds a
+// label's barcode block and leaves the rest of the label, its addresses,
+// out. `barcodes` are those read on `printed`.
+bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
+                       const QList<FoundBarcode>& barcodes);
 
 // What can be wrong with a label page.
 enum class Fault { labels, twice, turned, cut, more };

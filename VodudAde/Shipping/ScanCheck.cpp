@@ -308,6 +308,29 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
                     candidates << *inked;
             }
         }
+        // A block that runs out of another label's crop towards this one
+        // counts by its part beyond that crop: a frameless label's address
+        // set closer to its neighbour's ink than the gap that joins blocks is
+        // one block with the neighbour, its own barcode across wider white.
+        for (QRectF& r : candidates) {
+            for (const QRectF& o : otherCrops) {
+                const QRectF other = o.normalized();
+                if (!containsCentre(other, r.center()) || other.contains(r))
+                    continue;
+                // The part on this label's side of the other crop.
+                QRectF part = r;
+                if (upright && up.y() < 0)
+                    part.setTop(std::max(r.top(), other.bottom()));
+                else if (upright)
+                    part.setBottom(std::min(r.bottom(), other.top()));
+                else if (up.x() < 0)
+                    part.setLeft(std::max(r.left(), other.right()));
+                else
+                    part.setRight(std::min(r.right(), other.left()));
+                if (part.width() > 3 && part.height() > 3)
+                    r = map.tighten(mask, part.normalized()).value_or(QRectF());
+            }
+        }
         for (const QRectF& r : candidates) {
             if (r.isEmpty())
                 continue;

@@ -49,8 +49,9 @@ enum class Reach { top, around };
 // The blocks of ink (each reaching 14 pt for more, as the finder groups
 // them) that belong with a label at `crop` whose main barcode is `main`, but
 // lie outside it: beside it across nothing but white, no cut line or other
-// ink between, no other barcode in them, none inside another label's crop,
-// and together with the label no larger than one. Around the label, only a
+// ink between, no other barcode in them, none inside another label's crop
+// (of a block that runs out of one, its part beyond), and together with the
+// label no larger than one. Around the label, only a
 // crop already as large as a label reaches, only for blocks a few lines
 // deep, and only where every other label's crop stays clear of the two
 // together.

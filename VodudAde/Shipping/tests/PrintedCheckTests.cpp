@@ -62,6 +62,33 @@ QRectF around(const QRectF& label)
     return label.adjusted(-4, -4, 4, 4);
 }
 
+// A label's barcode block: its bars, the tracking number and the last words
+// printed under them, 3 pt of paper round them and no more.
+QRectF barcodeBlock(const SheetGenerator::Label& label)
+{
+    return label.barcode.united(label.bottom).adjusted(-3, -3, 3, 3);
+}
+
+// A crop round a label that stops 4 pt short of its last words, which lie
+// under its tracking number: a crop's usual margin left round the number.
+QRectF lastWordsLeftOut(const SheetGenerator::Label& label)
+{
+    QRectF crop = around(label.rect);
+    // The bars run along the label's lines: its last words lie across them.
+    const QPointF down = label.bottom.center() - label.barcode.center();
+    if (label.barcode.height() > label.barcode.width()) {
+        if (down.x() > 0)
+            crop.setRight(label.bottom.left() - 4);
+        else
+            crop.setLeft(label.bottom.right() + 4);
+    } else if (down.y() > 0) {
+        crop.setBottom(label.bottom.top() - 4);
+    } else {
+        crop.setTop(label.bottom.bottom() + 4);
+    }
+    return crop;
+}
+
 } // namespace
 
 TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
@@ -72,6 +99,8 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     // Page 2: a framed 4 × 6 label with a receipt 18 pt to its right.
     // Page 3: a frameless 4 × 6 label with a QR code beside its barcode.
     // Page 4: two strip labels 10 pt apart.
+    // Pages 5 to 8: a label turned each way, its barcode block 40 pt and
+    // more from its address.
     const QRectF left(14, 420, 288, 288), right(316, 420, 288, 288), tall(24, 300, 288, 432),
         receipt(330, 400, 250, 260), bare(60, 300, 288, 432), strip1(100, 200, 162, 504), strip2(272, 200, 162, 504);
     Design square;
@@ -92,8 +121,18 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
                   page({Placed{{}, tall, QuarterTurn::none, 3}}, {receipt}),
                   page({Placed{sixBare, bare, QuarterTurn::none, 4}}),
                   page({Placed{strip, strip1, QuarterTurn::none, 5}, Placed{strip, strip2, QuarterTurn::none, 6}})};
+    Design apart;
+    apart.gap = 40;
+    Design squareApart = square;
+    squareApart.frame = false;
+    squareApart.gap = 40;
+    const QRectF upright(60, 300, 288, 432), sideways(60, 300, 432, 288), squarePlace(60, 300, 288, 288);
+    plan.pages << page({Placed{apart, upright, QuarterTurn::half, 7}})
+               << page({Placed{apart, sideways, QuarterTurn::left, 8}})
+               << page({Placed{squareApart, squarePlace, QuarterTurn::right, 9}})
+               << page({Placed{squareApart, squarePlace, QuarterTurn::none, 10}});
     const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QStringLiteral("wrong results"));
-    ASSERT_EQ(sheet.labels.size(), 6);
+    ASSERT_EQ(sheet.labels.size(), 10);
     if (qEnvironmentVariableIsSet("PRINTED_CHECK_PDF")) {
         QFile out(qEnvironmentVariable("PRINTED_CHECK_PDF"));
         if (out.open(QIODevice::WriteOnly))
@@ -136,6 +175,22 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
         {{{0, one, QuarterTurn::right}}, {{0, Fault::turned}}, "turned a quarter"},
         {{{1, three, QuarterTurn::half}}, {{0, Fault::turned}}, "turned upside down"},
         {{{0, one}, {1, three}, {1, three}}, {{2, Fault::twice}}, "one label converted twice"},
+        {{{4, around(sheet.labels[6].rect), sheet.labels[6].turn},
+          {5, around(sheet.labels[7].rect), sheet.labels[7].turn},
+          {6, around(sheet.labels[8].rect), sheet.labels[8].turn},
+          {7, around(sheet.labels[9].rect), sheet.labels[9].turn}},
+         {},
+         "labels turned each way, whole"},
+        {{{2, lastWordsLeftOut(sheet.labels[3])}}, {{0, Fault::cut}},
+         "a frameless label cut through the white between its number and its last words"},
+        {{{4, barcodeBlock(sheet.labels[6]), sheet.labels[6].turn}}, {{0, Fault::cut}},
+         "cut down to the barcode and its number, the address beyond the crop's bottom"},
+        {{{5, barcodeBlock(sheet.labels[7]), sheet.labels[7].turn}}, {{0, Fault::cut}},
+         "cut down to the barcode and its number, the address beyond the crop's left"},
+        {{{6, barcodeBlock(sheet.labels[8]), sheet.labels[8].turn}}, {{0, Fault::cut}},
+         "cut down to the barcode and its number, the address beyond the crop's right"},
+        {{{7, barcodeBlock(sheet.labels[9]), sheet.labels[9].turn}}, {{0, Fault::cut}},
+         "cut down to the barcode and its number, the address beyond the crop's top"},
     };
     for (const Case& c : cases) {
         const auto checks = checked(sheet.pdf, c.crops);
@@ -147,6 +202,49 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
             EXPECT_TRUE(named.contains(expected)) << c.why << ": " << described(findings);
         if (c.named.isEmpty()) {
             EXPECT_TRUE(findings.isEmpty()) << c.why << ": " << described(findings);
+        }
+    }
+}
+
+// A crop that holds a label's barcode block alone (its bars, their number and
+// the last words) and leaves its addresses out is named cut short, and so is
+// one that leaves out the last words under the number, whichever way the
+// label is turned, its size, frame, the white between its address and its
+// barcode, on a drawn page or a picture; the whole label is not.
+TEST(PrintedCheck, ABarcodeBlockWithoutItsAddressIsCutShort)
+{
+    using SheetGenerator::Design;
+    using SheetGenerator::Size;
+    const QuarterTurn turns[] = {QuarterTurn::none, QuarterTurn::right, QuarterTurn::half, QuarterTurn::left};
+    const double gaps[] = {20, 45, 70, 95, 120};
+    for (const int dpi : {0, 200}) {
+        SheetGenerator::Plan plan;
+        plan.rasterDPI = dpi;
+        for (int i = 0; i < 8; ++i) {
+            Design design;
+            design.size = i % 2 ? Size::fourByFour : Size::fourBySix;
+            design.frame = (i / 2) % 2 == 0;
+            design.gap = gaps[(i + dpi / 100) % std::size(gaps)];
+            const QuarterTurn turn = turns[(i + i / 4) % 4];
+            QSizeF size = SheetGenerator::fullSize(design.size);
+            if (turn == QuarterTurn::left || turn == QuarterTurn::right)
+                size.transpose();
+            SheetGenerator::Page page;
+            page.labels << Placed{design, QRectF(QPointF(80, 200), size), turn, i + 1};
+            plan.pages << page;
+        }
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QStringLiteral("barcode blocks"));
+        ASSERT_EQ(sheet.labels.size(), 8);
+        for (const SheetGenerator::Label& label : sheet.labels) {
+            const std::string which = "label " + std::to_string(label.page + 1) + (dpi ? " on a picture" : " drawn");
+            const auto whole = judged(checked(sheet.pdf, {Crop{label.page, around(label.rect), label.turn}}));
+            EXPECT_TRUE(whole.isEmpty()) << which << ", whole: " << described(whole);
+            const auto block = judged(checked(sheet.pdf, {Crop{label.page, barcodeBlock(label), label.turn}}));
+            EXPECT_TRUE(block.contains(Finding{0, Fault::cut, 0}))
+                << which << ", its barcode block: " << described(block);
+            const auto leftOut = judged(checked(sheet.pdf, {Crop{label.page, lastWordsLeftOut(label), label.turn}}));
+            EXPECT_TRUE(leftOut.contains(Finding{0, Fault::cut, 0}))
+                << which << ", its last words left out: " << described(leftOut);
         }
     }
 }

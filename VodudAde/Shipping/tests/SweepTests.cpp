@@ -694,3 +694,50 @@ TEST(ShippingDetector, AnInvoicesCopyOfTheBarcodeIsNoLabel)
     EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral("\n  ")).toStdString();
 }
 
+// A frameless label set 8 to 14 pt beside a framed one, its address across
+// wide white (20 to 120 pt) from its barcode, turned each way: its address
+// may stand nearer the framed label's ink than the finder parts blocks, and
+// is still its own. Each label's crop holds it whole, drawn and as a
+// picture, on Legal paper.
+TEST(ShippingDetector, AFramelessLabelBesideAnotherKeepsItsAddress)
+{
+    const double gaps[] = {20, 45, 70, 95, 120};
+    const double apart[] = {8, 11, 14};
+    int n = 0;
+    for (const Size size : {Size::fourByFour, Size::fourBySix}) {
+        for (const QuarterTurn turn : {QuarterTurn::none, QuarterTurn::right, QuarterTurn::half, QuarterTurn::left}) {
+            const bool sideways = turn == QuarterTurn::right || turn == QuarterTurn::left;
+            for (const int dpi : {0, 200}) {
+                const Design design = frameless(gaps[n % std::size(gaps)], size);
+                const double between = apart[n % std::size(apart)];
+                ++n;
+                const QSizeF full = sideways ? fullSize(size).transposed() : fullSize(size);
+                const QRectF framed(14, 1008 - 30 - 432, 288, 432);
+                // Beside the framed label where there is room, else under it.
+                const QPointF beside(framed.right() + between, framed.bottom() - full.height());
+                const QPointF under(framed.left(), framed.top() - between - full.height());
+                const QRectF other(beside.x() + full.width() <= 612 - 10 ? beside : under, full);
+                SheetGenerator::Plan plan;
+                plan.paper = SheetGenerator::Paper::legal;
+                plan.rasterDPI = dpi;
+                SheetGenerator::Page page;
+                page.labels << Placed{Design{}, framed, QuarterTurn::none, 1} << Placed{design, other, turn, 2};
+                plan.pages << page;
+                const QString why = QStringLiteral("a frameless %1 label %2 pt beside a framed one, turned %3, its "
+                                                   "address %4 pt from its barcode, %5")
+                                        .arg(size == Size::fourByFour ? QStringLiteral("4 × 4")
+                                                                      : QStringLiteral("4 × 6"))
+                                        .arg(between)
+                                        .arg(int(turn))
+                                        .arg(design.gap)
+                                        .arg(QString::fromStdString(dpiText(dpi)));
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why.toStdString();
+                const QStringList wrong = alone(sheet, *scan);
+                EXPECT_TRUE(wrong.isEmpty()) << why.toStdString() << "\n  "
+                                             << wrong.join(QStringLiteral("\n  ")).toStdString();
+            }
+        }
+    }
+}
