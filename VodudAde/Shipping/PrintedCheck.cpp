@@ -337,28 +337,28 @@ QList<std::pair<int, int>> whiteBands(const QImage& grey, bool rows, int wide, i
     return bands;
 }
 
-// How many parts the bands split the codes into, each holding a number no
-// other part holds.
-int parts(const QList<Placed>& codes, const QList<std::pair<int, int>>& bands, const std::function<int(const Placed&)>& at)
+// How many groups the bands split the codes into, each holding a number no
+// other group holds.
+int groupsApart(const QList<Placed>& codes, const QList<std::pair<int, int>>& bands, const std::function<int(const Placed&)>& at)
 {
-    QHash<int, QSet<QString>> byPart;
+    QHash<int, QSet<QString>> byGroup;
     for (const Placed& code : codes) {
         const int line = at(code);
-        int part = 0;
+        int group = 0;
         bool inside = false;
         for (const auto& [first, last] : bands) {
             if (line > last)
-                ++part;
+                ++group;
             else if (line >= first)
                 inside = true;
         }
         if (!inside)
-            byPart[part].insert(code.payload);
+            byGroup[group].insert(code.payload);
     }
     int count = 0;
-    for (auto it = byPart.cbegin(); it != byPart.cend(); ++it) {
+    for (auto it = byGroup.cbegin(); it != byGroup.cend(); ++it) {
         QSet<QString> others;
-        for (auto other = byPart.cbegin(); other != byPart.cend(); ++other) {
+        for (auto other = byGroup.cbegin(); other != byGroup.cend(); ++other) {
             if (other.key() != it.key())
                 others += other.value();
         }
@@ -405,13 +405,13 @@ int labelsApart(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn 
     // White down the crop parts codes that read across, white across it
     // codes that read down.
     if (std::any_of(codes.begin(), codes.end(), [](const Placed& code) { return code.across; })) {
-        most = std::max(most, parts(codes, whiteBands(grey, false, wide, thin), [&](const Placed& code) {
+        most = std::max(most, groupsApart(codes, whiteBands(grey, false, wide, thin), [&](const Placed& code) {
                             return int(std::floor((code.centre.x() - seen.left()) * sx));
                         }));
     }
     if (std::any_of(codes.begin(), codes.end(), [](const Placed& code) { return !code.across; })) {
         // Rows run down from the top of what was drawn; page points run up.
-        most = std::max(most, parts(codes, whiteBands(grey, true, wide, thin), [&](const Placed& code) {
+        most = std::max(most, groupsApart(codes, whiteBands(grey, true, wide, thin), [&](const Placed& code) {
                             return int(std::floor((seen.bottom() - code.centre.y()) * sy));
                         }));
     }

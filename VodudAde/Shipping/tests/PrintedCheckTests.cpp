@@ -375,7 +375,7 @@ TEST(PrintedCheck, TwoLabelsOfDifferentCarriersInOneBoxAreNamed)
         const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
         ASSERT_EQ(sheet.labels.size(), 2) << why.toStdString();
         // The box runs from the first label's left to the second's right,
-        // as high as the second: the first's lower part, white on a strip,
+        // as high as the second: the first's lower half, white on a strip,
         // left out.
         const QRectF merged = around(rb).united(QRectF(ra.left() - 4, rb.top() - 4, 1, 1));
         const QList<Finding> findings = judged(checked(sheet.pdf, {{0, merged, turn}}));
