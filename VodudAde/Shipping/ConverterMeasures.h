@@ -158,6 +158,11 @@ inline constexpr double sidewaysBeyond = 1.05;
 // theirs, from this fraction of its length.
 inline constexpr double asLongAsMain = 0.8;
 
+// A tracking number has at least this many characters: shorter linear codes
+// on a label are routing, postal or reference codes, which tell no label
+// from another across white.
+inline constexpr int shortestTracking = 10;
+
 // A frame's line is inked along this share of its length: unbroken but for
 // a speck.
 inline constexpr double frameInked = 0.95;

@@ -6,7 +6,9 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 namespace VodudAde::PrintedCheck {
@@ -47,6 +49,17 @@ constexpr int inkBelow = 192;
 // has cut the label through the white between the bars and their digits,
 // however much paper it leaves round the rest.
 constexpr double numberNear = 72, numberJustBeyond = 12;
+// Labels side by side stand a ninth of an inch (8 pt) apart or more, and a
+// frameless one leaves paper round its ink besides: white this wide running
+// across the whole crop, along a barcode's bars, parts two labels. Within one
+// label its frame, or its lines of text, run across such white.
+constexpr double apartWhite = 5; // points
+// A cut line drawn down the white between two labels is no ink of either:
+// a line this thin, inked all along the white, doesn't close it.
+constexpr double cutLineWidth = 2; // points
+// The crop is read again, at the sharpness the converter reads a crop at,
+// when the label page reads too few of its codes to say where they lie.
+constexpr double rereadDPI = 300;
 // A barcode tilted further than this from level doesn't read as upright: a
 // label is turned by quarter turns, so an upright one stays close to level.
 constexpr double uprightWithin = 30; // degrees
@@ -387,6 +400,135 @@ bool inkBeyond(const ShippingSourcePage& page, const QRectF& crop, double reach)
     return false;
 }
 
+// A routing code: "420" and a ZIP code of 5 or 9 digits, printed beside a
+// postal label's tracking barcode. It says where a parcel goes, not which.
+bool isRouting(const QString& payload)
+{
+    const QString digits = digitsOf(payload);
+    return lettersAndDigits(payload) == digits && digits.startsWith(QStringLiteral("420")) &&
+           (digits.size() == 8 || digits.size() == 12);
+}
+
+// A code that can be a label's tracking number, where it lies on the source
+// page and whether it reads across (its bars upright there).
+struct Placed {
+    QString payload;
+    QPointF centre;
+    bool across = true;
+};
+
+bool canBeTracking(const FoundBarcode& barcode)
+{
+    return barcode.isLinear && lettersAndDigits(barcode.payload).size() >= trackingLength && !isRouting(barcode.payload);
+}
+
+// The codes of `barcodes`, read on a picture that `toSource` maps from its
+// points (origin lower left, y up, `size` large) onto the source page.
+QList<Placed> placed(const QList<FoundBarcode>& barcodes, const QTransform& toSource, const QSizeF& size)
+{
+    QList<Placed> codes;
+    for (const FoundBarcode& barcode : barcodes) {
+        if (!canBeTracking(barcode))
+            continue;
+        const QRectF box(barcode.box.x() * size.width(), barcode.box.y() * size.height(),
+                         barcode.box.width() * size.width(), barcode.box.height() * size.height());
+        const double radians = barcode.degrees * M_PI / 180;
+        const QPointF centre = toSource.map(box.center());
+        const QPointF along = toSource.map(box.center() + QPointF(std::cos(radians), std::sin(radians))) - centre;
+        codes << Placed{barcode.payload, centre, std::abs(along.x()) >= std::abs(along.y())};
+    }
+    return codes;
+}
+
+int distinct(const QList<Placed>& codes)
+{
+    QSet<QString> payloads;
+    for (const Placed& code : codes)
+        payloads.insert(code.payload);
+    return int(payloads.size());
+}
+
+// The bands of white across a picture, each [first, last] of its lines
+// (columns, or rows when `rows`), at least `wide` lines wide; a thin line
+// inked all along the white, no wider than `thin`, doesn't close a band.
+QList<std::pair<int, int>> whiteBands(const QImage& grey, bool rows, int wide, int thin)
+{
+    const int lines = rows ? grey.height() : grey.width(), length = rows ? grey.width() : grey.height();
+    constexpr int stretches = 8;
+    // For each line: clear (no ink), or inked in every stretch along it.
+    QList<bool> clear(lines, true), ruled(lines, false);
+    for (int line = 0; line < lines; ++line) {
+        std::array<bool, stretches> inked{};
+        for (int at = 0; at < length; ++at) {
+            const int x = rows ? at : line, y = rows ? line : at;
+            if (grey.constScanLine(y)[x] < inkBelow) {
+                clear[line] = false;
+                inked[std::min(stretches - 1, at * stretches / std::max(1, length))] = true;
+            }
+        }
+        ruled[line] = std::all_of(inked.begin(), inked.end(), [](bool b) { return b; });
+    }
+    QList<std::pair<int, int>> bands;
+    int line = 0;
+    while (line < lines) {
+        if (!clear[line]) {
+            ++line;
+            continue;
+        }
+        const int first = line;
+        bool bridged = false;
+        while (line < lines) {
+            if (clear[line]) {
+                ++line;
+                continue;
+            }
+            // One thin rule with white after it is bridged.
+            int end = line;
+            while (end < lines && ruled[end] && !clear[end])
+                ++end;
+            if (bridged || end == line || end - line > thin || end >= lines || !clear[end])
+                break;
+            bridged = true;
+            line = end;
+        }
+        if (line - first >= wide)
+            bands << std::pair(first, line - 1);
+        while (line < lines && !clear[line])
+            ++line;
+    }
+    return bands;
+}
+
+// How many groups the bands split the codes into, each holding a number no
+// other group holds.
+int groupsApart(const QList<Placed>& codes, const QList<std::pair<int, int>>& bands, const std::function<int(const Placed&)>& at)
+{
+    QHash<int, QSet<QString>> byGroup;
+    for (const Placed& code : codes) {
+        const int line = at(code);
+        int group = 0;
+        bool inside = false;
+        for (const auto& [first, last] : bands) {
+            if (line > last)
+                ++group;
+            else if (line >= first)
+                inside = true;
+        }
+        if (!inside)
+            byGroup[group].insert(code.payload);
+    }
+    int count = 0;
+    for (auto it = byGroup.cbegin(); it != byGroup.cend(); ++it) {
+        QSet<QString> others;
+        for (auto other = byGroup.cbegin(); other != byGroup.cend(); ++other) {
+            if (other.key() != it.key())
+                others += other.value();
+        }
+        count += !(it.value() - others).isEmpty();
+    }
+    return count;
+}
+
 } // namespace
 
 bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
@@ -395,6 +537,55 @@ bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const
     if (std::none_of(barcodes.begin(), barcodes.end(), [](const FoundBarcode& b) { return b.isLinear; }))
         return false;
     return linesBesideBarcodes(printed, label, barcodes) <= blockLines && inkBeyond(page, crop, restOfLabel);
+}
+
+int labelsApart(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+                const QList<FoundBarcode>& barcodes, const QSet<QString>& source)
+{
+    if (crop.isEmpty())
+        return 0;
+    bool invertible = false;
+    const QTransform toSource = LabelFit::transform(crop, turn, label).inverted(&invertible);
+    QList<Placed> codes = invertible ? placed(barcodes, toSource, label) : QList<Placed>();
+    int numbers = 0;
+    for (const QString& payload : source)
+        numbers += lettersAndDigits(payload).size() >= trackingLength && !isRouting(payload);
+    if (distinct(codes) < 2 && numbers >= 2) {
+        // Where the numbers lie is read on the crop itself.
+        if (const auto image = ShippingRenderer::cropImage(page, crop, rereadDPI)) {
+            const QTransform onCrop = QTransform::fromScale(crop.width() / image->width(),
+                                                            crop.height() / image->height()) *
+                                      QTransform::fromTranslate(crop.left(), crop.top());
+            codes = placed(BarcodeReader::read(*image), onCrop, image->size());
+        }
+    }
+    if (distinct(codes) < 2)
+        return distinct(codes);
+    // What lies past the page's edge is paper.
+    const QRectF seen = crop & QRectF(QPointF(0, 0), ShippingRenderer::size(page));
+    const auto image = seen.isEmpty() ? std::nullopt : ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return 1;
+    const QImage grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const int wide = std::max(2, int(std::lround(apartWhite * sx)));
+    const int thin = std::max(1, int(std::lround(cutLineWidth * sx)));
+    int most = 1;
+    // White down the crop parts codes that read across, white across it
+    // codes that read down.
+    if (std::any_of(codes.begin(), codes.end(), [](const Placed& code) { return code.across; })) {
+        most = std::max(most, groupsApart(codes, whiteBands(grey, false, wide, thin), [&](const Placed& code) {
+                            return int(std::floor((code.centre.x() - seen.left()) * sx));
+                        }));
+    }
+    if (std::any_of(codes.begin(), codes.end(), [](const Placed& code) { return !code.across; })) {
+        // Rows run down from the top of what was drawn; page points run up.
+        most = std::max(most, groupsApart(codes, whiteBands(grey, true, wide, thin), [&](const Placed& code) {
+                            return int(std::floor((seen.bottom() - code.centre.y()) * sy));
+                        }));
+    }
+    return most;
 }
 
 Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
@@ -406,6 +597,7 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
     result.source = source;
     result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source) ||
                      (printed && barcodeBlockAlone(page, crop, label, *printed, result.barcodes));
+    result.apart = labelsApart(page, crop, turn, label, result.barcodes, source);
     result.crop = crop.size();
     result.scale = LabelFit::scale(crop, turn, label);
     return result;
@@ -518,7 +710,7 @@ QList<Finding> judge(const QList<std::optional<Printed>>& pages)
         }
         for (const QString& number : numbers + carried)
             printedOn[number] << i;
-        const int labels = labelsOf(page.barcodes, page.source) + int(carried.size());
+        const int labels = std::max(labelsOf(page.barcodes, page.source), page.apart) + int(carried.size());
         if (labels > 1)
             findings << Finding{i, Fault::labels, labels};
         if (const FoundBarcode* main = mainBarcode(page.barcodes); main && std::abs(main->degrees) > uprightWithin)

@@ -31,6 +31,10 @@ struct Printed {
     // leaves out the number printed beside a barcode, or it holds the
     // barcode block alone with the rest of the label beyond.
     bool crossed = false;
+    // How many labels the page's tracking barcodes stand apart as on the
+    // source: codes with white between them across the whole crop are
+    // different labels', whatever their kinds.
+    int apart = 0;
     // The crop's size in points, and the share of it the page prints at.
     QSizeF crop;
     double scale = 1;
@@ -75,6 +79,16 @@ bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTu
 // out. `barcodes` are those read on `printed`.
 bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
                        const QList<FoundBarcode>& barcodes);
+
+// How many labels the crop holds by where their tracking barcodes lie: codes
+// with different numbers on either side of a band of white that runs across
+// the whole crop, along the bars of one of them (as between two labels side
+// by side), are two labels'. The codes are those of `barcodes`, read on the
+// label page `label` made from the crop, or, when those hold fewer than two
+// of the numbers read on the crop (`source`), the crop read again. A
+// routing code ("420" and a ZIP code) is no label's tracking number.
+int labelsApart(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn turn, const QSizeF& label,
+                const QList<FoundBarcode>& barcodes, const QSet<QString>& source = {});
 
 // What can be wrong with a label page.
 enum class Fault { labels, twice, turned, cut, more };

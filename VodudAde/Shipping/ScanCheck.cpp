@@ -4,6 +4,7 @@
 #include "Shipping/ConverterMeasures.h"
 #include "Shipping/QuarterTurns.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -117,6 +118,21 @@ std::optional<std::pair<bool, double>> bandBetween(const InkMap& map, const InkM
         }
     }
     return std::nullopt;
+}
+
+// Whether a linear barcode reads across the page, its bars standing.
+bool readsAcross(const PageBarcode& code)
+{
+    const double a = code.barcode.degrees * M_PI / 180;
+    return std::abs(std::cos(a)) >= std::abs(std::sin(a));
+}
+
+// A routing code: "420" and a ZIP code of 5 or 9 digits, set beside a postal
+// label's tracking barcode, across white from it on some labels.
+bool routing(const QString& payload)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\(?420\\)?(\\d{5}|\\d{9})$"));
+    return shape.match(payload).hasMatch();
 }
 
 bool alike(const std::optional<QRectF>& a, const std::optional<QRectF>& b)
@@ -257,7 +273,20 @@ QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::G
                                            : QRectF(QPointF(c.left(), at), QPointF(c.right(), c.bottom()));
                 const QRectF two = columns ? QRectF(QPointF(at, c.top()), QPointF(c.right(), c.bottom()))
                                            : QRectF(QPointF(c.left(), c.top()), QPointF(c.right(), at));
-                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two));
+                // Tracking codes of two carriers with white between them
+                // down the crop, along the bars of one of them, are labels
+                // side by side: one label's sections stack the other way,
+                // across its bars, and a routing code beside its tracking
+                // barcode is its own.
+                const bool otherCarrier = other.barcode.symbology != main.barcode.symbology ||
+                                          other.barcode.payload.size() != main.barcode.payload.size();
+                const bool alongBars = columns ? readsAcross(main) || readsAcross(other)
+                                               : !readsAcross(main) || !readsAcross(other);
+                const auto tracking = [](const PageBarcode& code) {
+                    return code.barcode.payload.size() >= shortestTracking && !routing(code.barcode.payload);
+                };
+                apart = oversized || alike(map->tighten(mask, one), map->tighten(mask, two)) ||
+                        (otherCarrier && alongBars && tracking(main) && tracking(other));
             }
         }
         if (sameKind || apart)

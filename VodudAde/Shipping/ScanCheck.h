@@ -37,7 +37,9 @@ QList<QRectF> squareCodes(const QList<ShippingDetector::PageBarcode>& barcodes, 
 // longest linear one), and each other linear barcode that is plainly another
 // label's: of the same kind and as long (labels on a sheet), or set apart
 // from the main one by white or a cut line right across the crop while the
-// crop is larger than one label or its two sides are alike.
+// crop is larger than one label or its two sides are alike, or while both
+// are tracking numbers of different kinds or lengths (two carriers' labels)
+// and the white runs along the bars of one of them.
 QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
                                const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
 

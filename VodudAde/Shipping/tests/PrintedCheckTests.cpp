@@ -4,11 +4,14 @@
 // layout) raise nothing.
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/PrintedCheck.h"
+#include "Shipping/QuarterTurns.h"
 #include "Shipping/ShippingJob.h"
 #include "TestSupport/Shipping/SheetGenerator.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace VodudAde;
 using PrintedCheck::Fault;
@@ -423,4 +426,107 @@ TEST(PrintedCheck, EachLabelHearsItsOwnFaults)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PrintedCheck::labelNotes(findings, c.label), c.says) << "label " << c.label;
+}
+
+// Two labels of different carriers side by side, their tracking numbers of
+// other kinds or lengths, are named when one box holds both: drawn or a
+// picture, the second upright or turned either way, 8 to 20 pt apart, a cut
+// line between them or none. One label's own several codes are one label's:
+// a routing code beside its bars, a 2D code carrying its number, its number
+// printed again beside it.
+TEST(PrintedCheck, TwoLabelsOfDifferentCarriersInOneBoxAreNamed)
+{
+    using SheetGenerator::Design;
+    using SheetGenerator::Size;
+    const double gaps[] = {8, 11, 14, 17, 20};
+    const int rasters[] = {0, 200, 300};
+    const QuarterTurn turns[] = {QuarterTurn::none, QuarterTurn::right, QuarterTurn::left};
+    for (int i = 0; i < 12; ++i) {
+        Design a, b;
+        a.size = i % 2 ? Size::strip : Size::threeByFive;
+        a.frame = i % 4 >= 2;
+        a.symbology = i % 3 ? Symbology::code128 : Symbology::code39;
+        a.trackingLength = a.symbology == Symbology::code39 ? 11 : 22;
+        const QuarterTurn turn = turns[(i / 3) % 3];
+        b.size = turn == QuarterTurn::none && i % 2 == 0 ? Size::threeByFive : Size::fourByFour;
+        b.frame = i % 4 != 1;
+        b.trackingLength = i % 4 == 3 ? 18 : 12;
+        const double gap = gaps[i % 5];
+        const QSizeF sa = SheetGenerator::fullSize(a.size), sb = SheetGenerator::fullSize(b.size);
+        const double left = (612 - sa.width() - gap - sb.width()) / 2, top = 762;
+        const QRectF ra(left, top - sa.height(), sa.width(), sa.height()),
+            rb(ra.right() + gap, top - sb.height(), sb.width(), sb.height());
+        SheetGenerator::Page page;
+        page.labels << Placed{a, ra, QuarterTurn::none, 1} << Placed{b, rb, turn, 2};
+        if (i % 2)
+            page.cuts << std::pair(QPointF(ra.right() + gap / 2, 12), QPointF(ra.right() + gap / 2, 780));
+        SheetGenerator::Plan plan;
+        plan.rasterDPI = rasters[i % 3];
+        plan.cut = i % 4 == 1 ? SheetGenerator::Cut::dotted : SheetGenerator::Cut::dashed;
+        plan.pages << page;
+        const QString why = QStringLiteral("%1 pt apart, %2, second turned %3%4")
+                                .arg(gap)
+                                .arg(plan.rasterDPI ? QStringLiteral("a picture at %1 dpi").arg(plan.rasterDPI)
+                                                    : QStringLiteral("drawn"))
+                                .arg(QuarterTurns::title(turn))
+                                .arg(page.cuts.isEmpty() ? QString() : QStringLiteral(", a cut line between"));
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+        ASSERT_EQ(sheet.labels.size(), 2) << why.toStdString();
+        // The box runs from the first label's left to the second's right,
+        // as high as the second: the first's lower half, white on a strip,
+        // left out.
+        const QRectF merged = around(rb).united(QRectF(ra.left() - 4, rb.top() - 4, 1, 1));
+        const QList<Finding> findings = judged(checked(sheet.pdf, {{0, merged, turn}}));
+        EXPECT_TRUE(findings.contains(Finding{0, Fault::labels, 2})) << why.toStdString() << ": " << described(findings);
+    }
+}
+
+TEST(PrintedCheck, OneLabelsSeveralCodesAreOneLabels)
+{
+    using SheetGenerator::Design;
+    using SheetGenerator::Size;
+    Design bare;
+    bare.size = Size::threeByFive;
+    bare.frame = false;
+    Design withQR = bare;
+    withQR.code2D = SheetGenerator::Code2D::qr;
+    withQR.code2DBeside = true;
+    const QRectF label(60, 400, 216, 360);
+    // Beside the label, 12 pt from its right edge, white between all the
+    // way down.
+    const QRectF beside(label.right() + 12, 560, 150, 80);
+    struct Case {
+        Design design;
+        std::optional<QString> bars; // a code of its own beside the label
+        bool copy;                   // the label's number printed again beside it
+        bool named;
+        const char* why;
+    };
+    const Case cases[] = {
+        {bare, QStringLiteral("420970001234"), false, false, "a routing code with a ZIP+4 beside its bars"},
+        {bare, QStringLiteral("42097000"), false, false, "a routing code with a ZIP beside its bars"},
+        {bare, QStringLiteral("000000000022"), false, true, "another label's number beside it"},
+        {withQR, std::nullopt, false, false, "a QR code carrying its number beside its bars"},
+        {bare, std::nullopt, true, false, "its number printed again beside it"},
+    };
+    for (const Case& c : cases) {
+        for (const int raster : {0, 240}) {
+            SheetGenerator::Page page;
+            page.labels << Placed{c.design, label, QuarterTurn::none, 1};
+            if (c.bars)
+                page.bars << SheetGenerator::Bars{beside, *c.bars};
+            if (c.copy)
+                page.copies << SheetGenerator::Copy{beside, 1, 1};
+            SheetGenerator::Plan plan;
+            plan.rasterDPI = raster;
+            plan.pages << page;
+            const std::string why = std::string(c.why) + (raster ? ", a picture" : ", drawn");
+            const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QString::fromStdString(why));
+            const QRectF crop = c.bars || c.copy ? around(label).united(around(beside)) : around(label);
+            const QList<Finding> findings = judged(checked(sheet.pdf, {{0, crop}}));
+            const bool named = std::any_of(findings.begin(), findings.end(),
+                                           [](const Finding& f) { return f.fault == Fault::labels; });
+            EXPECT_EQ(named, c.named) << why << ": " << described(findings);
+        }
+    }
 }

@@ -3,6 +3,7 @@
 // other label's tracking barcode in its crop) and upright, or the scan names
 // it; and a scan of labels that all convert cleanly names nothing.
 #include "Shipping/ShippingDetector.h"
+#include "Shipping/QuarterTurns.h"
 #include "Shipping/ShippingJob.h"
 #include "TestSupport/Shipping/SheetGenerator.h"
 
@@ -554,6 +555,66 @@ TEST(ShippingDetector, LabelsSetCloseWithASecondCodeComeApart)
                 EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
             }
         }
+    }
+}
+
+TEST(ShippingDetector, LabelsOfDifferentCarriersSideBySideComeApart)
+{
+    // A label beside another of a different carrier (its number of another
+    // kind or length), 8 to 20 pt apart, upright or turned, drawn or a
+    // picture, a cut line between them or none: each comes out whole on a
+    // page of its own. One label with a routing code set apart beside its
+    // bars stays one page.
+    const double gaps[] = {8, 11, 14, 17, 20};
+    const int dpis[] = {0, 200, 300};
+    const QuarterTurn turns[] = {QuarterTurn::none, QuarterTurn::right, QuarterTurn::left};
+    for (int i = 0; i < 18; ++i) {
+        Design a, b;
+        a.size = (i / 3) % 2 ? Size::threeByFive : Size::strip;
+        a.frame = (i / 6) % 2 == 1;
+        a.symbology = i % 5 == 4 ? Symbology::code39 : Symbology::code128;
+        a.trackingLength = a.symbology == Symbology::code39 ? 11 : 22;
+        // White under the address, or lines filling it.
+        a.gap = 8 + 30 * (i % 3);
+        const QuarterTurn turn = turns[i % 3];
+        b.size = turn == QuarterTurn::none && i % 2 == 0 ? Size::threeByFive : Size::fourByFour;
+        b.frame = i % 6 != 5;
+        b.dense = i % 4 != 3;
+        b.trackingLength = i % 4 == 2 ? 18 : 12;
+        const double gap = gaps[i % 5];
+        const int dpi = dpis[(i / 2) % 3];
+        const bool cutLine = i % 4 == 1;
+        const QSizeF sa = fullSize(a.size), sb = fullSize(b.size);
+        const double left = (612 - sa.width() - gap - sb.width()) / 2, top = 762;
+        const QRectF ra(left, top - sa.height(), sa.width(), sa.height()),
+            rb(ra.right() + gap, top - sb.height(), sb.width(), sb.height());
+        SheetGenerator::Plan plan = raster(onLetter({Placed{a, ra, QuarterTurn::none, 1}, Placed{b, rb, turn, 2}}), dpi);
+        if (cutLine)
+            plan.pages[0].cuts << std::pair(QPointF(ra.right() + gap / 2, 12), QPointF(ra.right() + gap / 2, 780));
+        const std::string why = std::string(a.size == Size::strip ? "a strip" : "a 3 × 5 label") +
+                                (a.frame ? ", framed, " : " ") + "beside another " + std::to_string(int(gap)) +
+                                " pt apart, " + dpiText(dpi) + ", the other turned " +
+                                QuarterTurns::title(turn).toStdString() + (b.dense ? " and dense" : "") +
+                                (cutLine ? ", a cut line between" : "");
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QString::fromStdString(why));
+        const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << why;
+        const QStringList wrong = alone(sheet, *scan);
+        EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+    }
+    for (const int dpi : {0, 240}) {
+        Design bare;
+        bare.size = Size::threeByFive;
+        bare.frame = false;
+        const QRectF label(60, 400, 216, 360);
+        SheetGenerator::Plan plan = raster(onLetter({Placed{bare, label, QuarterTurn::none, 1}}), dpi);
+        plan.pages[0].bars << SheetGenerator::Bars{QRectF(label.right() + 12, 560, 150, 80),
+                                                   QStringLiteral("420970001234")};
+        const std::string why = "a routing code beside a label's bars, " + dpiText(dpi);
+        const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QString::fromStdString(why));
+        const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+        ASSERT_TRUE(scan) << why;
+        EXPECT_EQ(scan->items.size(), 1) << why;
     }
 }
 

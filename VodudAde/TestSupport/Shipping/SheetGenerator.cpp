@@ -387,6 +387,17 @@ void drawPage(Canvas& canvas, const Page& page, const QSizeF& paper, Cut cut, in
                 drawCopy(canvas, copy.rect, placed.design, copy.number, copy.module);
         }
     }
+    for (const Bars& bars : page.bars) {
+        const auto code = Barcode::make(Symbology::code128, bars.payload, false, false, false);
+        if (!code || !code->linear())
+            continue;
+        canvas.save();
+        canvas.setFill(Qt::black);
+        fillBars(canvas, code->linear()->modules, bars.rect.adjusted(0, 14, 0, 0));
+        LabelRenderer::drawText(bars.payload, textField(FontWeight::regular, 9), canvas,
+                                QRectF(bars.rect.left(), bars.rect.top(), bars.rect.width(), 12));
+        canvas.restore();
+    }
     for (const Placed& placed : page.labels) {
         const QSizeF size = fullSize(placed.design.size);
         const QTransform t = LabelFit::transform(QRectF(QPointF(0, 0), size), opposite(placed.turn),

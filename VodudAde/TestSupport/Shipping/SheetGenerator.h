@@ -97,6 +97,13 @@ struct Copy {
     double module = 1;
 };
 
+// A Code 128 barcode standing on its own, its text under its bars: a routing
+// code beside a label, say.
+struct Bars {
+    QRectF rect; // the bars and the text under them
+    QString payload;
+};
+
 struct Page {
     QList<Placed> labels;
     QList<QRectF> slips;   // packing slips: a framed box of order lines
@@ -106,6 +113,7 @@ struct Page {
     double frame = 0;       // a plain frame round the whole page this far in; 0: none
     QList<std::pair<QPointF, QPointF>> cuts;
     QList<Copy> copies;
+    QList<Bars> bars;
 };
 
 struct Plan {
