@@ -27,8 +27,9 @@ struct Printed {
     // What the crop holds on the source page, read there: a page holds its
     // labels' numbers even where they print too small to read.
     QSet<QString> source;
-    // Whether ink on the source page runs across the crop's edge, or the
-    // crop leaves out the number printed beside a barcode.
+    // Whether ink on the source page runs across the crop's edge, the crop
+    // leaves out the number printed beside a barcode, or it holds something
+    // printed beside its label's frame.
     bool crossed = false;
     // The crop's size in points, and the share of it the page prints at.
     QSizeF crop;
@@ -55,6 +56,13 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
 // Whether ink on the page runs across the crop's edge (not merely up to it),
 // or the crop stops flush against its ink with more just beyond.
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
+
+// Whether the crop holds, beyond the frame round the label whose barcode
+// lies at `barcode` (a point of the source page; none: the largest frame in
+// the crop), ink more than a few lines deep: something printed beside the
+// label (a receipt, a note), though no ink crosses the crop's edge and the
+// crop is no larger than a label.
+bool inkBesideFrame(const ShippingSourcePage& page, const QRectF& crop, const std::optional<QPointF>& barcode);
 
 // Whether the crop leaves out a line of the source page's text that prints a
 // barcode's number just beyond its edge, and prints it nowhere inside: the

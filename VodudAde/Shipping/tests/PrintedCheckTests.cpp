@@ -72,6 +72,9 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     // Page 2: a framed 4 × 6 label with a receipt 18 pt to its right.
     // Page 3: a frameless 4 × 6 label with a QR code beside its barcode.
     // Page 4: two strip labels 10 pt apart.
+    // Page 5: a framed 4 × 4 label on its side with a receipt 29 pt to its
+    // right, the two together no larger than one label.
+    const QRectF sideways(24, 300, 288, 288), narrowReceipt(341, 380, 140, 208);
     const QRectF left(14, 420, 288, 288), right(316, 420, 288, 288), tall(24, 300, 288, 432),
         receipt(330, 400, 250, 260), bare(60, 300, 288, 432), strip1(100, 200, 162, 504), strip2(272, 200, 162, 504);
     Design square;
@@ -92,8 +95,13 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
                   page({Placed{{}, tall, QuarterTurn::none, 3}}, {receipt}),
                   page({Placed{sixBare, bare, QuarterTurn::none, 4}}),
                   page({Placed{strip, strip1, QuarterTurn::none, 5}, Placed{strip, strip2, QuarterTurn::none, 6}})};
+    SheetGenerator::Page withReceipt = page({Placed{square, sideways, QuarterTurn::right, 7}});
+    withReceipt.receipts << narrowReceipt;
+    plan.pages << withReceipt;
     const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QStringLiteral("wrong results"));
-    ASSERT_EQ(sheet.labels.size(), 6);
+    ASSERT_EQ(sheet.labels.size(), 7);
+    plan.rasterDPI = 240;
+    const SheetGenerator::Sheet pictures = SheetGenerator::make(plan, QStringLiteral("wrong results as pictures"));
     if (qEnvironmentVariableIsSet("PRINTED_CHECK_PDF")) {
         QFile out(qEnvironmentVariable("PRINTED_CHECK_PDF"));
         if (out.open(QIODevice::WriteOnly))
@@ -106,10 +114,12 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     // the tracking number's digits and its last line.
     const QRectF underBars = sheet.labels[3].barcode;
     const QRectF aboveDigits(four.left(), underBars.top(), four.width(), four.bottom() - underBars.top());
+    const QRectF five = around(sideways), overReceipt = five.united(around(narrowReceipt));
     struct Case {
         QList<Crop> crops;
         QList<std::pair<int, Fault>> named; // label page, what
         const char* why;
+        bool picture = false; // the sheet drawn as one grey picture a page
     };
     const Case cases[] = {
         {{{0, one}, {0, two}, {1, three}, {2, four}}, {}, "every label whole, alone, upright; the receipt left out"},
@@ -136,9 +146,15 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
         {{{0, one, QuarterTurn::right}}, {{0, Fault::turned}}, "turned a quarter"},
         {{{1, three, QuarterTurn::half}}, {{0, Fault::turned}}, "turned upside down"},
         {{{0, one}, {1, three}, {1, three}}, {{2, Fault::twice}}, "one label converted twice"},
+        {{{4, five, QuarterTurn::right}}, {}, "a framed 4 × 4 label whole; the receipt beside it left out"},
+        {{{4, five, QuarterTurn::right}}, {}, "a framed 4 × 4 label whole, as a picture", true},
+        {{{4, overReceipt, QuarterTurn::right}}, {{0, Fault::cut}},
+         "grown over the receipt beside it, no larger than a label"},
+        {{{4, overReceipt, QuarterTurn::right}}, {{0, Fault::cut}},
+         "grown over the receipt beside it, no larger than a label, as a picture", true},
     };
     for (const Case& c : cases) {
-        const auto checks = checked(sheet.pdf, c.crops);
+        const auto checks = checked(c.picture ? pictures.pdf : sheet.pdf, c.crops);
         const QList<Finding> findings = judged(checks);
         QList<std::pair<int, Fault>> named;
         for (const Finding& f : findings)
@@ -147,6 +163,52 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
             EXPECT_TRUE(named.contains(expected)) << c.why << ": " << described(findings);
         if (c.named.isEmpty()) {
             EXPECT_TRUE(findings.isEmpty()) << c.why << ": " << described(findings);
+        }
+    }
+}
+
+// A crop grown over a receipt or a note beside a framed label, the two
+// together no larger than a label and no ink crossing the crop's edge, is
+// named; the label's own crop isn't. Receipts on each side of a 4 × 4 label,
+// upright or on its side, near and far, drawn or as a picture, pages turned.
+TEST(PrintedCheck, ACropGrownOverWhatStandsBesideAFramedLabelIsNamed)
+{
+    enum class Beside { left, right, above, below };
+    const char* names[] = {"left of", "right of", "above", "below"};
+    SheetGenerator::Design square;
+    square.size = SheetGenerator::Size::fourByFour;
+    int n = 0;
+    for (const Beside side : {Beside::left, Beside::right, Beside::above, Beside::below}) {
+        for (const double gap : {10.0, 29.0, 60.0}) {
+            ++n;
+            const QRectF label(162, 252, 288, 288);
+            // Its lines 130 pt and more wide; above or below, a few lines.
+            const QRectF receipt = side == Beside::left    ? QRectF(label.left() - gap - 130, 300, 130, 200)
+                                   : side == Beside::right ? QRectF(label.right() + gap, 300, 130, 200)
+                                   : side == Beside::above ? QRectF(label.left(), label.bottom() + gap, 200, 90)
+                                                           : QRectF(label.left(), label.top() - gap - 90, 200, 90);
+            const QuarterTurn turn = n % 2 ? QuarterTurn::right : QuarterTurn::none;
+            SheetGenerator::Plan plan;
+            plan.rotate = std::vector{0, 90, 180, 270}[n % 4];
+            plan.rasterDPI = std::vector{0, 150, 240, 300}[(n / 2) % 4];
+            SheetGenerator::Page page;
+            page.labels << Placed{square, label, turn, n};
+            page.receipts << receipt;
+            plan.pages << page;
+            const QString why = QStringLiteral("a receipt %1 pt %2 a framed 4 × 4 label, /Rotate %3, %4")
+                                    .arg(gap)
+                                    .arg(QString::fromLatin1(names[int(side)]))
+                                    .arg(plan.rotate)
+                                    .arg(plan.rasterDPI ? QStringLiteral("a picture at %1 dpi").arg(plan.rasterDPI)
+                                                        : QStringLiteral("drawn"));
+            const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+            const QRectF own = around(label), grown = own.united(around(receipt));
+            const QList<Finding> right = judged(checked(sheet.pdf, {{0, own, turn}}));
+            EXPECT_TRUE(right.isEmpty()) << why.toStdString() << ", the label alone: " << described(right);
+            const QList<Finding> wrong = judged(checked(sheet.pdf, {{0, grown, turn}}));
+            EXPECT_TRUE(std::any_of(wrong.begin(), wrong.end(),
+                                    [](const Finding& f) { return f.fault == Fault::cut || f.fault == Fault::more; }))
+                << why.toStdString() << ", grown over the receipt: " << described(wrong);
         }
     }
 }
