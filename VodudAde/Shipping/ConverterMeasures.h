@@ -110,6 +110,12 @@ inline constexpr double farthestBlock = largestLabelLonger;
 // joins a label from around it (a last line set apart).
 inline constexpr double fewLines = 36;
 
+// A label holds its address once its ink reaches farther than this beyond
+// its barcodes towards its top: farther than a 2D code standing above its
+// bars with the white before it (56 and 8 pt at full size), which may not
+// read. Short of that, a frameless label's address may still stand apart.
+inline constexpr double addressBeyondCodes = 72;
+
 // A block that may be a frameless label's barcode, standing apart from its
 // address: a bar's height across and a short barcode's length along.
 inline constexpr double barcodeBlockShorter = 12;

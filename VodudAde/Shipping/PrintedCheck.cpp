@@ -60,6 +60,12 @@ constexpr double cutLineWidth = 2; // points
 // The crop is read again, at the sharpness the converter reads a crop at,
 // when the label page reads too few of its codes to say where they lie.
 constexpr double rereadDPI = 300;
+// A frame round a label is a box of lines at least this long each way (two
+// inches: a 4 × 6 in label printed at half its size still has one), unbroken
+// but for a pixel here and there; ink in the crop beyond the frame round its
+// label's barcode, more than this deep (three lines of small print), is
+// something else printed beside the label: a receipt, a note.
+constexpr double frameSide = 144, beyondFrame = 36; // points
 // A barcode tilted further than this from level doesn't read as upright: a
 // label is turned by quarter turns, so an upright one stays close to level.
 constexpr double uprightWithin = 30; // degrees
@@ -219,6 +225,112 @@ bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
     if (crop.bottom() < whole.bottom() - 1 && cut(false, top, 1, left, right))
         return true;
     return crop.top() > whole.top() + 1 && cut(false, bottom, -1, left, right);
+}
+
+namespace {
+
+// The box of lines round a label in a picture of its crop, in pixels, the
+// largest that holds `inside` where that is known; none where there is none.
+std::optional<QRect> frameRound(const QImage& grey, const std::optional<QPoint>& inside, int side)
+{
+    const EdgeLook look{grey};
+    const int w = grey.width(), h = grey.height();
+    // The longest run of ink along each row and each column, a pixel's gap
+    // bridged.
+    struct Run {
+        int line = 0, from = 0, to = -1;
+    };
+    const auto longest = [&](bool rows, int line) {
+        Run best{line}, current{line, 0, -1};
+        int gap = 0;
+        const int length = rows ? w : h;
+        for (int i = 0; i < length; ++i) {
+            if (rows ? look.dark(i, line) : look.dark(line, i)) {
+                if (current.to < current.from || gap > 1)
+                    current.from = i;
+                current.to = i;
+                gap = 0;
+            } else {
+                ++gap;
+            }
+            if (current.to - current.from > best.to - best.from)
+                best = current;
+        }
+        return best;
+    };
+    QList<Run> rows, columns;
+    for (int y = 0; y < h; ++y) {
+        if (const Run run = longest(true, y); run.to - run.from + 1 >= side)
+            rows << run;
+    }
+    for (int x = 0; x < w; ++x) {
+        if (const Run run = longest(false, x); run.to - run.from + 1 >= side)
+            columns << run;
+    }
+    const int near = 3;
+    const auto spans = [&](const Run& run, int from, int to) {
+        return run.from <= from + near && run.to >= to - near;
+    };
+    std::optional<QRect> best;
+    for (const Run& top : rows) {
+        for (const Run& bottom : rows) {
+            if (bottom.line - top.line + 1 < side || std::abs(top.from - bottom.from) > near ||
+                std::abs(top.to - bottom.to) > near)
+                continue;
+            const QRect box(QPoint(std::min(top.from, bottom.from), top.line),
+                            QPoint(std::max(top.to, bottom.to), bottom.line));
+            if ((inside && !box.contains(*inside)) || (best && box.width() * box.height() <= best->width() * best->height()))
+                continue;
+            const auto sideAt = [&](int x) {
+                return std::any_of(columns.begin(), columns.end(), [&](const Run& c) {
+                    return std::abs(c.line - x) <= near && spans(c, box.top(), box.bottom());
+                });
+            };
+            if (sideAt(box.left()) && sideAt(box.right()))
+                best = box;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+bool inkBesideFrame(const ShippingSourcePage& page, const QRectF& crop, const std::optional<QPointF>& barcode)
+{
+    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
+    const QRectF seen = crop & whole;
+    if (seen.isEmpty() || (barcode && !seen.contains(*barcode)))
+        return false;
+    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return false;
+    const QImage grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    // Rows run down from the top of what was drawn; page points run up.
+    std::optional<QPoint> inside;
+    if (barcode)
+        inside = QPoint(int((barcode->x() - seen.left()) * sx), int((seen.bottom() - barcode->y()) * sy));
+    const auto frame = frameRound(grey, inside, int(std::lround(frameSide * std::min(sx, sy))));
+    if (!frame)
+        return false;
+    // The rows and columns beyond the frame, a pixel off it, that hold ink.
+    const EdgeLook look{grey};
+    const QRect off = frame->adjusted(-2, -2, 2, 2);
+    int left = 0, right = 0, above = 0, below = 0;
+    for (int x = 0; x < grey.width(); ++x) {
+        if (x >= off.left() && x <= off.right())
+            continue;
+        if (look.anyDark(false, x, 0, grey.height() - 1))
+            ++(x < off.left() ? left : right);
+    }
+    for (int y = 0; y < grey.height(); ++y) {
+        if (y >= off.top() && y <= off.bottom())
+            continue;
+        if (look.anyDark(true, y, 0, grey.width() - 1))
+            ++(y < off.top() ? above : below);
+    }
+    return std::max(left, right) > beyondFrame * sx || std::max(above, below) > beyondFrame * sy;
 }
 
 namespace {
@@ -598,6 +710,23 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
     result.crossed = inkCrossesEdge(page, crop) || numberLeftOut(page, crop, turn, label, result.barcodes, source) ||
                      (printed && barcodeBlockAlone(page, crop, label, *printed, result.barcodes));
     result.apart = labelsApart(page, crop, turn, label, result.barcodes, source);
+    // Where the label page's main barcode lies on the source page, where it
+    // reads; the largest frame in the crop where none does.
+    const FoundBarcode* main = nullptr;
+    for (const FoundBarcode& barcode : result.barcodes) {
+        if (barcode.isLinear && (!main || barcode.box.width() * barcode.box.height() >
+                                              main->box.width() * main->box.height()))
+            main = &barcode;
+    }
+    bool invertible = false;
+    const QTransform toSource = LabelFit::transform(crop, turn, label).inverted(&invertible);
+    if (!result.crossed && invertible) {
+        std::optional<QPointF> centre;
+        if (main)
+            centre = toSource.map(
+                QPointF(main->box.center().x() * label.width(), main->box.center().y() * label.height()));
+        result.crossed = inkBesideFrame(page, crop, centre);
+    }
     result.crop = crop.size();
     result.scale = LabelFit::scale(crop, turn, label);
     return result;

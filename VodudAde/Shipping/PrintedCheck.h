@@ -28,8 +28,9 @@ struct Printed {
     // labels' numbers even where they print too small to read.
     QSet<QString> source;
     // Whether ink on the source page runs across the crop's edge, the crop
-    // leaves out the number printed beside a barcode, or it holds the
-    // barcode block alone with the rest of the label beyond.
+    // leaves out the number printed beside a barcode, it holds the barcode
+    // block alone with the rest of the label beyond, or it holds something
+    // printed beside its label's frame.
     bool crossed = false;
     // How many labels the page's tracking barcodes stand apart as on the
     // source: codes with white between them across the whole crop are
@@ -62,6 +63,13 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
 // runs through the narrow white between two lines of ink with no frame
 // closing the label inside it.
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop);
+
+// Whether the crop holds, beyond the frame round the label whose barcode
+// lies at `barcode` (a point of the source page; none: the largest frame in
+// the crop), ink more than a few lines deep: something printed beside the
+// label (a receipt, a note), though no ink crosses the crop's edge and the
+// crop is no larger than a label.
+bool inkBesideFrame(const ShippingSourcePage& page, const QRectF& crop, const std::optional<QPointF>& barcode);
 
 // Whether the crop leaves out a line of the source page's text that prints a
 // barcode's number just beyond its edge, and prints it nowhere inside: the

@@ -173,6 +173,8 @@ bool blankBetween(const InkMap& map, const InkMap::Grid& mask, const QRectF& bri
     return true;
 }
 
+} // namespace
+
 // Whether ink in a rectangle is closed by a frame: inked all along each of
 // its four edges. A framed label is whole within its frame.
 bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
@@ -206,7 +208,34 @@ bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect)
     return hits >= frameInked * along;
 }
 
-} // namespace
+QPointF topOf(const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    const QList<const PageBarcode*> codes = linearIn(barcodes, crop);
+    if (codes.isEmpty())
+        return {};
+    const QPointF up = upOf(codes.first(), QuarterTurn::none);
+    if (std::abs(up.y()) >= std::abs(up.x()))
+        return QPointF(0, up.y() >= 0 ? 1 : -1);
+    return QPointF(up.x() >= 0 ? 1 : -1, 0);
+}
+
+bool holdsItsTop(const InkMap& map, const InkMap::Grid& mask, const QList<PageBarcode>& barcodes, const QRectF& crop)
+{
+    const QPointF up = topOf(barcodes, crop);
+    const auto ink = map.tighten(mask, crop.normalized());
+    if (up.isNull() || !ink)
+        return false;
+    QRectF codes;
+    for (const PageBarcode& b : barcodes) {
+        if (containsCentre(crop, b.rect.center()))
+            codes |= b.rect.normalized();
+    }
+    const double reach = up.y() > 0   ? ink->bottom() - codes.bottom()
+                         : up.y() < 0 ? codes.top() - ink->top()
+                         : up.x() > 0 ? ink->right() - codes.right()
+                                      : codes.left() - ink->left();
+    return reach > addressBeyondCodes;
+}
 
 bool fitsALabel(const QSizeF& size)
 {
@@ -313,6 +342,9 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
         ups << QPointF(0, 1) << QPointF(0, -1) << QPointF(1, 0) << QPointF(-1, 0);
     const QRectF c = crop.normalized();
     const QRectF ink = map.tighten(mask, c).value_or(c);
+    // A label that already holds its address takes no block apart from it
+    // on its top side: a receipt or a note set there is no part of it.
+    const bool hasTop = holdsItsTop(map, mask, barcodes, c);
     for (const QPointF& up : ups) {
         const bool upright = std::abs(up.y()) >= std::abs(up.x());
         // A block the crop cuts through counts by its part beyond the crop's
@@ -321,7 +353,8 @@ QList<QRectF> belonging(const InkMap& map, const InkMap::Grid& mask, const QList
         for (const InkRegion& block : blocks) {
             const QRectF r = block.rect;
             if (!r.intersects(c)) {
-                candidates << r;
+                if (!hasTop)
+                    candidates << r;
                 continue;
             }
             // Straight across from the crop: what lies aside belongs to

@@ -13,6 +13,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 #include <functional>
@@ -42,6 +43,22 @@ QList<QRectF> squareCodes(const QList<ShippingDetector::PageBarcode>& barcodes, 
 // and the white runs along the bars of one of them.
 QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
                                const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
+
+// Whether ink in a rectangle is closed by a frame: inked all along each of
+// its four edges. A framed label is whole within its frame.
+bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect);
+
+// Which way the top of a label in `crop` lies on the page, by its main
+// (longest linear) barcode, one of (0, ±1) or (±1, 0) in page points (y runs
+// up); none where no linear barcode reads there.
+QPointF topOf(const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
+
+// Whether a label in `crop` already holds its address: its ink reaches
+// farther beyond its barcodes towards its top than a 2D code standing there
+// could (its address lines, or the frame round it). A frameless label whose
+// address stands apart holds no more there than its 2D code.
+bool holdsItsTop(const InkMap& map, const InkMap::Grid& mask,
+                 const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
 
 // Where blocks that belong with a label are looked for: square across from
 // its top's side (where a frameless label's address stands apart from its

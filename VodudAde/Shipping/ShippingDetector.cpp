@@ -534,7 +534,10 @@ QList<QRectF> labelsApart(const InkMap& map, const InkMap::Grid& mask, const QRe
 // An area that holds no more than one label can is kept whole, but for what
 // stands off the ends of the label's lines (the way its main linear barcode
 // runs): a white band that runs the label's whole length there parts no
-// label's own blocks, which its barcode and address lines span.
+// label's own blocks, which its barcode and address lines span. Across its
+// lines too, a framed label is whole within its frame, and a frameless one
+// takes nothing on its bottom side deeper than a last line set apart: a 4 × 4
+// label and a receipt beside it together are no larger than one 4 × 6 label.
 QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& area,
                      const QList<PageBarcode>& barcodes, const QList<QRectF>& unread)
 {
@@ -552,34 +555,60 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
                               std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
         return main && standing == (main->width() > main->height());
     };
+    // Across the label's lines, a framed label is whole within its frame;
+    // a frameless one takes nothing on its bottom side deeper than a last
+    // line set apart. On its top side, a frameless label's own address lines
+    // may stand as far apart as a receipt or a note: they stay.
+    const auto notItsOwn = [&](const Sides& sides) {
+        const QRectF own = label(sides);
+        const QPointF up = ScanCheck::topOf(barcodes, own);
+        const auto ink = map.tighten(mask, own), other = map.tighten(mask, beside(sides));
+        if (up.isNull() || !ink || !other)
+            return false;
+        if (ScanCheck::framed(map, mask, own))
+            return true;
+        return QPointF::dotProduct(other->center() - ink->center(), up) < 0 &&
+               (up.x() != 0 ? other->width() : other->height()) > fewLines;
+    };
     while (true) {
         const auto inked = map.tighten(mask, kept);
         if (!inked)
             return kept;
         const bool oversized = !ScanCheck::fitsALabel(inked->size());
         const qsizetype codes = inside(kept);
-        const auto cut = bestCut(
+        const auto accept = [&](const Sides& sides) {
+            const auto whole = map.tighten(mask, label(sides));
+            return inside(label(sides)) == codes && whole && ScanCheck::fitsALabel(whole->size()) &&
+                   countInside(unread, beside(sides)) == 0 && (oversized || offLineEnds(sides) || notItsOwn(sides));
+        };
+        const auto rank = [&](const Sides& sides, int width) {
+            const QRectF r = label(sides);
+            if (inside(r) != codes)
+                return 0.0;
+            // The widest band within what stands beside: ranked, none
+            // taken.
+            int within = 0;
+            bestCut(map, mask, map.tighten(mask, beside(sides)).value_or(beside(sides)),
+                    [](const Sides&) { return true; },
+                    [&](const Sides&, int inner) {
+                        within = std::max(within, inner);
+                        return 0.0;
+                    });
+            return within < width ? r.width() * r.height() : 0.0;
+        };
+        // A framed label's side is known: a narrower band parts it from
+        // what stands beside its frame, as it parts framed labels, before
+        // any band within what stands there, and however wide those are.
+        auto cut = bestCut(
             map, mask, kept,
-            [&](const Sides& sides) {
-                const auto whole = map.tighten(mask, label(sides));
-                return inside(label(sides)) == codes && whole && ScanCheck::fitsALabel(whole->size()) &&
-                       countInside(unread, beside(sides)) == 0 && (oversized || offLineEnds(sides));
-            },
-            [&](const Sides& sides, int width) {
+            [&](const Sides& sides) { return accept(sides) && ScanCheck::framed(map, mask, label(sides)); },
+            [&](const Sides& sides, int) {
                 const QRectF r = label(sides);
-                if (inside(r) != codes)
-                    return 0.0;
-                // The widest band within what stands beside: ranked, none
-                // taken.
-                int within = 0;
-                bestCut(map, mask, map.tighten(mask, beside(sides)).value_or(beside(sides)),
-                        [](const Sides&) { return true; },
-                        [&](const Sides&, int inner) {
-                            within = std::max(within, inner);
-                            return 0.0;
-                        });
-                return within < width ? r.width() * r.height() : 0.0;
-            });
+                return inside(r) == codes ? r.width() * r.height() : 0.0;
+            },
+            narrowestGap);
+        if (!cut)
+            cut = bestCut(map, mask, kept, accept, rank);
         if (!cut)
             return kept;
         kept = label(*cut);

@@ -155,6 +155,112 @@ TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
     }
 }
 
+TEST(ShippingDetector, AReceiptOrNoteOnAnySideOfALabelStaysOffIt)
+{
+    // A receipt, or a note of a few lines, on the top or bottom side of a
+    // 4 × 4 or 4 × 6 label, across its lines, or off their ends, from closer
+    // than the finder joins blocks of ink to twice as far; labels upright,
+    // sideways or upside down, framed or filled with lines, 2D codes above
+    // the bars or none, drawn or as a picture, pages turned. A 4 × 4 label
+    // and a receipt across its lines together are no larger than one 4 × 6
+    // label. A frameless label with white between its address and its
+    // barcode stands only with a receipt off the ends of its lines: across
+    // them, the receipt looks like its address.
+    enum class Side { left, right, above, below };
+    enum class Where { top, bottom, lineEnds };
+    const char* sides[] = {"left of", "right of", "above", "below"};
+    const char* wheres[] = {"on its top side", "on its bottom side", "off its lines’ ends"};
+    const char* turns[] = {"upright", "turned right", "upside down", "turned left"};
+    const QSizeF paper = SheetGenerator::paperSize(Paper::letter);
+    std::vector<std::pair<double, bool>> gapsAndLooks;
+    for (const double gap : {10.0, 20.0, 29.0, 36.0, 60.0}) {
+        for (const bool framed : {true, false})
+            gapsAndLooks.emplace_back(gap, framed);
+    }
+    int n = 0;
+    for (const Size size : {Size::fourByFour, Size::fourBySix}) {
+        for (const QuarterTurn turn : {QuarterTurn::none, QuarterTurn::right, QuarterTurn::half, QuarterTurn::left}) {
+            for (const Where where : {Where::top, Where::bottom, Where::lineEnds}) {
+                for (const auto& [gap, framed] : gapsAndLooks) {
+                    if (size == Size::fourBySix && gap != 10 && gap != 60)
+                        continue; // fewer for the 4 × 6 label, which a receipt across makes too large
+                    ++n;
+                    const bool sideways = turn == QuarterTurn::right || turn == QuarterTurn::left;
+                    // The side of the page the label's top faces.
+                    const Side top = std::vector{Side::above, Side::left, Side::below, Side::right}[int(turn)];
+                    const Side opposite = std::vector{Side::right, Side::left, Side::below, Side::above}[int(top)];
+                    const Side side = where == Where::top      ? top
+                                      : where == Where::bottom ? opposite
+                                      : sideways               ? (n % 2 ? Side::above : Side::below)
+                                                               : (n % 2 ? Side::left : Side::right);
+                    const bool across = side == Side::above || side == Side::below;
+                    const QSizeF s =
+                        sideways ? SheetGenerator::fullSize(size).transposed() : SheetGenerator::fullSize(size);
+                    // A note of four lines, or a receipt, its lines 130 pt and
+                    // more wide.
+                    const double lines = std::vector{50.0, 120.0, 190.0}[n % 3];
+                    const double room = paper.width() - 24 - s.width() - gap;
+                    if (!across && room < 130)
+                        continue; // no room beside a sideways 4 × 6 label
+                    const double breadth = across ? 200 : std::min(std::vector{130.0, 160.0, 190.0}[(n / 3) % 3], room);
+                    const double length = across ? lines : std::min(s.height(), lines < 100 ? lines : 432.0);
+                    Plan plan;
+                    plan.rotate = std::vector{0, 90, 180, 270}[(n / 2) % 4];
+                    plan.rasterDPI = std::vector{0, 150, 200, 240, 300}[n % 5];
+                    SheetGenerator::Page page;
+                    QRectF label(QPointF(0, 0), s), receipt;
+                    switch (side) {
+                    case Side::left:
+                        label.moveTopLeft(QPointF(paper.width() - 12 - s.width(), 200));
+                        receipt = QRectF(label.left() - gap - breadth, label.bottom() - length, breadth, length);
+                        break;
+                    case Side::right:
+                        label.moveTopLeft(QPointF(12, 200));
+                        receipt = QRectF(label.right() + gap, label.bottom() - length, breadth, length);
+                        break;
+                    case Side::above:
+                        label.moveTopLeft(QPointF(100, 24));
+                        receipt = QRectF(label.left(), label.bottom() + gap, breadth, length);
+                        break;
+                    case Side::below:
+                        label.moveTopLeft(QPointF(100, paper.height() - 24 - s.height()));
+                        receipt = QRectF(label.left(), label.top() - gap - length, breadth, length);
+                        break;
+                    }
+                    // Close enough to join its lines in one block, what stands
+                    // on a frameless label's top side can't be told from its
+                    // address lines, which stand as far apart.
+                    if (where == Where::top && !framed && gap < 20)
+                        continue;
+                    Design d = design(framed);
+                    d.size = size;
+                    d.dense = !d.frame && (where != Where::lineEnds || n % 4 != 1);
+                    d.code2D = std::vector{SheetGenerator::Code2D::none, SheetGenerator::Code2D::pdf417,
+                                           SheetGenerator::Code2D::none, SheetGenerator::Code2D::qr}[(n / 2) % 4];
+                    page.labels << Placed{d, label, turn, n};
+                    page.receipts << receipt;
+                    plan.pages << page;
+                    expectClean(plan,
+                                QStringLiteral("a %1 %2 × %3 pt %4 pt %5 a %6 %7 label %8 (%9), /Rotate %10, %11")
+                                    .arg(lines < 100 ? QStringLiteral("note") : QStringLiteral("receipt"))
+                                    .arg(receipt.width())
+                                    .arg(receipt.height())
+                                    .arg(gap)
+                                    .arg(QString::fromLatin1(sides[int(side)]))
+                                    .arg(d.frame   ? QStringLiteral("framed")
+                                         : d.dense ? QStringLiteral("frameless")
+                                                   : QStringLiteral("sparse frameless"))
+                                    .arg(size == Size::fourByFour ? QStringLiteral("4 × 4") : QStringLiteral("4 × 6"))
+                                    .arg(QString::fromLatin1(turns[int(turn)]))
+                                    .arg(QString::fromUtf8(wheres[int(where)]))
+                                    .arg(plan.rotate)
+                                    .arg(rasterWhy(plan.rasterDPI)));
+                }
+            }
+        }
+    }
+}
+
 TEST(ShippingDetector, AFrameRoundThePageIsNoPartOfItsLabel)
 {
     // Among them narrow labels whose 2D code stands beside their bars, which

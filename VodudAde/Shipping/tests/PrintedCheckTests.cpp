@@ -104,6 +104,9 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     // Page 4: two strip labels 10 pt apart.
     // Pages 5 to 8: a label turned each way, its barcode block 40 pt and
     // more from its address.
+    // Page 9: a framed 4 × 4 label on its side with a receipt 29 pt to its
+    // right, the two together no larger than one label.
+    const QRectF onItsSide(24, 300, 288, 288), narrowReceipt(341, 380, 140, 208);
     const QRectF left(14, 420, 288, 288), right(316, 420, 288, 288), tall(24, 300, 288, 432),
         receipt(330, 400, 250, 260), bare(60, 300, 288, 432), strip1(100, 200, 162, 504), strip2(272, 200, 162, 504);
     Design square;
@@ -134,8 +137,13 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
                << page({Placed{apart, sideways, QuarterTurn::left, 8}})
                << page({Placed{squareApart, squarePlace, QuarterTurn::right, 9}})
                << page({Placed{squareApart, squarePlace, QuarterTurn::none, 10}});
+    SheetGenerator::Page withReceipt = page({Placed{square, onItsSide, QuarterTurn::right, 11}});
+    withReceipt.receipts << narrowReceipt;
+    plan.pages << withReceipt;
     const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QStringLiteral("wrong results"));
-    ASSERT_EQ(sheet.labels.size(), 10);
+    ASSERT_EQ(sheet.labels.size(), 11);
+    plan.rasterDPI = 240;
+    const SheetGenerator::Sheet pictures = SheetGenerator::make(plan, QStringLiteral("wrong results as pictures"));
     if (qEnvironmentVariableIsSet("PRINTED_CHECK_PDF")) {
         QFile out(qEnvironmentVariable("PRINTED_CHECK_PDF"));
         if (out.open(QIODevice::WriteOnly))
@@ -148,10 +156,12 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
     // the tracking number's digits and its last line.
     const QRectF underBars = sheet.labels[3].barcode;
     const QRectF aboveDigits(four.left(), underBars.top(), four.width(), four.bottom() - underBars.top());
+    const QRectF nine = around(onItsSide), overReceipt = nine.united(around(narrowReceipt));
     struct Case {
         QList<Crop> crops;
         QList<std::pair<int, Fault>> named; // label page, what
         const char* why;
+        bool picture = false; // the sheet drawn as one grey picture a page
     };
     const Case cases[] = {
         {{{0, one}, {0, two}, {1, three}, {2, four}}, {}, "every label whole, alone, upright; the receipt left out"},
@@ -194,9 +204,15 @@ TEST(PrintedCheck, NamesEveryWrongResultAndNothingRight)
          "cut down to the barcode and its number, the address beyond the crop's right"},
         {{{7, barcodeBlock(sheet.labels[9]), sheet.labels[9].turn}}, {{0, Fault::cut}},
          "cut down to the barcode and its number, the address beyond the crop's top"},
+        {{{8, nine, QuarterTurn::right}}, {}, "a framed 4 × 4 label whole; the receipt beside it left out"},
+        {{{8, nine, QuarterTurn::right}}, {}, "a framed 4 × 4 label whole, as a picture", true},
+        {{{8, overReceipt, QuarterTurn::right}}, {{0, Fault::cut}},
+         "grown over the receipt beside it, no larger than a label"},
+        {{{8, overReceipt, QuarterTurn::right}}, {{0, Fault::cut}},
+         "grown over the receipt beside it, no larger than a label, as a picture", true},
     };
     for (const Case& c : cases) {
-        const auto checks = checked(sheet.pdf, c.crops);
+        const auto checks = checked(c.picture ? pictures.pdf : sheet.pdf, c.crops);
         const QList<Finding> findings = judged(checks);
         QList<std::pair<int, Fault>> named;
         for (const Finding& f : findings)
@@ -248,6 +264,52 @@ TEST(PrintedCheck, ABarcodeBlockWithoutItsAddressIsCutShort)
             const auto leftOut = judged(checked(sheet.pdf, {Crop{label.page, lastWordsLeftOut(label), label.turn}}));
             EXPECT_TRUE(leftOut.contains(Finding{0, Fault::cut, 0}))
                 << which << ", its last words left out: " << described(leftOut);
+        }
+    }
+}
+
+// A crop grown over a receipt or a note beside a framed label, the two
+// together no larger than a label and no ink crossing the crop's edge, is
+// named; the label's own crop isn't. Receipts on each side of a 4 × 4 label,
+// upright or on its side, near and far, drawn or as a picture, pages turned.
+TEST(PrintedCheck, ACropGrownOverWhatStandsBesideAFramedLabelIsNamed)
+{
+    enum class Beside { left, right, above, below };
+    const char* names[] = {"left of", "right of", "above", "below"};
+    SheetGenerator::Design square;
+    square.size = SheetGenerator::Size::fourByFour;
+    int n = 0;
+    for (const Beside side : {Beside::left, Beside::right, Beside::above, Beside::below}) {
+        for (const double gap : {10.0, 29.0, 60.0}) {
+            ++n;
+            const QRectF label(162, 252, 288, 288);
+            // Its lines 130 pt and more wide; above or below, a few lines.
+            const QRectF receipt = side == Beside::left    ? QRectF(label.left() - gap - 130, 300, 130, 200)
+                                   : side == Beside::right ? QRectF(label.right() + gap, 300, 130, 200)
+                                   : side == Beside::above ? QRectF(label.left(), label.bottom() + gap, 200, 90)
+                                                           : QRectF(label.left(), label.top() - gap - 90, 200, 90);
+            const QuarterTurn turn = n % 2 ? QuarterTurn::right : QuarterTurn::none;
+            SheetGenerator::Plan plan;
+            plan.rotate = std::vector{0, 90, 180, 270}[n % 4];
+            plan.rasterDPI = std::vector{0, 150, 240, 300}[(n / 2) % 4];
+            SheetGenerator::Page page;
+            page.labels << Placed{square, label, turn, n};
+            page.receipts << receipt;
+            plan.pages << page;
+            const QString why = QStringLiteral("a receipt %1 pt %2 a framed 4 × 4 label, /Rotate %3, %4")
+                                    .arg(gap)
+                                    .arg(QString::fromLatin1(names[int(side)]))
+                                    .arg(plan.rotate)
+                                    .arg(plan.rasterDPI ? QStringLiteral("a picture at %1 dpi").arg(plan.rasterDPI)
+                                                        : QStringLiteral("drawn"));
+            const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, why);
+            const QRectF own = around(label), grown = own.united(around(receipt));
+            const QList<Finding> right = judged(checked(sheet.pdf, {{0, own, turn}}));
+            EXPECT_TRUE(right.isEmpty()) << why.toStdString() << ", the label alone: " << described(right);
+            const QList<Finding> wrong = judged(checked(sheet.pdf, {{0, grown, turn}}));
+            EXPECT_TRUE(std::any_of(wrong.begin(), wrong.end(),
+                                    [](const Finding& f) { return f.fault == Fault::cut || f.fault == Fault::more; }))
+                << why.toStdString() << ", grown over the receipt: " << described(wrong);
         }
     }
 }
