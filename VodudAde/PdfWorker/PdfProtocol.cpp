@@ -527,6 +527,7 @@ QCborValue encode(const ConversionCheck& check)
         map[QStringLiteral("printed")] =
             QCborMap{{QStringLiteral("barcodes"), barcodes},
                      {QStringLiteral("crossed"), check.printed->crossed},
+                     {QStringLiteral("apart"), check.printed->apart},
                      {QStringLiteral("crop"), encode(QRectF(QPointF(0, 0), check.printed->crop))},
                      {QStringLiteral("scale"), check.printed->scale}};
     }
@@ -539,12 +540,18 @@ std::optional<PrintedCheck::Printed> printedFrom(const QCborValue& value)
 {
     const QCborMap map = value.toMap();
     const QCborValue crossed = map.value(QStringLiteral("crossed"));
+    const QCborValue apart = map.value(QStringLiteral("apart"));
     const auto crop = rectFrom(map.value(QStringLiteral("crop")));
     const auto scale = number(map.value(QStringLiteral("scale")));
     const QCborValue barcodes = map.value(QStringLiteral("barcodes"));
-    if (!value.isMap() || !crossed.isBool() || !crop || !scale || !barcodes.isArray())
+    if (!value.isMap() || !crossed.isBool() || !apart.isInteger() || apart.toInteger() < 0 ||
+        apart.toInteger() > std::numeric_limits<int>::max() || !crop || !scale || !barcodes.isArray())
         return std::nullopt;
-    PrintedCheck::Printed printed{{}, {}, crossed.toBool(), crop->size(), *scale};
+    PrintedCheck::Printed printed;
+    printed.crossed = crossed.toBool();
+    printed.apart = int(apart.toInteger());
+    printed.crop = crop->size();
+    printed.scale = *scale;
     for (const QCborValue& item : barcodes.toArray()) {
         const QCborArray fields = item.toArray();
         const auto box = rectFrom(fields.at(2));
