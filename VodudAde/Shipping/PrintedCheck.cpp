@@ -86,6 +86,33 @@ constexpr double acrossLines = 0.6;
 // holds the barcode block alone is the rest of its label.
 constexpr double restOfLabel = 144; // points
 
+// The source page round a crop, `reach` points out from it each way within
+// the page, drawn grey at the edges' sharpness, with its place on the page
+// and its pixels to a point each way; none where nothing of it lies on the
+// page or it can't be drawn.
+struct SourceLook {
+    QImage grey;
+    QRectF seen;
+    double sx = 1, sy = 1;
+};
+std::optional<SourceLook> lookAround(const ShippingSourcePage& page, const QRectF& crop, double reach)
+{
+    const QRectF seen =
+        crop.adjusted(-reach, -reach, reach, reach) & QRectF(QPointF(0, 0), ShippingRenderer::size(page));
+    if (seen.isEmpty())
+        return std::nullopt;
+    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
+    if (!image)
+        return std::nullopt;
+    SourceLook look;
+    look.grey =
+        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
+    look.seen = seen;
+    look.sx = look.grey.width() / seen.width();
+    look.sy = look.grey.height() / seen.height();
+    return look;
+}
+
 bool fitsInside(const QSizeF& size, const QSizeF& box)
 {
     return (size.width() <= box.width() && size.height() <= box.height()) ||
@@ -189,16 +216,12 @@ struct EdgeLook {
 bool inkCrossesEdge(const ShippingSourcePage& page, const QRectF& crop)
 {
     const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const double around = std::max({edgeReach, flushBeyond, lineWhite + letterDeep}) + 1;
-    const QRectF seen = crop.adjusted(-around, -around, around, around) & whole;
-    if (seen.isEmpty())
+    const auto around = lookAround(page, crop, std::max({edgeReach, flushBeyond, lineWhite + letterDeep}) + 1);
+    if (!around)
         return false;
-    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
-    if (!image)
-        return false;
-    const QImage grey =
-        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
-    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const QImage& grey = around->grey;
+    const QRectF seen = around->seen;
+    const double sx = around->sx, sy = around->sy;
     const auto column = [&](double x) { return int(std::floor((x - seen.left()) * sx)); };
     // Rows run down from the top of what was drawn; page points run up.
     const auto row = [&](double y) { return int(std::floor((seen.bottom() - y) * sy)); };
@@ -297,16 +320,14 @@ std::optional<QRect> frameRound(const QImage& grey, const std::optional<QPoint>&
 
 bool inkBesideFrame(const ShippingSourcePage& page, const QRectF& crop, const std::optional<QPointF>& barcode)
 {
-    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const QRectF seen = crop & whole;
-    if (seen.isEmpty() || (barcode && !seen.contains(*barcode)))
+    if (barcode && !(crop & QRectF(QPointF(0, 0), ShippingRenderer::size(page))).contains(*barcode))
         return false;
-    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
-    if (!image)
+    const auto around = lookAround(page, crop, 0);
+    if (!around)
         return false;
-    const QImage grey =
-        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
-    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const QImage& grey = around->grey;
+    const QRectF seen = around->seen;
+    const double sx = around->sx, sy = around->sy;
     // Rows run down from the top of what was drawn; page points run up.
     std::optional<QPoint> inside;
     if (barcode)
@@ -488,16 +509,12 @@ int linesBesideBarcodes(const QImage& printed, const QSizeF& label, const QList<
 // Whether the source page shows ink outside the crop, within `reach` of it.
 bool inkBeyond(const ShippingSourcePage& page, const QRectF& crop, double reach)
 {
-    const QRectF whole(QPointF(0, 0), ShippingRenderer::size(page));
-    const QRectF seen = crop.adjusted(-reach, -reach, reach, reach) & whole;
-    if (seen.isEmpty())
+    const auto around = lookAround(page, crop, reach);
+    if (!around)
         return false;
-    const auto image = ShippingRenderer::cropImage(page, seen, edgeDPI);
-    if (!image)
-        return false;
-    const QImage grey =
-        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
-    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const QImage& grey = around->grey;
+    const QRectF seen = around->seen;
+    const double sx = around->sx, sy = around->sy;
     // The crop and a pixel round it, in pixels down from the top.
     const QRect inside(int(std::floor((crop.left() - seen.left()) * sx)) - 1,
                        int(std::floor((seen.bottom() - crop.bottom()) * sy)) - 1,
@@ -674,13 +691,12 @@ int labelsApart(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn 
     if (distinct(codes) < 2)
         return distinct(codes);
     // What lies past the page's edge is paper.
-    const QRectF seen = crop & QRectF(QPointF(0, 0), ShippingRenderer::size(page));
-    const auto image = seen.isEmpty() ? std::nullopt : ShippingRenderer::cropImage(page, seen, edgeDPI);
-    if (!image)
+    const auto around = lookAround(page, crop, 0);
+    if (!around)
         return 1;
-    const QImage grey =
-        image->format() == QImage::Format_Grayscale8 ? *image : image->convertToFormat(QImage::Format_Grayscale8);
-    const double sx = grey.width() / seen.width(), sy = grey.height() / seen.height();
+    const QImage& grey = around->grey;
+    const QRectF seen = around->seen;
+    const double sx = around->sx, sy = around->sy;
     const int wide = std::max(2, int(std::lround(apartWhite * sx)));
     const int thin = std::max(1, int(std::lround(cutLineWidth * sx)));
     int most = 1;

@@ -672,6 +672,23 @@ TEST_F(TabFixture, ThePanelShowsEveryTextWholeAtEveryWidth)
     }
 }
 
+namespace {
+
+// A box's border (2 pt, inside its frame) halfway down its left edge.
+QColor borderOf(const QImage& picture, const QRectF& frame)
+{
+    return picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
+}
+
+void expectOrange(const QColor& color)
+{
+    EXPECT_NEAR(color.red(), CropBox::orange.red(), 30) << color.name().toStdString();
+    EXPECT_NEAR(color.green(), CropBox::orange.green(), 30) << color.name().toStdString();
+    EXPECT_NEAR(color.blue(), CropBox::orange.blue(), 30) << color.name().toStdString();
+}
+
+} // namespace
+
 // A box the user drags short of the label's last lines keeps every barcode
 // readable, and the label's line still says it may print cut, in orange, as
 // does its box; the label whole again is green.
@@ -692,11 +709,7 @@ TEST_F(TabFixture, ABoxThatCutsTheLabelIsSaidSoBesideItsBarcode)
     // The longer line wraps and shows whole.
     (void)QTest::qWaitFor([&] { return columnWrapsSettled(panel()); }, 3000);
     expectColumnShowsEveryText(panel());
-    const QImage picture = canvas().grab().toImage();
-    const QRectF frame = canvas().boxes()[0].frame;
-    const QColor border = picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
-    EXPECT_NEAR(border.red(), CropBox::orange.red(), 30);
-    EXPECT_NEAR(border.green(), CropBox::orange.green(), 30);
+    expectOrange(borderOf(canvas().grab().toImage(), canvas().boxes()[0].frame));
 
     shipping.adjustCrop(0, found);
     ASSERT_TRUE(checksDone());
@@ -716,12 +729,8 @@ TEST_F(TabFixture, ALostBarcodeTurnsTheBoxOrange)
     expectColumnShowsEveryText(panel());
     const QImage picture = canvas().grab().toImage();
     const QRectF frame = canvas().boxes()[0].frame;
-    // The border (2 pt, inside the frame) halfway down the left edge is
-    // orange; the handles keep the accent.
-    const QColor border = picture.pixelColor(QPoint(int(frame.left()) + 1, int(frame.center().y())));
-    EXPECT_NEAR(border.red(), CropBox::orange.red(), 30);
-    EXPECT_NEAR(border.green(), CropBox::orange.green(), 30);
-    EXPECT_NEAR(border.blue(), CropBox::orange.blue(), 30);
+    // The border is orange; the handles keep the accent.
+    expectOrange(borderOf(picture, frame));
     const QColor accent = canvas().palette().color(QPalette::Highlight);
     ASSERT_GT(accent.blue(), accent.red() + 60) << "the test expects a blue accent";
     const QColor ring = picture.pixelColor(QPoint(int(std::round(frame.right() + 5.75)), int(std::round(frame.top()))));
