@@ -695,10 +695,10 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
 }
 
 // A page where nothing at all was found (no label, nothing else, nothing
-// named, no barcode read), though several like marks on it show as bars
-// closer: labels printed so small that the ink of a row runs together into
-// one block, each named by its barcode's mark, never a blank page. Marks of
-// about the largest one's size count; a lone mark is no sheet of labels.
+// named, no barcode read), though marks on it show as bars closer: labels
+// printed so small that the ink of a row runs together into one block, or a
+// strip label too narrow to look like a label, each named by its barcode's
+// mark, never a blank page. Marks of about the largest one's size count.
 void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult& result)
 {
     if (!sight.map || !sight.picture || !sight.barcodes.isEmpty() || !result.labels.isEmpty() ||
@@ -715,7 +715,7 @@ void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult&
     for (const QRectF& r : marks)
         largest = std::max(largest, area(r));
     marks.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
-    if (marks.size() < 2)
+    if (marks.isEmpty())
         return;
     const QRectF whole(QPointF(0, 0), result.size);
     for (const QRectF& r : marks)

@@ -297,12 +297,12 @@ TEST(ShippingDetector, ALabelPrintedTinyBesideAFullSizeOneIsNamed)
 // Generated sheets past the sweep's own: rows of labels printed at about a
 // quarter of their size, set closer than the blocks of one label, on pages
 // turned every way. Seeds 173, 590 and 2712 (a square code beside each
-// label's bars, the ink of each row running together) were called blank; on
-// 334 the barcodes read outside every label name the page, and must go on
-// doing so.
+// label's bars, the ink of each row running together), and 4341 (one strip
+// label at 30 % on a picture) were called blank; on 334 the barcodes read
+// outside every label name the page, and must go on doing so.
 TEST(ShippingDetector, SheetsOfQuarterSizeLabelsAreConvertedOrNamed)
 {
-    for (const std::uint32_t seed : {173u, 334u, 590u, 2712u}) {
+    for (const std::uint32_t seed : {173u, 334u, 590u, 2712u, 4341u}) {
         const SheetGenerator::Sheet sheet = SheetGenerator::generated(seed);
         const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
         ASSERT_TRUE(scan) << seed;
