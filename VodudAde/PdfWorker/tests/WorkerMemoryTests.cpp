@@ -78,6 +78,9 @@ TEST(PdfWorker, APageOverTheMemoryCapIsLeftOutNotTheFile)
 #endif
     PdfWorkerLimits limits;
     limits.memoryBytes = cap;
+    // The memory cap alone decides here: a busy machine makes filling it
+    // cost more processor time, which must not turn the page into a slow one.
+    limits.pageDeadline = std::chrono::seconds(60);
     const struct {
         const char* name;
         int labels;
