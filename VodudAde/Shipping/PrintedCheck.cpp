@@ -858,7 +858,10 @@ QList<Finding> judge(const QList<std::optional<Printed>>& pages)
         const int labels = std::max(labelsOf(page.barcodes, page.source), page.apart) + int(carried.size());
         if (labels > 1)
             findings << Finding{i, Fault::labels, labels};
-        if (const FoundBarcode* main = mainBarcode(page.barcodes); main && std::abs(main->degrees) > uprightWithin)
+        // Of a page holding several labels only that is said: they may be
+        // turned apart, and turning the page would help none of them.
+        if (const FoundBarcode* main = mainBarcode(page.barcodes);
+            labels <= 1 && main && std::abs(main->degrees) > uprightWithin)
             findings << Finding{i, Fault::turned, 0};
         if (page.crossed)
             findings << Finding{i, Fault::cut, 0};

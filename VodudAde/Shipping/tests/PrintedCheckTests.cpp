@@ -540,6 +540,10 @@ TEST(PrintedCheck, TwoLabelsOfDifferentCarriersInOneBoxAreNamed)
         const QRectF merged = around(rb).united(QRectF(ra.left() - 4, rb.top() - 4, 1, 1));
         const QList<Finding> findings = judged(checked(sheet.pdf, {{0, merged, turn}}));
         EXPECT_TRUE(findings.contains(Finding{0, Fault::labels, 2})) << why.toStdString() << ": " << described(findings);
+        // Turning a page of two labels turned apart helps neither: that is
+        // not said beside it.
+        EXPECT_FALSE(findings.contains(Finding{0, Fault::turned, 0})) << why.toStdString() << ": "
+                                                                      << described(findings);
     }
 }
 
