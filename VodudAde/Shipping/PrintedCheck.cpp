@@ -119,6 +119,14 @@ bool fitsInside(const QSizeF& size, const QSizeF& box)
            (size.height() <= box.width() && size.width() <= box.height());
 }
 
+// A barcode's box, read on a picture `size` points large, in those points
+// (origin lower left, y up, as the box is kept).
+QRectF inPoints(const FoundBarcode& barcode, const QSizeF& size)
+{
+    return QRectF(barcode.box.x() * size.width(), barcode.box.y() * size.height(), barcode.box.width() * size.width(),
+                  barcode.box.height() * size.height());
+}
+
 // Counts the pixel rows (along a vertical edge) or columns (along a level
 // one) that show ink on the edge itself and on both sides of it.
 struct EdgeLook {
@@ -412,9 +420,7 @@ bool numberLeftOut(const ShippingSourcePage& page, const QRectF& crop, QuarterTu
     // of the label page tells.
     QList<std::pair<QString, std::optional<QRectF>>> numbers;
     for (const FoundBarcode& barcode : barcodes) {
-        const QRectF printedBox(barcode.box.x() * label.width(), barcode.box.y() * label.height(),
-                                barcode.box.width() * label.width(), barcode.box.height() * label.height());
-        numbers.append({barcode.payload, toSource.mapRect(printedBox)});
+        numbers.append({barcode.payload, toSource.mapRect(inPoints(barcode, label))});
     }
     for (const QString& payload : source) {
         if (std::none_of(barcodes.begin(), barcodes.end(), [&](const FoundBarcode& b) { return b.payload == payload; }))
@@ -559,9 +565,8 @@ QList<Placed> placed(const QList<FoundBarcode>& barcodes, const QTransform& toSo
     for (const FoundBarcode& barcode : barcodes) {
         if (!canBeTracking(barcode))
             continue;
-        const QRectF box(barcode.box.x() * size.width(), barcode.box.y() * size.height(),
-                         barcode.box.width() * size.width(), barcode.box.height() * size.height());
-        const double radians = barcode.degrees * M_PI / 180;
+        const QRectF box = inPoints(barcode, size);
+        const double radians = barcode.degrees * std::numbers::pi / 180;
         const QPointF centre = toSource.map(box.center());
         const QPointF along = toSource.map(box.center() + QPointF(std::cos(radians), std::sin(radians))) - centre;
         codes << Placed{barcode.payload, centre, std::abs(along.x()) >= std::abs(along.y())};
@@ -658,6 +663,59 @@ int groupsApart(const QList<Placed>& codes, const QList<std::pair<int, int>>& ba
     return count;
 }
 
+bool isTracking(const FoundBarcode& barcode)
+{
+    return barcode.isLinear && barcode.payload.size() >= trackingLength;
+}
+
+// A payload read on the source, kind unknown, that can be a tracking number:
+// long enough, letters and digits only (a 2D code's text is an address or a
+// record, with spaces and marks).
+bool looksLikeANumber(const QString& payload)
+{
+    return payload.size() >= trackingLength &&
+           std::all_of(payload.begin(), payload.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
+}
+
+// How many labels' tracking numbers one page's linear codes are: codes of
+// one kind and length with different numbers are labels alike, as on a
+// sheet; codes of other kinds are one label's several codes.
+// What was read on the source crop carries no kind: there, numbers of one
+// length are taken as alike.
+int labelsOf(const QList<FoundBarcode>& barcodes, const QSet<QString>& source)
+{
+    QHash<QString, QSet<QString>> kinds, lengths;
+    for (const FoundBarcode& barcode : barcodes) {
+        if (isTracking(barcode))
+            kinds[barcode.symbology + u'/' + QString::number(barcode.payload.size())].insert(barcode.payload);
+    }
+    for (const QString& payload : source) {
+        if (looksLikeANumber(payload))
+            lengths[QString::number(payload.size())].insert(payload);
+    }
+    int most = 0;
+    for (const QSet<QString>& numbers : std::as_const(kinds))
+        most = std::max(most, int(numbers.size()));
+    for (const QSet<QString>& numbers : std::as_const(lengths))
+        most = std::max(most, int(numbers.size()));
+    return most;
+}
+
+// The page's main barcode: its longest linear one, the widest of equals.
+const FoundBarcode* mainBarcode(const QList<FoundBarcode>& barcodes)
+{
+    const FoundBarcode* main = nullptr;
+    for (const FoundBarcode& barcode : barcodes) {
+        if (!barcode.isLinear)
+            continue;
+        if (!main || barcode.payload.size() > main->payload.size() ||
+            (barcode.payload.size() == main->payload.size() &&
+             barcode.box.width() * barcode.box.height() > main->box.width() * main->box.height()))
+            main = &barcode;
+    }
+    return main;
+}
+
 } // namespace
 
 bool barcodeBlockAlone(const ShippingSourcePage& page, const QRectF& crop, const QSizeF& label, const QImage& printed,
@@ -728,19 +786,12 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
     result.apart = labelsApart(page, crop, turn, label, result.barcodes, source);
     // Where the label page's main barcode lies on the source page, where it
     // reads; the largest frame in the crop where none does.
-    const FoundBarcode* main = nullptr;
-    for (const FoundBarcode& barcode : result.barcodes) {
-        if (barcode.isLinear && (!main || barcode.box.width() * barcode.box.height() >
-                                              main->box.width() * main->box.height()))
-            main = &barcode;
-    }
     bool invertible = false;
     const QTransform toSource = LabelFit::transform(crop, turn, label).inverted(&invertible);
     if (!result.crossed && invertible) {
         std::optional<QPointF> centre;
-        if (main)
-            centre = toSource.map(
-                QPointF(main->box.center().x() * label.width(), main->box.center().y() * label.height()));
+        if (const FoundBarcode* main = mainBarcode(result.barcodes))
+            centre = toSource.map(inPoints(*main, label).center());
         result.crossed = inkBesideFrame(page, crop, centre);
     }
     result.crop = crop.size();
@@ -749,59 +800,6 @@ Printed look(const ShippingSourcePage& page, const QRectF& crop, QuarterTurn tur
 }
 
 namespace {
-
-bool isTracking(const FoundBarcode& barcode)
-{
-    return barcode.isLinear && barcode.payload.size() >= trackingLength;
-}
-
-// A payload read on the source, kind unknown, that can be a tracking number:
-// long enough, letters and digits only (a 2D code's text is an address or a
-// record, with spaces and marks).
-bool looksLikeANumber(const QString& payload)
-{
-    return payload.size() >= trackingLength &&
-           std::all_of(payload.begin(), payload.end(), [](QChar c) { return c.isLetterOrNumber() && c.unicode() < 128; });
-}
-
-// How many labels' tracking numbers one page's linear codes are: codes of
-// one kind and length with different numbers are labels alike, as on a
-// sheet; codes of other kinds are one label's several codes.
-// What was read on the source crop carries no kind: there, numbers of one
-// length are taken as alike.
-int labelsOf(const QList<FoundBarcode>& barcodes, const QSet<QString>& source)
-{
-    QHash<QString, QSet<QString>> kinds, lengths;
-    for (const FoundBarcode& barcode : barcodes) {
-        if (isTracking(barcode))
-            kinds[barcode.symbology + u'/' + QString::number(barcode.payload.size())].insert(barcode.payload);
-    }
-    for (const QString& payload : source) {
-        if (looksLikeANumber(payload))
-            lengths[QString::number(payload.size())].insert(payload);
-    }
-    int most = 0;
-    for (const QSet<QString>& numbers : std::as_const(kinds))
-        most = std::max(most, int(numbers.size()));
-    for (const QSet<QString>& numbers : std::as_const(lengths))
-        most = std::max(most, int(numbers.size()));
-    return most;
-}
-
-// The page's main barcode: its longest linear one, the widest of equals.
-const FoundBarcode* mainBarcode(const QList<FoundBarcode>& barcodes)
-{
-    const FoundBarcode* main = nullptr;
-    for (const FoundBarcode& barcode : barcodes) {
-        if (!barcode.isLinear)
-            continue;
-        if (!main || barcode.payload.size() > main->payload.size() ||
-            (barcode.payload.size() == main->payload.size() &&
-             barcode.box.width() * barcode.box.height() > main->box.width() * main->box.height()))
-            main = &barcode;
-    }
-    return main;
-}
 
 bool fitsALabel(const QSizeF& crop)
 {
