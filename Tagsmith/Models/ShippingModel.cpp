@@ -192,14 +192,19 @@ std::optional<ShippingItem> ShippingModel::selectedItem() const
     return m_items[m_selected];
 }
 
+QList<std::optional<ConversionCheck>> ShippingModel::checksFor(const QList<ShippingItem>& items) const
+{
+    QList<std::optional<ConversionCheck>> checks;
+    for (const ShippingItem& item : items) {
+        const auto check = m_checks.constFind(item.id);
+        checks << (check != m_checks.cend() ? std::optional(*check) : std::nullopt);
+    }
+    return checks;
+}
+
 QList<PrintedCheck::Finding> ShippingModel::printedFindings() const
 {
-    QList<std::optional<PrintedCheck::Printed>> pages;
-    for (const ShippingItem& item : m_items) {
-        const auto check = m_checks.constFind(item.id);
-        pages << (check != m_checks.cend() ? check->printed : std::nullopt);
-    }
-    return PrintedCheck::judge(pages);
+    return ShippingJob::printedFindings(checksFor(m_items));
 }
 
 QSizeF ShippingModel::pageSize(int page) const

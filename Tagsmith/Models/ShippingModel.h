@@ -11,7 +11,6 @@
 // the label size and the sharpness are still what was checked.
 #include "Shipping/ConversionCheck.h"
 #include "Shipping/CropMemory.h"
-#include "Shipping/PrintedCheck.h"
 #include "Shipping/ShippingDetector.h"
 #include "PdfWorker/WorkerPDF.h"
 #include "Shipping/ShippingSource.h"
@@ -107,6 +106,9 @@ public:
     // The label pages as they print, judged together from the checks done
     // so far (a label not yet checked takes part in nothing).
     QList<VodudAde::PrintedCheck::Finding> printedFindings() const;
+    // The checks done so far of these labels, in their order; none for a
+    // label not checked yet.
+    QList<std::optional<VodudAde::ConversionCheck>> checksFor(const QList<VodudAde::ShippingItem>& items) const;
     const VodudAde::CropMemory& memory() const { return m_memory; }
     std::shared_ptr<VodudAde::WorkerPDF> document() const { return m_document; }
 

@@ -90,9 +90,7 @@ void ShippingModel::output(Action action, const QList<ShippingItem>& items, bool
     const QString fileName = m_fileName;
     const std::shared_ptr<WorkerPDF> document = m_document;
     const QByteArray pdf = m_pdf;
-    QList<std::optional<ConversionCheck>> checks;
-    for (const ShippingItem& item : items)
-        checks << (m_checks.contains(item.id) ? std::optional(m_checks.value(item.id)) : std::nullopt);
+    const QList<std::optional<ConversionCheck>> checks = checksFor(items);
 
     if (action == Action::export_) {
         if (document->isPrintOnly()) {

@@ -254,9 +254,6 @@ std::optional<QString> missedNote(const ShippingDetector::ShippingScan& scan)
     return notes.join(QStringLiteral("\n\n"));
 }
 
-namespace {
-
-// The label pages as they print, judged together.
 QList<PrintedCheck::Finding> printedFindings(const QList<std::optional<ConversionCheck>>& checks)
 {
     QList<std::optional<PrintedCheck::Printed>> printed;
@@ -264,6 +261,8 @@ QList<PrintedCheck::Finding> printedFindings(const QList<std::optional<Conversio
         printed << (check ? check->printed : std::nullopt);
     return PrintedCheck::judge(printed);
 }
+
+namespace {
 
 // Whether `finding` says why the barcodes of a label whose barcodes were
 // lost don't read: its box holds other labels, cuts it, splits it or is

@@ -129,6 +129,9 @@ QStringList warnings(const PDFFindings& findings, bool textLost);
 // barcodes (lostText with these checks) came first, so what it named of the
 // labels whose barcodes were lost isn't said again.
 QStringList checkWarnings(const QList<std::optional<ConversionCheck>>& checks, bool lostAsked = false);
+// The label pages of `checks` as they print, judged together (PrintedCheck);
+// a label not checked (none) takes part in nothing.
+QList<PrintedCheck::Finding> printedFindings(const QList<std::optional<ConversionCheck>>& checks);
 // Labels whose barcode reads on the PDF but not once converted at the
 // printer's sharpness: "A barcode may not scan", or "Barcodes on 3 labels
 // may not scan", and what to check.
