@@ -539,6 +539,18 @@ bool showsBarsCloser(const PageSight& sight, const QRectF& r)
     return image && BarcodeReader::mayHoldSymbols(*image, dpi);
 }
 
+// Of areas taken for labels printed alike, those of about the largest one's
+// size: a label's smaller bits (a logo, a code beside its bars) are none.
+QList<QRectF> aboutTheLargest(QList<QRectF> areas)
+{
+    const auto area = [](const QRectF& r) { return r.width() * r.height(); };
+    double largest = 0;
+    for (const QRectF& r : areas)
+        largest = std::max(largest, area(r));
+    areas.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+    return areas;
+}
+
 // Small labels side by side whose barcodes don't all read: each is a block
 // of its own shaped like a label, of one size, with marks a barcode could be.
 // A label's own blocks never look alike that way: its barcode's block is long
@@ -553,12 +565,7 @@ QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop)
         if (containsCentre(crop, r.center()) && smallLabelShaped(r) && showsBars(sight, r))
             found << r;
     }
-    const auto area = [](const QRectF& r) { return r.width() * r.height(); };
-    double largest = 0;
-    for (const QRectF& r : found)
-        largest = std::max(largest, area(r));
-    found.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
-    return found;
+    return aboutTheLargest(found);
 }
 
 // How many labels a crop holds: as many as its tracking barcodes or its 2D
@@ -710,11 +717,7 @@ void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult&
         if (std::max(r.width(), r.height()) < tooSmallForTheFinder && showsBarsCloser(sight, r))
             marks << r;
     }
-    const auto area = [](const QRectF& r) { return r.width() * r.height(); };
-    double largest = 0;
-    for (const QRectF& r : marks)
-        largest = std::max(largest, area(r));
-    marks.removeIf([&](const QRectF& r) { return area(r) < 0.7 * largest; });
+    marks = aboutTheLargest(marks);
     if (marks.isEmpty())
         return;
     const QRectF whole(QPointF(0, 0), result.size);
