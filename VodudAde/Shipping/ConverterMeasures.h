@@ -63,6 +63,10 @@ inline constexpr double smallestLabelLonger = 86;
 inline constexpr double smallLabelShorter = 36;
 inline constexpr double smallLabelLonger = 54;
 inline constexpr double squeezedBeyond = 2.2;
+// A strip label, 2.25 × 7 in, is a little over three times as long as it is
+// wide: a block longer than this many times its width is a line or a
+// barcode's block, no label.
+inline constexpr double stripBeyond = 3.5;
 
 // A converted label whose own drawing spans less than this fraction of the
 // label both ways (a page hundreds of inches wide, scaled whole) is a speck

@@ -725,11 +725,77 @@ void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult&
         result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
 }
 
+// Labels no crop takes, among those converted: on a sheet whose labels
+// stand closer than the blocks of one label, a label whose barcode doesn't
+// read at the page's look runs into its neighbours' block, which the labels
+// that read account for. With every crop, area named and area taken for
+// something else left out of the ink, what stays behind with marks a
+// barcode could be is such a label: named, never lost unsaid. Blocks shaped
+// like a label (a strip label's narrow shape included) and no larger than
+// one count; so do, grouped closer (labels in frames a few points apart), the
+// parts and words of the size a converted label's crop has, either way
+// round: a label of the sheet's own.
+void nameLabelsLeftOut(const PageSight& sight, ShippingDetector::PageResult& result)
+{
+    if (!sight.map || !sight.picture || result.labels.isEmpty())
+        return;
+    const InkMap& map = *sight.map;
+    InkMap::Grid mask = sight.mask;
+    mask.resize(map.ink.size(), 0);
+    const auto leaveOut = [&](const QRectF& area) {
+        const InkMap::PixelBounds b = map.pixelBounds(area.normalized());
+        for (int y = b.y0; y <= b.y1; ++y)
+            std::fill(mask.begin() + std::ptrdiff_t(y) * map.width + b.x0,
+                      mask.begin() + std::ptrdiff_t(y) * map.width + b.x1 + 1, std::uint8_t(1));
+    };
+    for (const Found& label : result.labels)
+        leaveOut(label.crop);
+    for (const QRectF& area : result.others)
+        leaveOut(area);
+    for (const QRectF& area : result.unread)
+        leaveOut(area);
+    const auto labelShaped = [](const QRectF& r) {
+        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+        return shorter >= smallLabelShorter && longer >= smallLabelLonger && longer <= stripBeyond * shorter &&
+               fitsALabel(r.size());
+    };
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 0.15 * std::max(a, b); };
+    const auto aCropsSize = [&](const QRectF& r) {
+        return std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& label) {
+            const QSizeF c = label.crop.normalized().size();
+            return (near(r.width(), c.width()) && near(r.height(), c.height())) ||
+                   (near(r.width(), c.height()) && near(r.height(), c.width()));
+        });
+    };
+    // Ink that runs round a crop (labels on either side of a converted one)
+    // spans it: only ink that stands clear of the crops is a label left out.
+    const auto clearOfCrops = [&](const QRectF& r) {
+        return std::none_of(result.labels.begin(), result.labels.end(), [&](const Found& label) {
+            const QRectF shared = r & label.crop.normalized();
+            return shared.width() * shared.height() > 0.1 * r.width() * r.height();
+        });
+    };
+    QList<QRectF> left;
+    for (const double gap : {blockGap, partGap, wordGap}) {
+        for (const InkRegion& block : map.regions(mask, gap)) {
+            const QRectF r = block.rect;
+            if (clearOfCrops(r) && (gap == blockGap ? labelShaped(r) : aCropsSize(r)) && (showsBars(sight, r) || showsBarsCloser(sight, r)))
+                left << r;
+        }
+        if (!left.isEmpty())
+            break;
+    }
+    const QRectF whole(QPointF(0, 0), result.size);
+    for (const QRectF& r : aboutTheLargest(left))
+        result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+}
+
 } // namespace
 
 // The rules apply in this order: what each label holds and doubts, then the
 // page taken whole that reads nothing, then the labels printed too small,
-// then, on a page where nothing was found, their barcodes' marks.
+// then the labels no crop takes among those that are, then, on a page where
+// nothing was found, their barcodes' marks.
 void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
           const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi, const CloseLook& closer)
 {
@@ -742,6 +808,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     judgeLabels(sight, result);
     nameUnreadWholePage(sight, result);
     nameLabelsPrintedSmall(sight, result);
+    nameLabelsLeftOut(sight, result);
     nameBarsOnAnEmptyPage(sight, result);
 }
 

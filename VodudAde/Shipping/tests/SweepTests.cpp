@@ -299,10 +299,12 @@ TEST(ShippingDetector, ALabelPrintedTinyBesideAFullSizeOneIsNamed)
 // turned every way. Seeds 173, 590 and 2712 (a square code beside each
 // label's bars, the ink of each row running together), and 4341 (one strip
 // label at 30 % on a picture) were called blank; on 334 the barcodes read
-// outside every label name the page, and must go on doing so.
+// outside every label name the page, and must go on doing so. Seeds 4216
+// and 4438: one strip label of a sheet whose barcode doesn't read went
+// unconverted and unnamed.
 TEST(ShippingDetector, SheetsOfQuarterSizeLabelsAreConvertedOrNamed)
 {
-    for (const std::uint32_t seed : {173u, 334u, 590u, 2712u, 4341u}) {
+    for (const std::uint32_t seed : {173u, 334u, 590u, 2712u, 4216u, 4341u, 4438u}) {
         const SheetGenerator::Sheet sheet = SheetGenerator::generated(seed);
         const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
         ASSERT_TRUE(scan) << seed;
@@ -798,6 +800,60 @@ TEST(ShippingDetector, AFramelessLabelBesideAnotherKeepsItsAddress)
                 const QStringList wrong = alone(sheet, *scan);
                 EXPECT_TRUE(wrong.isEmpty()) << why.toStdString() << "\n  "
                                              << wrong.join(QStringLiteral("\n  ")).toStdString();
+            }
+        }
+    }
+}
+
+TEST(ShippingDetector, ALabelOfASheetThatNoCropTakesIsNamed)
+{
+    // Sheets of labels, strips among them, printed at a third to full size
+    // and set 6 to 18 pt apart, one of them struck through at a position
+    // that moves round the sheet: however the finder crops the rest, a
+    // label it leaves out is named. Its neighbours' ink runs into it, and
+    // the labels that read account for that block.
+    struct Layout {
+        Size size;
+        int count, columns;
+        double scale;
+    };
+    const Layout layouts[] = {
+        {Size::strip, 6, 3, 0.4},     {Size::strip, 4, 4, 0.5},     {Size::strip, 2, 2, 0.6},
+        {Size::strip, 3, 3, 0.35},    {Size::fourBySix, 6, 3, 0.4}, {Size::fourBySix, 4, 2, 0.6},
+        {Size::fourByFour, 6, 2, 0.5}, {Size::threeByFive, 6, 3, 0.5}, {Size::threeByFive, 4, 2, 1},
+        {Size::fourByFour, 4, 2, 1},
+    };
+    const int dpis[] = {0, 150, 203};
+    const double gaps[] = {6, 10, 13, 18};
+    int n = 0;
+    for (const Layout& layout : layouts) {
+        for (const int dpi : dpis) {
+            for (const double gap : gaps) {
+                Design design;
+                design.size = layout.size;
+                design.frame = n % 2 == 0;
+                design.dense = n % 3 == 0;
+                const int struck = n % layout.count;
+                ++n;
+                QList<Design> designs;
+                for (int k = 0; k < layout.count; ++k) {
+                    designs << design;
+                    designs.last().readable = k != struck;
+                }
+                const std::string why = std::to_string(layout.count) + " labels " +
+                                        std::to_string(qRound(fullSize(layout.size).width() / 72 * 4) / 4.0).substr(0, 4) +
+                                        " in wide at " + std::to_string(int(layout.scale * 100)) + " %" +
+                                        (design.frame ? ", framed" : "") + (design.dense ? ", dense" : "") + ", " +
+                                        std::to_string(int(gap)) + " pt apart, label " + std::to_string(struck + 1) +
+                                        " struck, " + dpiText(dpi);
+                const SheetGenerator::Sheet sheet = SheetGenerator::make(
+                    raster(onLetter(sheetOf(designs, layout.count, layout.columns, layout.scale, gap)), dpi),
+                    QString::fromStdString(why));
+                const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                ASSERT_TRUE(scan) << why;
+                QStringList wrong = faults(sheet, *scan);
+                wrong.removeIf([](const QString& line) { return !line.contains(QStringLiteral("not converted")); });
+                EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
             }
         }
     }
