@@ -554,27 +554,80 @@ QList<QRectF> aboutTheLargest(QList<QRectF> areas)
 // Small labels side by side whose barcodes don't all read: each is a block
 // of its own shaped like a label, of one size, with marks a barcode could be.
 // A label's own blocks never look alike that way: its barcode's block is long
-// and thin, its address shows no bars.
-QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop)
+// and thin, its address shows no bars. Strip labels are narrower than a
+// label's shape, as narrow as a barcode's block: in a crop taken for one
+// label each counts only where it fills as much of it as a label side by
+// side with another does, a third at least (`labelShare`). Framed labels set
+// closer than a label's parts are looked at as their frames, as words group.
+constexpr double labelShare = 1.0 / 3;
+QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop, double share = labelShare)
 {
-    QList<QRectF> found;
     if (!sight.picture)
-        return found;
-    for (const InkRegion& block : sight.parts) {
-        const QRectF r = block.rect;
-        if (containsCentre(crop, r.center()) && smallLabelShaped(r) && showsBars(sight, r))
-            found << r;
+        return {};
+    const QRectF c = crop.normalized();
+    const auto stripShaped = [&](const QRectF& r) {
+        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+        return longer > squeezedBeyond * shorter && longer <= stripBeyond * shorter && fitsALabel(r.size()) &&
+               r.width() * r.height() >= c.width() * c.height() / 3;
+    };
+    QList<QRectF> best;
+    for (const QList<InkRegion>* grouped : {&sight.parts, &sight.words}) {
+        QList<QRectF> found;
+        for (const InkRegion& block : *grouped) {
+            const QRectF r = block.rect;
+            if (containsCentre(crop, r.center()) &&
+                ((grouped == &sight.parts && smallLabelShaped(r)) || stripShaped(r)) && showsBars(sight, r))
+                found << r;
+        }
+        found = aboutTheLargest(found);
+        if (found.size() > best.size())
+            best = found;
     }
-    return aboutTheLargest(found);
+    return best;
+}
+
+// Bars printed like the crop's main barcode's where nothing reads: a
+// label whose barcode is spoiled, beside the one whose barcode reads. Labels
+// of one sheet print their tracking barcodes alike, so its bars with their
+// number, grouped as words are, come out as long and as deep as the main
+// barcode's, either way round, and show as bars, though no barcode read
+// there.
+int spoiledLikeTheMain(const PageSight& sight, const QRectF& crop)
+{
+    const QList<const PageBarcode*> codes = linearIn(sight.barcodes, crop);
+    if (codes.isEmpty() || !sight.picture)
+        return 0;
+    const QPointF centre = codes.first()->rect.center();
+    const auto main = std::find_if(sight.words.begin(), sight.words.end(),
+                                   [&](const InkRegion& word) { return word.rect.contains(centre); });
+    if (main == sight.words.end())
+        return 0;
+    const auto near = [](double a, double b) { return std::abs(a - b) <= 0.1 * std::max(a, b); };
+    const double w = main->rect.width(), h = main->rect.height();
+    int spoiled = 0;
+    for (const InkRegion& word : sight.words) {
+        const QRectF r = word.rect;
+        if (!containsCentre(crop, r.center()) ||
+            !((near(r.width(), w) && near(r.height(), h)) || (near(r.width(), h) && near(r.height(), w))))
+            continue;
+        if (std::any_of(sight.barcodes.begin(), sight.barcodes.end(),
+                        [&](const PageBarcode& b) { return r.intersects(b.rect); }))
+            continue;
+        if (showsBars(sight, r))
+            ++spoiled;
+    }
+    return spoiled;
 }
 
 // How many labels a crop holds: as many as its tracking barcodes or its 2D
-// codes of one kind tell, or, where those tell one at most, its blocks that
-// look like small labels.
+// codes of one kind tell, those with bars printed like theirs where nothing
+// reads counted in, or, where those tell one at most, its blocks that look
+// like small labels.
 int labelsHeld(const PageSight& sight, const Found& label)
 {
     const int tracking = int(trackingBarcodes(sight.map, sight.mask, sight.barcodes, label.crop).size());
-    int labels = std::max({label.labels, tracking, int(squareCodes(sight.barcodes, label.crop).size())});
+    int labels = std::max({label.labels, tracking + spoiledLikeTheMain(sight, label.crop),
+                           int(squareCodes(sight.barcodes, label.crop).size())});
     if (labels <= 1 && sight.map)
         labels = std::max(labels, int(labelLikeBlocks(sight, label.crop).size()));
     return labels;
@@ -725,6 +778,55 @@ void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult&
         result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
 }
 
+// Shaped like a label of any kind, a strip label's narrow shape included,
+// and no larger than one.
+bool labelShaped(const QRectF& r)
+{
+    const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
+    return shorter >= smallLabelShorter && longer >= smallLabelLonger && longer <= stripBeyond * shorter &&
+           fitsALabel(r.size());
+}
+
+// A page where no label was found has its largest inked area stand in for
+// one. An area that holds several blocks shaped like labels, of one size,
+// with marks a barcode could be and none that reads, is no one label (a
+// sheet of labels set closer than a label's parts, framed ones grouped by
+// their frames as words are): they are named instead, as labels whose
+// barcodes don't read.
+void nameLabelsInTheLargestArea(const PageSight& sight, ShippingDetector::PageResult& result)
+{
+    if (!result.labels.isEmpty() || result.others.isEmpty() || !sight.map || !sight.picture)
+        return;
+    const QRectF area = result.others.first();
+    QList<QRectF> blocks;
+    for (const QList<InkRegion>* grouped : {&sight.parts, &sight.words}) {
+        for (const InkRegion& block : *grouped) {
+            const QRectF r = block.rect;
+            if (containsCentre(area, r.center()) && labelShaped(r) &&
+                std::none_of(sight.barcodes.begin(), sight.barcodes.end(),
+                             [&](const PageBarcode& b) { return r.intersects(b.rect); }) &&
+                showsBars(sight, r))
+                blocks << r;
+        }
+        blocks = aboutTheLargest(blocks);
+        if (blocks.size() > 1)
+            break;
+        blocks.clear();
+    }
+    if (blocks.isEmpty())
+        return;
+    // An area named whole that holds them is named by them instead.
+    result.unread.removeIf([&](const QRectF& named) {
+        return std::count_if(blocks.begin(), blocks.end(),
+                             [&](const QRectF& r) { return containsCentre(named, r.center()); }) > 1;
+    });
+    const QRectF whole(QPointF(0, 0), result.size);
+    for (const QRectF& r : blocks) {
+        if (std::none_of(result.unread.begin(), result.unread.end(), [&](const QRectF& u) { return u.intersects(r); }))
+            result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+    }
+}
+
 // Labels no crop takes, among those converted: on a sheet whose labels
 // stand closer than the blocks of one label, a label whose barcode doesn't
 // read at the page's look runs into its neighbours' block, which the labels
@@ -754,11 +856,6 @@ void nameLabelsLeftOut(const PageSight& sight, ShippingDetector::PageResult& res
         leaveOut(area);
     for (const QRectF& area : result.unread)
         leaveOut(area);
-    const auto labelShaped = [](const QRectF& r) {
-        const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
-        return shorter >= smallLabelShorter && longer >= smallLabelLonger && longer <= stripBeyond * shorter &&
-               fitsALabel(r.size());
-    };
     const auto near = [](double a, double b) { return std::abs(a - b) <= 0.15 * std::max(a, b); };
     const auto aCropsSize = [&](const QRectF& r) {
         return std::any_of(result.labels.begin(), result.labels.end(), [&](const Found& label) {
@@ -794,8 +891,9 @@ void nameLabelsLeftOut(const PageSight& sight, ShippingDetector::PageResult& res
 
 // The rules apply in this order: what each label holds and doubts, then the
 // page taken whole that reads nothing, then the labels printed too small,
-// then the labels no crop takes among those that are, then, on a page where
-// nothing was found, their barcodes' marks.
+// then the labels an area standing in for one holds, then the labels no
+// crop takes among those that are, then, on a page where nothing was found,
+// their barcodes' marks.
 void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcodes, const std::optional<InkMap>& map,
           const InkMap::Grid& mask, const std::optional<QImage>& picture, double dpi, const CloseLook& closer)
 {
@@ -808,6 +906,7 @@ void page(ShippingDetector::PageResult& result, const QList<PageBarcode>& barcod
     judgeLabels(sight, result);
     nameUnreadWholePage(sight, result);
     nameLabelsPrintedSmall(sight, result);
+    nameLabelsInTheLargestArea(sight, result);
     nameLabelsLeftOut(sight, result);
     nameBarsOnAnEmptyPage(sight, result);
 }

@@ -810,8 +810,11 @@ TEST(ShippingDetector, ALabelOfASheetThatNoCropTakesIsNamed)
     // Sheets of labels, strips among them, printed at a third to full size
     // and set 6 to 18 pt apart, one of them struck through at a position
     // that moves round the sheet: however the finder crops the rest, a
-    // label it leaves out is named. Its neighbours' ink runs into it, and
-    // the labels that read account for that block.
+    // label it leaves out is named (its neighbours' ink runs into it, and
+    // the labels that read account for that block), and a crop that takes
+    // in more than one label, or a sheet taken whole, is named too. The same
+    // sheets with every barcode whole, where they convert cleanly, raise
+    // nothing.
     struct Layout {
         Size size;
         int count, columns;
@@ -851,9 +854,22 @@ TEST(ShippingDetector, ALabelOfASheetThatNoCropTakesIsNamed)
                     QString::fromStdString(why));
                 const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
                 ASSERT_TRUE(scan) << why;
-                QStringList wrong = faults(sheet, *scan);
-                wrong.removeIf([](const QString& line) { return !line.contains(QStringLiteral("not converted")); });
-                EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+                const QStringList wrong = faults(sheet, *scan);
+                const QStringList lost = wrong.filter(QStringLiteral("not converted"));
+                EXPECT_TRUE(lost.isEmpty()) << why << "\n  " << lost.join(QStringLiteral("\n  ")).toStdString();
+                EXPECT_TRUE(wrong.isEmpty() || ShippingJob::missedNote(*scan))
+                    << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+                if (n % 3 == 0) {
+                    for (Design& d : designs)
+                        d.readable = true;
+                    const SheetGenerator::Sheet whole = SheetGenerator::make(
+                        raster(onLetter(sheetOf(designs, layout.count, layout.columns, layout.scale, gap)), dpi),
+                        QString::fromStdString(why));
+                    const auto clean = ShippingDetector::scan(whole.pdf, ShippingPreset::automatic, {});
+                    ASSERT_TRUE(clean) << why;
+                    const QStringList alarms = faults(whole, *clean).filter(QStringLiteral("every label converts"));
+                    EXPECT_TRUE(alarms.isEmpty()) << why << ", none struck\n  " << alarms.join(QStringLiteral("\n  ")).toStdString();
+                }
             }
         }
     }
