@@ -103,6 +103,18 @@ inline bool readingDone(const Tagsmith::PrinterMonitor& monitor)
     return QTest::qWaitFor([&] { return !monitor.reading(); }, 10000);
 }
 
+// Waits for a reading of the print server that it answered: a server busy
+// with other tests' jobs may not answer within the monitor's patience, which
+// the monitor rightly takes for a server not answering; it is read again.
+inline bool answeredReading(Tagsmith::PrinterMonitor& monitor)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (readingDone(monitor) && !monitor.serverAnswers() && clock.elapsed() < 30000)
+        monitor.refreshSoon();
+    return readingDone(monitor) && monitor.serverAnswers();
+}
+
 // Where cups-pdf writes the files of a queue.
 inline QString outputFolder(const QString& queue)
 {

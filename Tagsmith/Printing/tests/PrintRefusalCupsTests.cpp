@@ -171,7 +171,7 @@ TEST(PrintRefusalCups, AJobTheQueueTakesKeepsTheDialogsChoices)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     const LabelTemplate tag = PrintTest::builtIn("Price Tag");
     const auto labels = PrintTest::labels(tag, 4);

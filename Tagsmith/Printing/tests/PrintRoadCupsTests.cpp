@@ -141,7 +141,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringLeavesTheWindowAnsweringAndCancelEn
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     PrintServers::Silent silent;
     // Other tests print at the same time; the spools counted are this test's
@@ -243,7 +243,7 @@ TEST(PrintRoadCups, AServerThatStopsAnsweringIsGivenUpSoonForTheListAndAPrint)
     PrintServers::HoldingBack between(server, "never in any request");
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings, nullptr, {between.address(), 2s});
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     ASSERT_TRUE(monitor.serverAnswers());
     between.holdEverything();
     // A reading begun before the hold may still bring news; none after it.
@@ -293,7 +293,7 @@ TEST(PrintRoadCups, AQueueDeletedUnderTheJobIsSaidToBeGone)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     monitor.setChosen(PrintTest::doomedQueue);
     PrintTest::Environment env(&monitor);
     env.choose = [](PrintChoice&) {
@@ -322,7 +322,7 @@ TEST(PrintRoadCups, AFullTemporaryFolderIsNotBlamedOnThePrinter)
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     monitor.setChosen(PrintTest::officeQueue);
     PrintTest::Environment env(&monitor);
     std::unique_ptr<TestSupport::DiskFullAt> full;

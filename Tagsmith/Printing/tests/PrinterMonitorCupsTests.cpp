@@ -46,7 +46,7 @@ TEST(PrinterMonitorCups, ReadsTheServersQueuesAndGuessesInk)
     options.printerSource = {};
     BenchModel model(options);
     PrinterMonitor& monitor = model.printers();
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     ASSERT_TRUE(monitor.printerNamed(label));
     ASSERT_TRUE(monitor.printerNamed(office));
     EXPECT_EQ(monitor.inkMode(label), InkMode::blackOnly);
@@ -71,7 +71,7 @@ TEST(PrinterMonitorCupsStates, ARefusingOrPausedQueueIsShownWithItsReasonAsPlain
         GTEST_SKIP() << reason->toStdString();
     ModelFolder folder;
     PrinterMonitor monitor(PrinterMonitor::Source{}, folder.settings);
-    ASSERT_TRUE(PrintTest::readingDone(monitor));
+    ASSERT_TRUE(PrintTest::answeredReading(monitor));
     struct Case {
         QString queue;
         QueueState state;
