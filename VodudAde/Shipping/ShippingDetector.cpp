@@ -549,11 +549,29 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
     const auto label = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.first : sides.second; };
     const auto beside = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.second : sides.first; };
     const std::optional<QRectF> main = longestLinear(barcodes, area);
+    // What stands at the end of the main barcode's bars, within their rows
+    // and a line or two beyond them, is the barcode's own block: a 2D code
+    // beside them that doesn't read, with their number under it. A receipt
+    // or a note beside a label runs past them.
+    const auto byTheBars = [&](const Sides& sides) {
+        const auto other = map.tighten(mask, beside(sides));
+        if (!main || !other)
+            return false;
+        return main->width() > main->height()
+                   ? other->top() >= main->top() - fewLines && other->bottom() <= main->bottom() + fewLines
+                   : other->left() >= main->left() - fewLines && other->right() <= main->right() + fewLines;
+    };
     // Sides cut by a band that stands share their top and bottom.
     const auto offLineEnds = [&](const Sides& sides) {
         const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
                               std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
-        return main && standing == (main->width() > main->height());
+        return main && standing == (main->width() > main->height()) && !byTheBars(sides);
+    };
+    // A framed label: a barcode's bars alone, inked along all four edges,
+    // are no frame.
+    const auto framedLabel = [&](const QRectF& r) {
+        const auto ink = map.tighten(mask, r);
+        return ink && largeEnoughForALabel(*ink) && ScanCheck::framed(map, mask, r);
     };
     // Across the label's lines, a framed label is whole within its frame;
     // a frameless one takes nothing on its bottom side deeper than a last
@@ -565,8 +583,14 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
         const auto ink = map.tighten(mask, own), other = map.tighten(mask, beside(sides));
         if (up.isNull() || !ink || !other)
             return false;
-        if (ScanCheck::framed(map, mask, own))
+        if (framedLabel(own))
             return true;
+        // Off the ends of its lines, what stands beside is the question
+        // above, not this one.
+        const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
+                              std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
+        if (standing == (up.x() == 0))
+            return false;
         return QPointF::dotProduct(other->center() - ink->center(), up) < 0 &&
                (up.x() != 0 ? other->width() : other->height()) > fewLines;
     };
@@ -601,7 +625,7 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
         // any band within what stands there, and however wide those are.
         auto cut = bestCut(
             map, mask, kept,
-            [&](const Sides& sides) { return accept(sides) && ScanCheck::framed(map, mask, label(sides)); },
+            [&](const Sides& sides) { return accept(sides) && framedLabel(label(sides)); },
             [&](const Sides& sides, int) {
                 const QRectF r = label(sides);
                 return inside(r) == codes ? r.width() * r.height() : 0.0;

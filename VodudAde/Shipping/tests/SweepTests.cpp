@@ -874,3 +874,53 @@ TEST(ShippingDetector, ALabelOfASheetThatNoCropTakesIsNamed)
         }
     }
 }
+
+TEST(ShippingDetector, ATwoDCodeBesideAFramelessLabelsBarsStaysOnIt)
+{
+    // A frameless label with its 2D code beside its bars and the tracking
+    // number under the code, its address set apart above them so that the
+    // barcode's block stands alone, on Letter, A4 or Legal, drawn or as a
+    // picture, upright or turned: where the code doesn't read at the
+    // page's look, its block is still the label's, not a note beside it,
+    // and the number and the last words under it stay on the label's page.
+    const Size sizes[] = {Size::fourBySix, Size::fourByFour, Size::threeByFive};
+    const SheetGenerator::Code2D codes[] = {SheetGenerator::Code2D::qr, SheetGenerator::Code2D::dataMatrix,
+                                            SheetGenerator::Code2D::pdf417};
+    const SheetGenerator::Paper papers[] = {SheetGenerator::Paper::letter, SheetGenerator::Paper::a4,
+                                            SheetGenerator::Paper::legal};
+    const int dpis[] = {0, 150, 203, 300};
+    int n = 0;
+    for (const Size size : sizes) {
+        for (const SheetGenerator::Code2D code : codes) {
+            for (const SheetGenerator::Paper paper : papers) {
+                for (const int dpi : dpis) {
+                    Design design = frameless(n % 2 ? 30 : 40, size);
+                    design.code2D = code;
+                    design.code2DBeside = true;
+                    design.trackingLength = n % 2 ? 12 : 22;
+                    SheetGenerator::Plan plan;
+                    plan.paper = paper;
+                    plan.rotate = 90 * ((n / 3) % 4);
+                    plan.rasterDPI = dpi;
+                    ++n;
+                    const QSizeF full = fullSize(size), page = SheetGenerator::paperSize(paper);
+                    SheetGenerator::Page one;
+                    one.labels << Placed{design, QRectF(QPointF(40, page.height() - 40 - full.height()), full),
+                                         QuarterTurn::none, 1};
+                    plan.pages << one;
+                    const std::string why = std::to_string(int(full.width() / 72)) + " × " +
+                                            std::to_string(int(full.height() / 72)) + " frameless, " +
+                                            std::to_string(design.trackingLength) + " digits, 2D code " +
+                                            std::to_string(int(code)) + " beside, paper " +
+                                            std::to_string(int(paper)) + ", /Rotate " + std::to_string(plan.rotate) +
+                                            ", " + dpiText(dpi);
+                    const SheetGenerator::Sheet sheet = SheetGenerator::make(plan, QString::fromStdString(why));
+                    const auto scan = ShippingDetector::scan(sheet.pdf, ShippingPreset::automatic, {});
+                    ASSERT_TRUE(scan) << why;
+                    const QStringList wrong = faults(sheet, *scan);
+                    EXPECT_TRUE(wrong.isEmpty()) << why << "\n  " << wrong.join(QStringLiteral("\n  ")).toStdString();
+                }
+            }
+        }
+    }
+}
