@@ -464,6 +464,14 @@ namespace {
 
 using SheetGenerator::fullSize;
 
+// A sheet's labels: how many, in how many columns, printed at what share of
+// their size.
+struct Layout {
+    Size size;
+    int count, columns;
+    double scale;
+};
+
 // `designs` taken in turn for `count` labels of one size, `columns` a row,
 // `gap` apart, each printed `scale` of its size, centred on a Letter page.
 QList<Placed> sheetOf(const QList<Design>& designs, int count, int columns, double scale, double gap)
@@ -665,11 +673,6 @@ TEST(ShippingDetector, EachLabelOfADenseSheetIsOnePage)
 {
     // Frameless labels filled with lines, 4 or 6 to a sheet, 8 to 20 pt
     // apart, drawn and as grey pictures: one page each, none split.
-    struct Layout {
-        Size size;
-        int count, columns;
-        double scale;
-    };
     const Layout layouts[] = {
         {Size::fourByFour, 4, 2, 1}, {Size::fourBySix, 4, 2, 0.85}, {Size::fourBySix, 6, 3, 0.6},
         {Size::threeByFive, 6, 3, 0.8}, {Size::threeByFive, 4, 2, 1},
@@ -815,11 +818,6 @@ TEST(ShippingDetector, ALabelOfASheetThatNoCropTakesIsNamed)
     // in more than one label, or a sheet taken whole, is named too. The same
     // sheets with every barcode whole, where they convert cleanly, raise
     // nothing.
-    struct Layout {
-        Size size;
-        int count, columns;
-        double scale;
-    };
     const Layout layouts[] = {
         {Size::strip, 6, 3, 0.4},     {Size::strip, 4, 4, 0.5},     {Size::strip, 2, 2, 0.6},
         {Size::strip, 3, 3, 0.35},    {Size::fourBySix, 6, 3, 0.4}, {Size::fourBySix, 4, 2, 0.6},
