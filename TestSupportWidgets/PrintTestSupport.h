@@ -103,6 +103,19 @@ inline bool readingDone(const Tagsmith::PrinterMonitor& monitor)
     return QTest::qWaitFor([&] { return !monitor.reading(); }, 10000);
 }
 
+// The system's queues as its print server answers them: a server busy with
+// other tests' jobs may not answer within the patience the list is asked
+// with; it is asked again.
+inline Tagsmith::PrinterQueues answeredQueues()
+{
+    QElapsedTimer clock;
+    clock.start();
+    Tagsmith::PrinterQueues queues = Tagsmith::PrinterQueues::fromSystem();
+    while (!queues.answered && clock.elapsed() < 30000)
+        queues = Tagsmith::PrinterQueues::fromSystem();
+    return queues;
+}
+
 // Waits for a reading of the print server that it answered: a server busy
 // with other tests' jobs may not answer within the monitor's patience, which
 // the monitor rightly takes for a server not answering; it is read again.

@@ -33,7 +33,7 @@ TEST(HistoryCups, APrintedJobIsPrintedAgainFromLabelThreeToSeven)
     const QString queue = PrintTest::officeQueue;
     ModelFolder folder;
     auto options = folder.options();
-    options.printerSource = [] { return PrinterQueues::fromSystem(); };
+    options.printerSource = [] { return PrintTest::answeredQueues(); };
     BenchModel model(options);
     model.printers().setChosen(queue);
     const PrintEnvironment saved = printEnvironment();
