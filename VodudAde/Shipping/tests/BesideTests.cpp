@@ -91,6 +91,39 @@ QString rasterWhy(int dpi)
     return dpi ? QStringLiteral("one grey picture at %1 dpi").arg(dpi) : QStringLiteral("drawn");
 }
 
+// Where a receipt or note stands beside a label.
+enum class Side { left, right, above, below };
+
+// A label of `size` on `paper`, and `breadth` × `length` of something on
+// `side` of it, `gap` away: beside it, the label stands `edge` from the
+// paper's edge, `down` from the top, the thing level with its top; above or
+// below, 24 pt from the edge and `in` from the left, the thing level with
+// its left side.
+std::pair<QRectF, QRectF> besideALabel(Side side, const QSizeF& size, const QSizeF& paper, double edge, double down,
+                                       double in, double gap, double breadth, double length)
+{
+    QRectF label(QPointF(0, 0), size), other;
+    switch (side) {
+    case Side::left:
+        label.moveTopLeft(QPointF(paper.width() - edge - size.width(), down));
+        other = QRectF(label.left() - gap - breadth, label.bottom() - length, breadth, length);
+        break;
+    case Side::right:
+        label.moveTopLeft(QPointF(edge, down));
+        other = QRectF(label.right() + gap, label.bottom() - length, breadth, length);
+        break;
+    case Side::above:
+        label.moveTopLeft(QPointF(in, 24));
+        other = QRectF(label.left(), label.bottom() + gap, breadth, length);
+        break;
+    case Side::below:
+        label.moveTopLeft(QPointF(in, paper.height() - 24 - size.height()));
+        other = QRectF(label.left(), label.top() - gap - length, breadth, length);
+        break;
+    }
+    return {label, other};
+}
+
 } // namespace
 
 TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
@@ -98,7 +131,6 @@ TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
     // A receipt on each side of a 4 × 6 label, from closer than the finder
     // joins blocks of ink to farther; receipts of several heights, labels
     // framed or not, drawn or as a picture, pages turned.
-    enum class Side { left, right, above, below };
     const char* sides[] = {"left of", "right of", "above", "below"};
     int n = 0;
     for (const Side side : {Side::left, Side::right, Side::above, Side::below}) {
@@ -116,25 +148,8 @@ TEST(ShippingDetector, AReceiptBesideALabelStaysOffIt)
             plan.rotate = rotate;
             plan.rasterDPI = dpi;
             SheetGenerator::Page page;
-            QRectF label(0, 0, 288, 432), receipt;
-            switch (side) {
-            case Side::left:
-                label.moveTopLeft(QPointF(612 - 24 - 288, 330));
-                receipt = QRectF(label.left() - gap - breadth, label.bottom() - length, breadth, length);
-                break;
-            case Side::right:
-                label.moveTopLeft(QPointF(24, 330));
-                receipt = QRectF(label.right() + gap, label.bottom() - length, breadth, length);
-                break;
-            case Side::above:
-                label.moveTopLeft(QPointF(162, 24));
-                receipt = QRectF(label.left(), label.bottom() + gap, breadth, length);
-                break;
-            case Side::below:
-                label.moveTopLeft(QPointF(162, 792 - 24 - 432));
-                receipt = QRectF(label.left(), label.top() - gap - length, breadth, length);
-                break;
-            }
+            const auto [label, receipt] =
+                besideALabel(side, QSizeF(288, 432), QSizeF(612, 792), 24, 330, 162, gap, breadth, length);
             Design d = design(frame, n % 3 == 1 ? 12 : 22);
             // Off the ends of its lines, even a frameless label with white
             // in it and the receipt, together no larger than one label.
@@ -166,7 +181,6 @@ TEST(ShippingDetector, AReceiptOrNoteOnAnySideOfALabelStaysOffIt)
     // label. A frameless label with white between its address and its
     // barcode stands only with a receipt off the ends of its lines: across
     // them, the receipt looks like its address.
-    enum class Side { left, right, above, below };
     enum class Where { top, bottom, lineEnds };
     const char* sides[] = {"left of", "right of", "above", "below"};
     const char* wheres[] = {"on its top side", "on its bottom side", "off its lines’ ends"};
@@ -208,25 +222,8 @@ TEST(ShippingDetector, AReceiptOrNoteOnAnySideOfALabelStaysOffIt)
                     plan.rotate = std::vector{0, 90, 180, 270}[(n / 2) % 4];
                     plan.rasterDPI = std::vector{0, 150, 200, 240, 300}[n % 5];
                     SheetGenerator::Page page;
-                    QRectF label(QPointF(0, 0), s), receipt;
-                    switch (side) {
-                    case Side::left:
-                        label.moveTopLeft(QPointF(paper.width() - 12 - s.width(), 200));
-                        receipt = QRectF(label.left() - gap - breadth, label.bottom() - length, breadth, length);
-                        break;
-                    case Side::right:
-                        label.moveTopLeft(QPointF(12, 200));
-                        receipt = QRectF(label.right() + gap, label.bottom() - length, breadth, length);
-                        break;
-                    case Side::above:
-                        label.moveTopLeft(QPointF(100, 24));
-                        receipt = QRectF(label.left(), label.bottom() + gap, breadth, length);
-                        break;
-                    case Side::below:
-                        label.moveTopLeft(QPointF(100, paper.height() - 24 - s.height()));
-                        receipt = QRectF(label.left(), label.top() - gap - length, breadth, length);
-                        break;
-                    }
+                    const auto [label, receipt] =
+                        besideALabel(side, s, paper, 12, 200, 100, gap, breadth, length);
                     // Close enough to join its lines in one block, what stands
                     // on a frameless label's top side can't be told from its
                     // address lines, which stand as far apart.
