@@ -168,6 +168,11 @@ inline constexpr double sidewaysBeyond = 1.05;
 // theirs, from this fraction of its length.
 inline constexpr double asLongAsMain = 0.8;
 
+// Bars less than this many times as long as they are tall (a short code on
+// a narrow label) don't tell by their shape which way they lie: the way the
+// code reads does.
+inline constexpr double squareBarsBelow = 1.25;
+
 // A tracking number has at least this many characters: shorter linear codes
 // on a label are routing, postal or reference codes, which tell no label
 // from another across white.

@@ -120,12 +120,6 @@ std::optional<std::pair<bool, double>> bandBetween(const InkMap& map, const InkM
     return std::nullopt;
 }
 
-// Whether a linear barcode reads across the page, its bars standing.
-bool readsAcross(const PageBarcode& code)
-{
-    const double a = code.barcode.degrees * M_PI / 180;
-    return std::abs(std::cos(a)) >= std::abs(std::sin(a));
-}
 
 // A routing code: "420" and a ZIP code of 5 or 9 digits, set beside a postal
 // label's tracking barcode, across white from it on some labels.
@@ -174,6 +168,12 @@ bool blankBetween(const InkMap& map, const InkMap::Grid& mask, const QRectF& bri
 }
 
 } // namespace
+
+bool readsAcross(const PageBarcode& code)
+{
+    const double a = code.barcode.degrees * M_PI / 180;
+    return std::abs(std::cos(a)) >= std::abs(std::sin(a));
+}
 
 // Whether ink in a rectangle is closed by a frame: inked all along each of
 // its four edges. A framed label is whole within its frame.

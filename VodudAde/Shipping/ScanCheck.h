@@ -44,6 +44,9 @@ QList<QRectF> squareCodes(const QList<ShippingDetector::PageBarcode>& barcodes, 
 QList<QRectF> trackingBarcodes(const std::optional<InkMap>& map, const InkMap::Grid& mask,
                                const QList<ShippingDetector::PageBarcode>& barcodes, const QRectF& crop);
 
+// Whether a linear barcode reads across the page, its bars standing.
+bool readsAcross(const ShippingDetector::PageBarcode& code);
+
 // Whether ink in a rectangle is closed by a frame: inked all along each of
 // its four edges. A framed label is whole within its frame.
 bool framed(const InkMap& map, const InkMap::Grid& mask, const QRectF& rect);

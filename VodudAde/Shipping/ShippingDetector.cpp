@@ -549,6 +549,19 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
     const auto label = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.first : sides.second; };
     const auto beside = [&](const Sides& sides) { return inside(sides.first) > 0 ? sides.second : sides.first; };
     const std::optional<QRectF> main = longestLinear(barcodes, area);
+    // Whether the label's lines run along the page's rows, as its main
+    // barcode's bars lie: by their shape, or, for bars about as long as they
+    // are tall (a short code on a narrow label), by the way the code reads.
+    const bool alongRows = [&] {
+        if (!main)
+            return false;
+        if (std::max(main->width(), main->height()) >= squareBarsBelow * std::min(main->width(), main->height()))
+            return main->width() > main->height();
+        const auto code = std::find_if(barcodes.begin(), barcodes.end(), [&](const PageBarcode& b) {
+            return b.barcode.isLinear && sameRect(b.rect.normalized(), *main);
+        });
+        return code != barcodes.end() ? ScanCheck::readsAcross(*code) : main->width() > main->height();
+    }();
     // What stands at the end of the main barcode's bars, within their rows
     // and a line or two beyond them, is the barcode's own block: a 2D code
     // beside them that doesn't read, with their number under it. A receipt
@@ -557,7 +570,7 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
         const auto other = map.tighten(mask, beside(sides));
         if (!main || !other)
             return false;
-        return main->width() > main->height()
+        return alongRows
                    ? other->top() >= main->top() - fewLines && other->bottom() <= main->bottom() + fewLines
                    : other->left() >= main->left() - fewLines && other->right() <= main->right() + fewLines;
     };
@@ -565,7 +578,7 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
     const auto offLineEnds = [&](const Sides& sides) {
         const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
                               std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
-        return main && standing == (main->width() > main->height()) && !byTheBars(sides);
+        return main && standing == alongRows && !byTheBars(sides);
     };
     // A framed label: a barcode's bars alone, inked along all four edges,
     // are no frame.
