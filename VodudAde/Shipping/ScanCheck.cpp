@@ -120,7 +120,6 @@ std::optional<std::pair<bool, double>> bandBetween(const InkMap& map, const InkM
     return std::nullopt;
 }
 
-
 // A routing code: "420" and a ZIP code of 5 or 9 digits, set beside a postal
 // label's tracking barcode, across white from it on some labels.
 bool routing(const QString& payload)
@@ -511,6 +510,21 @@ bool smallLabelShaped(const QRectF& r)
            longer <= squeezedBeyond * shorter;
 }
 
+// No barcode read on the page lies in the rectangle, not even in part.
+bool noBarcodeIn(const PageSight& sight, const QRectF& r)
+{
+    return std::none_of(sight.barcodes.begin(), sight.barcodes.end(),
+                        [&](const PageBarcode& b) { return r.intersects(b.rect); });
+}
+
+// Names ink that looks like a label not converted: the area, grown by a
+// crop's margin, joins the page's unread areas.
+void nameUnread(ShippingDetector::PageResult& result, const QRectF& ink)
+{
+    const QRectF whole(QPointF(0, 0), result.size);
+    result.unread << (ink.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+}
+
 // A glance at the page's picture shows marks a barcode could be.
 bool showsBars(const PageSight& sight, const QRectF& r)
 {
@@ -557,10 +571,9 @@ QList<QRectF> aboutTheLargest(QList<QRectF> areas)
 // and thin, its address shows no bars. Strip labels are narrower than a
 // label's shape, as narrow as a barcode's block: in a crop taken for one
 // label each counts only where it fills as much of it as a label side by
-// side with another does, a third at least (`labelShare`). Framed labels set
-// closer than a label's parts are looked at as their frames, as words group.
-constexpr double labelShare = 1.0 / 3;
-QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop, double share = labelShare)
+// side with another does, a third at least. Framed labels set closer than a
+// label's parts are looked at as their frames, as words group.
+QList<QRectF> labelLikeBlocks(const PageSight& sight, const QRectF& crop)
 {
     if (!sight.picture)
         return {};
@@ -610,10 +623,7 @@ int spoiledLikeTheMain(const PageSight& sight, const QRectF& crop)
         if (!containsCentre(crop, r.center()) ||
             !((near(r.width(), w) && near(r.height(), h)) || (near(r.width(), h) && near(r.height(), w))))
             continue;
-        if (std::any_of(sight.barcodes.begin(), sight.barcodes.end(),
-                        [&](const PageBarcode& b) { return r.intersects(b.rect); }))
-            continue;
-        if (showsBars(sight, r))
+        if (noBarcodeIn(sight, r) && showsBars(sight, r))
             ++spoiled;
     }
     return spoiled;
@@ -724,7 +734,6 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
 {
     if (!sight.map || !sight.picture)
         return;
-    const QRectF whole(QPointF(0, 0), result.size);
     const auto printedSmall = [&](const QRectF& r) {
         const double shorter = std::min(r.width(), r.height()), longer = std::max(r.width(), r.height());
         return smallLabelShaped(r) ||
@@ -749,7 +758,7 @@ void nameLabelsPrintedSmall(const PageSight& sight, ShippingDetector::PageResult
                 std::any_of(result.unread.begin(), result.unread.end(), taken))
                 continue;
             if (showsBars(sight, r) || showsBarsCloser(sight, r))
-                result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+                nameUnread(result, r);
         }
     }
 }
@@ -773,9 +782,8 @@ void nameBarsOnAnEmptyPage(const PageSight& sight, ShippingDetector::PageResult&
     marks = aboutTheLargest(marks);
     if (marks.isEmpty())
         return;
-    const QRectF whole(QPointF(0, 0), result.size);
     for (const QRectF& r : marks)
-        result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+        nameUnread(result, r);
 }
 
 // Shaped like a label of any kind, a strip label's narrow shape included,
@@ -802,10 +810,7 @@ void nameLabelsInTheLargestArea(const PageSight& sight, ShippingDetector::PageRe
     for (const QList<InkRegion>* grouped : {&sight.parts, &sight.words}) {
         for (const InkRegion& block : *grouped) {
             const QRectF r = block.rect;
-            if (containsCentre(area, r.center()) && labelShaped(r) &&
-                std::none_of(sight.barcodes.begin(), sight.barcodes.end(),
-                             [&](const PageBarcode& b) { return r.intersects(b.rect); }) &&
-                showsBars(sight, r))
+            if (containsCentre(area, r.center()) && labelShaped(r) && noBarcodeIn(sight, r) && showsBars(sight, r))
                 blocks << r;
         }
         blocks = aboutTheLargest(blocks);
@@ -820,10 +825,9 @@ void nameLabelsInTheLargestArea(const PageSight& sight, ShippingDetector::PageRe
         return std::count_if(blocks.begin(), blocks.end(),
                              [&](const QRectF& r) { return containsCentre(named, r.center()); }) > 1;
     });
-    const QRectF whole(QPointF(0, 0), result.size);
     for (const QRectF& r : blocks) {
         if (std::none_of(result.unread.begin(), result.unread.end(), [&](const QRectF& u) { return u.intersects(r); }))
-            result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+            nameUnread(result, r);
     }
 }
 
@@ -876,15 +880,15 @@ void nameLabelsLeftOut(const PageSight& sight, ShippingDetector::PageResult& res
     for (const double gap : {blockGap, partGap, wordGap}) {
         for (const InkRegion& block : map.regions(mask, gap)) {
             const QRectF r = block.rect;
-            if (clearOfCrops(r) && (gap == blockGap ? labelShaped(r) : aCropsSize(r)) && (showsBars(sight, r) || showsBarsCloser(sight, r)))
+            if (clearOfCrops(r) && (gap == blockGap ? labelShaped(r) : aCropsSize(r)) &&
+                (showsBars(sight, r) || showsBarsCloser(sight, r)))
                 left << r;
         }
         if (!left.isEmpty())
             break;
     }
-    const QRectF whole(QPointF(0, 0), result.size);
     for (const QRectF& r : aboutTheLargest(left))
-        result.unread << (r.adjusted(-cropMargin, -cropMargin, cropMargin, cropMargin) & whole);
+        nameUnread(result, r);
 }
 
 } // namespace
