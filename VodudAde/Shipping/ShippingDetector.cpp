@@ -575,10 +575,12 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
                    : other->left() >= main->left() - fewLines && other->right() <= main->right() + fewLines;
     };
     // Sides cut by a band that stands share their top and bottom.
+    const auto standing = [](const Sides& sides) {
+        return std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
+               std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
+    };
     const auto offLineEnds = [&](const Sides& sides) {
-        const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
-                              std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
-        return main && standing == alongRows && !byTheBars(sides);
+        return main && standing(sides) == alongRows && !byTheBars(sides);
     };
     // A framed label: a barcode's bars alone, inked along all four edges,
     // are no frame.
@@ -600,9 +602,7 @@ QRectF withoutBeside(const InkMap& map, const InkMap::Grid& mask, const QRectF& 
             return true;
         // Off the ends of its lines, what stands beside is the question
         // above, not this one.
-        const bool standing = std::abs(sides.first.top() - sides.second.top()) < 0.01 &&
-                              std::abs(sides.first.bottom() - sides.second.bottom()) < 0.01;
-        if (standing == (up.x() == 0))
+        if (standing(sides) == (up.x() == 0))
             return false;
         return QPointF::dotProduct(other->center() - ink->center(), up) < 0 &&
                (up.x() != 0 ? other->width() : other->height()) > fewLines;
